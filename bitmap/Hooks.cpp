@@ -1,0 +1,41 @@
+// Device-driver entry points the plug-in hooks: it marks the start of every
+// page, and at the end of the document prints the page still held back and
+// registers the driver's media as spooler forms, then hands over to the
+// host's own entry points.
+#include "OemUni2.h"
+#include "PageCollect.h"
+#include "SpoolerForms.h"
+
+namespace {
+
+PDEVOBJ DeviceOfSurface(SURFOBJ* pso)
+{
+    return pso ? reinterpret_cast<PDEVOBJ>(pso->dhpdev) : nullptr;
+}
+
+}  // namespace
+
+BOOL APIENTRY StartPage(SURFOBJ* pso)
+{
+    COemPDEV* pOemPdev = GetOemPdev(DeviceOfSurface(pso));
+    if (pOemPdev == nullptr || pOemPdev->pfnHostDrvStartPage == nullptr) return FALSE;
+    pOemPdev->bNewPage = TRUE;
+    return pOemPdev->pfnHostDrvStartPage(pso);
+}
+
+BOOL APIENTRY EndDoc(SURFOBJ* pso, FLONG fl)
+{
+    PDEVOBJ pdevobj = DeviceOfSurface(pso);
+    COemPDEV* pOemPdev = GetOemPdev(pdevobj);
+    if (pOemPdev == nullptr || pOemPdev->pfnHostDrvEndDoc == nullptr) return FALSE;
+
+    // Only a job that collected at least one band prints and registers forms.
+    if (pOemPdev->pPageBits != nullptr) {
+        WriteImage(pdevobj, TRUE);
+        SyncDriverForms(pdevobj->hPrinter);
+        LocalFree(pOemPdev->pPageBits);
+        pOemPdev->pPageBits = nullptr;
+        pOemPdev->cbPageBits = 0;
+    }
+    return pOemPdev->pfnHostDrvEndDoc(pso, fl);
+}

@@ -1,0 +1,69 @@
+// Per-device data of the render plug-in and the process-wide state that the
+// whole plug-in shares.
+#pragma once
+
+#include <windows.h>
+#include <printoem.h>
+
+#include "OemDev.h"
+
+typedef BOOL (APIENTRY* PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
+typedef BOOL (APIENTRY* PFN_DrvStartPage)(SURFOBJ* pso);
+
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "the page file starts with a packed 14-byte file header");
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "followed by the 40-byte information header");
+
+// One per device context: made by EnablePDEV, handed to the host as its
+// pdevOEM, deleted by DisablePDEV.  It owns pPageBits and pRgbQuad; both are
+// blocks of the local heap (LocalAlloc with LMEM_ZEROINIT, LocalFree).
+class COemPDEV {
+public:
+    COemPDEV();
+    virtual ~COemPDEV();
+
+    COemPDEV(const COemPDEV&) = delete;
+    COemPDEV& operator=(const COemPDEV&) = delete;
+
+    PFN_DrvEndDoc pfnHostDrvEndDoc;        // the host's own DrvEndDoc
+    PFN_DrvStartPage pfnHostDrvStartPage;  // the host's own DrvStartPage
+    PBYTE pPageBits;                       // page being collected, or null
+    DWORD cbPageBits;                      // bytes in pPageBits
+    BITMAPFILEHEADER bmfHeader;
+    BITMAPINFOHEADER bmiHeader;            // the page being collected
+    DWORD nPaletteEntries;                 // 2, 16 or 256
+    HPALETTE hPalette;                     // the device's default palette
+    RGBQUAD* pRgbQuad;                     // nPaletteEntries entries (blue, green, red, 0)
+    DWORD cbBmpHeaders;                    // always 54
+    BOOL bHeaderTaken;                     // first band of the page seen
+    BOOL bHasPalette;                      // the page has a colour table
+    BOOL bNewPage;                         // set by the start-page hook, cleared after each band
+    INT nExpectedRows;                     // rows the page will have
+    INT nRowsAtLastCheck;                  // row count at the previous band
+
+    // GDI+ token of this device: started by EnablePDEV, given back by
+    // DisablePDEV, so start-ups and shut-downs stay paired per device.
+    ULONG_PTR ulGdiplusToken;
+    // The palette EnablePDEV made for a 24-bit device (deleted by DisablePDEV).
+    HPALETTE hOwnPalette;
+};
+
+typedef COemPDEV* PCOemPDEV;
+
+// Process-wide state, one copy per loaded library.
+extern HMODULE g_hResourceModule;     // resource library, or the own module
+extern HMODULE g_hOwnModule;          // this plug-in's module handle
+extern BOOL g_bResourceModuleLoaded;  // g_hResourceModule was loaded by DllMain
+extern LONG g_cComponents;            // live COemUni2 objects
+extern LONG g_cServerLocks;           // LockServer count
+extern ULONG_PTR g_gdiplusToken;      // token of the last GDI+ start-up
+extern DWORD g_bNewPdev;              // set by EnablePDEV; read and cleared by WriteImage
+extern DWORD g_nJobCount;             // jobs started since the library was loaded
+extern DWORD g_nPageCount;            // pages printed in the current job
+extern DWORD g_nPageCount_Crop;       // crop labels printed in the current job
+extern DWORD g_nIntervalLabelCount;   // labels counted towards the cut interval
+
+// The device's COemPDEV, or null.
+inline COemPDEV* GetOemPdev(PDEVOBJ pdevobj)
+{
+    return pdevobj ? static_cast<COemPDEV*>(pdevobj->pdevOEM) : nullptr;
+}

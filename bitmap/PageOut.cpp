@@ -1,0 +1,93 @@
+// Page-out of one saved page: the medium of the job's form, the checks, the
+// label image and the command stream.
+
+#include "PageOut.h"
+
+#include "CommandStream.h"
+#include "MediaStore.h"
+#include "Messages.h"
+#include "OemPdev.h"
+#include "PrnRecord.h"
+#include "SpoolerForms.h"
+
+namespace {
+
+void SendUnsupportedMediaMessage(const OEMDEV* pPage)
+{
+    LPWSTR pszText = LoadResourceString(IDS_MSG_SELECT_SUPPORTED_MEDIA);
+    SendConsoleMessage(pPage->szDriverName, pszText);
+    FreeResourceString(pszText);
+}
+
+// The medium of the job's form into the per-page block.  FALSE when the form
+// names a medium that cannot be read.
+BOOL TakePageMedium(PDEVOBJ pdevobj, const DEVMODEW* pPagePublic, OEMDEV* pPage)
+{
+    if (pPagePublic->dmFormName[0] != 0) {
+        WCHAR szFormsKey[MAX_PATH] = {};
+        FindMediaFormsKey(pPage->szDriverName, pPagePublic->dmFormName, szFormsKey);
+        if (!ReadMediaRecord(szFormsKey, pPage->szDriverName, pPagePublic->dmFormName, &pPage->Media)) return FALSE;
+        WORD wIndex = 0;
+        RECTL margins{};
+        SIZEL size{};
+        if (GetFormSize(pdevobj->hPrinter, pPagePublic->dmFormName, &wIndex, &margins, &size)) {
+            pPage->Media.fMediaWidth = static_cast<float>(size.cx / 1000.0);
+            pPage->Media.fMediaLength = static_cast<float>(size.cy / 1000.0);
+            pPage->Media.fMarginLeft = static_cast<float>(margins.left / 1000.0);
+            pPage->Media.fMarginTop = static_cast<float>(margins.top / 1000.0);
+            pPage->Media.fMarginRight = static_cast<float>(margins.right / 1000.0);
+            pPage->Media.fMarginBottom = static_cast<float>(margins.bottom / 1000.0);
+        }
+    } else {
+        FindNearestContinuousMedia(pdevobj->hPrinter, pPagePublic->dmPaperWidth, &pPage->Media);
+        pPage->Media.fMediaWidth = static_cast<float>(pPagePublic->dmPaperWidth / 10.0);
+        pPage->Media.fMediaLength = static_cast<float>(pPagePublic->dmPaperLength / 10.0);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage)
+{
+    g_nPageCount += 1;
+    COemPDEV* pdev = GetOemPdev(pdevobj);
+    if (pdev == nullptr || pPagePublic == nullptr || pPage == nullptr) return;
+
+    if (!TakePageMedium(pdevobj, pPagePublic, pPage)) {
+        if (g_nPageCount == 1) SendUnsupportedMediaMessage(pPage);
+        return;
+    }
+    if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth)) {
+        SendUnsupportedMediaMessage(pPage);
+        return;
+    }
+
+    const BOOL bFirstPage = g_nPageCount == 1;
+    PrinterCodeLog log;
+    OpenPrinterCodeLog(&log, pPage, pdevobj->hPrinter, bFirstPage);
+
+    PageImageInput in{};
+    in.pHeader = &pdev->bmiHeader;
+    in.pBits = pdev->pPageBits;
+    in.bLandscape = pdevobj->pPublicDM != nullptr && pdevobj->pPublicDM->dmOrientation == 2;
+    MonoBitmap image;
+    if (PreparePageImage(&in, pPage, &image) != PAGE_IMAGE_OK) {
+        ClosePrinterCodeLog(&log, pPage, pdevobj->hPrinter, FALSE);
+        return;
+    }
+
+    OEMDEV* pLive = static_cast<OEMDEV*>(pdevobj->pOEMDM);
+    PageStreamState state{};
+    state.bFirstPage = bFirstPage;
+    state.bLastPage = bLastPage;
+    state.dmCopies = pPagePublic->dmCopies;
+    state.dmCollate = pdevobj->pPublicDM ? pdevobj->pPublicDM->dmCollate : 0;
+    state.pszLastSizeCommand = pLive ? pLive->szLastSizeCommand : nullptr;
+    state.pnIntervalLabelCount = &g_nIntervalLabelCount;
+    LabelGraphic graphic{image.lWidth, image.lStride, image.lHeight, image.pBits};
+    WritePageCommands(pdevobj, log.hFile, pPage, &state, &graphic);
+
+    image.Free();
+    ClosePrinterCodeLog(&log, pPage, pdevobj->hPrinter, bLastPage);
+}

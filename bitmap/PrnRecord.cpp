@@ -1,0 +1,290 @@
+// Printer-code recording.
+
+#include "PrnRecord.h"
+
+#include <cstring>
+
+namespace {
+
+// Bounded builder of a 260-character path; remembers when something did not
+// fit, so that the caller refuses the name instead of using a cut one.
+struct PathBuilder {
+    WCHAR* p;
+    size_t len = 0;
+    bool overflow = false;
+
+    explicit PathBuilder(WCHAR* out) : p(out) { p[0] = 0; }
+
+    void Put(const WCHAR* s, size_t n)
+    {
+        if (len + n > MAX_PATH - 1) {
+            overflow = true;
+            n = (MAX_PATH - 1) - len;
+        }
+        memcpy(p + len, s, n * sizeof(WCHAR));
+        len += n;
+        p[len] = 0;
+    }
+    void Put(const WCHAR* s)
+    {
+        size_t n = 0;
+        while (s[n] != 0) ++n;
+        Put(s, n);
+    }
+    void PutNumber(unsigned v, int minDigits)
+    {
+        WCHAR tmp[16];
+        int n = 0;
+        do {
+            tmp[n++] = static_cast<WCHAR>(u'0' + v % 10);
+            v /= 10;
+        } while (v != 0 && n < 16);
+        while (n < minDigits && n < 16) tmp[n++] = u'0';
+        WCHAR out[16];
+        for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+        Put(out, static_cast<size_t>(n));
+    }
+};
+
+size_t TextLength(const WCHAR* s, size_t cchMax)
+{
+    size_t n = 0;
+    while (n < cchMax && s[n] != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+void SanitizeFileName(WCHAR* psz, size_t cch)
+{
+    if (psz == nullptr) return;
+    static const WCHAR kBad[] = u"\"*/:<>?\\|";
+    for (size_t i = 0; i < cch && psz[i] != 0; ++i) {
+        for (const WCHAR* b = kBad; *b != 0; ++b) {
+            if (psz[i] == *b) {
+                psz[i] = u'_';
+                break;
+            }
+        }
+    }
+}
+
+BOOL BuildLogFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* pszPrinterName)
+{
+    if (pszOut == nullptr || pszDirectory == nullptr || pszPrinterName == nullptr) return FALSE;
+    WCHAR szPrinter[MAX_PATH];
+    const size_t n = TextLength(pszPrinterName, MAX_PATH);
+    if (n >= MAX_PATH) {
+        pszOut[0] = 0;
+        return FALSE;
+    }
+    memcpy(szPrinter, pszPrinterName, n * sizeof(WCHAR));
+    szPrinter[n] = 0;
+    // A printer name such as "\\server\queue" must not lead out of the folder.
+    SanitizeFileName(szPrinter, MAX_PATH);
+
+    PathBuilder b(pszOut);
+    b.Put(pszDirectory);
+    b.Put(u"\\");
+    b.Put(szPrinter);
+    b.Put(u".temp");
+    if (b.overflow) {
+        pszOut[0] = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL BuildRecordFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* pszDocument, BOOL bOverwrite,
+                         const SYSTEMTIME* pTime, UINT nCounter)
+{
+    if (pszOut == nullptr || pszDirectory == nullptr || pszDocument == nullptr) return FALSE;
+    PathBuilder b(pszOut);
+    b.Put(pszDirectory);
+    b.Put(u"\\");
+    b.Put(pszDocument);
+    if (!bOverwrite) {
+        if (pTime == nullptr) {
+            pszOut[0] = 0;
+            return FALSE;
+        }
+        b.Put(u"_");
+        b.PutNumber(pTime->wYear, 4);
+        b.PutNumber(pTime->wMonth, 2);
+        b.PutNumber(pTime->wDay, 2);
+        b.PutNumber(pTime->wHour, 2);
+        b.PutNumber(pTime->wMinute, 2);
+        b.PutNumber(pTime->wSecond, 2);
+        if (nCounter > 0) {
+            b.Put(u"_");
+            b.PutNumber(nCounter, 1);
+        }
+    }
+    b.Put(u".prn");
+    if (b.overflow) {
+        pszOut[0] = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetPrinterJobs(HANDLE hPrinter, JOB_INFO_2W** ppJobs, DWORD* pcJobs, DWORD* pdwStatus)
+{
+    if (ppJobs == nullptr || pcJobs == nullptr) return FALSE;
+    *ppJobs = nullptr;
+    *pcJobs = 0;
+    if (pdwStatus) *pdwStatus = 0;
+
+    DWORD cbNeeded = 0;
+    if (GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+        cbNeeded == 0)
+        return FALSE;
+    HANDLE hHeap = GetProcessHeap();
+    BYTE* pInfo = static_cast<BYTE*>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, cbNeeded));
+    if (pInfo == nullptr) return FALSE;
+    if (!GetPrinterW(hPrinter, 2, pInfo, cbNeeded, &cbNeeded)) {
+        HeapFree(hHeap, 0, pInfo);
+        return FALSE;
+    }
+    const PRINTER_INFO_2W* pi2 = reinterpret_cast<const PRINTER_INFO_2W*>(pInfo);
+    const DWORD cJobs = pi2->cJobs;
+    if (pdwStatus) *pdwStatus = pi2->Status;
+    HeapFree(hHeap, 0, pInfo);
+    if (cJobs == 0) return FALSE;
+
+    DWORD cbJobs = 0;
+    DWORD cReturned = 0;
+    EnumJobsW(hPrinter, 0, cJobs, 2, nullptr, 0, &cbJobs, &cReturned);
+    if (cbJobs == 0) return FALSE;
+    BYTE* pJobs = static_cast<BYTE*>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, cbJobs));
+    if (pJobs == nullptr) return FALSE;
+    if (!EnumJobsW(hPrinter, 0, cJobs, 2, pJobs, cbJobs, &cbJobs, &cReturned)) {
+        HeapFree(hHeap, 0, pJobs);
+        return FALSE;
+    }
+    *ppJobs = reinterpret_cast<JOB_INFO_2W*>(pJobs);
+    *pcJobs = cReturned;
+    return TRUE;
+}
+
+BOOL GetJobDocumentName(HANDLE hPrinter, WCHAR* pszName)
+{
+    if (pszName == nullptr) return FALSE;
+    pszName[0] = 0;
+    JOB_INFO_2W* pJobs = nullptr;
+    DWORD cJobs = 0;
+    DWORD dwStatus = 0;
+    if (!GetPrinterJobs(hPrinter, &pJobs, &cJobs, &dwStatus)) return FALSE;
+    BOOL bFound = FALSE;
+    for (DWORD i = 0; i < cJobs; ++i) {
+        if ((pJobs[i].Status & JOB_STATUS_PRINTING) == 0) continue;
+        bFound = TRUE;
+        if (pJobs[i].pDocument != nullptr) {
+            const size_t n = TextLength(pJobs[i].pDocument, RECORD_DOCUMENT_NAME_MAX);
+            memcpy(pszName, pJobs[i].pDocument, n * sizeof(WCHAR));
+            pszName[n] = 0;
+            SanitizeFileName(pszName, RECORD_DOCUMENT_NAME_MAX);
+        }
+        break;
+    }
+    HeapFree(GetProcessHeap(), 0, pJobs);
+    return bFound;
+}
+
+BOOL DirectoryExists(const WCHAR* pszPath)
+{
+    if (pszPath == nullptr || pszPath[0] == 0) return FALSE;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(pszPath, &fd);
+    if (h == INVALID_HANDLE_VALUE) return FALSE;
+    FindClose(h);
+    return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+BOOL CreateDirectoryChain(const WCHAR* pszPath)
+{
+    if (pszPath == nullptr) return FALSE;
+    const size_t n = TextLength(pszPath, MAX_PATH);
+    if (n >= MAX_PATH) return FALSE;
+    size_t last = n;
+    for (size_t i = 0; i < n; ++i)
+        if (pszPath[i] == u'\\') last = i;
+    if (last == n) return FALSE;
+    if (DirectoryExists(pszPath)) return TRUE;
+    WCHAR szParent[MAX_PATH];
+    memcpy(szParent, pszPath, last * sizeof(WCHAR));
+    szParent[last] = 0;
+    if (last > 0) CreateDirectoryChain(szParent);
+    CreateDirectoryW(pszPath, nullptr);
+    return DirectoryExists(pszPath);
+}
+
+void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrinter, BOOL bFirstPage)
+{
+    pLog->bRecording = FALSE;
+    pLog->hFile = INVALID_HANDLE_VALUE;
+    pLog->szLogPath[0] = 0;
+    if (pPage->byRecordPrinterCode == 0) return;
+    if (!DirectoryExists(pPage->szLogDirectory) || !CreateDirectoryChain(pPage->szLogDirectory)) return;
+
+    WCHAR szPrinter[MAX_PATH] = {};
+    {
+        DWORD cb = 0;
+        GetPrinterW(hPrinter, 2, nullptr, 0, &cb);
+        if (cb == 0) return;
+        BYTE* p = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cb));
+        if (p == nullptr) return;
+        if (GetPrinterW(hPrinter, 2, p, cb, &cb)) {
+            const PRINTER_INFO_2W* pi2 = reinterpret_cast<const PRINTER_INFO_2W*>(p);
+            if (pi2->pPrinterName) {
+                const size_t n = TextLength(pi2->pPrinterName, MAX_PATH - 1);
+                memcpy(szPrinter, pi2->pPrinterName, n * sizeof(WCHAR));
+                szPrinter[n] = 0;
+            }
+        }
+        HeapFree(GetProcessHeap(), 0, p);
+    }
+    if (!BuildLogFilePath(pLog->szLogPath, pPage->szLogDirectory, szPrinter)) return;
+    pLog->bRecording = TRUE;
+    if (bFirstPage) {
+        pLog->hFile = CreateFileW(pLog->szLogPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        pLog->hFile = CreateFileW(pLog->szLogPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (pLog->hFile != INVALID_HANDLE_VALUE) SetFilePointer(pLog->hFile, 0, nullptr, FILE_END);
+    }
+}
+
+BOOL CopyLogToRecord(const WCHAR* pszLogPath, const WCHAR* pszDirectory, BOOL bOverwrite, HANDLE hPrinter)
+{
+    WCHAR szDocument[RECORD_DOCUMENT_NAME_MAX + 1] = {};
+    GetJobDocumentName(hPrinter, szDocument);
+    WCHAR szRecord[MAX_PATH];
+    if (bOverwrite) {
+        if (!BuildRecordFilePath(szRecord, pszDirectory, szDocument, TRUE, nullptr, 0)) return FALSE;
+        return CopyFileW(pszLogPath, szRecord, FALSE);
+    }
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    // The counter is bounded, and a name that does not fit is refused, so
+    // the search always ends.
+    for (UINT n = 0; n <= RECORD_NAME_COUNTER_MAX; ++n) {
+        if (!BuildRecordFilePath(szRecord, pszDirectory, szDocument, FALSE, &st, n)) return FALSE;
+        if (CopyFileW(pszLogPath, szRecord, TRUE)) return TRUE;
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return FALSE;
+    }
+    return FALSE;
+}
+
+void ClosePrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrinter, BOOL bLastPage)
+{
+    if (pLog->hFile != INVALID_HANDLE_VALUE) {
+        CloseHandle(pLog->hFile);
+        pLog->hFile = INVALID_HANDLE_VALUE;
+    }
+    if (!pLog->bRecording || !bLastPage) return;
+    CopyLogToRecord(pLog->szLogPath, pPage->szLogDirectory, pPage->byOverwriteFilesWithSameName != 0, hPrinter);
+    DeleteFileW(pLog->szLogPath);
+}

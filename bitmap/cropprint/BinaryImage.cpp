@@ -1,0 +1,929 @@
+#include "BinaryImage.h"
+
+#include <cstring>
+
+#include "EngineAlloc.h"
+
+namespace {
+
+// Failure points of this library that are not fixed elsewhere.
+constexpr uint32_t kProjRectOutside = 4;       // ProjectImageRect: rectangle leaves the image
+constexpr uint32_t kCopyDestinationSmall = 3;  // CopyImageRect: rectangle exceeds destination
+constexpr uint32_t kResampleBadSize = 13;      // ResampleBilinear: empty image or pixel sizes differ
+constexpr uint32_t kThresholdBadSize = 5;      // ThresholdImage: destination exceeds source
+constexpr uint32_t kFillNoMemory = 37;         // FillContour: run buffer
+constexpr uint32_t kTraceBadStart = 39;        // TraceContour: start or capacity unusable
+
+inline uint8_t* PixelAt(const ImageBuffer* image, int64_t x, int64_t y)
+{
+    return image->pixels + y * image->stride + x * image->bytesPerPixel;
+}
+
+int AllocProjection(Projection* projection, int32_t length)
+{
+    projection->length = length < 0 ? 0 : length;
+    projection->counts =
+        static_cast<uint32_t*>(EngineCalloc(static_cast<size_t>(projection->length), sizeof(uint32_t)));
+    if (!projection->counts) {
+        projection->length = 0;
+        return BI_NO_MEMORY;
+    }
+    return BI_OK;
+}
+
+bool IsValidImage(const ImageBuffer* image)
+{
+    return image && image->pixels && image->width > 0 && image->height > 0 &&
+           image->bytesPerPixel > 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Projections
+
+int ProjectImage(const ImageBuffer* image, Projection* columns, Projection* rows)
+{
+    if (!IsValidImage(image) || !columns || !rows) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, 0);
+        return BI_FAILED;
+    }
+    const int32_t w = image->width;
+    const int32_t h = image->height;
+    if (AllocProjection(columns, w) != BI_OK) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 1);
+        return BI_FAILED;
+    }
+    if (AllocProjection(rows, h) != BI_OK) {
+        FreeProjection(columns);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 3);
+        return BI_FAILED;
+    }
+    const int64_t bpp = image->bytesPerPixel;
+    const uint8_t* p = image->pixels;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x, p += bpp) {
+            if (*p == 1) {
+                ++columns->counts[x];
+                ++rows->counts[y];
+            }
+        }
+    }
+    return BI_OK;
+}
+
+int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect, Projection* columns,
+                     Projection* rows)
+{
+    if (!IsValidImage(image) || !rect || !columns || !rows) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, 0);
+        return BI_FAILED;
+    }
+    if (rect->x < 0 || rect->y < 0 || rect->width < 0 || rect->height < 0 ||
+        static_cast<int64_t>(rect->x) + rect->width > image->width ||
+        static_cast<int64_t>(rect->y) + rect->height > image->height) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, kProjRectOutside);
+        return BI_FAILED;
+    }
+    if (AllocProjection(columns, rect->width) != BI_OK) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 5);
+        return BI_FAILED;
+    }
+    if (AllocProjection(rows, rect->height) != BI_OK) {
+        FreeProjection(columns);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 7);
+        return BI_FAILED;
+    }
+    const int64_t bpp = image->bytesPerPixel;
+    const int64_t rowBytes = static_cast<int64_t>(image->width) * bpp;
+    const uint8_t* first = image->pixels + (static_cast<int64_t>(rect->y) * image->width + rect->x) * bpp;
+    for (int32_t r = 0; r < rect->height; ++r) {
+        const uint8_t* p = first + r * rowBytes;
+        for (int32_t c = 0; c < rect->width; ++c, p += bpp) {
+            if (*p == 1) {
+                ++columns->counts[c];
+                ++rows->counts[r];
+            }
+        }
+    }
+    return BI_OK;
+}
+
+int ProjectRectAxis(const ImageBuffer* image, ImageRect* rect, Projection* projection, int axis)
+{
+    if (!image || !image->pixels || !rect || !projection) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, 9);
+        return BI_FAILED;
+    }
+    if (rect->x < 0)
+        rect->x = 0;
+    if (rect->y < 0)
+        rect->y = 0;
+    if (static_cast<int64_t>(rect->x) + rect->width > image->width)
+        rect->width = image->width - rect->x;
+    if (static_cast<int64_t>(rect->y) + rect->height > image->height)
+        rect->height = image->height - rect->y;
+    if (rect->width < 0)
+        rect->width = 0;
+    if (rect->height < 0)
+        rect->height = 0;
+
+    const bool byColumn = axis == 0;
+    if (AllocProjection(projection, byColumn ? rect->width : rect->height) != BI_OK) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 11);
+        return BI_NO_MEMORY;
+    }
+    for (int32_t r = 0; r < rect->height; ++r) {
+        const uint8_t* p = image->pixels + static_cast<int64_t>(rect->y + r) * image->width + rect->x;
+        for (int32_t c = 0; c < rect->width; ++c) {
+            if (p[c] == 1)
+                ++projection->counts[byColumn ? c : r];
+        }
+    }
+    return BI_OK;
+}
+
+void FreeProjection(Projection* projection)
+{
+    if (!projection)
+        return;
+    EngineFree(projection->counts);
+    projection->counts = nullptr;
+    projection->length = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int CopyImageRect(const ImageBuffer* source, ImageBuffer* destination, const ImageRect* rect)
+{
+    if (!IsValidImage(source) || !destination || !destination->pixels || !rect ||
+        rect->x < 0 || rect->y < 0 || rect->width < 1 || rect->height < 1 ||
+        static_cast<int64_t>(rect->x) + rect->width > source->width ||
+        static_cast<int64_t>(rect->y) + rect->height > source->height) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 1);
+        return BI_FAILED;
+    }
+    const int64_t rowBytes = static_cast<int64_t>(rect->width) * source->bytesPerPixel;
+    if (rect->width > destination->width || rect->height > destination->height ||
+        destination->bytesPerPixel != source->bytesPerPixel || destination->stride < rowBytes) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kCopyDestinationSmall);
+        return BI_FAILED;
+    }
+    for (int32_t r = 0; r < rect->height; ++r) {
+        std::memcpy(destination->pixels + static_cast<int64_t>(r) * destination->stride,
+                    PixelAt(source, rect->x, static_cast<int64_t>(rect->y) + r),
+                    static_cast<size_t>(rowBytes));
+    }
+    return BI_OK;
+}
+
+int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination)
+{
+    if (!IsValidImage(source) || !IsValidImage(destination) ||
+        source->bytesPerPixel != destination->bytesPerPixel) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kResampleBadSize);
+        return BI_FAILED;
+    }
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = destination->width, Hd = destination->height;
+    const int32_t bpp = source->bytesPerPixel;
+    std::memset(destination->pixels, 0,
+                static_cast<size_t>(destination->stride) * static_cast<size_t>(Hd));
+
+    // Source sample positions; the neighbour index is kept inside the image
+    // (a one-row or one-column source has weight 0 on it anyway).
+    auto position = [](int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int32_t* i1,
+                       double* f, double* g) {
+        const double s = static_cast<double>(i) * (srcExtent - 1) / (dstExtent - 1);
+        int32_t lo = static_cast<int32_t>(s);
+        if (lo > srcExtent - 1)
+            lo = srcExtent - 1;
+        *i0 = lo;
+        *i1 = lo + 1 < srcExtent ? lo + 1 : srcExtent - 1;
+        *f = s - lo;
+        *g = (lo + 1) - s;
+    };
+
+    for (int32_t yd = 0; yd + 1 < Hd; ++yd) {
+        int32_t y0, y1;
+        double fy, gy;
+        position(yd, H, Hd, &y0, &y1, &fy, &gy);
+        uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
+        for (int32_t xd = 0; xd + 1 < Wd; ++xd) {
+            int32_t x0, x1;
+            double fx, gx;
+            position(xd, W, Wd, &x0, &x1, &fx, &gx);
+            const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+            const double sum = w01 + w00 + w10 + w11;
+            for (int32_t k = 0; k < bpp; ++k) {
+                const double v = PixelAt(source, x0, y1)[k] * w01 + PixelAt(source, x0, y0)[k] * w00 +
+                                 PixelAt(source, x1, y0)[k] * w10 + PixelAt(source, x1, y1)[k] * w11;
+                out[static_cast<int64_t>(xd) * bpp + k] = static_cast<uint8_t>(v / sum);
+            }
+        }
+        // Last column: along y in the last source column.
+        for (int32_t k = 0; k < bpp; ++k) {
+            const double v = PixelAt(source, W - 1, y1)[k] * fy + PixelAt(source, W - 1, y0)[k] * gy;
+            out[static_cast<int64_t>(Wd - 1) * bpp + k] = static_cast<uint8_t>(v / (fy + gy));
+        }
+    }
+    // Last row: along x in the last source row.
+    uint8_t* last = destination->pixels + static_cast<int64_t>(Hd - 1) * destination->stride;
+    for (int32_t xd = 0; xd + 1 < Wd; ++xd) {
+        int32_t x0, x1;
+        double fx, gx;
+        position(xd, W, Wd, &x0, &x1, &fx, &gx);
+        for (int32_t k = 0; k < bpp; ++k) {
+            const double v = PixelAt(source, x0, H - 1)[k] * gx + PixelAt(source, x1, H - 1)[k] * fx;
+            last[static_cast<int64_t>(xd) * bpp + k] = static_cast<uint8_t>(v / (fx + gx));
+        }
+    }
+    std::memcpy(last + static_cast<int64_t>(Wd - 1) * bpp, PixelAt(source, W - 1, H - 1),
+                static_cast<size_t>(bpp));
+    return BI_OK;
+}
+
+int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination)
+{
+    if (!IsValidImage(source) || !IsValidImage(destination)) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 17);
+        return BI_FAILED;
+    }
+    if (source->bytesPerPixel != destination->bytesPerPixel ||
+        source->bitsPerSample != destination->bitsPerSample) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 19);
+        return BI_FAILED;
+    }
+    if (destination->height >= source->height) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 21);
+        return BI_FAILED;
+    }
+    if (destination->width >= source->width) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 23);
+        return BI_FAILED;
+    }
+    const int32_t bpp = source->bytesPerPixel;
+    if (bpp != 1 && bpp != 3) {
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, 29);
+        return BI_FAILED;
+    }
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = destination->width, Hd = destination->height;
+
+    // Byte offset of each destination column's source pixel, and the source
+    // row of each destination row.
+    int64_t* columnOffset = static_cast<int64_t*>(EngineAlloc(sizeof(int64_t) * static_cast<size_t>(Wd)));
+    if (!columnOffset) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 25);
+        return BI_NO_MEMORY;
+    }
+    int32_t* sourceRow = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(Hd)));
+    if (!sourceRow) {
+        EngineFree(columnOffset);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 27);
+        return BI_NO_MEMORY;
+    }
+    for (int32_t xd = 0; xd < Wd; ++xd) {
+        const int32_t sx = Wd > 1 ? static_cast<int32_t>(static_cast<double>(xd) * (W - 1) / (Wd - 1)) : 0;
+        columnOffset[xd] = static_cast<int64_t>(sx) * bpp;
+    }
+    for (int32_t yd = 0; yd < Hd; ++yd)
+        sourceRow[yd] = Hd > 1 ? static_cast<int32_t>(static_cast<double>(yd) * (H - 1) / (Hd - 1)) : 0;
+
+    std::memset(destination->pixels, 0,
+                static_cast<size_t>(destination->stride) * static_cast<size_t>(Hd));
+    for (int32_t yd = 0; yd < Hd; ++yd) {
+        const uint8_t* in = source->pixels + static_cast<int64_t>(sourceRow[yd]) * source->stride;
+        uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
+        if (bpp == 1) {
+            for (int32_t xd = 0; xd < Wd; ++xd)
+                out[xd] = in[columnOffset[xd]];
+        } else {
+            for (int32_t xd = 0; xd < Wd; ++xd) {
+                const uint8_t* s = in + columnOffset[xd];
+                out[3 * xd] = s[0];
+                out[3 * xd + 1] = s[1];
+                out[3 * xd + 2] = s[2];
+            }
+        }
+    }
+    EngineFree(sourceRow);
+    EngineFree(columnOffset);
+    return BI_OK;
+}
+
+namespace {
+
+// Moves every pixel of `source` (rows `sourceStride` apart) into `out`
+// (rows `outStride` apart) turned by `angle`.
+void RotatePixels(const ImageBuffer* source, int64_t sourceStride, uint8_t* out, int64_t outStride,
+                  int angle)
+{
+    const int32_t W = source->width, H = source->height, bpp = source->bytesPerPixel;
+    for (int32_t y = 0; y < H; ++y) {
+        const uint8_t* in = source->pixels + y * sourceStride;
+        for (int32_t x = 0; x < W; ++x) {
+            int64_t dx, dy;
+            switch (angle) {
+            case 90: dx = y; dy = W - 1 - x; break;
+            case 180: dx = W - 1 - x; dy = H - 1 - y; break;
+            case 270: dx = H - 1 - y; dy = x; break;
+            default: dx = x; dy = y; break;
+            }
+            std::memcpy(out + dy * outStride + dx * bpp, in + static_cast<int64_t>(x) * bpp,
+                        static_cast<size_t>(bpp));
+        }
+    }
+}
+
+bool IsQuarterTurn(int angle)
+{
+    return angle == 0 || angle == 90 || angle == 180 || angle == 270;
+}
+
+}  // namespace
+
+int RotateImagePacked(const ImageBuffer* source, ImageBuffer* destination, int angle)
+{
+    if (!IsValidImage(source) || !destination || !destination->pixels || source->bitsPerSample != 8) {
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, 31);
+        return BI_FAILED;
+    }
+    if (!IsQuarterTurn(angle)) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 33);
+        return BI_FAILED;
+    }
+    const bool quarter = angle == 90 || angle == 270;
+    destination->width = quarter ? source->height : source->width;
+    destination->height = quarter ? source->width : source->height;
+    destination->bytesPerPixel = source->bytesPerPixel;
+    destination->bitsPerSample = 8;
+    destination->stride = destination->width * destination->bytesPerPixel;
+    RotatePixels(source, static_cast<int64_t>(source->width) * source->bytesPerPixel,
+                 destination->pixels, destination->stride, angle);
+    return BI_OK;
+}
+
+int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle)
+{
+    if (!IsValidImage(source) || !destination || source->bitsPerSample != 8) {
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, 35);
+        return BI_FAILED;
+    }
+    if (!IsQuarterTurn(angle)) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 39);
+        return BI_FAILED;
+    }
+    const bool quarter = angle == 90 || angle == 270;
+    const int32_t width = quarter ? source->height : source->width;
+    const int32_t height = quarter ? source->width : source->height;
+    const int64_t stride = (static_cast<int64_t>(width) * source->bytesPerPixel + 3) & ~int64_t(3);
+    uint8_t* pixels = static_cast<uint8_t*>(
+        EngineCalloc(static_cast<size_t>(stride), static_cast<size_t>(height)));
+    if (!pixels) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 37);
+        return BI_FAILED;
+    }
+    RotatePixels(source, source->stride, pixels, stride, angle);
+    destination->width = width;
+    destination->height = height;
+    destination->stride = static_cast<int32_t>(stride);
+    destination->bytesPerPixel = source->bytesPerPixel;
+    destination->bitsPerSample = 8;
+    destination->pixels = pixels;
+    return BI_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Threshold and components
+
+int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int threshold)
+{
+    if (!IsValidImage(source) || !destination || !destination->pixels) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_COMPONENTS, kThresholdBadSize);
+        return BI_FAILED;
+    }
+    if (source->bytesPerPixel != 1 && source->bytesPerPixel != 3) {
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_COMPONENTS, 1);
+        return BI_FAILED;
+    }
+    if (destination->width > source->width || destination->height > source->height ||
+        destination->width < 0 || destination->height < 0 || destination->stride < destination->width) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_COMPONENTS, kThresholdBadSize);
+        return BI_FAILED;
+    }
+    std::memset(destination->pixels, 0,
+                static_cast<size_t>(destination->stride) * static_cast<size_t>(destination->height));
+    for (int32_t y = 0; y < destination->height; ++y) {
+        const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
+        uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
+        if (source->bytesPerPixel == 1) {
+            for (int32_t x = 0; x < destination->width; ++x)
+                out[x] = in[x] < threshold ? 1 : 0;
+        } else {
+            for (int32_t x = 0; x < destination->width; ++x) {
+                const uint8_t* p = in + 3 * x;
+                const int grey = (77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8;
+                out[x] = grey < threshold ? 1 : 0;
+            }
+        }
+    }
+    return BI_OK;
+}
+
+int ComputeComponentBoxes(const LabelMap* map, ComponentBox* boxes, uint32_t labelCount)
+{
+    if (!map || !boxes)
+        return BI_OK;
+    const int32_t W = static_cast<int32_t>(map->width), H = static_cast<int32_t>(map->height);
+    for (uint32_t i = 0; i < labelCount; ++i)
+        boxes[i] = ComponentBox{static_cast<int32_t>(i), H, W, 0, 0, 0, 0, 0};
+    for (int32_t y = 0; y < H; ++y) {
+        const uint32_t* row = map->labels + static_cast<int64_t>(y) * W;
+        for (int32_t x = 0; x < W; ++x) {
+            const uint32_t label = row[x];
+            if (label >= labelCount)
+                continue;  // not a label of this map's count
+            ComponentBox& b = boxes[label];
+            if (y < b.top) b.top = y;
+            if (x < b.left) b.left = x;
+            if (y > b.bottom) b.bottom = y;
+            if (x > b.right) b.right = x;
+            ++b.pixelCount;
+        }
+    }
+    for (uint32_t i = 0; i < labelCount; ++i) {
+        boxes[i].width = boxes[i].right - boxes[i].left + 1;
+        boxes[i].height = boxes[i].bottom - boxes[i].top + 1;
+    }
+    return BI_OK;
+}
+
+namespace {
+
+// Root of a label; halves the path on the way, which leaves every root as it is.
+inline uint32_t FindRoot(uint32_t* parent, uint32_t label)
+{
+    while (parent[label] != label) {
+        parent[label] = parent[parent[label]];
+        label = parent[label];
+    }
+    return label;
+}
+
+}  // namespace
+
+int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* labelCount)
+{
+    if (!IsValidImage(image) || !map || !map->labels || !labelCount) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_COMPONENTS, 7);
+        return BI_FAILED;
+    }
+    const int64_t W = image->width, H = image->height;
+    map->width = static_cast<uint32_t>(W);
+    map->height = static_cast<uint32_t>(H);
+    map->bytesPerPixel = static_cast<uint32_t>(image->bytesPerPixel);
+    map->bitsPerLabel = 32;
+
+    // Room for every provisional label of a binary image; grown when an image
+    // of several dark values needs more.
+    size_t capacity = static_cast<size_t>(H + (W * H) / 4 + W);
+    uint32_t* parent = static_cast<uint32_t*>(EngineAlloc(capacity * sizeof(uint32_t)));
+    if (!parent) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, 3);
+        return BI_FAILED;
+    }
+    parent[0] = 0;
+    uint32_t next = 1;  // next provisional label
+
+    const int64_t bpp = image->bytesPerPixel;
+    for (int64_t y = 0; y < H; ++y) {
+        const uint8_t* row = image->pixels + y * image->stride;
+        const uint8_t* above = y > 0 ? row - image->stride : nullptr;
+        uint32_t* out = map->labels + y * W;
+        const uint32_t* outAbove = y > 0 ? out - W : nullptr;
+        for (int64_t x = 0; x < W; ++x) {
+            const uint8_t v = row[x * bpp];
+            if (v == 0) {
+                out[x] = 0;
+                continue;
+            }
+            uint32_t neighbours[4];
+            int n = 0;
+            if (above) {
+                if (x > 0 && above[(x - 1) * bpp] == v) neighbours[n++] = outAbove[x - 1];
+                if (above[x * bpp] == v) neighbours[n++] = outAbove[x];
+                if (x + 1 < W && above[(x + 1) * bpp] == v) neighbours[n++] = outAbove[x + 1];
+            }
+            if (x > 0 && row[(x - 1) * bpp] == v) neighbours[n++] = out[x - 1];
+
+            uint32_t chosen;
+            if (n == 0) {
+                if (next >= capacity) {
+                    size_t grown = capacity * 2;
+                    uint32_t* p = static_cast<uint32_t*>(EngineRealloc(parent, grown * sizeof(uint32_t)));
+                    if (!p) {
+                        EngineFree(parent);
+                        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, 3);
+                        return BI_FAILED;
+                    }
+                    parent = p;
+                    capacity = grown;
+                }
+                chosen = next;
+                parent[next] = next;
+                ++next;
+            } else {
+                chosen = FindRoot(parent, neighbours[0]);
+                for (int i = 1; i < n; ++i) {
+                    const uint32_t r = FindRoot(parent, neighbours[i]);
+                    if (r < chosen)
+                        chosen = r;
+                }
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t r = FindRoot(parent, neighbours[i]);
+                    if (r > chosen)
+                        parent[r] = chosen;
+                }
+            }
+            out[x] = chosen;
+        }
+    }
+
+    // Flatten, then number the roots in increasing order; parents always
+    // point to smaller labels, so a root is numbered before its members.
+    for (uint32_t l = 1; l < next; ++l)
+        parent[l] = FindRoot(parent, l);
+    uint32_t finalCount = 0;
+    for (uint32_t l = 1; l < next; ++l)
+        parent[l] = parent[l] == l ? ++finalCount : parent[parent[l]];
+    for (int64_t i = 0; i < W * H; ++i)
+        map->labels[i] = parent[map->labels[i]];
+
+    EngineFree(parent);
+    *labelCount = finalCount + 1;
+    return BI_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Contours
+
+int AllocContourSet(ContourSet* set, uint32_t capacity)
+{
+    if (!set)
+        return BI_FAILED;
+    *set = ContourSet{};
+    set->capacity = capacity;
+    const size_t n = capacity;
+    struct Slot {
+        void** target;
+        size_t size;
+        uint32_t point;
+    } slots[] = {
+        {reinterpret_cast<void**>(&set->pixelCount), sizeof(uint32_t), 15},
+        {reinterpret_cast<void**>(&set->perimeter), sizeof(double), 17},
+        {reinterpret_cast<void**>(&set->innerFlag), sizeof(uint8_t), 19},
+        {reinterpret_cast<void**>(&set->startPoint), sizeof(ContourPoint), 21},
+        {reinterpret_cast<void**>(&set->endPoint), sizeof(ContourPoint), 23},
+        {reinterpret_cast<void**>(&set->topLeft), sizeof(ContourPoint), 25},
+        {reinterpret_cast<void**>(&set->topRight), sizeof(ContourPoint), 27},
+        {reinterpret_cast<void**>(&set->bottomLeft), sizeof(ContourPoint), 29},
+        {reinterpret_cast<void**>(&set->bottomRight), sizeof(ContourPoint), 31},
+    };
+    for (const Slot& slot : slots) {
+        *slot.target = EngineCalloc(n, slot.size);
+        if (!*slot.target) {
+            PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_CONTOUR, slot.point);
+            FreeContourSet(set);
+            return BI_NO_MEMORY;
+        }
+    }
+    return BI_OK;
+}
+
+void FreeContourSet(ContourSet* set)
+{
+    if (!set)
+        return;
+    EngineFree(set->pixelCount);
+    EngineFree(set->perimeter);
+    EngineFree(set->innerFlag);
+    EngineFree(set->startPoint);
+    EngineFree(set->endPoint);
+    EngineFree(set->topLeft);
+    EngineFree(set->topRight);
+    EngineFree(set->bottomLeft);
+    EngineFree(set->bottomRight);
+    *set = ContourSet{};
+}
+
+int PadImage(const ImageBuffer* source, ImageBuffer* destination, int32_t border)
+{
+    if (!IsValidImage(source) || !destination || border < 0) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_CONTOUR, 31);
+        return BI_FAILED;
+    }
+    if (source->bytesPerPixel != 1) {
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_CONTOUR, 33);
+        return BI_FAILED;
+    }
+    const int64_t width = static_cast<int64_t>(source->width) + 2 * static_cast<int64_t>(border);
+    const int64_t height = static_cast<int64_t>(source->height) + 2 * static_cast<int64_t>(border);
+    uint8_t* pixels = static_cast<uint8_t*>(
+        EngineCalloc(static_cast<size_t>(width), static_cast<size_t>(height)));
+    if (!pixels) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_CONTOUR, 35);
+        return BI_NO_MEMORY;
+    }
+    for (int32_t y = 0; y < source->height; ++y)
+        std::memcpy(pixels + (y + border) * width + border,
+                    source->pixels + static_cast<int64_t>(y) * source->stride,
+                    static_cast<size_t>(source->width));
+    destination->width = static_cast<int32_t>(width);
+    destination->height = static_cast<int32_t>(height);
+    destination->stride = static_cast<int32_t>(width);
+    destination->bytesPerPixel = 1;
+    destination->bitsPerSample = 8;
+    destination->pixels = pixels;
+    return BI_OK;
+}
+
+namespace {
+
+struct DirectionStep {
+    uint8_t code;
+    int8_t dx;
+    int8_t dy;
+};
+
+// Clockwise from up-left.
+constexpr DirectionStep kDirections[8] = {
+    {DIR_UP_LEFT, -1, -1}, {DIR_UP, 0, -1},    {DIR_UP_RIGHT, 1, -1}, {DIR_RIGHT, 1, 0},
+    {DIR_DOWN_RIGHT, 1, 1}, {DIR_DOWN, 0, 1}, {DIR_DOWN_LEFT, -1, 1}, {DIR_LEFT, -1, 0},
+};
+
+// The code from which the next search starts: the step's code turned left by
+// five bits within the byte.
+inline uint8_t RestartCodeOf(uint8_t stepCode)
+{
+    return static_cast<uint8_t>((stepCode << 5) | (stepCode >> 3));
+}
+
+inline bool IsStraightRestart(uint8_t code)
+{
+    return code == 1 || code == 4 || code == 16 || code == 64;
+}
+
+inline uint32_t ContourIdOf(uint32_t entry)
+{
+    return entry >> 8;
+}
+
+}  // namespace
+
+void NextContourPixel(const uint8_t* pixel, uint8_t startCode, int32_t rowLength, int32_t x,
+                      int32_t y, int32_t* nextX, int32_t* nextY, uint8_t* restartCode)
+{
+    *restartCode = 0;
+    *nextX = x;
+    *nextY = y;
+    int first = -1;
+    for (int i = 0; i < 8; ++i)
+        if (kDirections[i].code == startCode)
+            first = i;
+    if (first < 0)
+        return;
+    for (int k = 0; k < 8; ++k) {
+        const DirectionStep& d = kDirections[(first + k) % 8];
+        if (pixel[static_cast<int64_t>(d.dy) * rowLength + d.dx] == 1) {
+            *nextX = x + d.dx;
+            *nextY = y + d.dy;
+            *restartCode = RestartCodeOf(d.code);
+            return;
+        }
+    }
+}
+
+int TraceContour(const ImageBuffer* padded, LabelMap* contourMap, ContourSet* set, uint8_t* exitMask,
+                 int32_t startX, int32_t startY, int32_t border, uint8_t startCode)
+{
+    if (!padded || !padded->pixels || !contourMap || !contourMap->labels || !set || !exitMask ||
+        border < 1 || startX < border || startY < border ||
+        startX >= padded->width - border || startY >= padded->height - border ||
+        set->count >= set->capacity) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_CONTOUR, kTraceBadStart);
+        return BI_FAILED;
+    }
+    const int32_t rowLength = padded->width;
+    const int64_t mapWidth = contourMap->width;
+    const uint32_t id = set->count + 1;
+    const uint32_t index = id - 1;
+    auto entryAt = [&](int32_t px, int32_t py) -> uint32_t& {
+        return contourMap->labels[(py - border) * mapWidth + (px - border)];
+    };
+    auto pixelAt = [&](int32_t px, int32_t py) {
+        return padded->pixels + static_cast<int64_t>(py) * rowLength + px;
+    };
+
+    uint32_t& startEntry = entryAt(startX, startY);
+    startEntry = (id << 8) | (startEntry & 0xFF);
+
+    int32_t nx, ny;
+    uint8_t code;
+    NextContourPixel(pixelAt(startX, startY), startCode, rowLength, startX, startY, &nx, &ny, &code);
+    set->innerFlag[index] = (code & (32 | 64)) ? 1 : 0;
+
+    int32_t left = startX, right = startX, top = startY, bottom = startY;
+    int32_t x = startX, y = startY;
+    double perimeter = 0.0;
+    NextContourPixel(pixelAt(x, y), startCode, rowLength, x, y, &nx, &ny, &code);
+    while (code != 0) {
+        uint32_t& entry = entryAt(nx, ny);
+        const uint32_t owner = ContourIdOf(entry);
+        if ((owner != 0 && owner != id) || (entry & code))
+            break;
+        if ((entry & 0xFF) == 0)
+            perimeter += IsStraightRestart(code) ? 1.0 : 1.4142135623730951;
+        entry = (id << 8) | (entry & 0xFF) | code;
+        exitMask[(y - border) * mapWidth + (x - border)] |= code;
+        x = nx;
+        y = ny;
+        if (x < left) left = x;
+        if (x > right) right = x;
+        if (y < top) top = y;
+        if (y > bottom) bottom = y;
+        NextContourPixel(pixelAt(x, y), code, rowLength, x, y, &nx, &ny, &code);
+    }
+
+    set->count = id;
+    uint32_t pixels = 0;
+    for (int32_t py = top; py <= bottom; ++py)
+        for (int32_t px = left; px <= right; ++px)
+            if (ContourIdOf(entryAt(px, py)) == id)
+                ++pixels;
+    auto point = [&](int32_t px, int32_t py) {
+        return ContourPoint{static_cast<uint32_t>(px - border), static_cast<uint32_t>(py - border)};
+    };
+    set->pixelCount[index] = pixels;
+    set->perimeter[index] = perimeter;
+    set->startPoint[index] = point(startX, startY);
+    set->endPoint[index] = point(x, y);
+    set->topLeft[index] = point(left, top);
+    set->topRight[index] = point(right, top);
+    set->bottomLeft[index] = point(left, bottom);
+    set->bottomRight[index] = point(right, bottom);
+    return BI_OK;
+}
+
+int RowContourRuns(const LabelMap* contourMap, int32_t x0, int32_t x1, int32_t row,
+                   uint32_t contourId, uint32_t* runs, uint32_t runCapacity)
+{
+    if (!runs || runCapacity < 2)
+        return BI_FAILED;
+    runs[0] = 1;
+    runs[1] = 0;
+    if (x1 < x0)
+        return BI_OK;
+    const uint32_t* entries = contourMap->labels + static_cast<int64_t>(row) * contourMap->width;
+    bool onContour = true;  // the first run is a run of the contour
+    for (int32_t x = x0; x <= x1; ++x) {
+        const bool carries = ContourIdOf(entries[x]) == contourId;
+        if (carries != onContour) {
+            if (runs[0] + 1 >= runCapacity)
+                return BI_FAILED;
+            ++runs[0];
+            runs[runs[0]] = 0;
+            onContour = carries;
+        }
+        ++runs[runs[0]];
+    }
+    return BI_OK;
+}
+
+void CancelOppositeDirections(uint8_t a, uint8_t b, uint8_t* aOut, uint8_t* bOut)
+{
+    static constexpr uint8_t kPairs[8][2] = {
+        {64, 4}, {4, 64}, {16, 1}, {1, 16}, {32, 2}, {2, 32}, {128, 8}, {8, 128},
+    };
+    uint8_t ca = a, cb = b;
+    for (const auto& pair : kPairs) {
+        if ((a & pair[0]) && (b & pair[1])) {
+            ca = static_cast<uint8_t>(ca & ~pair[0]);
+            cb = static_cast<uint8_t>(cb & ~pair[1]);
+        }
+    }
+    *aOut = ca;
+    *bOut = cb;
+}
+
+bool IsFillSpanOuter(uint8_t entryBefore, uint8_t exitBefore, uint8_t, uint8_t)
+{
+    uint8_t a, b;
+    CancelOppositeDirections(entryBefore, exitBefore, &a, &b);
+    if ((a & 128) && (b & (1 | 2)))
+        return false;
+    if ((a & 2) && (b & 128))
+        return true;
+    if ((a & 32) && (b & 8))
+        return true;
+    if ((a & 8) && (b & (16 | 32 | 64)))
+        return false;
+    if ((a & 4) && (b & 32))
+        return false;
+    if (b & 16) {
+        if (a & (32 | 64 | 128))
+            return true;
+        if (a & (2 | 4 | 8))
+            return false;
+    }
+    return (b & (32 | 64 | 128)) != 0;
+}
+
+bool IsFillSpanInner(uint8_t entryBefore, uint8_t exitBefore, uint8_t, uint8_t)
+{
+    uint8_t a, b;
+    CancelOppositeDirections(entryBefore, exitBefore, &a, &b);
+    if ((a & 128) && (b & (1 | 2)))
+        return true;
+    if ((a & 2) && (b & 128))
+        return false;
+    if ((a & 32) && (b & 8))
+        return false;
+    if ((a & 8) && (b & (16 | 32)))
+        return true;
+    if (b & 1) {
+        if (a & (32 | 64 | 128))
+            return true;
+        if (a & (2 | 4 | 8))
+            return false;
+    }
+    if (b & (16 | 32)) {
+        if (a & (32 | 64 | 128))
+            return false;
+        if (a & (2 | 4 | 8))
+            return true;
+        if (a == 0)
+            return false;
+    }
+    if (a == 0 && b == 0)
+        return true;
+    return (b & (2 | 4 | 8)) != 0;
+}
+
+int FillContour(LabelMap* contourMap, const uint8_t* exitMask, const ContourSet* set,
+                uint32_t contourId, uint32_t fillValue)
+{
+    if (!contourMap || !contourMap->labels || !exitMask || !set || contourId == 0 ||
+        contourId > set->count)
+        return BI_OK;
+    const uint32_t index = contourId - 1;
+    const int32_t left = static_cast<int32_t>(set->topLeft[index].x);
+    const int32_t top = static_cast<int32_t>(set->topLeft[index].y);
+    const int32_t right = static_cast<int32_t>(set->bottomRight[index].x);
+    const int32_t bottom = static_cast<int32_t>(set->bottomRight[index].y);
+    const bool inner = set->innerFlag[index] != 0;
+
+    // Runs alternate between the contour and the rest, so a window of n
+    // pixels has at most n + 1 runs, plus the count entry.
+    const uint32_t capacity = static_cast<uint32_t>(right - left + 3);
+    uint32_t* runs = static_cast<uint32_t*>(EngineAlloc(sizeof(uint32_t) * capacity));
+    if (!runs) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_CONTOUR, kFillNoMemory);
+        return BI_NO_MEMORY;
+    }
+    const int64_t width = contourMap->width;
+    for (int32_t y = top + 1; y < bottom; ++y) {
+        if (RowContourRuns(contourMap, left, right, y, contourId, runs, capacity) != BI_OK)
+            continue;
+        const uint32_t runCount = runs[0];
+        const bool startsOn = runs[1] > 0;
+        if (runCount < (startsOn ? 3u : 5u))
+            continue;
+        uint32_t* row = contourMap->labels + y * width;
+        const uint8_t* exitRow = exitMask + y * width;
+        // runs[i] with i odd are contour runs, even ones the gaps between them.
+        int32_t x = left + static_cast<int32_t>(runs[1]);
+        for (uint32_t i = 2; i + 1 <= runCount; i += 2) {
+            const int32_t gapStart = x;
+            const int32_t gapEnd = gapStart + static_cast<int32_t>(runs[i]);  // next contour run
+            if (runs[i - 1] > 0) {
+                const int32_t before = gapStart - 1;
+                const uint8_t entryBefore = static_cast<uint8_t>(row[before] & 0xFF);
+                const uint8_t exitBefore = exitRow[before];
+                const uint8_t entryAfter = static_cast<uint8_t>(row[gapEnd] & 0xFF);
+                const uint8_t exitAfter = exitRow[gapEnd];
+                const bool fill = inner ? IsFillSpanInner(entryBefore, exitBefore, entryAfter, exitAfter)
+                                        : IsFillSpanOuter(entryBefore, exitBefore, entryAfter, exitAfter);
+                if (fill) {
+                    for (int32_t fx = before; fx < gapEnd; ++fx)
+                        if (ContourIdOf(row[fx]) == 0)
+                            row[fx] = fillValue;
+                }
+            }
+            x = gapEnd + static_cast<int32_t>(runs[i + 1]);
+        }
+    }
+    EngineFree(runs);
+    return BI_OK;
+}

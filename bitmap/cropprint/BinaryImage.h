@@ -1,0 +1,140 @@
+// The engine's small image library: projections, rectangle copy, resampling,
+// shrinking, quarter-turn rotation, thresholding, connected components and
+// contour tracing. Buffers come from EngineAlloc; failures are recorded with
+// PushErrorHistory.
+#pragma once
+
+#include <cstdint>
+
+#include "CropTypes.h"
+
+// Results of this library.
+enum : int {
+    BI_OK = 0,
+    BI_FAILED = 1,      // bad argument, unsupported image, or (where noted) no memory
+    BI_NO_MEMORY = 2,
+};
+
+// The library's image record. A binary image has one byte per pixel holding
+// 0 (light) or 1 (dark).
+struct ImageBuffer {
+    int32_t width;
+    int32_t stride;
+    int32_t height;
+    int32_t bytesPerPixel;   // 1 or 3
+    int32_t bitsPerSample;   // always 8
+    uint8_t* pixels;
+};
+
+// counts[i] = dark pixels of column or row i; counts allocated by the function.
+struct Projection {
+    uint32_t* counts;
+    int32_t length;
+};
+
+// One 32-bit label per pixel, rows `width` entries apart.
+struct LabelMap {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bytesPerPixel;  // copied from the image, not used
+    uint32_t bitsPerLabel;   // 32
+    uint32_t* labels;
+};
+
+// Bounding box of one label, inclusive bounds.
+struct ComponentBox {
+    int32_t id;
+    int32_t top;
+    int32_t left;
+    int32_t bottom;
+    int32_t right;
+    int32_t width;
+    int32_t height;
+    int32_t pixelCount;
+};
+
+// Direction codes of the contour tracing, one bit per neighbour, clockwise
+// from up-left.
+enum : uint8_t {
+    DIR_UP_LEFT = 1,
+    DIR_UP = 2,
+    DIR_UP_RIGHT = 4,
+    DIR_RIGHT = 8,
+    DIR_DOWN_RIGHT = 16,
+    DIR_DOWN = 32,
+    DIR_DOWN_LEFT = 64,
+    DIR_LEFT = 128,
+};
+
+// Contour-map entry of a filled interior pixel.
+enum : uint32_t { CONTOUR_FILL_VALUE = 255 };
+
+struct ContourPoint {
+    uint32_t x;
+    uint32_t y;
+};
+
+// Per-contour data, index i holds contour id i + 1. Arrays are zeroed.
+struct ContourSet {
+    uint32_t count;       // contours traced so far
+    uint32_t capacity;
+    uint32_t* pixelCount;
+    double* perimeter;
+    uint8_t* innerFlag;
+    ContourPoint* startPoint;
+    ContourPoint* endPoint;
+    ContourPoint* topLeft;
+    ContourPoint* topRight;
+    ContourPoint* bottomLeft;
+    ContourPoint* bottomRight;
+};
+
+// --- projections -----------------------------------------------------------
+int ProjectImage(const ImageBuffer* image, Projection* columns, Projection* rows);
+int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect,
+                     Projection* columns, Projection* rows);
+// axis 0 counts per column, any other value per row. `rect` is clamped in place.
+int ProjectRectAxis(const ImageBuffer* image, ImageRect* rect, Projection* projection,
+                    int axis);
+// Releases counts and nulls it.
+void FreeProjection(Projection* projection);
+
+// --- geometry --------------------------------------------------------------
+int CopyImageRect(const ImageBuffer* source, ImageBuffer* destination, const ImageRect* rect);
+int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination);
+int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination);
+// angle 90: a quarter turn counter-clockwise; 270: clockwise; 180; 0 copies.
+int RotateImagePacked(const ImageBuffer* source, ImageBuffer* destination, int angle);
+// Allocates destination->pixels (rows padded to 4 bytes); the caller releases them.
+int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle);
+
+// --- threshold and components ----------------------------------------------
+int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int threshold);
+int ComputeComponentBoxes(const LabelMap* map, ComponentBox* boxes, uint32_t labelCount);
+// `labelCount` = number of final labels plus one (label 0 included).
+int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* labelCount);
+
+// --- contours --------------------------------------------------------------
+int AllocContourSet(ContourSet* set, uint32_t capacity);
+void FreeContourSet(ContourSet* set);
+// Allocates destination->pixels; the caller releases them.
+int PadImage(const ImageBuffer* source, ImageBuffer* destination, int32_t border);
+void NextContourPixel(const uint8_t* pixel, uint8_t startCode, int32_t rowLength,
+                      int32_t x, int32_t y, int32_t* nextX, int32_t* nextY,
+                      uint8_t* restartCode);
+// `padded` has a border of `border` pixels; map and exit mask are unpadded
+// (padded width/height less twice the border).
+int TraceContour(const ImageBuffer* padded, LabelMap* contourMap, ContourSet* set,
+                 uint8_t* exitMask, int32_t startX, int32_t startY, int32_t border,
+                 uint8_t startCode);
+// runs[0] = number of runs, runs[1..] their lengths. `runCapacity` entries are
+// available; x1 - x0 + 3 always suffice.
+int RowContourRuns(const LabelMap* contourMap, int32_t x0, int32_t x1, int32_t row,
+                   uint32_t contourId, uint32_t* runs, uint32_t runCapacity);
+int FillContour(LabelMap* contourMap, const uint8_t* exitMask, const ContourSet* set,
+                uint32_t contourId, uint32_t fillValue);
+void CancelOppositeDirections(uint8_t a, uint8_t b, uint8_t* aOut, uint8_t* bOut);
+bool IsFillSpanOuter(uint8_t entryBefore, uint8_t exitBefore, uint8_t entryAfter,
+                     uint8_t exitAfter);
+bool IsFillSpanInner(uint8_t entryBefore, uint8_t exitBefore, uint8_t entryAfter,
+                     uint8_t exitAfter);

@@ -1,0 +1,1064 @@
+#include "LinearDecoders.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineAlloc.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pattern tables.
+
+// Code 39: bit (8 - i) set when element i is wide; index 39 is '*'.
+const char kCode39Chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. *$/+%";
+const int32_t kCode39Words[44] = {
+    0x034, 0x121, 0x061, 0x160, 0x031, 0x130, 0x070, 0x025, 0x124, 0x064,
+    0x109, 0x049, 0x148, 0x019, 0x118, 0x058, 0x00D, 0x10C, 0x04C, 0x01C,
+    0x103, 0x043, 0x142, 0x013, 0x112, 0x052, 0x007, 0x106, 0x046, 0x016,
+    0x181, 0x0C1, 0x1C0, 0x091, 0x190, 0x0D0, 0x085, 0x184, 0x0C4, 0x094,
+    0x0A8, 0x0A2, 0x08A, 0x02A,
+};
+constexpr int kCode39Star = 39;
+
+// Interleaved 2 of 5: digit patterns, narrow 1, wide 3.
+const int32_t kItfDigits[10][5] = {
+    {1, 1, 3, 3, 1}, {3, 1, 1, 1, 3}, {1, 3, 1, 1, 3}, {3, 3, 1, 1, 1}, {1, 1, 3, 1, 3},
+    {3, 1, 3, 1, 1}, {1, 3, 3, 1, 1}, {1, 1, 1, 3, 3}, {3, 1, 1, 3, 1}, {1, 3, 1, 3, 1},
+};
+const int32_t kItfStart[4] = {1, 1, 1, 1};
+const int32_t kItfEndReversed[3] = {1, 1, 3};
+
+// Code 128: values 0..106 (103..105 Start A, B, C; 106 the first six elements of Stop).
+const int32_t kCode128[107][6] = {
+    {2, 1, 2, 2, 2, 2}, {2, 2, 2, 1, 2, 2}, {2, 2, 2, 2, 2, 1}, {1, 2, 1, 2, 2, 3},
+    {1, 2, 1, 3, 2, 2}, {1, 3, 1, 2, 2, 2}, {1, 2, 2, 2, 1, 3}, {1, 2, 2, 3, 1, 2},
+    {1, 3, 2, 2, 1, 2}, {2, 2, 1, 2, 1, 3}, {2, 2, 1, 3, 1, 2}, {2, 3, 1, 2, 1, 2},
+    {1, 1, 2, 2, 3, 2}, {1, 2, 2, 1, 3, 2}, {1, 2, 2, 2, 3, 1}, {1, 1, 3, 2, 2, 2},
+    {1, 2, 3, 1, 2, 2}, {1, 2, 3, 2, 2, 1}, {2, 2, 3, 2, 1, 1}, {2, 2, 1, 1, 3, 2},
+    {2, 2, 1, 2, 3, 1}, {2, 1, 3, 2, 1, 2}, {2, 2, 3, 1, 1, 2}, {3, 1, 2, 1, 3, 1},
+    {3, 1, 1, 2, 2, 2}, {3, 2, 1, 1, 2, 2}, {3, 2, 1, 2, 2, 1}, {3, 1, 2, 2, 1, 2},
+    {3, 2, 2, 1, 1, 2}, {3, 2, 2, 2, 1, 1}, {2, 1, 2, 1, 2, 3}, {2, 1, 2, 3, 2, 1},
+    {2, 3, 2, 1, 2, 1}, {1, 1, 1, 3, 2, 3}, {1, 3, 1, 1, 2, 3}, {1, 3, 1, 3, 2, 1},
+    {1, 1, 2, 3, 1, 3}, {1, 3, 2, 1, 1, 3}, {1, 3, 2, 3, 1, 1}, {2, 1, 1, 3, 1, 3},
+    {2, 3, 1, 1, 1, 3}, {2, 3, 1, 3, 1, 1}, {1, 1, 2, 1, 3, 3}, {1, 1, 2, 3, 3, 1},
+    {1, 3, 2, 1, 3, 1}, {1, 1, 3, 1, 2, 3}, {1, 1, 3, 3, 2, 1}, {1, 3, 3, 1, 2, 1},
+    {3, 1, 3, 1, 2, 1}, {2, 1, 1, 3, 3, 1}, {2, 3, 1, 1, 3, 1}, {2, 1, 3, 1, 1, 3},
+    {2, 1, 3, 3, 1, 1}, {2, 1, 3, 1, 3, 1}, {3, 1, 1, 1, 2, 3}, {3, 1, 1, 3, 2, 1},
+    {3, 3, 1, 1, 2, 1}, {3, 1, 2, 1, 1, 3}, {3, 1, 2, 3, 1, 1}, {3, 3, 2, 1, 1, 1},
+    {3, 1, 4, 1, 1, 1}, {2, 2, 1, 4, 1, 1}, {4, 3, 1, 1, 1, 1}, {1, 1, 1, 2, 2, 4},
+    {1, 1, 1, 4, 2, 2}, {1, 2, 1, 1, 2, 4}, {1, 2, 1, 4, 2, 1}, {1, 4, 1, 1, 2, 2},
+    {1, 4, 1, 2, 2, 1}, {1, 1, 2, 2, 1, 4}, {1, 1, 2, 4, 1, 2}, {1, 2, 2, 1, 1, 4},
+    {1, 2, 2, 4, 1, 1}, {1, 4, 2, 1, 1, 2}, {1, 4, 2, 2, 1, 1}, {2, 4, 1, 2, 1, 1},
+    {2, 2, 1, 1, 1, 4}, {4, 1, 3, 1, 1, 1}, {2, 4, 1, 1, 1, 2}, {1, 3, 4, 1, 1, 1},
+    {1, 1, 1, 2, 4, 2}, {1, 2, 1, 1, 4, 2}, {1, 2, 1, 2, 4, 1}, {1, 1, 4, 2, 1, 2},
+    {1, 2, 4, 1, 1, 2}, {1, 2, 4, 2, 1, 1}, {4, 1, 1, 2, 1, 2}, {4, 2, 1, 1, 1, 2},
+    {4, 2, 1, 2, 1, 1}, {2, 1, 2, 1, 4, 1}, {2, 1, 4, 1, 2, 1}, {4, 1, 2, 1, 2, 1},
+    {1, 1, 1, 1, 4, 3}, {1, 1, 1, 3, 4, 1}, {1, 3, 1, 1, 4, 1}, {1, 1, 4, 1, 1, 3},
+    {1, 1, 4, 3, 1, 1}, {4, 1, 1, 1, 1, 3}, {4, 1, 1, 3, 1, 1}, {1, 1, 3, 1, 4, 1},
+    {1, 1, 4, 1, 3, 1}, {3, 1, 1, 1, 4, 1}, {4, 1, 1, 1, 3, 1}, {2, 1, 1, 4, 1, 2},
+    {2, 1, 1, 2, 1, 4}, {2, 1, 1, 2, 3, 2}, {2, 3, 3, 1, 1, 1},
+};
+constexpr int kCode128StartA = 103;
+constexpr int kCode128Stop = 106;
+
+// EAN/UPC: L patterns 0..9, then G patterns 10..19; each begins with a space.
+const int32_t kEanLG[20][4] = {
+    {3, 2, 1, 1}, {2, 2, 2, 1}, {2, 1, 2, 2}, {1, 4, 1, 1}, {1, 1, 3, 2},
+    {1, 2, 3, 1}, {1, 1, 1, 4}, {1, 3, 1, 2}, {1, 2, 1, 3}, {3, 1, 1, 2},
+    {1, 1, 2, 3}, {1, 2, 2, 2}, {2, 2, 1, 2}, {1, 1, 4, 1}, {2, 3, 1, 1},
+    {1, 3, 2, 1}, {4, 1, 1, 1}, {2, 1, 3, 1}, {3, 1, 2, 1}, {2, 1, 1, 3},
+};
+const int32_t kGuardOuter[3] = {1, 1, 1};
+const int32_t kGuardMiddle[5] = {1, 1, 1, 1, 1};
+const int32_t kGuardUpcEEnd[6] = {1, 1, 1, 1, 1, 1};
+// Bit (5 - k) set when digit k used a G pattern.
+const int32_t kEan13FirstDigit[10] = {0x00, 0x0B, 0x0D, 0x0E, 0x13, 0x19, 0x1C, 0x15, 0x16, 0x1A};
+const int32_t kUpcEParity[20] = {
+    0x38, 0x34, 0x32, 0x31, 0x2C, 0x26, 0x23, 0x2A, 0x29, 0x25,   // number system 0
+    0x07, 0x0B, 0x0D, 0x0E, 0x13, 0x19, 0x1C, 0x15, 0x16, 0x1A,   // number system 1
+};
+
+// Codabar: bit (6 - i) set when element i is wide.
+const char kCodabarChars[] = "0123456789-$:/.+ABCD";
+const int32_t kCodabarWords[20] = {
+    0x03, 0x06, 0x09, 0x60, 0x12, 0x42, 0x21, 0x24, 0x30, 0x48,
+    0x0C, 0x18, 0x45, 0x51, 0x54, 0x15, 0x1A, 0x29, 0x0B, 0x0E,
+};
+
+// Code 93: 9-bit module words; 'a'..'d' are the shifts ($), (%), (/), (+).
+const char kCode93Chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%abcd*";
+const int32_t kCode93Words[48] = {
+    0x114, 0x148, 0x144, 0x142, 0x128, 0x124, 0x122, 0x150, 0x112, 0x10A,
+    0x1A8, 0x1A4, 0x1A2, 0x194, 0x192, 0x18A, 0x168, 0x164, 0x162, 0x134,
+    0x11A, 0x158, 0x14C, 0x146, 0x12C, 0x116, 0x1B4, 0x1B2, 0x1AC, 0x1A6,
+    0x196, 0x19A, 0x16C, 0x166, 0x136, 0x13A, 0x12E, 0x1D4, 0x1D2, 0x1CA,
+    0x16E, 0x176, 0x1AE, 0x126, 0x1DA, 0x1D6, 0x132, 0x15E,
+};
+constexpr int32_t kCode93StartStop = 350;
+
+// ---------------------------------------------------------------------------
+// Small helpers.
+
+int32_t SumRuns(const int32_t* pRuns, int nFrom, int nTo)   // [nFrom, nTo)
+{
+    int32_t s = 0;
+    for (int i = nFrom; i < nTo; ++i)
+        s += pRuns[i];
+    return s;
+}
+
+void ClearTexts(DecoderResult* pResult)
+{
+    pResult->formatName[0] = '\0';
+    pResult->text[0] = '\0';
+    pResult->secondText[0] = '\0';
+}
+
+void CopyText(char* pszDest, uint32_t cchDest, const char* pszSrc)
+{
+    size_t n = std::strlen(pszSrc);
+    if (n >= cchDest)
+        n = cchDest - 1;
+    std::memcpy(pszDest, pszSrc, n);
+    pszDest[n] = '\0';
+}
+
+// Bounded text being built by a decoder.
+struct TextBuf {
+    char sz[DECODER_TEXT_SIZE];
+    uint32_t n = 0;
+    TextBuf() { sz[0] = '\0'; }
+    void Add(char c)
+    {
+        if (n + 1 < DECODER_TEXT_SIZE) {
+            sz[n++] = c;
+            sz[n] = '\0';
+        }
+    }
+    void Drop(uint32_t k)
+    {
+        n = k > n ? 0 : n - k;
+        sz[n] = '\0';
+    }
+};
+
+void SetFound(DecoderResult* pResult, const char* pszName, const char* pszText,
+              const char* pszSecond)
+{
+    CopyText(pResult->formatName, DECODER_FORMAT_SIZE, pszName);
+    CopyText(pResult->text, DECODER_TEXT_SIZE, pszText);
+    CopyText(pResult->secondText, DECODER_TEXT_SIZE, pszSecond);
+}
+
+// ---------------------------------------------------------------------------
+// Code 39 and Codabar classification: a word of wide flags, or -1.
+
+int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
+{
+    int32_t spMax = 0, spMin = 0x7fffffff, barMax = 0, barMin = 0x7fffffff, total = 0;
+    for (int i = 0; i < 9; ++i) {
+        total += r[i];
+        if (i & 1) {
+            if (r[i] > spMax) spMax = r[i];
+            if (r[i] < spMin) spMin = r[i];
+        } else {
+            if (r[i] > barMax) barMax = r[i];
+            if (r[i] < barMin) barMin = r[i];
+        }
+    }
+    *pnWidth = total;
+    int word = 0, wideSpaces = 0;
+    for (int i = 1; i < 9; i += 2) {
+        if (2 * r[i] > spMax + spMin) {
+            word |= 1 << (8 - i);
+            ++wideSpaces;
+        }
+    }
+    for (int i = 0; i < 9; i += 2) {
+        bool bWide;
+        if (wideSpaces == 3)
+            bWide = r[i] > static_cast<int32_t>(0.6 * spMax);
+        else
+            bWide = 2 * r[i] > barMax + barMin;
+        if (bWide)
+            word |= 1 << (8 - i);
+    }
+    for (int k = 0; k < 44; ++k)
+        if (kCode39Words[k] == word)
+            return k;
+    return -1;
+}
+
+int ClassifyCodabar(const int32_t* r, int32_t* pnWidth)
+{
+    int32_t spMax = 0, spMin = 0x7fffffff, barMax = 0, barMin = 0x7fffffff, total = 0;
+    for (int i = 0; i < 7; ++i) {
+        total += r[i];
+        if (i & 1) {
+            if (r[i] > spMax) spMax = r[i];
+            if (r[i] < spMin) spMin = r[i];
+        } else {
+            if (r[i] > barMax) barMax = r[i];
+            if (r[i] < barMin) barMin = r[i];
+        }
+    }
+    *pnWidth = total;
+    // Four characters have no wide space at all; spaces that differ by less
+    // than half a narrow width are all narrow rather than split by noise.
+    const bool bSpacesAlike = 2 * spMax < 3 * spMin;
+    int word = 0;
+    for (int i = 0; i < 7; ++i) {
+        bool bWide;
+        if (i & 1)
+            bWide = !bSpacesAlike && 2 * r[i] > spMax + spMin;
+        else
+            bWide = 2 * r[i] > barMax + barMin;
+        if (bWide)
+            word |= 1 << (6 - i);
+    }
+    for (int k = 0; k < 20; ++k)
+        if (kCodabarWords[k] == word)
+            return k;
+    return -1;
+}
+
+// Code 93: 9-bit module word of six runs, or -1.
+int32_t Code93Word(const int32_t* r, int32_t* pnWidth)
+{
+    int32_t s = SumRuns(r, 0, 6);
+    *pnWidth = s;
+    if (s <= 0)
+        return -1;
+    int32_t word = 0, modules = 0;
+    for (int i = 0; i < 6; ++i) {
+        int64_t m256 = static_cast<int64_t>(r[i]) * 2304 / s;
+        int32_t m = static_cast<int32_t>((m256 + 128) / 256);
+        if (m == 0 || m > 4)
+            return -1;
+        for (int k = 0; k < m; ++k)
+            word = (word << 1) | ((i & 1) ? 0 : 1);
+        modules += m;
+    }
+    return modules == 9 ? word : -1;
+}
+
+int Code93Index(int32_t word)
+{
+    for (int k = 0; k < 48; ++k)
+        if (kCode93Words[k] == word)
+            return k;
+    return -1;
+}
+
+int DigitCheckOk(const char* digits, int n)
+{
+    // weights 3 and 1 from the right, 3 on the digit left of the check digit
+    int sum = 0;
+    for (int i = n - 2, w = 3; i >= 0; --i, w = 4 - w)
+        sum += (digits[i] - '0') * w;
+    return (10 - sum % 10) % 10 == digits[n - 1] - '0';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers.
+
+int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                       int nMaxSingle)
+{
+    int64_t s = 0;
+    for (int i = 0; i < n; ++i)
+        s += pRuns[i];
+    if (s < nPatternTotal || s <= 0)
+        return 65536;
+    const int64_t u = s * 256 / nPatternTotal;
+    const int64_t limit = u * nMaxSingle / 256;
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - pPattern[i] * u;
+        if (e < 0) e = -e;
+        if (e > limit)
+            return 65536;
+        total += e;
+    }
+    return static_cast<int>(total / s);
+}
+
+int FindGuard(const LinearRuns* pRuns, const int32_t* pPattern, int n, int nFirst, int* pnAfter)
+{
+    int total = 0;
+    for (int i = 0; i < n; ++i)
+        total += pPattern[i];
+    for (int i = nFirst; i >= 0 && i + n <= pRuns->nCount; i += 2) {
+        if (RunPatternVariance(pRuns->pRuns + i, n, pPattern, total, 180) < 256) {
+            *pnAfter = i + n;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int BestPatternMatch(const int32_t* pRuns, const int32_t* pTable, int nPatterns, int n,
+                     int nTotal, int nMaxSingle, int nThreshold)
+{
+    int best = -1, bestVar = nThreshold;
+    for (int k = 0; k < nPatterns; ++k) {
+        int v = RunPatternVariance(pRuns, n, pTable + k * n, nTotal, nMaxSingle);
+        if (v < bestVar) {
+            bestVar = v;
+            best = k;
+        }
+    }
+    return best;
+}
+
+void ReverseRuns(LinearRuns* pRuns)
+{
+    int32_t* r = pRuns->pRuns;
+    int n = pRuns->nCount;
+    if (n <= 0)
+        return;
+    const bool bFirstEmpty = r[0] == 0;
+    const bool bEven = (n % 2) == 0;
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        int32_t t = r[i];
+        r[i] = r[j];
+        r[j] = t;
+    }
+    if (bFirstEmpty)
+        --n;   // the empty dark run now at the end goes
+    if (bEven && n + 1 <= pRuns->nCapacity) {
+        std::memmove(r + 1, r, static_cast<size_t>(n) * sizeof(int32_t));
+        r[0] = 0;
+        ++n;
+    }
+    pRuns->nCount = n;
+}
+
+void LinearRowRuns(const uint8_t* pRow, int32_t nWidth, int32_t nBytesPerPixel, LinearRuns* pRuns)
+{
+    pRuns->nCount = 0;
+    if (nWidth <= 0 || (nBytesPerPixel != 1 && nBytesPerPixel != 3) || pRuns->nCapacity < 2)
+        return;
+    auto dark = [&](int32_t x) {
+        const uint8_t* p = pRow + static_cast<size_t>(x) * nBytesPerPixel;
+        int v = nBytesPerPixel == 1 ? p[0] : (77 * p[0] + 150 * p[1] + 29 * p[2]) / 256;
+        return v <= 128;
+    };
+    int32_t* r = pRuns->pRuns;
+    int n = 0;
+    bool cur = true;   // the first run counts as dark
+    int32_t len = 0;
+    for (int32_t x = 0; x < nWidth; ++x) {
+        bool d = dark(x);
+        if (d != cur) {
+            if (n < pRuns->nCapacity)
+                r[n++] = len;
+            cur = d;
+            len = 0;
+        }
+        ++len;
+    }
+    if (n < pRuns->nCapacity)
+        r[n++] = len;
+    pRuns->nCount = n;
+}
+
+bool Code93FullAscii(const char* pszIn, char* pszOut, uint32_t cchOut)
+{
+    uint32_t o = 0;
+    for (const char* p = pszIn; *p; ++p) {
+        char c = *p;
+        if (c >= 'a' && c <= 'd') {
+            char next = p[1];
+            if (next < 'A' || next > 'Z')
+                return false;
+            int k = next - 'A';
+            int v = -1;
+            switch (c) {
+            case 'a':   // ($): SOH .. SUB
+                v = k + 1;
+                break;
+            case 'b': { // (%)
+                static const int kPercent[26] = {
+                    27, 28, 29, 30, 31, ';', '<', '=', '>', '?', '[', '\\', ']', '^', '_',
+                    '{', '|', '}', '~', 127, 0, '@', '`', 127, 127, 127,
+                };
+                v = kPercent[k];
+                break;
+            }
+            case 'c':   // (/): ! .. / and :
+                if (k <= 14)
+                    v = '!' + k;
+                else if (next == 'Z')
+                    v = ':';
+                break;
+            case 'd':   // (+): a .. z
+                v = 'a' + k;
+                break;
+            }
+            if (v < 0)
+                return false;
+            c = static_cast<char>(v);
+            ++p;
+        }
+        if (o + 1 < cchOut)
+            pszOut[o++] = c;
+    }
+    if (cchOut > 0)
+        pszOut[o] = '\0';
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Code 39
+
+int DecodeCode39(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    *pbFound = 0;
+    ClearTexts(pResult);
+    const int32_t* r = pRuns->pRuns;
+    const int n = pRuns->nCount;
+    const int first = (n > 0 && r[0] == 0) ? 2 : 0;
+    int start = -1;
+    int32_t startWidth = 0;
+    for (int i = first; i + 9 <= n; i += 2) {
+        int32_t w;
+        if (ClassifyCode39(r + i, &w) != kCode39Star)
+            continue;
+        if (i == first || 2 * r[i - 1] > w) {
+            start = i;
+            startWidth = w;
+            break;
+        }
+    }
+    if (start < 0)
+        return 0;
+    if (start + 8 + 2 > n - 9)
+        return 0;
+    TextBuf text;
+    for (int pos = start + 10; pos + 9 <= n; pos += 10) {
+        int32_t w;
+        int k = ClassifyCode39(r + pos, &w);
+        if (k < 0)
+            return 0;
+        if (k != kCode39Star) {
+            text.Add(kCode39Chars[k]);
+            continue;
+        }
+        int32_t lo = w < startWidth ? w : startWidth, hi = w < startWidth ? startWidth : w;
+        if (hi > 2 * lo)
+            return 0;
+        const int after = pos + 9;
+        const bool bRowEnds = n - after <= 2;
+        const bool bRestNarrow = 2 * SumRuns(r, after, n) < w;
+        const bool bWideGap = after < n && 2 * r[after] > w;
+        if (!(bRowEnds || bRestNarrow || bWideGap))
+            continue;
+        if (text.n == 0)
+            return 0;
+        // narrow elements of the start character
+        int32_t dummy;
+        int word = kCode39Words[ClassifyCode39(r + start, &dummy)];
+        int32_t narrow = 0;
+        int nNarrow = 0;
+        for (int e = 0; e < 9; ++e)
+            if (!(word & (1 << (8 - e)))) {
+                narrow += r[start + e];
+                ++nNarrow;
+            }
+        SetFound(pResult, "CODE_39", text.sz, text.sz);
+        pResult->moduleWidth = nNarrow ? static_cast<double>(narrow) / nNarrow : 0.0;
+        *pbFound = 1;
+        return 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Interleaved 2 of 5
+
+int DecodeItf(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    *pbFound = 0;
+    ClearTexts(pResult);
+    const int32_t* r = pRuns->pRuns;
+    const int n = pRuns->nCount;
+    int afterStart;
+    if (!FindGuard(pRuns, kItfStart, 4, 0, &afterStart))
+        return 0;
+    const int g = afterStart - 4;
+    if (g == 0)
+        return 0;
+    const int32_t a = SumRuns(r, g, g + 4) / 4;
+    const int32_t q = 5 * a;
+    if (SumRuns(r, 0, g) > q && r[g - 1] <= q)
+        return 0;
+
+    // End guard, searched in a reversed copy of the runs.
+    LinearRuns rev;
+    rev.nCapacity = n + 1;
+    rev.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(rev.nCapacity)));
+    if (!rev.pRuns) {
+        SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 13);
+        return 1;
+    }
+    std::memcpy(rev.pRuns, r, sizeof(int32_t) * static_cast<size_t>(n));
+    rev.nCount = n;
+    ReverseRuns(&rev);
+    int afterEndRev;
+    const int bEnd = FindGuard(&rev, kItfEndReversed, 3, 0, &afterEndRev);
+    EngineFree(rev.pRuns);
+    if (!bEnd)
+        return 0;
+    // Map the reversed window [afterEndRev - 3, afterEndRev) back to forward
+    // indexes: the reversed list had a leading run added or dropped so that
+    // its first run stays dark.
+    const int front = (n % 2 == 0) ? 1 : 0;               // empty dark run put in front
+    const int revFirst = afterEndRev - 3 - front;          // in the plain reversal
+    const int endFirst = n - 1 - (revFirst + 2);           // forward index of the guard's first run
+    const int endLast = endFirst + 2;                      // its final bar
+    if (endFirst < afterStart)
+        return 0;
+    const int32_t b = SumRuns(r, endFirst, endLast + 1) / 5;
+    {
+        int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+        if (lo <= 0 || hi > 2 * lo)
+            return 0;
+    }
+    const int32_t restAfter = SumRuns(r, endLast + 1, n);
+    if (!((endLast + 1 < n && r[endLast + 1] > q) || restAfter <= q))
+        return 0;
+
+    const int dataCount = endFirst - afterStart;
+    if (dataCount <= 0 || dataCount % 10 != 0)
+        return 0;
+    TextBuf text;
+    for (int p = afterStart; p < endFirst; p += 10) {
+        int32_t bars[5], spaces[5];
+        for (int k = 0; k < 5; ++k) {
+            bars[k] = r[p + 2 * k];
+            spaces[k] = r[p + 2 * k + 1];
+        }
+        int d1 = BestPatternMatch(bars, &kItfDigits[0][0], 10, 5, 9, 199, 107);
+        int d2 = BestPatternMatch(spaces, &kItfDigits[0][0], 10, 5, 9, 199, 107);
+        if (d1 < 0 || d2 < 0)
+            return 0;
+        text.Add(static_cast<char>('0' + d1));
+        text.Add(static_cast<char>('0' + d2));
+    }
+    SetFound(pResult, "ITF", text.sz, text.sz);
+    pResult->moduleWidth = SumRuns(r, g, g + 4) / 4.0;
+    *pbFound = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Code 128 and GS1-128
+
+int DecodeCode128(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    *pbFound = 0;
+    ClearTexts(pResult);
+    const int32_t* r = pRuns->pRuns;
+    const int n = pRuns->nCount;
+    int start = -1, startValue = -1;
+    for (int i = 0; i < n - 6; i += 2) {
+        int k = BestPatternMatch(r + i, &kCode128[kCode128StartA][0], 3, 6, 11, 179, 64);
+        if (k < 0)
+            continue;
+        if (i == 0 || i == 2 || r[i - 1] >= 5 * SumRuns(r, i, i + 6) / 11) {
+            start = i;
+            startValue = kCode128StartA + k;
+            break;
+        }
+    }
+    if (start < 0)
+        return 0;
+    enum { SET_A, SET_B, SET_C };
+    int set = startValue - kCode128StartA;
+    int64_t checksum = startValue;
+    int weight = 0;
+    int lastValue = -1, lastWeight = 0;
+    uint32_t lastAppend = 0;
+    bool bGs1 = false;
+    bool bShiftPending = false, bShifted = false;
+    TextBuf text;
+    int pos = start + 6;
+    bool bStopped = false;
+    for (; pos + 5 < n - 1; pos += 6) {
+        int v = BestPatternMatch(r + pos, &kCode128[0][0], 107, 6, 11, 179, 64);
+        if (v < 0 || (v >= kCode128StartA && v < kCode128Stop))
+            return 0;
+        if (v == kCode128Stop) {
+            bStopped = true;
+            break;
+        }
+        ++weight;
+        checksum += static_cast<int64_t>(weight) * v;
+        lastValue = v;
+        lastWeight = weight;
+        const uint32_t before = text.n;
+        bShifted = bShiftPending;
+        bShiftPending = false;
+        if (v == 102) {
+            if (text.n == 0)
+                bGs1 = true;
+        } else if (set == SET_C) {
+            if (v < 100) {
+                text.Add(static_cast<char>('0' + v / 10));
+                text.Add(static_cast<char>('0' + v % 10));
+            } else if (v == 100) {
+                set = SET_B;
+            } else if (v == 101) {
+                set = SET_A;
+            }
+        } else if (set == SET_A) {
+            if (v < 64)
+                text.Add(static_cast<char>(v + 32));
+            else if (v == 98) {
+                set = SET_B;
+                bShiftPending = true;
+            } else if (v == 99)
+                set = SET_C;
+            else if (v == 100)
+                set = SET_B;
+        } else {   // SET_B
+            if (v < 96)
+                text.Add(static_cast<char>(v + 32));
+            else if (v == 98) {
+                set = SET_A;
+                bShiftPending = true;
+            } else if (v == 99)
+                set = SET_C;
+            else if (v == 101)
+                set = SET_A;
+        }
+        lastAppend = text.n - before;
+        if (bShifted)
+            set = (set == SET_A) ? SET_B : SET_A;
+    }
+    if (!bStopped || lastValue < 0)
+        return 0;
+    // The check character comes off the text: exactly what it appended.
+    TextBuf second = text;
+    text.Drop(lastAppend);
+    const int64_t rest = checksum - static_cast<int64_t>(lastValue) * lastWeight;
+    if (rest % 103 != lastValue)
+        return 0;
+    // Trailing quiet zone after the stop's final bar.
+    const int finalBar = pos + 6;
+    const int32_t startWidth = SumRuns(r, start, start + 6);
+    const int32_t q = 5 * startWidth / 11;
+    const int32_t restRow = SumRuns(r, finalBar + 1, n);
+    if (q < restRow && finalBar + 1 < n && r[finalBar + 1] < q)
+        return 0;
+    SetFound(pResult, bGs1 ? "GS1_128" : "CODE_128", text.sz, second.sz);
+    pResult->endOvershoot = (finalBar + 2 < n) ? restRow - q : 0;
+    double m = 0.0;
+    for (int e = 0; e < 6; ++e)
+        m += static_cast<double>(r[start + e]) / kCode128[startValue][e];
+    pResult->moduleWidth = m / 6.0;
+    *pbFound = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// EAN-13, UPC-A, EAN-8, UPC-E
+
+namespace {
+
+enum EanKind { EAN_13, EAN_8, UPC_E };
+
+// Reads the digits of one layout after the start guard; true with the digit
+// text and the index after the end guard.
+bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, int* pnDigits,
+                   int* pnAfterEnd)
+{
+    auto room = [&](int need) { return p + need <= n; };
+    int nd = 0;
+    auto matchDigit = [&](bool bLG, int* pIndex) {
+        if (!room(4))
+            return false;
+        int k = BestPatternMatch(r + p, &kEanLG[0][0], bLG ? 20 : 10, 4, 7, 179, 122);
+        if (k < 0)
+            return false;
+        *pIndex = k;
+        p += 4;
+        return true;
+    };
+    if (kind == EAN_13) {
+        char left[6];
+        int parity = 0;
+        for (int d = 0; d < 6; ++d) {
+            int k;
+            if (!matchDigit(true, &k))
+                return false;
+            left[d] = static_cast<char>('0' + k % 10);
+            if (k >= 10)
+                parity |= 1 << (5 - d);
+        }
+        int first = -1;
+        for (int f = 0; f < 10; ++f)
+            if (kEan13FirstDigit[f] == parity)
+                first = f;
+        if (first < 0)
+            return false;   // twelve digits are no EAN-13 symbol
+        digits[nd++] = static_cast<char>('0' + first);
+        for (int d = 0; d < 6; ++d)
+            digits[nd++] = left[d];
+        LinearRuns view{const_cast<int32_t*>(r), n, n};
+        int after;
+        if (!FindGuard(&view, kGuardMiddle, 5, p, &after))
+            return false;
+        p = after;
+        for (int d = 0; d < 6; ++d) {
+            int k;
+            if (!matchDigit(false, &k))
+                return false;
+            digits[nd++] = static_cast<char>('0' + k);
+        }
+    } else if (kind == EAN_8) {
+        for (int d = 0; d < 4; ++d) {
+            int k;
+            if (!matchDigit(false, &k))
+                return false;
+            digits[nd++] = static_cast<char>('0' + k);
+        }
+        if (!room(5) || RunPatternVariance(r + p, 5, kGuardMiddle, 5, 180) >= 256)
+            return false;
+        p += 5;
+        for (int d = 0; d < 4; ++d) {
+            int k;
+            if (!matchDigit(false, &k))
+                return false;
+            digits[nd++] = static_cast<char>('0' + k);
+        }
+    } else {
+        char six[6];
+        int parity = 0;
+        for (int d = 0; d < 6; ++d) {
+            int k;
+            if (!matchDigit(true, &k))
+                return false;
+            six[d] = static_cast<char>('0' + k % 10);
+            if (k >= 10)
+                parity |= 1 << (5 - d);
+        }
+        int idx = -1;
+        for (int f = 0; f < 20; ++f)
+            if (kUpcEParity[f] == parity) {
+                idx = f;
+                break;
+            }
+        if (idx < 0)
+            return false;   // without its parity word there is no check digit
+        digits[nd++] = static_cast<char>('0' + idx / 10);
+        for (int d = 0; d < 6; ++d)
+            digits[nd++] = six[d];
+        digits[nd++] = static_cast<char>('0' + idx % 10);
+    }
+    // End guard right after the last digit.
+    const int32_t* guard = kind == UPC_E ? kGuardUpcEEnd : kGuardOuter;
+    const int gn = kind == UPC_E ? 6 : 3;
+    if (!room(gn) || RunPatternVariance(r + p, gn, guard, gn, 180) >= 256)
+        return false;
+    *pnDigits = nd;
+    *pnAfterEnd = p + gn;
+    return true;
+}
+
+bool UpcECheckOk(const char* d8)
+{
+    // d8: number system, six digits, check digit
+    const char* m = d8 + 1;
+    char a[12];
+    a[0] = d8[0];
+    switch (m[5]) {
+    case '0': case '1': case '2':
+        a[1] = m[0]; a[2] = m[1]; a[3] = m[5]; a[4] = '0'; a[5] = '0';
+        a[6] = '0'; a[7] = '0'; a[8] = m[2]; a[9] = m[3]; a[10] = m[4];
+        break;
+    case '3':
+        a[1] = m[0]; a[2] = m[1]; a[3] = m[2]; a[4] = '0'; a[5] = '0';
+        a[6] = '0'; a[7] = '0'; a[8] = '0'; a[9] = m[3]; a[10] = m[4];
+        break;
+    case '4':
+        a[1] = m[0]; a[2] = m[1]; a[3] = m[2]; a[4] = m[3]; a[5] = '0';
+        a[6] = '0'; a[7] = '0'; a[8] = '0'; a[9] = '0'; a[10] = m[4];
+        break;
+    default:
+        a[1] = m[0]; a[2] = m[1]; a[3] = m[2]; a[4] = m[3]; a[5] = m[4];
+        a[6] = '0'; a[7] = '0'; a[8] = '0'; a[9] = '0'; a[10] = m[5];
+        break;
+    }
+    a[11] = d8[7];
+    return DigitCheckOk(a, 12);
+}
+
+}  // namespace
+
+int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    *pbFound = 0;
+    ClearTexts(pResult);
+    const int32_t* r = pRuns->pRuns;
+    const int n = pRuns->nCount;
+    int after;
+    if (!FindGuard(pRuns, kGuardOuter, 3, 0, &after))
+        return 0;
+    const int g = after - 3;
+    const int32_t guardWidth = SumRuns(r, g, after);
+    const int32_t q = 5 * guardWidth / 3;
+    if (g > 0 && SumRuns(r, 0, g) > q && r[g - 1] <= q)
+        return 0;
+    char digits[16];
+    int nd = 0, afterEnd = 0;
+    EanKind kind = EAN_13;
+    bool bRead = false;
+    for (EanKind k : {EAN_13, EAN_8, UPC_E}) {
+        if (ReadEanLayout(r, n, after, k, digits, &nd, &afterEnd)) {
+            kind = k;
+            bRead = true;
+            break;
+        }
+    }
+    if (!bRead)
+        return 0;
+    digits[nd] = '\0';
+    const int32_t rest = SumRuns(r, afterEnd, n);
+    if (rest > q && afterEnd < n && r[afterEnd] <= q)
+        return 0;
+    if (kind == UPC_E ? !UpcECheckOk(digits) : !DigitCheckOk(digits, nd))
+        return 0;
+    if (kind == UPC_E)
+        SetFound(pResult, "UPC_E", digits, digits);
+    else if (kind == EAN_8)
+        SetFound(pResult, "EAN_8", digits, digits);
+    else if (digits[0] == '0')
+        SetFound(pResult, "UPC_A", digits + 1, digits + 1);
+    else
+        SetFound(pResult, "EAN_13", digits, digits);
+    pResult->moduleWidth = guardWidth / 3.0;
+    *pbFound = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Codabar
+
+int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    *pbFound = 0;
+    ClearTexts(pResult);
+    const int32_t* r = pRuns->pRuns;
+    const int n = pRuns->nCount;
+    int start = -1, startIndex = -1;
+    int32_t startWidth = 0;
+    for (int i = 2; i < n - 7; i += 2) {
+        int32_t w;
+        int k = ClassifyCodabar(r + i, &w);
+        if (k >= 16 && 2 * r[i - 1] > w) {
+            start = i;
+            startIndex = k;
+            startWidth = w;
+            break;
+        }
+    }
+    if (start < 0)
+        return 0;
+    TextBuf chars;
+    chars.Add(kCodabarChars[startIndex]);
+    for (int pos = start + 8; pos < n - 7; pos += 8) {
+        int32_t w;
+        int k = ClassifyCodabar(r + pos, &w);
+        if (k < 0)
+            return 0;
+        chars.Add(kCodabarChars[k]);
+        if (k < 16)
+            continue;
+        int32_t lo = w < startWidth ? w : startWidth, hi = w < startWidth ? startWidth : w;
+        if (hi > 2 * lo)
+            return 0;
+        if (chars.n < 3)
+            return 0;
+        const bool bRestShort = 2 * SumRuns(r, pos + 8, n) < w;
+        const bool bWideGap = 2 * r[pos + 7] > w;
+        if (!(bRestShort || bWideGap))
+            continue;
+        TextBuf text;
+        for (uint32_t c = 1; c + 1 < chars.n; ++c)
+            text.Add(chars.sz[c]);
+        SetFound(pResult, "CODABAR", text.sz, text.sz);
+        pResult->codabarStart = chars.sz[0];
+        pResult->codabarStop = chars.sz[chars.n - 1];
+        const int32_t word = kCodabarWords[startIndex];
+        int32_t narrow = 0;
+        int nNarrow = 0;
+        for (int e = 0; e < 7; ++e)
+            if (!(word & (1 << (6 - e)))) {
+                narrow += r[start + e];
+                ++nNarrow;
+            }
+        pResult->moduleWidth = nNarrow ? static_cast<double>(narrow) / nNarrow : 0.0;
+        *pbFound = 1;
+        return 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Code 93
+
+int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    *pbFound = 0;
+    ClearTexts(pResult);
+    const int32_t* r = pRuns->pRuns;
+    const int n = pRuns->nCount;
+    int start = -1;
+    int32_t startWidth = 0;
+    for (int i = 2; i < n - 6; i += 2) {
+        int32_t w;
+        if (Code93Word(r + i, &w) == kCode93StartStop && 2 * r[i - 1] > w) {
+            start = i;
+            startWidth = w;
+            break;
+        }
+    }
+    if (start < 0)
+        return 0;
+    int values[DECODER_TEXT_SIZE];
+    int nv = 0;
+    int stopPos = -1;
+    int32_t stopWidth = 0;
+    for (int pos = start + 6; pos + 6 <= n; pos += 6) {
+        int32_t w;
+        int32_t word = Code93Word(r + pos, &w);
+        if (word < 0)
+            continue;   // an unreadable character is passed over
+        if (word == kCode93StartStop) {
+            stopPos = pos;
+            stopWidth = w;
+            break;
+        }
+        int k = Code93Index(word);
+        if (k < 0)
+            return 0;
+        if (nv < static_cast<int>(DECODER_TEXT_SIZE) - 1)
+            values[nv++] = k;
+    }
+    if (stopPos < 0 || nv < 3)
+        return 0;
+    const int k = stopPos + 7;   // run after the termination bar
+    const int32_t overshoot = (k < n - 1) ? SumRuns(r, k, n) - r[k] + 2 : 0;
+    // Check characters C and K.
+    int sumC = 0;
+    for (int j = 0; j <= nv - 3; ++j)
+        sumC += values[j] * (((nv - 3 - j) % 20) + 1);
+    if (sumC % 47 != values[nv - 2])
+        return 0;
+    int sumK = 0;
+    for (int j = 0; j <= nv - 2; ++j)
+        sumK += values[j] * (((nv - 2 - j) % 15) + 1);
+    if (sumK % 47 != values[nv - 1])
+        return 0;
+    // Trailing quiet zone.
+    if (k < n && 2 * r[k] < stopWidth)
+        return 0;
+    TextBuf raw;
+    for (int j = 0; j < nv - 2; ++j)
+        raw.Add(kCode93Chars[values[j]]);
+    TextBuf text;
+    // Full ASCII applies to the data characters; the check characters follow
+    // unchanged. A malformed sequence means no symbol on this row.
+    if (!Code93FullAscii(raw.sz, text.sz, DECODER_TEXT_SIZE))
+        return 0;
+    text.n = static_cast<uint32_t>(std::strlen(text.sz));
+    if (text.n == 0)
+        return 0;
+    TextBuf second = text;
+    second.Add(kCode93Chars[values[nv - 2]]);
+    second.Add(kCode93Chars[values[nv - 1]]);
+    SetFound(pResult, "CODE_93", text.sz, second.sz);
+    pResult->endOvershoot = overshoot;
+    pResult->moduleWidth = startWidth / 9.0;
+    *pbFound = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
+                       const LinearOptions* pOptions)
+{
+    pResult->formatName[0] = '\0';
+    pResult->text[0] = '\0';
+    if (!pStrip || !pStrip->pixels || pStrip->width <= 0 || pStrip->height <= 0)
+        return 0;
+    LinearRuns runs;
+    runs.nCapacity = pStrip->width + 2;
+    runs.nCount = 0;
+    runs.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(runs.nCapacity)));
+    if (!runs.pRuns) {
+        SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 1);
+        return 1;
+    }
+    auto enabled = [&](int e) {
+        return !pOptions || !pOptions->dwLimitToEnabled || pOptions->abEnable[e] == 1;
+    };
+    const bool bEan = enabled(LINEAR_ENABLE_UPC_A) || enabled(LINEAR_ENABLE_UPC_E) ||
+                      enabled(LINEAR_ENABLE_EAN8) || enabled(LINEAR_ENABLE_EAN13);
+    auto tryAll = [&](int* pbFound) -> int {
+        int rc = 0;
+        *pbFound = 0;
+        if (enabled(LINEAR_ENABLE_CODE39) && (rc = DecodeCode39(&runs, pResult, pbFound)) != 0)
+            return rc;
+        if (!*pbFound && enabled(LINEAR_ENABLE_ITF) && (rc = DecodeItf(&runs, pResult, pbFound)) != 0)
+            return rc;
+        if (!*pbFound && (enabled(LINEAR_ENABLE_CODE128) || enabled(LINEAR_ENABLE_GS1_128)) &&
+            (rc = DecodeCode128(&runs, pResult, pbFound)) != 0)
+            return rc;
+        if (!*pbFound && bEan && (rc = DecodeEanUpc(&runs, pResult, pbFound)) != 0)
+            return rc;
+        if (!*pbFound && enabled(LINEAR_ENABLE_CODABAR) &&
+            (rc = DecodeCodabar(&runs, pResult, pbFound)) != 0)
+            return rc;
+        if (!*pbFound && enabled(LINEAR_ENABLE_CODE93) &&
+            (rc = DecodeCode93(&runs, pResult, pbFound)) != 0)
+            return rc;
+        return 0;
+    };
+    const int h = pStrip->height;
+    const int s = h / 5;
+    const int half = h / 2;
+    const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
+    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
+    int rc = 0;
+    for (int row : rows) {
+        if (row < 0 || row >= h)
+            continue;
+        LinearRowRuns(pStrip->pixels + static_cast<size_t>(row) * pitch, pStrip->width,
+                      pStrip->bytesPerPixel, &runs);
+        if (runs.nCount == 0)
+            continue;
+        int bFound = 0;
+        if ((rc = tryAll(&bFound)) != 0)
+            break;
+        if (bFound) {
+            pResult->orientation = 0;
+            break;
+        }
+        ReverseRuns(&runs);
+        if ((rc = tryAll(&bFound)) != 0)
+            break;
+        if (bFound) {
+            pResult->orientation = 1;
+            break;
+        }
+    }
+    EngineFree(runs.pRuns);
+    return rc;
+}

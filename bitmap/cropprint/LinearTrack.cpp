@@ -1,0 +1,437 @@
+#include "LinearTrack.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineAlloc.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926535897;
+constexpr int kMaxTraceSamples = 100;
+
+int32_t RoundHalfUp(double v)
+{
+    return static_cast<int32_t>(v + 0.5);
+}
+
+void RecordReader(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
+{
+    return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
+             TracePoint* pA, TracePoint* pB)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    const int32_t r0 = pTrack->firstY + pTrack->rows - 1;
+    if (r0 < 0 || r0 >= H || W <= 0)
+        return 1;
+    const int32_t w0 = pTrack->width;
+    const int32_t tol = static_cast<int32_t>(w0 * dTolerance);
+    int32_t ex0 = pTrack->x, ex1 = pTrack->x + w0;
+    int32_t gaps = 0;
+    double drift = 0.0;
+    int32_t sk[kMaxTraceSamples], sx[kMaxTraceSamples];
+    int ns = 0;
+
+    // Follows the bar from r0 in one direction; returns the row at which the
+    // trace ended.
+    auto trace = [&](int dir) -> int32_t {
+        int32_t k = 0;
+        for (int32_t r = r0;; r += dir, k += dir) {
+            if (r < 0 || r >= H)
+                return r - dir;
+            const int32_t a0 = ex0 < 0 ? 0 : ex0, a1 = ex1 > W ? W : ex1;
+            int32_t px = -1;
+            for (int32_t x = a0; x < a1; ++x)
+                if (IsDark(pImage, x, r)) {
+                    px = x;
+                    break;
+                }
+            if (px >= 0) {
+                int32_t rs = px, re = px + 1;
+                while (rs > 0 && IsDark(pImage, rs - 1, r))
+                    --rs;
+                while (re < W && IsDark(pImage, re, r))
+                    ++re;
+                const int32_t len = re - rs;
+                if (std::abs(len - w0) > tol)
+                    return r - dir;
+                ex0 = rs;
+                ex1 = re;
+                gaps = 0;
+                if (ns < kMaxTraceSamples) {
+                    sk[ns] = k;
+                    sx[ns] = rs + len / 2 - pTrack->x;
+                    ++ns;
+                }
+            } else {
+                if (gaps == 0) {
+                    const int32_t traced = dir < 0 ? pTrack->firstY - r : r - pTrack->firstY;
+                    const double centre = (ex0 + ex1) / 2.0;
+                    drift = traced ? (centre - pTrack->centreX) / traced : 0.0;
+                }
+                ++gaps;
+                if (gaps > nGapLimit)
+                    return r;
+                const int32_t move = static_cast<int32_t>(std::lround(drift));
+                ex0 += move;
+                ex1 += move;
+            }
+            if (dir < 0 && r == 0)
+                return r;
+        }
+    };
+    trace(-1);
+    const int32_t downEnd = trace(+1);
+
+    // Least-squares slope of the bar centre over the row offset.
+    int32_t n = ns, sumK = 0, sumX = 0, sumKX = 0, sumKK = 0;
+    for (int i = 0; i < ns; ++i) {
+        sumK += sk[i];
+        sumX += sx[i];
+        sumKX += sk[i] * sx[i];
+        sumKK += sk[i] * sk[i];
+    }
+    const double denom = static_cast<double>(n) * sumKK - static_cast<double>(sumK) * sumK;
+    if (std::fabs(denom) < 1e-10)
+        return 1;
+    const double slope = (static_cast<double>(n) * sumKX - static_cast<double>(sumK) * sumX) / denom;
+    const int32_t cx = pTrack->x + pTrack->width / 2;
+    auto lineX = [&](int32_t k) { return static_cast<int32_t>(k * slope) + cx; };
+
+    int32_t light = 0;
+    TracePoint a{lineX(0), r0};
+    for (int32_t k = 0;; --k) {
+        const int32_t row = r0 + k, x = lineX(k);
+        if (row < 0 || x < 0 || x >= W)
+            break;
+        if (IsDark(pImage, x, row)) {
+            a = {x, row};
+            light = 0;
+        } else if (++light > nGapLimit) {
+            a = {lineX(k + nGapLimit + 1), row + nGapLimit + 1};
+            break;
+        }
+    }
+    int32_t by = downEnd - (nGapLimit + 1);
+    if (by < r0)
+        by = r0;
+    TracePoint b{(ex0 + ex1) / 2, by};
+    for (int32_t k = 0;; ++k) {
+        const int32_t row = r0 + k, x = lineX(k);
+        if (row >= H || x < 0 || x >= W)
+            break;
+        if (IsDark(pImage, x, row)) {
+            b = {x, row};
+            light = 0;
+        } else if (++light > nGapLimit) {
+            b = {lineX(k - nGapLimit - 1), row - nGapLimit - 1};
+            break;
+        }
+    }
+    *pA = a;
+    *pB = b;
+    return 0;
+}
+
+int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle)
+{
+    TracePoint a, b;
+    if (TraceBar(pTrack, pContext->image, 0.25, 5, &a, &b) != 0)
+        return 1;
+    int32_t dx = a.x - b.x, dy = a.y - b.y;
+    // A bar whose top end is not above its bottom end has no direction.
+    if (dy >= 0)
+        return 1;
+    dx += dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+    dy -= 1;
+    *pnLength = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) + 0.5);
+    *pdAngle = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / kPi + 90.0;
+    pTrack->rows += pTrack->firstY - a.y;
+    pTrack->firstY = a.y;
+    pTrack->centreX = a.x;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+void FreeScanLine(ScanLine* pLine)
+{
+    EngineFree(pLine->samples);
+    std::memset(pLine, 0, sizeof(*pLine));
+}
+
+int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
+                   SymbolCover* pCover)
+{
+    std::memset(pLine, 0, sizeof(*pLine));
+    std::memset(pCover, 0, sizeof(*pCover));
+    if (pImage->bytesPerPixel != 1) {
+        RecordReader(ERRCAT_STEP_FAILED, 133);
+        return 1;
+    }
+    const int32_t W = pImage->width, H = pImage->height;
+    const double a = dAngle * kPi / 180.0;
+    const double t = std::tan(a);
+    const double px = point.x, py = point.y;
+    auto clampEnd = [&](double& ex, double& ey) {
+        if (ey < 0) {
+            ey = 0;
+            ex = px - RoundHalfUp((py - 0) / t);
+        } else if (ey > H - 1) {
+            ey = H - 1;
+            ex = px - RoundHalfUp((py - (H - 1)) / t);
+        }
+        if (ex < 0) ex = 0;
+        if (ex > W - 1) ex = W - 1;
+    };
+    double lx = 0, ly = py - RoundHalfUp(px * t);
+    double rx = W - 1, ry = py - RoundHalfUp((px - (W - 1)) * t);
+    clampEnd(lx, ly);
+    clampEnd(rx, ry);
+    const double dist = std::hypot(rx - lx, ry - ly);
+    const int32_t n = RoundHalfUp(dist);
+    if (n < 2) {
+        RecordReader(ERRCAT_STEP_FAILED, 133);
+        return 1;
+    }
+    const double ux = (rx - lx) / dist, uy = (ry - ly) / dist;
+    uint8_t* samples = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
+    if (!samples) {
+        RecordReader(ERRCAT_NO_MEMORY, 145);
+        return 1;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t sx = RoundHalfUp(lx + i * ux), sy = RoundHalfUp(ly + i * uy);
+        samples[i] = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? (IsDark(pImage, sx, sy) ? 1 : 0) : 0;
+    }
+    int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(n + 1)));
+    if (!runs) {
+        EngineFree(samples);
+        RecordReader(ERRCAT_NO_MEMORY, 147);
+        return 1;
+    }
+    int32_t count = 0;
+    RowRuns(samples, n, &count, runs);
+    // Run holding the point.
+    int32_t pd = RoundHalfUp(std::hypot(px - lx, py - ly));
+    if (pd > n - 1) pd = n - 1;
+    int32_t k = 0, acc = 0;
+    for (k = 0; k < count; ++k) {
+        if (pd < acc + runs[k])
+            break;
+        acc += runs[k];
+    }
+    if (k >= count)
+        k = count - 1;
+    int32_t m = 0x7fffffff;
+    for (int32_t j = k - 2; j <= k + 2; ++j)
+        if (j >= 0 && j < count && runs[j] < m)
+            m = runs[j];
+    if (m < 2)
+        m = 2;
+    int32_t leftQ = 0;
+    for (int32_t j = k - 1; j >= 1; --j)
+        if (runs[j] > 8 * m) {
+            leftQ = j;
+            break;
+        }
+    int32_t rightQ = count;
+    for (int32_t j = k + 1; j < count; ++j)
+        if (runs[j] > 8 * m) {
+            rightQ = j;
+            break;
+        }
+    auto startOf = [&](int32_t j) {
+        int32_t s = 0;
+        for (int32_t i = 0; i < j; ++i)
+            s += runs[i];
+        return s;
+    };
+    int32_t trimStart = startOf(leftQ) + runs[leftQ] - 10 * m;
+    if (trimStart < 0) trimStart = 0;
+    int32_t trimEnd = n - 1;
+    if (rightQ < count) {
+        trimEnd = startOf(rightQ) + 10 * m;
+        if (trimEnd > n - 1) trimEnd = n - 1;
+    }
+    const int32_t runCount = rightQ - (leftQ + 1);
+    EngineFree(runs);
+    if (trimEnd < trimStart) {
+        EngineFree(samples);
+        RecordReader(ERRCAT_STEP_FAILED, 135);
+        return 1;
+    }
+    const int32_t len = trimEnd - trimStart + 1;
+    uint8_t* trimmed = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(len)));
+    if (!trimmed) {
+        EngineFree(samples);
+        RecordReader(ERRCAT_NO_MEMORY, 149);
+        return 1;
+    }
+    std::memcpy(trimmed, samples + trimStart, static_cast<size_t>(len));
+    EngineFree(samples);
+
+    // Cover: the straight segment between the trimmed ends.
+    const int32_t x1 = static_cast<int32_t>(lx) + RoundHalfUp(trimStart * ux);
+    const int32_t y1 = static_cast<int32_t>(ly) + RoundHalfUp(trimStart * uy);
+    const int32_t x2 = static_cast<int32_t>(lx) + RoundHalfUp(trimEnd * ux);
+    const int32_t y2 = static_cast<int32_t>(ly) + RoundHalfUp(trimEnd * uy);
+    const int32_t dx = x2 - x1, dy = y2 - y1;
+    if (dx + 1 <= 0) {
+        EngineFree(trimmed);
+        RecordReader(ERRCAT_NOT_FOUND, 139);
+        return 1;
+    }
+    int32_t* ys = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(dx + 1)));
+    if (!ys) {
+        EngineFree(trimmed);
+        RecordReader(ERRCAT_NO_MEMORY, 141);
+        return 1;
+    }
+    for (int32_t i = 0; i <= dx; ++i)
+        ys[i] = RoundHalfUp(static_cast<double>(i) * (dy + 1) / (dx + 1)) + y1;
+    pCover->y = ys;
+    pCover->columnCount = dx + 1;
+    pCover->firstColumn = x1;
+    pCover->bottom = y1 > y2 ? y1 : y2;
+    pLine->samples = trimmed;
+    pLine->length = len;
+    pLine->startDistance = trimStart;
+    pLine->endDistance = trimEnd;
+    pLine->runCount = runCount;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
+                   int32_t nLength, DecoderImage* pStrip)
+{
+    std::memset(pStrip, 0, sizeof(*pStrip));
+    const int32_t w = pCover->columnCount, h = nLength;
+    if (w <= 0 || h <= 0) {
+        RecordReader(ERRCAT_STEP_FAILED, 101);
+        return 1;
+    }
+    uint8_t* pix = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(w) * static_cast<size_t>(h), 3));
+    if (!pix) {
+        RecordReader(ERRCAT_NO_MEMORY, 131);
+        return 1;
+    }
+    const int32_t W = pImage->width, H = pImage->height;
+    const double a = dAngle * kPi / 180.0;
+    const double ca = std::cos(a), t = std::tan(a);
+    const int32_t o0 = ca == 0.0 ? 0 : -static_cast<int32_t>(std::fabs(20.0 / ca));
+    for (int32_t r = 0; r < h; ++r) {
+        const int32_t o = r + o0;
+        const int32_t shift = RoundHalfUp(o * t);
+        uint8_t* row = pix + static_cast<size_t>(r) * w * 3;
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t sx = pCover->firstColumn - shift + j;
+            if (sx >= W)
+                break;
+            const int32_t sy = pCover->y[j] + o;
+            if (sx < 0 || sy < 0 || sy >= H)
+                continue;
+            if (!IsDark(pImage, sx, sy))
+                row[3 * j] = row[3 * j + 1] = row[3 * j + 2] = 255;
+        }
+    }
+    pStrip->pixels = pix;
+    pStrip->width = w;
+    pStrip->height = h;
+    pStrip->bytesPerPixel = 3;
+    pStrip->format = 1;
+    return 0;
+}
+
+BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t nTrackRows,
+                            double dAngle)
+{
+    const double a = dAngle * kPi / 180.0;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const int32_t h = static_cast<int32_t>(ca * nTrackRows);
+    const int32_t v = nLength / 2 - h;
+    BarLocation box;
+    box.width = std::abs(static_cast<int32_t>(pCover->columnCount / ca));
+    box.height = nLength + 5;
+    box.x = static_cast<int32_t>(pCover->firstColumn + pCover->columnCount / 2 - sa * v);
+    box.y = static_cast<int32_t>((pCover->y[0] + pCover->y[pCover->columnCount - 1]) / 2.0 + ca * v);
+    return box;
+}
+
+// ---------------------------------------------------------------------------
+
+int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults)
+{
+    uint8_t abEnable[10];
+    for (int c = 0; c <= 8; ++c)
+        abEnable[c] = pContext->config.flags[c];
+    abEnable[9] = pContext->config.flags[SYMBOLOGY_CODE93];
+
+    for (int32_t i = 0; i < pTracks->count; ++i) {
+        if (pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+            break;
+        BarTrack* tr = &pTracks->items[i];
+        if (tr->rows <= 20 || (tr->flags & TRACK_FLAG_DONE))
+            continue;
+        int32_t L = 0;
+        double a = 0.0;
+        if (MeasureBar(tr, pContext, &L, &a) != 0) {
+            RecordReader(ERRCAT_STEP_FAILED, 151);
+            continue;
+        }
+        ScanLine line;
+        SymbolCover cover;
+        TracePoint p{tr->x + tr->width / 2, tr->firstY + tr->rows - 1};
+        if (SampleScanLine(pContext->image, a, p, &line, &cover) != 0) {
+            RecordReader(ERRCAT_STEP_FAILED, 99);
+            return 1;
+        }
+        if (line.runCount > 10) {
+            DecoderImage strip;
+            if (BuildScanStrip(pContext->image, &cover, a, L, &strip) != 0) {
+                FreeScanLine(&line);
+                FreeCover(&cover);
+                RecordReader(ERRCAT_STEP_FAILED, 101);
+                return 1;
+            }
+            int bDecoded = 0;
+            const int rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
+            if (rc != 0) {
+                EngineFree(strip.pixels);
+                FreeScanLine(&line);
+                FreeCover(&cover);
+                RecordReader(ERRCAT_PASSED_UP, 103);
+                return rc;
+            }
+            if (bDecoded && std::fabs(std::cos(a * kPi / 180.0)) >= 1e-10) {
+                BarcodeResult& res = pResults->items[pResults->count - 1];
+                res.box = LinearSymbolBox(&cover, L, tr->rows, a);
+                res.angle += a;
+                EraseSymbol(pContext->image, &res.box, a);
+            }
+            AddCover(pContext, &cover);
+            EngineFree(strip.pixels);
+            MarkTracksUnderSymbols(pTracks, pContext, 60);
+        } else {
+            FreeCover(&cover);
+        }
+        FreeScanLine(&line);
+        tr->flags |= TRACK_FLAG_DONE;
+    }
+    return 0;
+}

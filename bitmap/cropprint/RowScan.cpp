@@ -1,0 +1,601 @@
+#include "RowScan.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineAlloc.h"
+#include "LinearTrack.h"
+
+ScanLocatorHooks g_ScanLocatorHooks[SCAN_LOCATOR_COUNT] = {};
+
+namespace {
+
+void RecordReader(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+bool AllocTracks(BarTrackList* pList, int32_t nCapacity)
+{
+    pList->count = 0;
+    pList->capacity = nCapacity;
+    pList->items = static_cast<BarTrack*>(EngineCalloc(static_cast<size_t>(nCapacity), sizeof(BarTrack)));
+    return pList->items != nullptr;
+}
+
+void FreeTracks(BarTrackList* pList)
+{
+    EngineFree(pList->items);
+    pList->items = nullptr;
+    pList->count = 0;
+    pList->capacity = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns)
+{
+    int32_t n = 0;
+    if (nWidth <= 0) {
+        *pnCount = 0;
+        return;
+    }
+    uint8_t cur = 1;   // the first run counts as dark
+    int32_t len = 0;
+    for (int32_t x = 0; x < nWidth; ++x) {
+        uint8_t v = pRow[x] ? 1 : 0;
+        if (v != cur) {
+            pRuns[n++] = len;
+            cur = v;
+            len = 0;
+        }
+        ++len;
+    }
+    pRuns[n++] = len;
+    *pnCount = n;
+}
+
+int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                    int nMaxSingle)
+{
+    int64_t s = 0;
+    for (int i = 0; i < n; ++i)
+        s += pRuns[i];
+    if (s < nPatternTotal || s <= 0)
+        return 65536;
+    const int64_t u = s * 256 / nPatternTotal;
+    const int64_t limit = u * nMaxSingle / 256;
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - pPattern[i] * u;
+        if (e < 0) e = -e;
+        if (e > limit)
+            return 65536;
+        total += e;
+    }
+    return static_cast<int>(total * nPatternTotal / s);
+}
+
+void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        pCounters[i] = 0;
+    if (!pImage || x < 0 || x >= pImage->width || y < 0 || y >= pImage->height || n <= 0)
+        return;
+    const int32_t W = pImage->stride, H = pImage->height;
+    auto px = [&](int32_t row) { return pImage->pixels[static_cast<size_t>(row) * W + x] ? 1 : 0; };
+    const int mid = n / 2;
+    // Downward from the point: the point's run, then the runs below.
+    int c = mid;
+    int v = px(y);
+    for (int32_t row = y; row < H && c < n; ++row) {
+        int p = px(row);
+        if (p != v) {
+            ++c;
+            v = p;
+            if (c >= n)
+                break;
+        }
+        ++pCounters[c];
+    }
+    // Upward: the rest of the point's run, then the runs above.
+    c = mid;
+    v = px(y);
+    for (int32_t row = y - 1; row >= 0 && c >= 0; --row) {
+        int p = px(row);
+        if (p != v) {
+            --c;
+            v = p;
+            if (c < 0)
+                break;
+        }
+        ++pCounters[c];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Speck removal
+
+namespace {
+
+enum : uint8_t { LABEL_NONE = 0, LABEL_KEEP = 1, LABEL_SPECK = 2 };
+
+// Whether the 3 x 3 window at (wx, wy) encloses the run [x, x + len) of row wy.
+bool WindowEncloses(const ImageBuffer* pImage, int32_t wx, int32_t wy, int32_t x, int32_t len,
+                    uint8_t c)
+{
+    const int32_t W = pImage->stride;
+    const uint8_t* p = pImage->pixels;
+    auto at = [&](int32_t px, int32_t py) { return p[static_cast<size_t>(py) * W + px]; };
+    bool reached[3][3] = {};
+    int stackX[9], stackY[9], sp = 0;
+    auto push = [&](int i, int j) {
+        if (i < 0 || i > 2 || j < 0 || j > 2 || reached[j][i])
+            return;
+        if (at(wx + i, wy + j) != c)
+            return;
+        reached[j][i] = true;
+        stackX[sp] = i;
+        stackY[sp] = j;
+        ++sp;
+    };
+    for (int32_t k = 0; k < len; ++k)
+        push(x + k - wx, 0);
+    if (len == 1) {
+        const int col = x - wx;
+        if (col == 0)
+            push(2, 0);
+        else if (col == 2)
+            push(0, 0);
+    }
+    while (sp > 0) {
+        --sp;
+        const int i = stackX[sp], j = stackY[sp];
+        push(i - 1, j);
+        push(i + 1, j);
+        push(i, j - 1);
+        push(i, j + 1);
+    }
+    // Reached pixels on the left, bottom and right sides must not touch
+    // pixels of the same colour just outside the window.
+    for (int j = 1; j <= 2; ++j) {
+        if (reached[j][0] && at(wx - 1, wy + j) == c)
+            return false;
+        if (reached[j][2] && at(wx + 3, wy + j) == c)
+            return false;
+    }
+    for (int i = 0; i <= 2; ++i)
+        if (reached[2][i] && at(wx + i, wy + 3) == c)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int RemoveSpecks(ImageBuffer* pImage, int nPolarity)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    if (W <= 0 || H <= 0)
+        return 0;
+    const uint8_t c = nPolarity ? 1 : 0;
+    uint8_t* prev = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
+    if (!prev) {
+        RecordReader(ERRCAT_NO_MEMORY, 73);
+        return 1;
+    }
+    uint8_t* cur = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
+    int32_t* runs = cur ? static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(W + 1))) : nullptr;
+    if (!cur || !runs) {
+        EngineFree(prev);
+        EngineFree(cur);
+        RecordReader(ERRCAT_NO_MEMORY, 75);
+        return 1;
+    }
+    for (int32_t y = 0; y < H; ++y) {
+        uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
+        std::memset(cur, LABEL_NONE, static_cast<size_t>(W));
+        int32_t n = 0;
+        RowRuns(row, W, &n, runs);
+        int32_t x = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t L = runs[i];
+            const bool bColour = (i & 1) ? (c == 0) : (c == 1);
+            if (!bColour || L == 0) {
+                x += L;
+                continue;
+            }
+            uint8_t label;
+            if (L >= 4) {
+                label = LABEL_KEEP;
+            } else {
+                bool bKeepAbove = false, bSpeckAbove = false;
+                for (int32_t k = 0; k < L; ++k) {
+                    bKeepAbove |= prev[x + k] == LABEL_KEEP;
+                    bSpeckAbove |= prev[x + k] == LABEL_SPECK;
+                }
+                if (bKeepAbove) {
+                    label = LABEL_KEEP;
+                } else if (bSpeckAbove) {
+                    label = LABEL_SPECK;
+                } else {
+                    label = LABEL_KEEP;
+                    for (int32_t d = L - 3; d <= 0; ++d) {
+                        const int32_t wx = x + d;
+                        if (wx < 1 || y < 1 || wx + 3 > W - 1 || y + 3 > H - 1)
+                            continue;
+                        if (WindowEncloses(pImage, wx, y, x, L, c)) {
+                            label = LABEL_SPECK;
+                            break;
+                        }
+                    }
+                }
+            }
+            for (int32_t k = 0; k < L; ++k) {
+                cur[x + k] = label;
+                if (label == LABEL_SPECK)
+                    row[x + k] = static_cast<uint8_t>(1 - row[x + k]);
+            }
+            x += L;
+        }
+        uint8_t* t = prev;
+        prev = cur;
+        cur = t;
+    }
+    EngineFree(prev);
+    EngineFree(cur);
+    EngineFree(runs);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Erasing symbols
+
+int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    const double a = dAngle * 3.1415926535897 / 180.0;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const int32_t w = pBox->width, h = pBox->height;
+    uint8_t* p = pImage->pixels;
+    const size_t stride = static_cast<size_t>(pImage->stride);
+    for (int32_t u = -(w / 2); u <= w - w / 2; u += 2) {
+        for (int32_t v = -(h / 2); v <= h - h / 2; ++v) {
+            const int32_t px = pBox->x + static_cast<int32_t>(u * ca - v * sa);
+            const int32_t py = pBox->y + static_cast<int32_t>(v * ca + u * sa);
+            if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
+                continue;
+            uint8_t* q = p + static_cast<size_t>(py) * stride + px;
+            q[0] = q[1] = q[2] = 0;
+            q[stride] = q[stride + 1] = 0;
+        }
+    }
+    return 0;
+}
+
+int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults)
+{
+    for (int32_t i = 0; i < pResults->count; ++i) {
+        const BarcodeResult& r = pResults->items[i];
+        int rc = EraseSymbol(pImage, &r.box, r.angle);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Context
+
+int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
+                    int32_t nRowStep, BarcodeResultList* pResults)
+{
+    std::memset(pContext, 0, sizeof(*pContext));
+    pContext->image = pImage;
+    pContext->config = *pConfig;
+    pContext->rowStep = nRowStep;
+    pContext->results = pResults;
+    const int32_t W = pImage->width > 0 ? pImage->width : 1;
+    const ScanConfig& c = pContext->config;
+    if (c.linear || c.qr) {
+        if (!AllocTracks(&pContext->barTracks, W) || !AllocTracks(&pContext->newBars, W)) {
+            RecordReader(ERRCAT_NO_MEMORY, 87);
+            FreeScanContext(pContext);
+            return 1;
+        }
+    }
+    if (c.qr) {
+        pContext->qrFinders = static_cast<QrFinder*>(EngineCalloc(SCAN_FINDER_CAPACITY, sizeof(QrFinder)));
+        if (!pContext->qrFinders) {
+            RecordReader(ERRCAT_NO_MEMORY, 89);
+            FreeScanContext(pContext);
+            return 1;
+        }
+    }
+    struct { uint8_t on; BarTrackList* a; BarTrackList* b; uint32_t point; } lists[] = {
+        {c.hanXin, &pContext->hanXinTracks, &pContext->hanXinNew, 93},
+        {c.pdf417, &pContext->pdf417Tracks, &pContext->pdf417New, 95},
+        {c.maxiCode, &pContext->maxiTracks, &pContext->maxiNew, 97},
+    };
+    for (auto& l : lists) {
+        if (l.on && (!AllocTracks(l.a, W) || !AllocTracks(l.b, W))) {
+            RecordReader(ERRCAT_NO_MEMORY, l.point);
+            FreeScanContext(pContext);
+            return 1;
+        }
+    }
+    const uint8_t on[SCAN_LOCATOR_COUNT] = {c.qr, c.dataMatrix, c.hanXin, c.pdf417, c.maxiCode};
+    for (int i = 0; i < SCAN_LOCATOR_COUNT; ++i) {
+        if (on[i] && g_ScanLocatorHooks[i].pfnInit) {
+            int rc = g_ScanLocatorHooks[i].pfnInit(pContext);
+            if (rc != 0) {
+                FreeScanContext(pContext);
+                return rc;
+            }
+        }
+    }
+    return 0;
+}
+
+void FreeScanContext(ScanContext* pContext)
+{
+    for (int i = 0; i < SCAN_LOCATOR_COUNT; ++i)
+        if (pContext->locatorState[i] && g_ScanLocatorHooks[i].pfnFree)
+            g_ScanLocatorHooks[i].pfnFree(pContext);
+    FreeTracks(&pContext->barTracks);
+    FreeTracks(&pContext->newBars);
+    FreeTracks(&pContext->hanXinTracks);
+    FreeTracks(&pContext->hanXinNew);
+    FreeTracks(&pContext->pdf417Tracks);
+    FreeTracks(&pContext->pdf417New);
+    FreeTracks(&pContext->maxiTracks);
+    FreeTracks(&pContext->maxiNew);
+    EngineFree(pContext->qrFinders);
+    pContext->qrFinders = nullptr;
+    for (int32_t i = 0; i < pContext->coverCount; ++i)
+        FreeCover(&pContext->covers[i]);
+    pContext->coverCount = 0;
+}
+
+void FreeCover(SymbolCover* pCover)
+{
+    EngineFree(pCover->y);
+    pCover->y = nullptr;
+    pCover->columnCount = 0;
+}
+
+void AddCover(ScanContext* pContext, SymbolCover* pCover)
+{
+    if (pContext->coverCount >= SCAN_COVER_CAPACITY) {
+        FreeCover(pCover);
+        return;
+    }
+    pContext->covers[pContext->coverCount++] = *pCover;
+    pCover->y = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Tracking
+
+void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTolerance,
+                        int32_t nRowStep)
+{
+    const int32_t nOld = pTracks->count;
+    for (int32_t c = 0; c < pNew->count; ++c) {
+        const BarTrack& cand = pNew->items[c];
+        bool bTaken = false;
+        for (int32_t t = 0; t < nOld; ++t) {
+            BarTrack& tr = pTracks->items[t];
+            if (tr.matched)
+                continue;
+            const int32_t shift = -static_cast<int32_t>(nRowStep * tr.slope);
+            const int32_t c0 = cand.x + shift, c1 = cand.x + cand.width - 1 + shift;
+            const int32_t t0 = tr.x, t1 = tr.x + tr.width - 1;
+            if (t1 < c0 || c1 < t0)
+                continue;
+            if (std::abs(tr.width - cand.width) >= nTolerance)
+                continue;
+            const int32_t oldX = tr.x;
+            tr.x = cand.x;
+            tr.width = cand.width;
+            tr.matched = 1;
+            tr.rows += (tr.missed + 1) * nRowStep;
+            tr.missed = 0;
+            tr.slope = nRowStep ? static_cast<double>(cand.x - oldX) / nRowStep : 0.0;
+            tr.finderHits += cand.finderHits;
+            tr.tag = cand.tag;
+            bTaken = true;
+            break;
+        }
+        if (!bTaken && pTracks->count < pTracks->capacity)
+            pTracks->items[pTracks->count++] = cand;
+    }
+}
+
+void AgeBarTracks(BarTrackList* pTracks, int32_t nLimit)
+{
+    int32_t out = 0;
+    for (int32_t i = 0; i < pTracks->count; ++i) {
+        BarTrack tr = pTracks->items[i];
+        if (!tr.matched) {
+            if (tr.rows < 6)
+                continue;
+            if (tr.missed == 0)
+                tr.slope = static_cast<double>((tr.x + tr.width / 2 - tr.centreX) / tr.rows);
+            if (tr.missed >= nLimit)
+                continue;
+            tr.x += static_cast<int32_t>(tr.slope);
+            tr.missed = static_cast<uint8_t>(tr.missed + 1);
+        }
+        pTracks->items[out++] = tr;
+    }
+    pTracks->count = out;
+}
+
+void MarkTracksUnderSymbols(BarTrackList* pTracks, const ScanContext* pContext, int32_t nMargin)
+{
+    for (int32_t k = 0; k < pContext->coverCount; ++k) {
+        const SymbolCover& cv = pContext->covers[k];
+        if (!cv.y)
+            continue;
+        for (int32_t i = 0; i < pTracks->count; ++i) {
+            BarTrack& tr = pTracks->items[i];
+            if (tr.flags & TRACK_FLAG_DONE)
+                continue;
+            const int32_t c = tr.x + tr.width / 2;
+            if (!(cv.firstColumn < c && c < cv.firstColumn + cv.columnCount - 1))
+                continue;
+            if (cv.y[c - cv.firstColumn] - nMargin < tr.firstY + tr.rows)
+                tr.flags |= TRACK_FLAG_DONE;
+        }
+    }
+}
+
+int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y)
+{
+    BarTrackList* pTracks = &pContext->barTracks;
+    BarTrackList* pNew = &pContext->newBars;
+    const int32_t step = pContext->rowStep > 0 ? pContext->rowStep : 1;
+    const int32_t limit = 15 / step;
+    for (int32_t i = 0; i < pTracks->count; ++i)
+        pTracks->items[i].matched = 0;
+    pNew->count = 0;
+
+    static const int32_t kFinder[5] = {1, 1, 3, 1, 1};
+    int32_t x = 0;
+    for (int32_t i = 0; i < nRuns; ++i) {
+        if ((i & 1) == 0 && i < nRuns - 5) {
+            const int32_t* r = pRuns + i;
+            int32_t m = r[0], mx = r[0];
+            for (int k = 1; k < 5; ++k) {
+                if (r[k] < m) m = r[k];
+                if (r[k] > mx) mx = r[k];
+            }
+            const bool bBar = m > 0 && m != r[2] && mx <= 4 * m && r[2] >= 2 * m;
+            const bool bFinder = pContext->config.qr && PatternVariance(r, 5, kFinder, 7, 512) < 500;
+            if ((bBar || bFinder) && pNew->count < pNew->capacity) {
+                BarTrack& c = pNew->items[pNew->count++];
+                std::memset(&c, 0, sizeof(c));
+                c.x = x + r[0] + r[1];
+                c.width = r[2];
+                c.centreX = c.x + r[2] / 2;
+                c.firstY = y;
+                c.rows = 1;
+                c.matched = 1;
+                c.finderHits = bFinder ? 1 : 0;
+                c.tag = TRACK_TAG_BAR;
+            }
+        }
+        x += pRuns[i];
+    }
+    MergeBarCandidates(pTracks, pNew, 5, step);
+    if (pContext->config.linear) {
+        int rc = DecodeLinearTracks(pContext, pTracks, pContext->results);
+        if (rc != 0) {
+            RecordReader(ERRCAT_PASSED_UP, 175);
+            return rc;
+        }
+    }
+    if (pContext->config.qr && g_ScanLocatorHooks[SCAN_LOCATOR_QR].pfnRow) {
+        int rc = g_ScanLocatorHooks[SCAN_LOCATOR_QR].pfnRow(pContext, pRuns, nRuns, y, pContext->results);
+        if (rc != 0) {
+            RecordReader(ERRCAT_PASSED_UP, 177);
+            return rc;
+        }
+    }
+    AgeBarTracks(pTracks, limit);
+    MarkTracksUnderSymbols(pTracks, pContext, 60);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
+             const ScanConfig* pConfig)
+{
+    ScanContext* pContext = static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext)));
+    if (!pContext) {
+        RecordReader(ERRCAT_NO_MEMORY, 107);
+        return 1;
+    }
+    if (nRowStep <= 0)
+        nRowStep = 1;
+    int rc = InitScanContext(pContext, pImage, pConfig, nRowStep, pResults);
+    if (rc != 0) {
+        RecordReader(ERRCAT_PASSED_UP, 105);
+        EngineFree(pContext);
+        return rc;
+    }
+    int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(pImage->width + 1)));
+    if (!runs) {
+        RecordReader(ERRCAT_NO_MEMORY, 107);
+        FreeScanContext(pContext);
+        EngineFree(pContext);
+        return 1;
+    }
+    const ScanConfig& c = pContext->config;
+    struct RowHook { uint8_t on; int locator; uint32_t point; };
+    const RowHook rowHooks[] = {
+        {c.dataMatrix, SCAN_LOCATOR_DATAMATRIX, 79},
+        {c.hanXin, SCAN_LOCATOR_HANXIN, 81},
+        {c.pdf417, SCAN_LOCATOR_PDF417, 83},
+        {c.maxiCode, SCAN_LOCATOR_MAXICODE, 85},
+    };
+    for (int32_t y = 0; y < pImage->height && rc == 0; y += nRowStep) {
+        int32_t n = 0;
+        RowRuns(pImage->pixels + static_cast<size_t>(y) * pImage->stride, pImage->width, &n, runs);
+        if (c.linear || c.qr) {
+            rc = FindBarCandidates(pContext, runs, n, y);
+            if (rc != 0) {
+                RecordReader(ERRCAT_PASSED_UP, 77);
+                break;
+            }
+        }
+        for (const RowHook& h : rowHooks) {
+            if (!h.on || !g_ScanLocatorHooks[h.locator].pfnRow)
+                continue;
+            rc = g_ScanLocatorHooks[h.locator].pfnRow(pContext, runs, n, y, pResults);
+            if (rc != 0) {
+                RecordReader(ERRCAT_PASSED_UP, h.point);
+                break;
+            }
+        }
+        if (rc != 0)
+            break;
+        // Covers the scan has passed retire.
+        int32_t out = 0;
+        for (int32_t k = 0; k < pContext->coverCount; ++k) {
+            if (pContext->covers[k].bottom <= y)
+                FreeCover(&pContext->covers[k]);
+            else
+                pContext->covers[out++] = pContext->covers[k];
+        }
+        pContext->coverCount = out;
+    }
+    if (rc != 0) {
+        RecordReader(ERRCAT_PASSED_UP, 109);
+    } else {
+        struct AfterHook { bool on; int locator; uint32_t point; };
+        const AfterHook after[] = {
+            {c.qr && pContext->qrFinderCount > 0, SCAN_LOCATOR_QR, 111},
+            {c.hanXin != 0, SCAN_LOCATOR_HANXIN, 113},
+            {c.pdf417 != 0, SCAN_LOCATOR_PDF417, 117},
+            {c.maxiCode != 0, SCAN_LOCATOR_MAXICODE, 119},
+        };
+        for (const AfterHook& h : after) {
+            if (!h.on || !g_ScanLocatorHooks[h.locator].pfnAfter)
+                continue;
+            rc = g_ScanLocatorHooks[h.locator].pfnAfter(pContext, pResults);
+            if (rc != 0) {
+                RecordReader(ERRCAT_PASSED_UP, h.point);
+                break;
+            }
+        }
+    }
+    EngineFree(runs);
+    FreeScanContext(pContext);
+    EngineFree(pContext);
+    return rc;
+}

@@ -1,0 +1,551 @@
+#include "MediaStore.h"
+
+#include <cstring>
+
+#include "ModelTables.h"
+#include "UnitConvert.h"
+
+const WCHAR g_szPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+
+namespace {
+
+const WCHAR kPrinterDriverDataForms[] = u"\\PrinterDriverData\\Forms";
+
+size_t WideLength(LPCWSTR psz)
+{
+    size_t n = 0;
+    while (psz[n] != 0)
+        ++n;
+    return n;
+}
+
+bool WideEqual(LPCWSTR pszA, LPCWSTR pszB)
+{
+    size_t i = 0;
+    for (; pszA[i] != 0; ++i) {
+        if (pszA[i] != pszB[i])
+            return false;
+    }
+    return pszB[i] == 0;
+}
+
+// Joins the parts into a MAX_PATH buffer; false (buffer untouched) when the
+// result would not fit with its terminator.
+bool JoinPath(LPWSTR pszOut, std::initializer_list<LPCWSTR> parts)
+{
+    size_t total = 0;
+    for (LPCWSTR part : parts)
+        total += WideLength(part);
+    if (total >= MAX_PATH)
+        return false;
+    size_t at = 0;
+    for (LPCWSTR part : parts) {
+        const size_t n = WideLength(part);
+        std::memcpy(pszOut + at, part, n * sizeof(WCHAR));
+        at += n;
+    }
+    pszOut[at] = 0;
+    return true;
+}
+
+// Bounded copy into a MAX_PATH buffer: at most 259 characters, terminated.
+void CopyName(LPWSTR pszOut, LPCWSTR pszIn)
+{
+    size_t n = 0;
+    for (; n < MAX_PATH - 1 && pszIn[n] != 0; ++n)
+        pszOut[n] = pszIn[n];
+    pszOut[n] = 0;
+}
+
+void UpperCaseName(WCHAR (&buf)[MAX_PATH], LPCWSTR pszName)
+{
+    CopyName(buf, pszName);
+    _wcsupr_s(buf, MAX_PATH);
+}
+
+// Calls visit(name) for every subkey of the open key, by index from 0 until
+// the registry has no more entries (or fails), with the name buffer size reset
+// before each call.  visit returns false to stop the walk.
+template <typename Visit>
+void ForEachSubkey(HKEY hKey, Visit visit)
+{
+    WCHAR szName[MAX_PATH];
+    for (DWORD dwIndex = 0;; ++dwIndex) {
+        DWORD cchName = MAX_PATH;
+        const LONG status = RegEnumKeyExW(hKey, dwIndex, szName, &cchName, nullptr,
+                                          nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS)
+            return;
+        if (!visit(static_cast<LPCWSTR>(szName)))
+            return;
+    }
+}
+
+// The printer's level-2 information; a buffer to release with HeapFree, or
+// nullptr.
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter)
+{
+    if (hPrinter == nullptr)
+        return nullptr;
+    DWORD cbNeeded = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
+    if (cbNeeded == 0)
+        return nullptr;
+    auto* pInfo = static_cast<PRINTER_INFO_2W*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbNeeded));
+    if (pInfo == nullptr)
+        return nullptr;
+    if (!GetPrinterW(hPrinter, 2, reinterpret_cast<LPBYTE>(pInfo), cbNeeded, &cbNeeded)) {
+        HeapFree(GetProcessHeap(), 0, pInfo);
+        return nullptr;
+    }
+    return pInfo;
+}
+
+// One stored value into a cleared 4-byte buffer, with its own open and close
+// of the medium's key.
+bool QueryMediaValue(LPCWSTR pszMediaKeyPath, LPCWSTR pszValueName, DWORD* pdwValue)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, pszMediaKeyPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return false;
+    DWORD dwData = 0;
+    DWORD cbData = sizeof(dwData);
+    DWORD dwType = 0;
+    const LONG status = RegQueryValueExW(hKey, pszValueName, nullptr, &dwType,
+                                         reinterpret_cast<LPBYTE>(&dwData), &cbData);
+    RegCloseKey(hKey);
+    if (status != ERROR_SUCCESS)
+        return false;
+    *pdwValue = dwData;
+    return true;
+}
+
+// Stored tenths of a millimetre (signed 32 bits) to millimetres.
+FLOAT TenthsToMillimetres(DWORD dwValue)
+{
+    const FLOAT f = static_cast<FLOAT>(static_cast<int32_t>(dwValue));
+    return static_cast<FLOAT>(f / 10.0);
+}
+
+void SetLowByte(DWORD* pdw, DWORD dwValue)
+{
+    *pdw = (*pdw & 0xFFFFFF00u) | (dwValue & 0xFFu);
+}
+
+void ConvertLengthsToInches(LabelMediaRecord* pRecord)
+{
+    FLOAT* const lengths[] = {
+        &pRecord->fMediaWidth, &pRecord->fMediaLength, &pRecord->fMarginRight,
+        &pRecord->fMarginLeft, &pRecord->fMarginTop, &pRecord->fMarginBottom,
+        &pRecord->fGapHeight, &pRecord->fGapOffset, &pRecord->fMarkHeight,
+        &pRecord->fMarkOffset,
+    };
+    for (FLOAT* pf : lengths)
+        *pf = MillimetresToInches(*pf);
+}
+
+// Saturating float -> 32-bit truncation toward zero (an out-of-range float
+// would otherwise be undefined).
+int32_t TruncToInt32(float f)
+{
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483647.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
+}  // namespace
+
+BOOL AppendName(NameList* pList, LPCWSTR pszName)
+{
+    if (pList == nullptr || pszName == nullptr || WideLength(pszName) >= MAX_PATH)
+        return FALSE;
+    HANDLE hHeap = GetProcessHeap();
+    if (pList->dwCount == pList->dwCapacity) {
+        const DWORD dwNewCapacity = pList->dwCapacity == 0 ? 16 : pList->dwCapacity * 2;
+        auto** ppNew = static_cast<WCHAR**>(HeapAlloc(hHeap, 0, dwNewCapacity * sizeof(WCHAR*)));
+        if (ppNew == nullptr)
+            return FALSE;
+        if (pList->dwCount != 0)
+            std::memcpy(ppNew, pList->ppszNames, pList->dwCount * sizeof(WCHAR*));
+        if (pList->ppszNames != nullptr)
+            HeapFree(hHeap, 0, pList->ppszNames);
+        pList->ppszNames = ppNew;
+        pList->dwCapacity = dwNewCapacity;
+    }
+    auto* pszCopy = static_cast<WCHAR*>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, MAX_PATH * sizeof(WCHAR)));
+    if (pszCopy == nullptr)
+        return FALSE;
+    CopyName(pszCopy, pszName);
+    pList->ppszNames[pList->dwCount++] = pszCopy;
+    return TRUE;
+}
+
+void FreeNameList(NameList* pList)
+{
+    if (pList == nullptr)
+        return;
+    HANDLE hHeap = GetProcessHeap();
+    for (DWORD i = 0; i < pList->dwCount; ++i)
+        HeapFree(hHeap, 0, pList->ppszNames[i]);
+    if (pList->ppszNames != nullptr)
+        HeapFree(hHeap, 0, pList->ppszNames);
+    pList->ppszNames = nullptr;
+    pList->dwCount = 0;
+    pList->dwCapacity = 0;
+}
+
+BOOL IsBuiltInMediaName(LPCWSTR pszName)
+{
+    if (pszName == nullptr)
+        return FALSE;
+    return WideEqual(pszName, u"2X4") || WideEqual(pszName, u"4X4") ||
+           WideEqual(pszName, u"4X6") || WideEqual(pszName, u"6X8");
+}
+
+void GetBuiltInMediaDefaults(LPCWSTR pszDriverName, LPCWSTR pszMediaName,
+                             LabelMediaRecord* pRecord, BuiltInFallback fallback)
+{
+    if (pRecord == nullptr || pszMediaName == nullptr)
+        return;
+    struct BuiltIn {
+        const WCHAR* pszName;
+        FLOAT fWidth;
+        FLOAT fLength;
+    };
+    static const BuiltIn kBuiltIns[] = {
+        {u"2X4", 50.8f, 101.6f},
+        {u"4X4", 101.6f, 101.6f},
+        {u"4X6", 101.6f, 152.4f},
+        {u"6X8", 152.4f, 203.2f},
+    };
+    const BuiltIn* pFound = nullptr;
+    for (const BuiltIn& b : kBuiltIns) {
+        if (WideEqual(pszMediaName, b.pszName))
+            pFound = &b;
+    }
+    if (pFound == nullptr) {
+        if (fallback != BUILTIN_FALLBACK_4X4)
+            return;
+        pFound = &kBuiltIns[1];
+    }
+    const FLOAT fSide = (pszDriverName != nullptr && IsMv510Or520Model(pszDriverName)) ? 1.4f : 0.0f;
+    std::memset(pRecord->szMediaName, 0, sizeof(pRecord->szMediaName));
+    CopyName(pRecord->szMediaName, pFound->pszName);
+    pRecord->byMediaType = LABEL_MEDIA_TYPE_DIE_CUT;
+    pRecord->byMediaMethod = LABEL_MEDIA_METHOD_CURRENT_PRINTER;
+    pRecord->fMediaWidth = pFound->fWidth;
+    pRecord->fMediaLength = pFound->fLength;
+    pRecord->fMarginRight = fSide;
+    pRecord->fMarginLeft = fSide;
+    pRecord->fMarginTop = 0.0f;
+    pRecord->fMarginBottom = 0.0f;
+    SetLowByte(&pRecord->dwMediaSensorSetting, 0);
+    pRecord->fGapHeight = 3.0f;
+    pRecord->fGapOffset = 0.0f;
+    pRecord->fMarkHeight = 3.0f;
+    pRecord->fMarkOffset = 0.0f;
+}
+
+BOOL BuildFormsKeyPath(LPCWSTR pszPrinterName, LPWSTR pszPath)
+{
+    if (pszPrinterName == nullptr || pszPath == nullptr)
+        return FALSE;
+    return JoinPath(pszPath, {g_szPrintersKey, u"\\", pszPrinterName, kPrinterDriverDataForms});
+}
+
+BOOL BuildMediaKeyPath(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, LPWSTR pszPath)
+{
+    if (pszFormsKeyPath == nullptr || pszMediaName == nullptr || pszPath == nullptr)
+        return FALSE;
+    if (pszFormsKeyPath[0] == 0 || pszMediaName[0] == 0)
+        return FALSE;
+    for (LPCWSTR p = pszMediaName; *p != 0; ++p) {
+        if (*p == u'\\')
+            return FALSE;
+    }
+    return JoinPath(pszPath, {pszFormsKeyPath, u"\\", pszMediaName});
+}
+
+BOOL EnumLocalPrinters(PRINTER_INFO_2W** ppInfo, DWORD* pcPrinters)
+{
+    *ppInfo = nullptr;
+    *pcPrinters = 0;
+    DWORD cbNeeded = 0;
+    DWORD cReturned = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &cbNeeded, &cReturned);
+    if (cbNeeded == 0)
+        return TRUE;
+    auto* pInfo = static_cast<PRINTER_INFO_2W*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbNeeded));
+    if (pInfo == nullptr)
+        return FALSE;
+    cReturned = 0;
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<LPBYTE>(pInfo), cbNeeded,
+                       &cbNeeded, &cReturned)) {
+        HeapFree(GetProcessHeap(), 0, pInfo);
+        return FALSE;
+    }
+    *ppInfo = pInfo;
+    *pcPrinters = cReturned;
+    return TRUE;
+}
+
+BOOL ListPrinterMediaNames(LPCWSTR pszPrinterName, NameList* pList)
+{
+    WCHAR szFormsKey[MAX_PATH];
+    if (pList == nullptr || !BuildFormsKeyPath(pszPrinterName, szFormsKey))
+        return TRUE;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szFormsKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return TRUE;
+    BOOL bOk = TRUE;
+    ForEachSubkey(hKey, [&](LPCWSTR pszName) {
+        if (!AppendName(pList, pszName))
+            bOk = FALSE;
+        return bOk == TRUE;
+    });
+    RegCloseKey(hKey);
+    return bOk;
+}
+
+BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters)
+{
+    if (pszDriverName == nullptr || pPrinters == nullptr)
+        return FALSE;
+    PRINTER_INFO_2W* pInfo = nullptr;
+    DWORD cPrinters = 0;
+    if (!EnumLocalPrinters(&pInfo, &cPrinters))
+        return FALSE;
+    BOOL bOk = TRUE;
+    for (DWORD i = 0; i < cPrinters; ++i) {
+        const PRINTER_INFO_2W& printer = pInfo[i];
+        if (printer.pDriverName == nullptr || printer.pPrinterName == nullptr)
+            continue;
+        if (!WideEqual(printer.pDriverName, pszDriverName))
+            continue;
+        if (WideLength(printer.pPrinterName) >= MAX_PATH)
+            continue;  // a name that does not fit is skipped
+        if (!AppendName(pPrinters, printer.pPrinterName)) {
+            bOk = FALSE;
+            break;
+        }
+    }
+    if (pInfo != nullptr)
+        HeapFree(GetProcessHeap(), 0, pInfo);
+    return bOk;
+}
+
+BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
+{
+    if (pszDriverName == nullptr || pszPrinterName == nullptr)
+        return FALSE;
+    PRINTER_INFO_2W* pInfo = nullptr;
+    DWORD cPrinters = 0;
+    if (!EnumLocalPrinters(&pInfo, &cPrinters) || pInfo == nullptr)
+        return FALSE;
+    BOOL bFound = FALSE;
+    for (DWORD i = 0; i < cPrinters && !bFound; ++i) {
+        const PRINTER_INFO_2W& printer = pInfo[i];
+        bFound = printer.pPrinterName != nullptr && printer.pDriverName != nullptr &&
+                 WideEqual(printer.pPrinterName, pszPrinterName) &&
+                 WideEqual(printer.pDriverName, pszDriverName);
+    }
+    HeapFree(GetProcessHeap(), 0, pInfo);
+    return bFound;
+}
+
+BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath)
+{
+    if (pszDriverName == nullptr || pszMediaName == nullptr || pszPath == nullptr)
+        return FALSE;
+    HKEY hPrinters = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, g_szPrintersKey, 0, KEY_READ, &hPrinters) != ERROR_SUCCESS)
+        return FALSE;
+    BOOL bFound = FALSE;
+    ForEachSubkey(hPrinters, [&](LPCWSTR pszPrinter) {
+        if (!PrinterUsesDriver(pszDriverName, pszPrinter))
+            return true;
+        WCHAR szFormsKey[MAX_PATH];
+        WCHAR szMediaKey[MAX_PATH];
+        if (!BuildFormsKeyPath(pszPrinter, szFormsKey) ||
+            !BuildMediaKeyPath(szFormsKey, pszMediaName, szMediaKey))
+            return true;
+        HKEY hMedia = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_READ, &hMedia) != ERROR_SUCCESS)
+            return true;
+        RegCloseKey(hMedia);
+        CopyName(pszPath, szFormsKey);
+        bFound = TRUE;
+        return false;
+    });
+    RegCloseKey(hPrinters);
+    return bFound;
+}
+
+BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName,
+                     LabelMediaRecord* pRecord, MediaUnit unit)
+{
+    if (pszMediaName == nullptr || pRecord == nullptr)
+        return FALSE;
+    if (IsBuiltInMediaName(pszMediaName)) {
+        GetBuiltInMediaDefaults(pszDriverName, pszMediaName, pRecord);
+        return TRUE;
+    }
+    WCHAR szMediaKey[MAX_PATH];
+    if (!BuildMediaKeyPath(pszFormsKeyPath, pszMediaName, szMediaKey))
+        return FALSE;
+    DWORD adwValues[MEDIA_VALUE_COUNT];
+    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i) {
+        if (!QueryMediaValue(szMediaKey, MediaValueNames[i], &adwValues[i]))
+            return FALSE;
+    }
+    LabelMediaRecord record = *pRecord;
+    std::memset(record.szMediaName, 0, sizeof(record.szMediaName));
+    CopyName(record.szMediaName, pszMediaName);
+    record.byMediaType = static_cast<BYTE>(adwValues[0] & 0xFF);
+    record.byMediaMethod = static_cast<BYTE>(adwValues[1] & 0xFF);
+    record.fMediaWidth = TenthsToMillimetres(adwValues[2]);
+    record.fMediaLength = TenthsToMillimetres(adwValues[3]);
+    record.fMarginRight = TenthsToMillimetres(adwValues[4]);
+    record.fMarginLeft = TenthsToMillimetres(adwValues[5]);
+    record.fMarginTop = TenthsToMillimetres(adwValues[6]);
+    record.fMarginBottom = TenthsToMillimetres(adwValues[7]);
+    SetLowByte(&record.dwMediaSensorSetting, adwValues[8]);
+    record.fGapHeight = TenthsToMillimetres(adwValues[9]);
+    record.fGapOffset = TenthsToMillimetres(adwValues[10]);
+    record.fMarkHeight = TenthsToMillimetres(adwValues[11]);
+    record.fMarkOffset = TenthsToMillimetres(adwValues[12]);
+    if (unit == MEDIA_UNIT_INCH)
+        ConvertLengthsToInches(&record);
+    *pRecord = record;
+    return TRUE;
+}
+
+BOOL GetPrinterDriverName(HANDLE hPrinter, LPWSTR pszDriverName, LPWSTR pszServerName)
+{
+    if (pszDriverName == nullptr && pszServerName == nullptr)
+        return FALSE;
+    if (pszDriverName != nullptr)
+        pszDriverName[0] = 0;
+    if (pszServerName != nullptr)
+        pszServerName[0] = 0;
+    PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter);
+    if (pInfo == nullptr)
+        return FALSE;
+    if (pszDriverName != nullptr && pInfo->pDriverName != nullptr)
+        CopyName(pszDriverName, pInfo->pDriverName);
+    if (pszServerName != nullptr && pInfo->pServerName != nullptr)
+        CopyName(pszServerName, pInfo->pServerName);
+    HeapFree(GetProcessHeap(), 0, pInfo);
+    return TRUE;
+}
+
+BOOL FindNearestContinuousMedia(HANDLE hPrinter, SHORT nPaperWidth, LabelMediaRecord* pRecord)
+{
+    if (hPrinter == nullptr || pRecord == nullptr)
+        return FALSE;
+    WCHAR szDriverName[MAX_PATH] = {};
+    WCHAR szPrinterName[MAX_PATH] = {};
+    PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter);
+    if (pInfo == nullptr)
+        return FALSE;
+    if (pInfo->pDriverName != nullptr)
+        CopyName(szDriverName, pInfo->pDriverName);
+    if (pInfo->pPrinterName != nullptr)
+        CopyName(szPrinterName, pInfo->pPrinterName);
+    HeapFree(GetProcessHeap(), 0, pInfo);
+
+    NameList names = {};
+    ListPrinterMediaNames(szPrinterName, &names);
+
+    WCHAR szFormsKey[MAX_PATH] = {};
+    DWORD dwBest = 65535;
+    BOOL bReadAll = TRUE;
+    LabelMediaRecord candidate = *pRecord;
+    for (DWORD i = 0; i < names.dwCount; ++i) {
+        LPCWSTR pszName = names.ppszNames[i];
+        FindMediaFormsKey(szDriverName, pszName, szFormsKey);
+        if (!ReadMediaRecord(szFormsKey, szDriverName, pszName, &candidate)) {
+            bReadAll = FALSE;
+            continue;
+        }
+        if (candidate.byMediaType != LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE)
+            continue;
+        const SHORT nWidth = static_cast<SHORT>(TruncToInt32(candidate.fMediaWidth * 10.0f));
+        const int32_t nDiff = static_cast<int32_t>(nWidth) - static_cast<int32_t>(nPaperWidth);
+        const DWORD dwDistance = static_cast<DWORD>(nDiff < 0 ? -nDiff : nDiff);
+        if (dwDistance < dwBest) {
+            dwBest = dwDistance;
+            *pRecord = candidate;
+        }
+    }
+    FreeNameList(&names);
+    if (dwBest == 65535)
+        return FALSE;
+    return bReadAll;
+}
+
+int MediaNamesEqual(LPCWSTR pszA, LPCWSTR pszB)
+{
+    if (pszA == nullptr || pszB == nullptr)
+        return 1;
+    WCHAR szA[MAX_PATH];
+    WCHAR szB[MAX_PATH];
+    UpperCaseName(szA, pszA);
+    UpperCaseName(szB, pszB);
+    return WideEqual(szA, szB) ? 0 : 1;
+}
+
+BOOL ListDriverMediaNames(LPCWSTR pszDriverName, NameList* pList)
+{
+    if (pList == nullptr)
+        return FALSE;
+    NameList printers = {};
+    if (!GetPrintersOfDriver(pszDriverName, &printers)) {
+        FreeNameList(&printers);
+        return FALSE;
+    }
+    NameList collected = {};
+    for (DWORD p = 0; p < printers.dwCount; ++p)
+        ListPrinterMediaNames(printers.ppszNames[p], &collected);
+    for (DWORD i = 0; i < collected.dwCount; ++i) {
+        bool bSeen = false;
+        for (DWORD j = 0; j < pList->dwCount && !bSeen; ++j)
+            bSeen = MediaNamesEqual(pList->ppszNames[j], collected.ppszNames[i]) == 0;
+        if (!bSeen)
+            AppendName(pList, collected.ppszNames[i]);
+    }
+    FreeNameList(&collected);
+    FreeNameList(&printers);
+    return TRUE;
+}
+
+BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName)
+{
+    if (IsBuiltInMediaName(pszMediaName))
+        return TRUE;
+    WCHAR szFormsKey[MAX_PATH] = {};
+    return FindMediaFormsKey(pszDriverName, pszMediaName, szFormsKey) && szFormsKey[0] != 0;
+}
+
+BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit, std::vector<LabelMediaRecord>* pMedia)
+{
+    if (pMedia == nullptr)
+        return FALSE;
+    NameList names = {};
+    BOOL bAll = ListDriverMediaNames(pszDriverName, &names);
+    LabelMediaRecord work = {};
+    for (DWORD i = 0; i < names.dwCount; ++i) {
+        WCHAR szFormsKey[MAX_PATH] = {};
+        FindMediaFormsKey(pszDriverName, names.ppszNames[i], szFormsKey);
+        if (ReadMediaRecord(szFormsKey, pszDriverName, names.ppszNames[i], &work, unit))
+            pMedia->push_back(work);
+        else
+            bAll = FALSE;
+    }
+    FreeNameList(&names);
+    return bAll;
+}

@@ -1,0 +1,290 @@
+// The private settings block: its size, defaults, conversion and merging, and
+// the public dmMediaType mapping in both directions.
+
+#include <algorithm>
+#include <cstring>
+
+#include "ModelTables.h"
+#include "OemUI.h"
+#include "UiMedia.h"
+#include "UiText.h"
+
+namespace {
+
+// Paper sizes in tenths of a millimetre that stand for A4 and Letter and
+// never resize a label form.
+const short kA4WidthTenths = 2100;
+const short kLetterWidthTenths = 2159;
+const short kA4LengthTenths = 2970;
+const short kLetterLengthTenths = 2794;
+
+void WriteHeader(OEMDEV* pOemDev)
+{
+    pOemDev->dwSize = OEMDEV_SIZE;
+    pOemDev->dwSignature = OEMDEV_SIGNATURE;
+    pOemDev->dwVersion = OEMDEV_VERSION;
+}
+
+// The job settings that every conversion resets.
+void WriteJobPresets(OEMDEV* pOemDev)
+{
+    pOemDev->dwReserved1 = 0;
+    pOemDev->dwReserved2 = 0;
+    pOemDev->byCropStatus = 0;
+    pOemDev->dwCropPageCount = 0;
+    pOemDev->byUseCurrentPrinter = 1;
+    pOemDev->byPrintSpeed = 255;
+    pOemDev->byDarkness = 7;
+    pOemDev->byPostPrintAction = 0;
+    pOemDev->byOccurrence = 0;
+    pOemDev->dwCutInterval = 1;
+    pOemDev->nFeedOffset = 0;
+    pOemDev->byAlgorizationMode = 2;
+}
+
+// The image settings of a conversion: unit, offsets, the eight flag bytes
+// and the scales.
+void WriteImagePresets(OEMDEV* pOemDev)
+{
+    pOemDev->byUnit = GetLocaleUnit();
+    pOemDev->nPositionAdjustmentOffsetH = 0;
+    pOemDev->nPositionAdjustmentOffsetV = 0;
+    pOemDev->byMirrorImage = 0;
+    pOemDev->byNegative = 0;
+    pOemDev->by180Rotation = 0;
+    pOemDev->byRecordPrinterCode = 0;
+    pOemDev->byOverwriteFilesWithSameName = 0;
+    pOemDev->byTrimTapeAfterData = 0;
+    pOemDev->byCropPrint = 0;
+    pOemDev->byCropPrintMode = 0;
+    pOemDev->dwScaleX = 1000;
+    pOemDev->dwScaleY = 1000;
+}
+
+}  // namespace
+
+BYTE GetLocaleUnit()
+{
+    WCHAR szMeasure[MAX_PATH] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, szMeasure, MAX_PATH) > 0 && szMeasure[0] == u'0')
+        return RADIOGROUP_INDEX_UNIT_MM;
+    return RADIOGROUP_INDEX_UNIT_INCH;
+}
+
+void SetOemDevDefaults(HANDLE hPrinter, OEMDEV* pOemDev)
+{
+    WriteHeader(pOemDev);
+    pOemDev->dwReserved1 = 0;
+    pOemDev->dwReserved2 = 0;
+    pOemDev->byUseCurrentPrinter = 1;
+    pOemDev->byPrintSpeed = 255;
+    pOemDev->byDarkness = 7;
+    pOemDev->byGraphicFormat = 2;
+    pOemDev->byPostPrintAction = 0;
+    pOemDev->byOccurrence = 0;
+    pOemDev->dwCutInterval = 1;
+    pOemDev->nFeedOffset = 0;
+    pOemDev->byAlgorizationMode = 2;
+    pOemDev->nBrightness = 0;
+    pOemDev->nContrast = 0;
+    pOemDev->byUnit = GetLocaleUnit();
+    pOemDev->nPositionAdjustmentOffsetH = 0;
+    pOemDev->nPositionAdjustmentOffsetV = 0;
+    pOemDev->byMirrorImage = 0;
+    pOemDev->byNegative = 0;
+    pOemDev->by180Rotation = 0;
+    pOemDev->byRecordPrinterCode = 0;
+    pOemDev->byOverwriteFilesWithSameName = 0;
+    pOemDev->byTrimTapeAfterData = 0;
+    pOemDev->byCropPrint = 0;
+    pOemDev->byCropPrintMode = 0;
+    pOemDev->nCopies = 1;
+    pOemDev->byCollated = 0;
+    pOemDev->dwScaleX = 1000;
+    pOemDev->dwScaleY = 1000;
+    pOemDev->szDefaultDirectory[0] = 0;
+    pOemDev->szLogDirectory[0] = 0;
+    pOemDev->szExportDirectory[0] = 0;
+    pOemDev->szImportDirectory[0] = 0;
+    pOemDev->szPrintPresetName[0] = 0;
+    pOemDev->szDirectoryText[0] = 0;
+    pOemDev->szEditText[0] = 0;
+    pOemDev->byHideBarcodeWarning = 0;
+    pOemDev->byCropStatus = 0;
+    pOemDev->dwCropPageCount = 0;
+    pOemDev->szHeldLabelFile[0] = 0;
+    pOemDev->szImageLastPagePath[0] = 0;
+    pOemDev->szPendingFormName[0] = 0;
+    pOemDev->dwPendingCopies = 0;
+
+    WCHAR szDriverName[MAX_PATH] = {};
+    GetPrinterDriverName(hPrinter, szDriverName, nullptr);
+
+    const int row = FindModelLimitsRow(szDriverName);
+    if (row >= 0 && row < MODEL_COUNT) {
+        const ModelLimits& limits = ModelLimitsTable[row].Limits;
+        pOemDev->nModelIndex = static_cast<DWORD>(row);
+        pOemDev->dwDpi = limits.dwDpi;
+        pOemDev->fPrintWidth = limits.fPrintWidth;
+        pOemDev->fMinWidth = limits.fMinWidth;
+        pOemDev->fMaxWidth = limits.fMaxWidth;
+        pOemDev->fMinLength = limits.fMinLength;
+        pOemDev->fMaxLength = limits.fMaxLength;
+    }
+
+    UiTextCopy(pOemDev->szDriverName, OEMDEV_TEXT_LEN, szDriverName);
+    pOemDev->byGraphicFormat = IsMvModel(szDriverName) ? 0 : 2;
+
+    const LPCWSTR pszLabel = GetDefaultLabelFormName(szDriverName);
+    UiTextCopy(pOemDev->Media.szMediaName, LABEL_MEDIA_NAME_LEN, pszLabel);
+    UiTextCopy(pOemDev->szLabelPaperSize, OEMDEV_TEXT_LEN, pszLabel);
+
+    WCHAR szFormsKey[MAX_PATH] = {};
+    FindMediaFormsKey(szDriverName, pszLabel, szFormsKey);
+    ReadMediaRecord(szFormsKey, szDriverName, pszLabel, &pOemDev->Media, MEDIA_UNIT_MM);
+}
+
+BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut)
+{
+    if (!pIn || !pOut)
+        return FALSE;
+    WriteJobPresets(pOut);
+    if (pIn->dwSignature != pOut->dwSignature) {
+        // A block of another driver: nothing of it is taken over.
+        WriteHeader(pOut);
+        pOut->nContrast = 0;
+        pOut->nBrightness = 0;
+        WriteImagePresets(pOut);
+        return TRUE;
+    }
+    pOut->nContrast = 20;
+    pOut->nBrightness = 20;
+    WriteImagePresets(pOut);
+    // Both sizes come from outside: never copy past either block or past
+    // our own layout.
+    const size_t cbCopy = std::min<size_t>({static_cast<size_t>(OEMDEV_SIZE), pIn->dwSize, pOut->dwSize});
+    if (pIn != pOut)
+        std::memmove(pOut, pIn, cbCopy);
+    pOut->dwSize = OEMDEV_SIZE;
+    pOut->dwVersion = OEMDEV_VERSION;
+    return TRUE;
+}
+
+void UpdateFormByDevmode(HANDLE hPrinter, const DEVMODEW* pDevMode)
+{
+    if (!hPrinter || !pDevMode)
+        return;
+    const short nWidth = pDevMode->dmPaperWidth;
+    const short nLength = pDevMode->dmPaperLength;
+    if (nWidth == 0 || nLength == 0)
+        return;
+    if (nWidth == kA4WidthTenths || nWidth == kLetterWidthTenths || nLength == kA4LengthTenths ||
+        nLength == kLetterLengthTenths)
+        return;
+
+    WCHAR szFormName[MAX_PATH] = {};
+    LONG alMargins[4] = {};
+    if (!GetFormName(hPrinter, static_cast<WORD>(pDevMode->dmPaperSize), szFormName, alMargins) ||
+        szFormName[0] == 0)
+        return;
+
+    WCHAR szDriverName[MAX_PATH] = {};
+    GetPrinterDriverName(hPrinter, szDriverName, nullptr);
+    WCHAR szFormsKey[MAX_PATH] = {};
+    FindMediaFormsKey(szDriverName, szFormName, szFormsKey);
+    LabelMediaRecord record = {};
+    if (!ReadMediaRecord(szFormsKey, szDriverName, szFormName, &record, MEDIA_UNIT_MM))
+        return;
+
+    const WORD wMediaTenths = static_cast<WORD>(static_cast<DWORD>((record.fMediaWidth + 0.05f) * 10.0f));
+    if (static_cast<WORD>(nWidth) != wMediaTenths)
+        return;
+    if (record.byMediaType != LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE)
+        return;
+
+    record.byMediaType = LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE;
+    record.fMediaWidth = static_cast<float>(nWidth) / 10.0f;
+    record.fMediaLength = static_cast<float>(nLength) / 10.0f;
+    record.fMarginLeft = static_cast<float>(alMargins[0]) / 1000.0f;
+    record.fMarginTop = static_cast<float>(alMargins[1]) / 1000.0f;
+    record.fMarginRight = static_cast<float>(alMargins[2]) / 1000.0f;
+    record.fMarginBottom = static_cast<float>(alMargins[3]) / 1000.0f;
+    AddOrSetSpoolerForm(hPrinter, szFormName, &record);
+}
+
+void MergeMediaType(const DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, const OEMDEV* pOemIn, OEMDEV* pOemOut)
+{
+    if (!pPublicIn || !pPublicOut || !pOemIn || !pOemOut)
+        return;
+    if (IsMvModel(pOemOut->szDriverName))
+        return;
+    pPublicOut->dmMediaType = pPublicIn->dmMediaType;
+    ApplyMediaTypeToSettings(pPublicOut->dmMediaType, pOemOut->szDriverName, &pOemOut->byPostPrintAction,
+                             &pOemOut->byOccurrence);
+}
+
+void UpdateMediaType(DEVMODEW* pDevMode, LPCWSTR pszDriverName, BYTE byPostPrintAction, BYTE byOccurrence)
+{
+    if (!pDevMode || IsMvModel(pszDriverName))
+        return;
+    DWORD dmMediaType = DMMEDIA_STANDARD;
+    MediaTypeFromSettings(pszDriverName, byPostPrintAction, byOccurrence, &dmMediaType);
+    pDevMode->dmMediaType = dmMediaType;
+}
+
+STDMETHODIMP IOemUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam)
+{
+    if (!pOemDMParam || dwMode < OEMDM_SIZE || dwMode > OEMDM_MERGE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    OEMDEV* pOemOut = static_cast<OEMDEV*>(pOemDMParam->pOEMDMOut);
+    const OEMDEV* pOemIn = static_cast<const OEMDEV*>(pOemDMParam->pOEMDMIn);
+
+    switch (dwMode) {
+    case OEMDM_SIZE:
+        pOemDMParam->cbBufSize = OEMDEV_SIZE;
+        return S_OK;
+
+    case OEMDM_DEFAULT:
+        if (!pOemOut) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return E_FAIL;
+        }
+        SetOemDevDefaults(pOemDMParam->hPrinter, pOemOut);
+        return S_OK;
+
+    case OEMDM_CONVERT:
+        ConvertOemDevMode(pOemIn, pOemOut);
+        return S_OK;
+
+    default: {  // OEMDM_MERGE
+        DEVMODEW* pPublicIn = pOemDMParam->pPublicDMIn;
+        DEVMODEW* pPublicOut = pOemDMParam->pPublicDMOut;
+        // An application asking for an office paper size gets the model's
+        // default label, unless crop print (which prints A4/Letter pages)
+        // is on.
+        if (pPublicIn && pOemOut &&
+            (pPublicIn->dmPaperSize == DMPAPER_LETTER || pPublicIn->dmPaperSize == DMPAPER_A4) &&
+            !pOemOut->byCropPrint && !(pOemIn && pOemIn->byCropPrint)) {
+            GetFormIndex(pOemDMParam->hPrinter, GetDefaultLabelFormName(pOemOut->szDriverName),
+                         &pPublicIn->dmPaperSize);
+            if (pPublicOut)
+                pPublicOut->dmPaperSize = pPublicIn->dmPaperSize;
+        }
+        ConvertOemDevMode(pOemIn, pOemOut);
+        UpdateFormByDevmode(pOemDMParam->hPrinter, pPublicIn);
+        if (pOemOut) {
+            WriteHeader(pOemOut);
+            if (pOemOut->dwReserved1 > 100)
+                pOemOut->dwReserved1 = 0;
+            if (pOemOut->dwReserved2 > 100)
+                pOemOut->dwReserved2 = 0;
+        }
+        MergeMediaType(pPublicIn, pPublicOut, pOemIn, pOemOut);
+        if (pOemOut)
+            AddPageSizeOnPrinter(pOemDMParam->hPrinter, pOemOut->byUnit);
+        return S_OK;
+    }
+    }
+}

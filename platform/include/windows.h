@@ -1,0 +1,20 @@
+// Everything the platform declares.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "unknwn.h"
+#include "objbase.h"
+#include "winbase.h"
+#include "winnls.h"
+#include "winreg.h"
+#include "wingdi.h"
+#include "winddi.h"
+#include "winspool.h"
+#include "winuser.h"
+#include "wtsapi32.h"
+#include "gdiplus.h"
+#include "shlwapi.h"
+#include "crt_wide.h"
+#include "strsafe.h"
+#include "restable.h"

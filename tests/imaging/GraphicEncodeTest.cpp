@@ -1,0 +1,265 @@
+#include "GraphicEncode.h"
+#include "PrinterSim.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(BYTE* (*coder)(const BYTE*, DWORD, DWORD*), const Bytes& in)
+{
+    DWORD n = 12345;
+    BYTE* p = coder(in.data(), static_cast<DWORD>(in.size()), &n);
+    Bytes out;
+    if (p) out.assign(p, p + n);
+    else EXPECT_EQ(0u, n);
+    FreeGraphicData(p);
+    return out;
+}
+
+Bytes Rle(const Bytes& in) { return Encode(RleEncode, in); }
+Bytes Lzss(const Bytes& in) { return Encode(LzssEncode, in); }
+
+Bytes Repeat(size_t n, uint8_t b) { return Bytes(n, b); }
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes r;
+    for (const auto& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+
+TEST(GraphicHeader, BytesOfBothForms)
+{
+    BYTE h[GRAPHIC_HEADER_SIZE];
+    MakeGraphicHeader(h, GRAPHIC_FORMAT_RLE, 104, 1218);
+    EXPECT_EQ((Bytes{0x21, 0x52, 0, 0, 0, 0, 0x68, 0x00, 0xC2, 0x04, 0x01, 0, 0, 0, 0x80, 0x03}), Bytes(h, h + 16));
+    // Every format but run-length is the LZSS form; sizes keep their low 16 bits.
+    for (BYTE format : {BYTE(GRAPHIC_FORMAT_LZSS), BYTE(7)}) {
+        MakeGraphicHeader(h, format, 0x10068, 0x204C2);
+        EXPECT_EQ((Bytes{0x21, 0x53, 0, 0, 0, 0, 0x68, 0x00, 0xC2, 0x04, 0x01, 0, 0, 0, 0, 0}), Bytes(h, h + 16));
+    }
+}
+
+TEST(RleEncode, Examples)
+{
+    Bytes distinct128(128);
+    for (int i = 0; i < 128; ++i) distinct128[i] = static_cast<uint8_t>(i * 3);
+    const struct {
+        const char* name;
+        Bytes in, out;
+    } cases[] = {
+        {"A A A B", {'A', 'A', 'A', 'B'}, {0xFF, 'A', 0x00, 'B'}},
+        {"128 distinct", distinct128, Concat({{0x7F}, distinct128})},
+        {"131 equal", Repeat(131, 7), {0x80, 7, 0x00, 7}},
+        {"130 equal", Repeat(130, 7), {0x80, 7}},
+        {"3 equal", Repeat(3, 9), {0xFF, 9}},
+        {"two equal then end", {5, 5}, {0x01, 5, 5}},
+        {"one byte", {5}, {0x00, 5}},
+        {"empty", {}, {}},
+        {"literals then a run", {1, 2, 3, 3, 3, 3}, {0x01, 1, 2, 0xFE, 3}},
+        {"run then literals", {3, 3, 3, 3, 1, 2}, {0xFE, 3, 0x01, 1, 2}},
+        // 125 distinct bytes and three equal ones fill the buffer to 128:
+        // the run is found first, so the literal group stops at 125.
+        {"run found before the literal group is full",
+         Concat({Bytes(distinct128.begin(), distinct128.begin() + 125), Repeat(3, 0xEE)}),
+         Concat({{0x7C}, Bytes(distinct128.begin(), distinct128.begin() + 125), {0xFF, 0xEE}})},
+        // With 127 distinct bytes the group fills first and takes one of them.
+        {"full literal group splits a run",
+         Concat({Bytes(distinct128.begin(), distinct128.begin() + 127), Repeat(3, 0xEE)}),
+         Concat({{0x7F}, Bytes(distinct128.begin(), distinct128.begin() + 127), {0xEE, 0x01, 0xEE, 0xEE}})},
+        {"129 distinct", Concat({distinct128, {0xFE}}), Concat({{0x7F}, distinct128, {0x00, 0xFE}})},
+        {"262 equal", Repeat(262, 1), {0x80, 1, 0x80, 1, 0x01, 1, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, Rle(c.in)) << c.name;
+}
+
+TEST(LzssEncode, Examples)
+{
+    // One flag byte, a copy of 18 from ring position 4060, two literals.
+    EXPECT_EQ((Bytes{0x06, 0xDC, 0xFF, 0x20, 0x20}), Lzss(Repeat(20, ' ')));
+    EXPECT_EQ((Bytes{0x01, 'x'}), Lzss({'x'}));
+    EXPECT_TRUE(Lzss({}).empty());
+}
+
+TEST(GraphicEncode, MissingArgumentsGiveNothing)
+{
+    DWORD n = 99;
+    const BYTE b[4] = {1, 2, 3, 4};
+    for (auto coder : {RleEncode, LzssEncode}) {
+        EXPECT_EQ(nullptr, coder(nullptr, 4, &n));
+        EXPECT_EQ(0u, n);
+        EXPECT_EQ(nullptr, coder(b, 4, nullptr));
+    }
+    FreeGraphicData(nullptr);
+}
+
+// The classic public-domain LZSS coder as it is usually written (byte-wise
+// comparisons, global-style state), to hold the encoder to its exact bytes.
+class PlainLzss {
+public:
+    Bytes Encode(const Bytes& in)
+    {
+        enum { N = 4096, F = 18, THRESHOLD = 2, NIL = N };
+        for (int i = N + 1; i <= N + 256; i++) rson[i] = NIL;
+        for (int i = 0; i < N; i++) dad[i] = NIL;
+        std::fill(std::begin(text), std::end(text), 0);
+        Bytes out;
+        size_t ip = 0;
+        unsigned char code[17], mask = 1;
+        int cp = 1, s = 0, r = N - F, len, i, c;
+        code[0] = 0;
+        for (i = s; i < r; i++) text[i] = ' ';
+        for (len = 0; len < F && ip < in.size(); len++) text[r + len] = in[ip++];
+        if (len == 0) return out;
+        for (i = 1; i <= F; i++) Insert(r - i);
+        Insert(r);
+        do {
+            if (matchLength > len) matchLength = len;
+            if (matchLength <= THRESHOLD) {
+                matchLength = 1;
+                code[0] |= mask;
+                code[cp++] = text[r];
+            } else {
+                code[cp++] = static_cast<unsigned char>(matchPosition);
+                code[cp++] = static_cast<unsigned char>(((matchPosition >> 4) & 0xF0) | (matchLength - (THRESHOLD + 1)));
+            }
+            if ((mask <<= 1) == 0) {
+                out.insert(out.end(), code, code + cp);
+                code[0] = 0;
+                cp = mask = 1;
+            }
+            int last = matchLength;
+            for (i = 0; i < last && ip < in.size(); i++) {
+                c = in[ip++];
+                Delete(s);
+                text[s] = static_cast<unsigned char>(c);
+                if (s < F - 1) text[s + N] = static_cast<unsigned char>(c);
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                Insert(r);
+            }
+            while (i++ < last) {
+                Delete(s);
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                if (--len) Insert(r);
+            }
+        } while (len > 0);
+        if (cp > 1) out.insert(out.end(), code, code + cp);
+        return out;
+    }
+
+private:
+    enum { N = 4096, F = 18, NIL = N };
+    unsigned char text[N + F - 1];
+    int lson[N + 1], rson[N + 257], dad[N + 1];
+    int matchPosition = 0, matchLength = 0;
+
+    void Insert(int r)
+    {
+        int i, p, cmp = 1;
+        unsigned char* key = &text[r];
+        p = N + 1 + key[0];
+        rson[r] = lson[r] = NIL;
+        matchLength = 0;
+        for (;;) {
+            if (cmp >= 0) {
+                if (rson[p] != NIL) p = rson[p];
+                else { rson[p] = r; dad[r] = p; return; }
+            } else {
+                if (lson[p] != NIL) p = lson[p];
+                else { lson[p] = r; dad[r] = p; return; }
+            }
+            for (i = 1; i < F; i++)
+                if ((cmp = key[i] - text[p + i]) != 0) break;
+            if (i > matchLength) {
+                matchPosition = p;
+                if ((matchLength = i) >= F) break;
+            }
+        }
+        dad[r] = dad[p]; lson[r] = lson[p]; rson[r] = rson[p];
+        dad[lson[p]] = r; dad[rson[p]] = r;
+        if (rson[dad[p]] == p) rson[dad[p]] = r; else lson[dad[p]] = r;
+        dad[p] = NIL;
+    }
+
+    void Delete(int p)
+    {
+        int q;
+        if (dad[p] == NIL) return;
+        if (rson[p] == NIL) q = lson[p];
+        else if (lson[p] == NIL) q = rson[p];
+        else {
+            q = lson[p];
+            if (rson[q] != NIL) {
+                do { q = rson[q]; } while (rson[q] != NIL);
+                rson[dad[q]] = lson[q]; dad[lson[q]] = dad[q];
+                lson[q] = lson[p]; dad[lson[p]] = q;
+            }
+            rson[q] = rson[p]; dad[rson[p]] = q;
+        }
+        dad[q] = dad[p];
+        if (rson[dad[p]] == p) rson[dad[p]] = q; else lson[dad[p]] = q;
+        dad[p] = NIL;
+    }
+};
+
+// Inputs that exercise the coder: ring wrap-around, ties between equally long
+// matches (small alphabets), deletions of nodes with two children, the end
+// of input inside a match, and text that matches the initial spaces.
+std::vector<std::pair<std::string, Bytes>> CoderInputs()
+{
+    std::vector<std::pair<std::string, Bytes>> v;
+    for (size_t n : {1u, 2u, 3u, 17u, 18u, 19u, 35u, 4077u, 4096u, 4115u, 20000u}) {
+        v.push_back({"random " + std::to_string(n), RandomBytes(n, static_cast<uint32_t>(n))});
+        Bytes small = RandomBytes(n, static_cast<uint32_t>(n) + 1);
+        for (auto& b : small) b = static_cast<uint8_t>("ab "[b % 3]);
+        v.push_back({"alphabet of 3, " + std::to_string(n), small});
+    }
+    Bytes bits = RandomBytes(50000, 3);
+    for (auto& b : bits) b = (b & 0xF0) ? 0xFF : static_cast<uint8_t>(1u << (b & 7));
+    v.push_back({"sparse dots", bits});
+    v.push_back({"label 104 x 1218", LabelLikeImage(104, 1218, 1)});
+    v.push_back({"label 52 x 300", LabelLikeImage(52, 300, 2)});
+    v.push_back({"spaces", Repeat(5000, ' ')});
+    v.push_back({"zeros", Repeat(9000, 0)});
+    return v;
+}
+
+TEST(LzssEncode, EqualsTheClassicCoderByteForByte)
+{
+    auto plain = std::make_unique<PlainLzss>();
+    for (const auto& [name, in] : CoderInputs()) ASSERT_EQ(plain->Encode(in), Lzss(in)) << name;
+}
+
+// Every coded form decodes, through the printer stand-in's decoders, to
+// exactly the input, using exactly the coded bytes.
+TEST(GraphicEncode, RoundTripsThroughThePrinterDecoders)
+{
+    auto inputs = CoderInputs();
+    inputs.push_back({"random 100000", RandomBytes(100000, 99)});
+    for (const auto& [name, in] : inputs) {
+        Bytes decoded;
+        const Bytes rle = Rle(in);
+        auto r = kwprinter::DecodeRunLength(rle.data(), rle.size(), in.size(), decoded);
+        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+        EXPECT_EQ(rle.size(), r.consumed) << name;
+        EXPECT_EQ(in, decoded) << name;
+
+        const Bytes lz = Lzss(in);
+        r = kwprinter::DecodeLzss(lz.data(), lz.size(), in.size(), decoded);
+        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+        EXPECT_EQ(lz.size(), r.consumed) << name;
+        EXPECT_EQ(in, decoded) << name;
+    }
+    // A mostly white label codes to a small part of its size.
+    const Bytes label = LabelLikeImage(104, 1218, 5);
+    EXPECT_LT(Lzss(label).size(), label.size() / 4);
+}
+
+}  // namespace
