@@ -70,7 +70,8 @@ void SendConsoleMessage(LPCWSTR pszTitle, LPCWSTR pszText)
     HMODULE hWtsApi = LoadLibraryW(u"Wtsapi32.dll");
     if (hWtsApi == nullptr) return;
     PFN_WTSSendMessageW pfnSend =
-        reinterpret_cast<PFN_WTSSendMessageW>(GetProcAddress(hWtsApi, "WTSSendMessageW"));
+        reinterpret_cast<PFN_WTSSendMessageW>(
+            reinterpret_cast<void (*)()>(GetProcAddress(hWtsApi, "WTSSendMessageW")));
     if (pfnSend != nullptr) {
         DWORD cbTitle = static_cast<DWORD>(BoundedLength(pszTitle, MESSAGE_TEXT_LEN) * sizeof(WCHAR));
         DWORD cbText = static_cast<DWORD>(BoundedLength(pszText, MESSAGE_TEXT_LEN) * sizeof(WCHAR));

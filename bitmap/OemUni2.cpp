@@ -5,6 +5,13 @@
 #include <cstring>
 #include <new>
 
+// Entry points travel through the engine's tables as untyped functions.
+template <typename To, typename From>
+static To CastFunction(From pfn)
+{
+    return reinterpret_cast<To>(reinterpret_cast<void (*)()>(pfn));
+}
+
 // ---------------------------------------------------------------------------
 // COemUni2Factory
 
@@ -118,8 +125,8 @@ HRESULT STDMETHODCALLTYPE COemUni2::EnableDriver(DWORD DriverVersion, DWORD cbSi
     (void)DriverVersion;
     (void)cbSize;
     static DRVFN s_aOemHookFuncs[] = {
-        {INDEX_DrvEndDoc, reinterpret_cast<PFN>(EndDoc)},
-        {INDEX_DrvStartPage, reinterpret_cast<PFN>(StartPage)},
+        {INDEX_DrvEndDoc, CastFunction<PFN>(EndDoc)},
+        {INDEX_DrvStartPage, CastFunction<PFN>(StartPage)},
     };
     if (pded == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -302,9 +309,9 @@ HRESULT STDMETHODCALLTYPE COemUni2::EnablePDEV(PDEVOBJ pdevobj, PWSTR pPrinterNa
     if (pded != nullptr && pded->pdrvfn != nullptr) {
         for (ULONG i = 0; i < pded->c; ++i) {
             const DRVFN& fn = pded->pdrvfn[i];
-            if (fn.iFunc == INDEX_DrvEndDoc) pOemPdev->pfnHostDrvEndDoc = reinterpret_cast<PFN_DrvEndDoc>(fn.pfn);
+            if (fn.iFunc == INDEX_DrvEndDoc) pOemPdev->pfnHostDrvEndDoc = CastFunction<PFN_DrvEndDoc>(fn.pfn);
             else if (fn.iFunc == INDEX_DrvStartPage)
-                pOemPdev->pfnHostDrvStartPage = reinterpret_cast<PFN_DrvStartPage>(fn.pfn);
+                pOemPdev->pfnHostDrvStartPage = CastFunction<PFN_DrvStartPage>(fn.pfn);
         }
     }
 

@@ -20,6 +20,7 @@ struct MonoBitmap {
     ~MonoBitmap() { Free(); }
     MonoBitmap(const MonoBitmap&) = delete;
     MonoBitmap& operator=(const MonoBitmap&) = delete;
+    MonoBitmap(MonoBitmap&& other) noexcept { Swap(other); }
 
     // A new all-white (0) image.  FALSE on a negative or overflowing size or
     // when the bits cannot be allocated; the image is then empty.

@@ -1,6 +1,8 @@
 #include "MediaStore.h"
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "ModelTables.h"
 #include "UnitConvert.h"

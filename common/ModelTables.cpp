@@ -1,12 +1,19 @@
 #include "ModelTables.h"
 
-#include <string_view>
+#include <cstddef>
 
 namespace {
 
+// Whole-name, case-sensitive comparison.  A name is read within its 260
+// characters only, so a name that is not terminated there matches nothing.
 bool NameIs(const WCHAR* pszName, const char16_t* pszModel)
 {
-    return pszName != nullptr && std::u16string_view(pszName) == std::u16string_view(pszModel);
+    if (pszName == nullptr) return false;
+    for (size_t i = 0; i < MODEL_NAME_LEN; ++i) {
+        if (pszName[i] != pszModel[i]) return false;
+        if (pszName[i] == 0) return true;
+    }
+    return false;
 }
 
 template <size_t N>

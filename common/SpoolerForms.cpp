@@ -1,5 +1,7 @@
 #include "SpoolerForms.h"
 
+#include <cstdint>
+
 #include "MediaStore.h"
 
 LONG MillimetresToMicrometres(FLOAT fMillimetres)

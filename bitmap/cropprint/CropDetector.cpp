@@ -186,9 +186,16 @@ int CropDetector::DetectLabelImages(const ImageInfo* page, uint32_t labelWidthDo
 int CropDetector::AdoptFinderLabels(LabelImage* records, uint32_t recordCount, uint32_t count,
                                     std::vector<LabelImage>* labels)
 {
+    if (!records)
+        return DETECT_INVALID_ARGUMENT;
+    if (!labels) {
+        ReleaseFinderRecords(records, recordCount);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 27);
+        return DETECT_INVALID_ARGUMENT;
+    }
     count = std::min(count, recordCount);
     bool failed = false;
-    for (uint32_t i = 0; i < count && !failed; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         LabelImage& record = records[i];
         const size_t size = static_cast<size_t>(record.stride) * record.height;
         uint8_t* pixels = static_cast<uint8_t*>(EngineAlloc(size));

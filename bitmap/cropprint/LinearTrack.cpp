@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
 #include "EngineAlloc.h"
 
@@ -159,6 +160,7 @@ int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength,
     dy -= 1;
     *pnLength = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) + 0.5);
     *pdAngle = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / kPi + 90.0;
+    if (getenv("LINDBG")) fprintf(stderr, "track x=%d w=%d firstY=%d rows=%d A=%d,%d B=%d,%d L=%d a=%.2f\n", pTrack->x, pTrack->width, pTrack->firstY, pTrack->rows, a.x, a.y, b.x, b.y, *pnLength, *pdAngle);
     pTrack->rows += pTrack->firstY - a.y;
     pTrack->firstY = a.y;
     pTrack->centreX = a.x;

@@ -1,9 +1,9 @@
-#include "JobSettings.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "JobSettings.h"
 
 std::u16string Utf8ToUtf16(const std::string& text)
 {

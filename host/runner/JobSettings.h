@@ -1,10 +1,10 @@
 // Options of one print job and how they land in the job's DEVMODE.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "OemDev.h"
 

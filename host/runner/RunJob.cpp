@@ -1,19 +1,26 @@
-#include "RunJob.h"
-
-#include <windows.h>
-#include <printoem.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "RunJob.h"
+
+#include <windows.h>
+#include <printoem.h>
+
 #include "ModelTables.h"
 #include "PageImage.h"
 #include "UiDefaults.h"
 
 namespace {
+
+// Entry points travel through tables and exports as untyped functions.
+template <typename To, typename From>
+To CastFunction(From pfn)
+{
+    return reinterpret_cast<To>(reinterpret_cast<void (*)()>(pfn));
+}
 
 const char16_t kRenderPlugin[] = u"KWMD37Av6.dll";
 const DWORD kDefaultDpi = 203;
@@ -155,7 +162,7 @@ bool LoadRenderPlugin(Plugin* pPlugin)
     }
     typedef HRESULT (*PFN_DllGetClassObject)(REFCLSID, REFIID, LPVOID*);
     PFN_DllGetClassObject pfnGetClassObject =
-        reinterpret_cast<PFN_DllGetClassObject>(GetProcAddress(pPlugin->hModule, "DllGetClassObject"));
+        CastFunction<PFN_DllGetClassObject>(GetProcAddress(pPlugin->hModule, "DllGetClassObject"));
     if (pfnGetClassObject == nullptr) {
         std::fprintf(stderr, "kw-runjob: the render plug-in has no DllGetClassObject\n");
         return false;
@@ -429,8 +436,8 @@ int RunJob(const JobOptions& options)
         devInfo.hpalDefault = hHostPalette;
 
         DRVFN hostFns[] = {
-            {INDEX_DrvStartPage, reinterpret_cast<PFN>(HostDrvStartPage)},
-            {INDEX_DrvEndDoc, reinterpret_cast<PFN>(HostDrvEndDoc)},
+            {INDEX_DrvStartPage, CastFunction<PFN>(HostDrvStartPage)},
+            {INDEX_DrvEndDoc, CastFunction<PFN>(HostDrvEndDoc)},
         };
         DRVENABLEDATA hostDed = {0x20000, 2, hostFns};
 
@@ -460,8 +467,8 @@ int RunJob(const JobOptions& options)
         typedef BOOL(APIENTRY * PFN_EndDoc)(SURFOBJ*, FLONG);
         PFN pfnStart = FindHook(pluginDed, INDEX_DrvStartPage);
         PFN pfnEnd = FindHook(pluginDed, INDEX_DrvEndDoc);
-        PFN_StartPage pfnStartPage = pfnStart ? reinterpret_cast<PFN_StartPage>(pfnStart) : HostDrvStartPage;
-        PFN_EndDoc pfnEndDoc = pfnEnd ? reinterpret_cast<PFN_EndDoc>(pfnEnd) : HostDrvEndDoc;
+        PFN_StartPage pfnStartPage = pfnStart ? CastFunction<PFN_StartPage>(pfnStart) : HostDrvStartPage;
+        PFN_EndDoc pfnEndDoc = pfnEnd ? CastFunction<PFN_EndDoc>(pfnEnd) : HostDrvEndDoc;
 
         bool bPagesOk = true;
         int nPage = 0;

@@ -8,9 +8,17 @@
 // and %hs take narrow ones, %ls is wide.
 #pragma once
 
+// The standard headers come first: their std:: using-declarations must see
+// only the C library's wchar_t routines, not the char16_t overloads below.
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <string>
 
 #include "windef.h"
 

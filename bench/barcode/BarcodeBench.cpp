@@ -1,0 +1,97 @@
+// Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
+// symbology in all quarter turns, and counts what was read, missed and
+// reported without being there.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "BarcodeReader.h"
+#include "EngineAlloc.h"
+#include "Fixtures.h"
+
+namespace {
+
+struct BenchPage {
+    fixtures::Page page;
+    std::vector<fixtures::PlacedSymbol> placed;
+};
+
+const std::vector<BenchPage>& Pages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedPage(seed, 10 + static_cast<int>(seed), &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+struct Tally {
+    int read = 0;
+    int missed = 0;
+    int phantom = 0;
+};
+
+Tally Compare(const BenchPage& p, const BarcodeResultList& r)
+{
+    Tally t;
+    std::vector<bool> found(p.placed.size(), false);
+    for (int32_t i = 0; i < r.count; ++i) {
+        const BarcodeResult& res = r.items[i];
+        bool bMatch = false;
+        for (size_t k = 0; k < p.placed.size(); ++k) {
+            const auto& s = p.placed[k];
+            if (found[k] || s.name != SymbologyName(res.symbology) || s.text != res.text)
+                continue;
+            if (s.cx < res.box.x || s.cx > res.box.x + res.box.width || s.cy < res.box.y ||
+                s.cy > res.box.y + res.box.height)
+                continue;
+            found[k] = true;
+            bMatch = true;
+            break;
+        }
+        if (!bMatch)
+            ++t.phantom;
+    }
+    for (bool f : found)
+        f ? ++t.read : ++t.missed;
+    return t;
+}
+
+void BM_ReadA4Page(benchmark::State& state)
+{
+    const BenchPage& p = Pages()[static_cast<size_t>(state.range(0))];
+    ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
+                    static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
+                    IMAGE_FORMAT_GREY8, 1};
+    DetectOptions options;
+    std::memset(&options, 0, sizeof(options));
+    options.roi = {0, 0, p.page.width, p.page.height};
+    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+        options.symbologies[c] = 1;
+    options.dpi = 300;
+    options.maxResults = 100;
+    BarcodeResultList results{0, static_cast<BarcodeResult*>(
+                                     EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY))};
+    for (auto _ : state) {
+        const int rc = ReadBarcodes(&image, &options, &results);
+        benchmark::DoNotOptimize(rc);
+    }
+    const Tally t = Compare(p, results);
+    state.counters["symbols"] = static_cast<double>(p.placed.size());
+    state.counters["read"] = t.read;
+    state.counters["missed"] = t.missed;
+    state.counters["phantom"] = t.phantom;
+    EngineFree(results.items);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

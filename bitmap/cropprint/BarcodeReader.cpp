@@ -1,0 +1,680 @@
+#include "BarcodeReader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BinaryImage.h"
+#include "EngineAlloc.h"
+#include "LinearDecoders.h"
+#include "RowScan.h"
+
+int32_t g_nDecoderError = 0;
+
+void SetDecoderError(int32_t nCategory, int32_t nModule, int32_t nPoint)
+{
+    g_nDecoderError = -(nCategory + 100000 + nModule * 1000 + nPoint);
+}
+
+void InitDecoderResult(DecoderResult* pResult)
+{
+    std::memset(pResult, 0, sizeof(*pResult));
+    pResult->orientation = 2;
+}
+
+namespace {
+
+struct NamedCode {
+    const char* name;
+    int32_t code;
+};
+
+const NamedCode kNames[] = {
+    {"CODE_39", SYMBOLOGY_CODE39},   {"ITF", SYMBOLOGY_ITF},
+    {"CODE_128", SYMBOLOGY_CODE128}, {"GS1_128", SYMBOLOGY_GS1_128},
+    {"CODABAR", SYMBOLOGY_CODABAR},  {"UPC_A", SYMBOLOGY_UPC_A},
+    {"UPC_E", SYMBOLOGY_UPC_E},      {"EAN_8", SYMBOLOGY_EAN8},
+    {"EAN_13", SYMBOLOGY_EAN13},     {"QR_CODE", SYMBOLOGY_QR},
+    {"DATAMATRIX", SYMBOLOGY_DATAMATRIX}, {"CODE_93", SYMBOLOGY_CODE93},
+    {"AZTEC", SYMBOLOGY_NOT_READ},   {"DATA_MATRIX", SYMBOLOGY_NOT_READ},
+    {"MAXICODE", SYMBOLOGY_NOT_READ}, {"PDF_417", SYMBOLOGY_NOT_READ},
+    {"RSS_14", SYMBOLOGY_NOT_READ},  {"RSS_EXPANDED", SYMBOLOGY_NOT_READ},
+    {"UPC_EAN_EXTENSION", SYMBOLOGY_NOT_READ},
+};
+
+void RecordReader(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc)
+{
+    size_t n = strnlen(pszSrc, cchDest - 1);
+    std::memcpy(pszDest, pszSrc, n);
+    pszDest[n] = '\0';
+}
+
+bool IsLinearCode(int32_t code)
+{
+    return (code >= 0 && code <= 8) || code == SYMBOLOGY_CODE93;
+}
+
+// Copies the fields a result carries from pass to pass into a cleared record.
+void CopyResult(BarcodeResult* pDest, const BarcodeResult* pSrc)
+{
+    if (pDest == pSrc)
+        return;
+    BarcodeResult tmp;
+    std::memset(&tmp, 0, sizeof(tmp));
+    tmp.box = pSrc->box;
+    tmp.angle = pSrc->angle;
+    tmp.symbology = pSrc->symbology;
+    CopyBounded(tmp.text, sizeof(tmp.text), pSrc->text);
+    CopyBounded(tmp.secondText, sizeof(tmp.secondText), pSrc->secondText);
+    tmp.codabarStart = pSrc->codabarStart;
+    tmp.codabarStop = pSrc->codabarStop;
+    tmp.moduleWidth = pSrc->moduleWidth;
+    tmp.endOvershoot = pSrc->endOvershoot;
+    std::memcpy(pDest, &tmp, sizeof(tmp));
+}
+
+// A list with room for 100 results.
+BarcodeResultList* NewResultList()
+{
+    BarcodeResultList* p = static_cast<BarcodeResultList*>(EngineAlloc(sizeof(BarcodeResultList)));
+    if (!p)
+        return nullptr;
+    p->count = 0;
+    p->items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
+    if (!p->items) {
+        EngineFree(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void FreeResultList(BarcodeResultList* p)
+{
+    if (p) {
+        EngineFree(p->items);
+        EngineFree(p);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Resampling to 300 dpi (corners map to corners, bilinear weights).
+
+void ResampleTo(const uint8_t* src, int32_t W, int32_t H, int32_t srcStride, int32_t bpp,
+                uint8_t* dst, int32_t W2, int32_t H2)
+{
+    const int32_t dstStride = W2 * bpp;
+    auto S = [&](int32_t x, int32_t y, int32_t c) {
+        return static_cast<double>(src[static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * bpp + c]);
+    };
+    for (int32_t i = 0; i < H2; ++i) {
+        const double sy = H2 > 1 ? static_cast<double>(i) * (H - 1) / (H2 - 1) : 0.0;
+        int32_t y0 = static_cast<int32_t>(sy);
+        if (y0 > H - 1) y0 = H - 1;
+        const int32_t y1 = y0 + 1 < H ? y0 + 1 : H - 1;
+        const double fy = sy - y0, gy = (y0 + 1) - sy;
+        for (int32_t j = 0; j < W2; ++j) {
+            const double sx = W2 > 1 ? static_cast<double>(j) * (W - 1) / (W2 - 1) : 0.0;
+            int32_t x0 = static_cast<int32_t>(sx);
+            if (x0 > W - 1) x0 = W - 1;
+            const int32_t x1 = x0 + 1 < W ? x0 + 1 : W - 1;
+            const double fx = sx - x0, gx = (x0 + 1) - sx;
+            const bool bLastCol = j == W2 - 1, bLastRow = i == H2 - 1;
+            for (int32_t c = 0; c < bpp; ++c) {
+                double v;
+                if (bLastCol && bLastRow) {
+                    v = S(W - 1, H - 1, c);
+                } else if (bLastCol) {
+                    v = (S(W - 1, y1, c) * fy + S(W - 1, y0, c) * gy) / (fy + gy);
+                } else if (bLastRow) {
+                    v = (S(x0, H - 1, c) * gx + S(x1, H - 1, c) * fx) / (fx + gx);
+                } else {
+                    const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+                    v = (S(x0, y0, c) * w00 + S(x1, y0, c) * w10 + S(x0, y1, c) * w01 +
+                         S(x1, y1, c) * w11) / (w00 + w10 + w01 + w11);
+                }
+                dst[static_cast<size_t>(i) * dstStride + static_cast<size_t>(j) * bpp + c] =
+                    static_cast<uint8_t>(v);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+struct PassInput {
+    ImageBuffer image;      // working image (grey or colour)
+    uint32_t dpi;
+    uint8_t scanMode;
+    bool bFromPacked;       // the page came in one bit per pixel
+    const uint8_t* flags;   // 100 enable bytes
+};
+
+// Appends the results of a turned scan, mapped back into the upright image.
+void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, double dAngleShift,
+                  bool bHalfTurn, int32_t W, int32_t H)
+{
+    for (int32_t i = 0; i < pTurned->count; ++i) {
+        if (pList->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+            break;
+        const BarcodeResult& r = pTurned->items[i];
+        BarcodeResult* d = &pList->items[pList->count];
+        CopyResult(d, &r);
+        d->angle = r.angle + dAngleShift;
+        if (bHalfTurn) {
+            if ((r.symbology == SYMBOLOGY_QR || r.symbology == SYMBOLOGY_DATAMATRIX) && d->angle < -360.0)
+                d->angle += 360.0;
+            d->box.x = W - r.box.x;
+            d->box.y = H - r.box.y;
+        } else {
+            d->box.x = r.box.y;
+            d->box.y = H - r.box.x;
+        }
+        ++pList->count;
+    }
+}
+
+int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList)
+{
+    const uint32_t dpi = pIn->dpi;
+    int32_t step;
+    if (dpi <= 300) {
+        step = static_cast<int32_t>(dpi / 100);
+        if (step == 0)
+            step = 1;
+    } else {
+        step = 3;
+    }
+    const uint8_t* f = pIn->flags;
+    ScanConfig cfg;
+    std::memset(&cfg, 0, sizeof(cfg));
+    for (int c = 0; c <= 8; ++c)
+        if (f[c] == 1)
+            cfg.linear = 1;
+    if (f[SYMBOLOGY_CODE93] == 1)
+        cfg.linear = 1;
+    cfg.qr = f[SYMBOLOGY_QR] == 1;
+    cfg.dataMatrix = f[SYMBOLOGY_DATAMATRIX] == 1;
+    cfg.pdf417 = f[SYMBOLOGY_PDF417] == 1 || f[SYMBOLOGY_PDF417_ALT] != 0;
+    cfg.hanXin = f[SYMBOLOGY_HANXIN] == 1;
+    cfg.maxiCode = f[SYMBOLOGY_MAXICODE] == 1;
+    std::memcpy(cfg.flags, f, sizeof(cfg.flags));
+    if (!cfg.linear && !cfg.qr && !cfg.dataMatrix && !cfg.pdf417 && !cfg.hanXin && !cfg.maxiCode) {
+        RecordReader(ERRCAT_BAD_ARGUMENT, 45);
+        return DETECT_INVALID_ARGUMENT;
+    }
+
+    const int32_t W = pIn->image.width, H = pIn->image.height;
+    ImageBuffer bin;
+    bin.width = W;
+    bin.stride = W;
+    bin.height = H;
+    bin.bytesPerPixel = 1;
+    bin.bitsPerSample = 8;
+    bin.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+    if (!bin.pixels) {
+        RecordReader(ERRCAT_NO_MEMORY, 47);
+        return DETECT_NO_MEMORY;
+    }
+    if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
+        EngineFree(bin.pixels);
+        RecordReader(ERRCAT_BAD_ARGUMENT, 49);
+        return DETECT_INVALID_ARGUMENT;
+    }
+    if (RemoveSpecks(&bin, 0) != 0 || (pIn->bFromPacked && RemoveSpecks(&bin, 1) != 0)) {
+        EngineFree(bin.pixels);
+        return DETECT_NO_MEMORY;
+    }
+    if (EraseFoundSymbols(&bin, pList) != 0) {
+        EngineFree(bin.pixels);
+        RecordReader(ERRCAT_STEP_FAILED, 51);
+        return DETECT_STEP_FAILED;
+    }
+    const uint8_t mode = pIn->scanMode;
+    if (mode == 0 || mode == 2) {
+        if (ScanRows(&bin, step, pList, &cfg) != 0) {
+            EngineFree(bin.pixels);
+            RecordReader(ERRCAT_STEP_FAILED, 53);
+            return DETECT_STEP_FAILED;
+        }
+    }
+    int rc = DETECT_OK;
+    if (cfg.dataMatrix || ((cfg.linear || cfg.pdf417) && (mode == 0 || mode == 1))) {
+        ImageBuffer turned;
+        std::memset(&turned, 0, sizeof(turned));
+        turned.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+        BarcodeResultList* pTurned = nullptr;
+        if (!turned.pixels) {
+            RecordReader(ERRCAT_NO_MEMORY, 55);
+            rc = DETECT_NO_MEMORY;
+        } else if (RotateImagePacked(&bin, &turned, 270) != 0) {
+            RecordReader(ERRCAT_STEP_FAILED, 57);
+            rc = DETECT_STEP_FAILED;
+        } else if (!(pTurned = NewResultList())) {
+            RecordReader(ERRCAT_NO_MEMORY, 59);
+            rc = DETECT_NO_MEMORY;
+        } else {
+            ScanConfig tc = cfg;
+            tc.qr = 0;
+            tc.hanXin = 0;
+            tc.maxiCode = 0;
+            if (mode == 2) {
+                tc.linear = 0;
+                tc.pdf417 = 0;
+            }
+            if (ScanRows(&turned, step, pTurned, &tc) != 0) {
+                RecordReader(ERRCAT_STEP_FAILED, 61);
+                rc = DETECT_STEP_FAILED;
+            } else {
+                AppendTurned(pList, pTurned, -90.0, false, W, H);
+                if (EraseFoundSymbols(&bin, pList) != 0) {
+                    RecordReader(ERRCAT_STEP_FAILED, 63);
+                    rc = DETECT_STEP_FAILED;
+                }
+            }
+        }
+        FreeResultList(pTurned);
+        EngineFree(turned.pixels);
+    }
+    if (rc == DETECT_OK && cfg.dataMatrix) {
+        ImageBuffer turned;
+        std::memset(&turned, 0, sizeof(turned));
+        turned.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+        BarcodeResultList* pTurned = nullptr;
+        if (!turned.pixels) {
+            RecordReader(ERRCAT_NO_MEMORY, 65);
+            rc = DETECT_NO_MEMORY;
+        } else if (RotateImagePacked(&bin, &turned, 180) != 0) {
+            RecordReader(ERRCAT_STEP_FAILED, 67);
+            rc = DETECT_STEP_FAILED;
+        } else if (!(pTurned = NewResultList())) {
+            RecordReader(ERRCAT_NO_MEMORY, 69);
+            rc = DETECT_NO_MEMORY;
+        } else {
+            ScanConfig tc;
+            std::memset(&tc, 0, sizeof(tc));
+            tc.dataMatrix = 1;
+            std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
+            if (ScanRows(&turned, step, pTurned, &tc) != 0) {
+                RecordReader(ERRCAT_STEP_FAILED, 71);
+                rc = DETECT_STEP_FAILED;
+            } else {
+                AppendTurned(pList, pTurned, -180.0, true, W, H);
+            }
+        }
+        FreeResultList(pTurned);
+        EngineFree(turned.pixels);
+    }
+    EngineFree(bin.pixels);
+    return rc;
+}
+
+// Folds a direction of a line into (-90, 90].
+double FoldAxis(double v)
+{
+    while (v <= -90.0)
+        v += 180.0;
+    while (v > 90.0)
+        v -= 180.0;
+    return v;
+}
+
+// One round of merging pieces of one linear symbol.
+void MergeRound(BarcodeResultList* pList)
+{
+    const int32_t n = pList->count;
+    if (n <= 1)
+        return;
+    uint8_t* kept = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
+    if (!kept) {
+        RecordReader(ERRCAT_NO_MEMORY, 37);
+        return;
+    }
+    std::memset(kept, 1, static_cast<size_t>(n));
+    BarcodeResult* it = pList->items;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!kept[i] || !IsLinearCode(it[i].symbology))
+            continue;
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (!kept[j])
+                continue;
+            BarcodeResult& a = it[i];
+            const BarcodeResult& b = it[j];
+            if (a.symbology != b.symbology || std::strcmp(a.text, b.text) != 0)
+                continue;
+            const double ddx = static_cast<double>(a.box.x) - b.box.x;
+            const double ddy = static_cast<double>(a.box.y) - b.box.y;
+            const int32_t d = static_cast<int32_t>(std::sqrt(ddx * ddx + ddy * ddy));
+            if (d > a.box.height / 2 + b.box.height / 2 + 5)
+                continue;
+            if (std::fabs(a.angle - b.angle) > 3.0)
+                continue;
+            const double phi = std::atan2(ddx, ddy) * 180.0 / 3.1415926535897;
+            // The line between the centres must run along the bars; both are
+            // axes, so the difference is taken modulo 180 degrees.
+            double diff = std::fabs(FoldAxis(a.angle) - FoldAxis(phi));
+            if (diff > 90.0)
+                diff = 180.0 - diff;
+            if (diff > 3.0)
+                continue;
+            kept[j] = 0;
+            if (d > 0) {
+                const int32_t ax = a.box.x, ay = a.box.y;
+                a.box.y += static_cast<int32_t>(static_cast<int64_t>(b.box.y - ay) * b.box.height / (2 * d));
+                a.box.x += static_cast<int32_t>(static_cast<int64_t>(b.box.x - ax) * b.box.height / (2 * d));
+                a.box.height += b.box.height;
+                a.angle = (a.angle + b.angle) / 2.0;
+            }
+        }
+    }
+    int32_t out = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!kept[i])
+            continue;
+        if (out != i)
+            std::memcpy(&it[out], &it[i], sizeof(BarcodeResult));
+        ++out;
+    }
+    pList->count = out;
+    EngineFree(kept);
+}
+
+void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
+{
+    char* bufs[3];
+    for (int k = 0; k < 3; ++k) {
+        bufs[k] = static_cast<char*>(EngineAlloc(BARCODE_TEXT_SIZE));
+        if (!bufs[k]) {
+            RecordReader(ERRCAT_NO_MEMORY, 39 + 2 * k);
+            for (int j = 0; j < k; ++j)
+                EngineFree(bufs[j]);
+            return;
+        }
+    }
+    int32_t out = 0;
+    for (int32_t i = 0; i < pList->count; ++i) {
+        BarcodeResult r;
+        CopyResult(&r, &pList->items[i]);
+        int32_t code = r.symbology;
+        if (code == SYMBOLOGY_UPC_A && flags[SYMBOLOGY_UPC_A] == 0 && flags[SYMBOLOGY_EAN13] == 1) {
+            std::snprintf(bufs[0], BARCODE_TEXT_SIZE, "0%s", r.text);
+            std::snprintf(bufs[1], BARCODE_TEXT_SIZE, "0%s", r.secondText);
+            CopyBounded(r.text, sizeof(r.text), bufs[0]);
+            CopyBounded(r.secondText, sizeof(r.secondText), bufs[1]);
+            r.symbology = code = SYMBOLOGY_EAN13;
+        }
+        if (code < 0 || code >= 100 || flags[code] != 1)
+            continue;
+        std::memcpy(&pList->items[out++], &r, sizeof(r));
+    }
+    pList->count = out;
+    for (char* b : bufs)
+        EngineFree(b);
+}
+
+void UprightBox(BarcodeResult* r, double scale, int32_t W, int32_t H)
+{
+    const double th = r->angle * 3.1415926535897 / 180.0;
+    const int32_t hw = r->box.width / 2, hh = r->box.height / 2;
+    const double c = std::cos(th), s = std::sin(th);
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool bFirst = true;
+    for (int32_t dx : {-hw, hw}) {
+        for (int32_t dy : {-hh, hh}) {
+            const double px = r->box.x + static_cast<int32_t>(dx * c - dy * s);
+            const double py = r->box.y + static_cast<int32_t>(dx * s + dy * c);
+            if (bFirst || px < minX) minX = px;
+            if (bFirst || py < minY) minY = py;
+            if (bFirst || px > maxX) maxX = px;
+            if (bFirst || py > maxY) maxY = py;
+            bFirst = false;
+        }
+    }
+    int32_t left = static_cast<int32_t>(minX * scale);
+    int32_t top = static_cast<int32_t>(minY * scale);
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    int32_t right = static_cast<int32_t>(maxX * scale);
+    int32_t bottom = static_cast<int32_t>(maxY * scale);
+    if (right > W - 1) right = W - 1;
+    if (bottom > H - 1) bottom = H - 1;
+    r->box.x = left;
+    r->box.y = top;
+    r->box.width = right - left + 1;
+    r->box.height = bottom - top + 1;
+    if (r->angle > 180.0)
+        r->angle -= 360.0;
+    else if (r->angle < -180.0)
+        r->angle += 360.0;
+}
+
+}  // namespace
+
+int32_t SymbologyFromName(const char* pszName)
+{
+    if (!pszName)
+        return SYMBOLOGY_UNKNOWN;
+    for (const NamedCode& n : kNames)
+        if (std::strcmp(n.name, pszName) == 0)
+            return n.code;
+    return SYMBOLOGY_UNKNOWN;
+}
+
+const char* SymbologyName(int32_t nCode)
+{
+    for (const NamedCode& n : kNames)
+        if (n.code == nCode && n.code != SYMBOLOGY_NOT_READ)
+            return n.name;
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+
+int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                 const uint8_t* abEnable)
+{
+    *pbDecoded = 0;
+    DecoderResult* pDec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+    if (!pDec) {
+        RecordReader(ERRCAT_NO_MEMORY, 157);
+        return 2;
+    }
+    InitDecoderResult(pDec);
+    LinearOptions opt;
+    opt.dwLimitToEnabled = 1;
+    std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
+    const int rc = DecodeLinearSymbol(pStrip, pDec, &opt);
+    if (rc != 0) {
+        EngineFree(pDec);
+        PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
+        RecordReader(ERRCAT_PASSED_UP, 159);
+        return 1;
+    }
+    if (pDec->text[0] != '\0' && pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY)) {
+        BarcodeResult* r = &pResults->items[pResults->count];
+        std::memset(r, 0, sizeof(*r));
+        CopyBounded(r->text, sizeof(r->text), pDec->text);
+        CopyBounded(r->secondText, sizeof(r->secondText), pDec->secondText);
+        r->symbology = SymbologyFromName(pDec->formatName);
+        r->moduleWidth = pDec->moduleWidth;
+        r->endOvershoot = pDec->endOvershoot;
+        if (r->symbology == SYMBOLOGY_CODABAR) {
+            r->codabarStart = static_cast<uint8_t>(pDec->codabarStart);
+            r->codabarStop = static_cast<uint8_t>(pDec->codabarStop);
+        }
+        r->angle = pDec->orientation != 0 ? 180.0 : 0.0;
+        ++pResults->count;
+        *pbDecoded = 1;
+    }
+    EngineFree(pDec);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeResultList* results)
+{
+    if (!image || !options || !results || !results->items) {
+        RecordReader(ERRCAT_BAD_ARGUMENT, 1);
+        if (results)
+            results->count = 0;
+        return DETECT_NOT_FOUND;
+    }
+    results->count = 0;
+    if (!image->pixels) {
+        RecordReader(ERRCAT_BAD_ARGUMENT, 3);
+        return DETECT_NOT_FOUND;
+    }
+    if (image->bytesPerPixel != 1 && image->bytesPerPixel != 3) {
+        RecordReader(ERRCAT_NOT_FOUND, 5);
+        return DETECT_NOT_FOUND;
+    }
+    const uint32_t fmt = image->format;
+    if (fmt != IMAGE_FORMAT_GREY8 && fmt != IMAGE_FORMAT_GREY8_ALT && fmt != IMAGE_FORMAT_PACKED1) {
+        RecordReader(ERRCAT_NOT_FOUND, 7);
+        return DETECT_NOT_FOUND;
+    }
+    const uint64_t W = image->width, H = image->height;
+    if (fmt != IMAGE_FORMAT_PACKED1 && W * image->bytesPerPixel > image->stride) {
+        RecordReader(ERRCAT_NOT_FOUND, 9);
+        return DETECT_NOT_FOUND;
+    }
+    if (fmt == IMAGE_FORMAT_PACKED1 && (W + 7) / 8 > image->stride) {
+        RecordReader(ERRCAT_NOT_FOUND, 9);
+        return DETECT_NOT_FOUND;
+    }
+    if (W == 0 || H == 0 || W > 0x7fffffffu || H > 0x7fffffffu) {
+        RecordReader(ERRCAT_NOT_FOUND, 9);
+        return DETECT_NOT_FOUND;
+    }
+    const ImageRect& roi = options->roi;
+    if (roi.width <= 0 || roi.height <= 0) {
+        RecordReader(ERRCAT_BAD_ARGUMENT, 11);
+        return DETECT_INVALID_ARGUMENT;
+    }
+
+    // 1-bit pages become 8-bit pages, set bits white.
+    uint8_t* expanded = nullptr;
+    ImageInfo src = *image;
+    if (fmt == IMAGE_FORMAT_PACKED1) {
+        if (image->bytesPerPixel != 1) {
+            RecordReader(ERRCAT_NOT_FOUND, 35);
+            RecordReader(ERRCAT_NOT_FOUND, 33);
+            return DETECT_NOT_FOUND;
+        }
+        expanded = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W * H)));
+        if (!expanded) {
+            RecordReader(ERRCAT_NO_MEMORY, 13);
+            return DETECT_NO_MEMORY;
+        }
+        for (uint64_t y = 0; y < H; ++y) {
+            const uint8_t* s = image->pixels + y * image->stride;
+            uint8_t* d = expanded + y * W;
+            for (uint64_t x = 0; x < W; ++x)
+                d[x] = (s[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        }
+        src.pixels = expanded;
+        src.stride = static_cast<uint32_t>(W);
+        src.format = IMAGE_FORMAT_GREY8;
+        src.bytesPerPixel = 1;
+    }
+
+    if (roi.x < 0 || roi.y < 0 || static_cast<int64_t>(roi.x) + roi.width > static_cast<int64_t>(W) ||
+        static_cast<int64_t>(roi.y) + roi.height > static_cast<int64_t>(H)) {
+        EngineFree(expanded);
+        RecordReader(ERRCAT_BAD_ARGUMENT, 17);
+        return DETECT_INVALID_ARGUMENT;
+    }
+    const uint32_t bpp = src.bytesPerPixel;
+    PassInput in;
+    std::memset(&in, 0, sizeof(in));
+    in.image.pixels = src.pixels + static_cast<size_t>(roi.y) * src.stride + static_cast<size_t>(roi.x) * bpp;
+    in.image.width = roi.width;
+    in.image.height = roi.height;
+    in.image.stride = static_cast<int32_t>(src.stride);
+    in.image.bytesPerPixel = static_cast<int32_t>(bpp);
+    in.image.bitsPerSample = 8;
+    in.dpi = options->dpi;
+    in.scanMode = options->scanMode;
+    in.bFromPacked = fmt == IMAGE_FORMAT_PACKED1;
+    in.flags = options->symbologies;
+
+    uint8_t* resampled = nullptr;
+    double scale = 1.0;
+    if (options->dpi > 300) {
+        uint32_t w2 = static_cast<uint32_t>(static_cast<uint64_t>(roi.width) * 300 / options->dpi);
+        uint32_t h2 = static_cast<uint32_t>(static_cast<uint64_t>(roi.height) * 300 / options->dpi);
+        if (w2 == 0) w2 = 1;
+        if (h2 == 0) h2 = 1;
+        resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
+        if (!resampled) {
+            EngineFree(expanded);
+            RecordReader(ERRCAT_NO_MEMORY, 19);
+            return DETECT_NO_MEMORY;
+        }
+        ResampleTo(in.image.pixels, in.image.width, in.image.height, in.image.stride,
+                   static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
+                   static_cast<int32_t>(h2));
+        in.image.pixels = resampled;
+        in.image.width = static_cast<int32_t>(w2);
+        in.image.height = static_cast<int32_t>(h2);
+        in.image.stride = static_cast<int32_t>(w2 * bpp);
+        scale = options->dpi / 300.0;
+    }
+
+    int thresholds[5];
+    uint32_t points[5];
+    int nPasses = 0;
+    thresholds[nPasses] = 194;
+    points[nPasses++] = in.bFromPacked ? 25 : 27;
+    if (!in.bFromPacked) {
+        thresholds[nPasses] = 128;
+        points[nPasses++] = 29;
+        static const int kExtra[3] = {64, 220, 172};
+        const int nExtra = options->extraThresholds < 3 ? options->extraThresholds : 3;
+        for (int k = 0; k < nExtra; ++k) {
+            thresholds[nPasses] = kExtra[k];
+            points[nPasses++] = 31;
+        }
+    }
+    for (int p = 0; p < nPasses; ++p) {
+        const int rc = ReadingPass(&in, thresholds[p], results);
+        if (rc != 0) {
+            EngineFree(resampled);
+            EngineFree(expanded);
+            results->count = 0;
+            RecordReader(ERRCAT_PASSED_UP, points[p]);
+            RecordReader(ERRCAT_PASSED_UP, 23);
+            return rc;
+        }
+    }
+    EngineFree(resampled);
+    EngineFree(expanded);
+
+    for (;;) {
+        const int32_t before = results->count;
+        MergeRound(results);
+        if (results->count == before)
+            break;
+    }
+    FilterBySymbology(results, options->symbologies);
+    if (results->count > options->maxResults)
+        results->count = options->maxResults;
+    for (int32_t i = 0; i < results->count; ++i)
+        UprightBox(&results->items[i], scale, static_cast<int32_t>(W), static_cast<int32_t>(H));
+    for (int32_t i = 0; i < results->count; ++i) {
+        BarcodeResult& r = results->items[i];
+        if (r.symbology == SYMBOLOGY_MAXICODE)
+            continue;
+        if (r.box.x > 1) r.box.x -= 1;
+        if (r.box.y > 1) r.box.y -= 1;
+        if (r.box.x + r.box.width + 2 < static_cast<int32_t>(W)) r.box.width += 2;
+        if (r.box.y + r.box.height + 2 < static_cast<int32_t>(H)) r.box.height += 2;
+    }
+    return DETECT_OK;
+}

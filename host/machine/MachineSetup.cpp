@@ -1,0 +1,162 @@
+// Commands that make a machine: install the driver files, add printers.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "MachineCommand.h"
+
+namespace {
+
+std::u16string ToUtf16(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp = c;
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        if (len > 1) {
+            if (i + len > text.size()) break;
+            cp = c & (0xFF >> (len + 1));
+            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+// The folder of this program: the build's bin folder, where every driver
+// library lands.
+std::string ProgramFolder()
+{
+    char szPath[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (n <= 0) return ".";
+    std::string path(szPath, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Driver files to install: the plug-ins and the resource library
+// (KWMD37A*.so) and the model information libraries (qw*.so).
+bool IsDriverFile(const std::string& name)
+{
+    auto endsWith = [&](const char* pszTail) {
+        std::string tail = pszTail;
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (!endsWith(".so")) return false;
+    return name.rfind("KWMD37A", 0) == 0 || name.rfind("qw", 0) == 0;
+}
+
+// Makes every folder of a "C:\..." path.
+bool MakeWindowsFolders(const std::u16string& path)
+{
+    for (size_t pos = path.find(u'\\', 3); ; pos = path.find(u'\\', pos + 1)) {
+        std::u16string part = pos == std::u16string::npos ? path : path.substr(0, pos);
+        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        if (pos == std::u16string::npos) return true;
+    }
+}
+
+int RunInit(int argc, char** argv)
+{
+    (void)argv;
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: kw-machine init\n");
+        return 2;
+    }
+    WCHAR szDriverDir[MAX_PATH] = {};
+    DWORD cbNeeded = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(szDriverDir), sizeof(szDriverDir),
+                                    &cbNeeded)) {
+        std::fprintf(stderr, "kw-machine: no printer-driver folder (error %u)\n", static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    std::u16string target = std::u16string(szDriverDir) + u"\\3";
+    if (!MakeWindowsFolders(target)) {
+        std::fprintf(stderr, "kw-machine: cannot make the printer-driver folder (error %u)\n",
+                     static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+
+    std::string binFolder = ProgramFolder();
+    std::vector<std::string> files;
+    if (DIR* pDir = opendir(binFolder.c_str())) {
+        while (dirent* pEntry = readdir(pDir)) {
+            if (IsDriverFile(pEntry->d_name)) files.push_back(pEntry->d_name);
+        }
+        closedir(pDir);
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "kw-machine: no driver files in %s\n", binFolder.c_str());
+        return 1;
+    }
+
+    for (const std::string& file : files) {
+        // Copy aside, then rename over the old file, so a process that has
+        // the library loaded keeps its copy.
+        std::u16string source = ToUtf16(binFolder + "/" + file);
+        std::u16string dest = target + u"\\" + ToUtf16(file);
+        std::u16string temp = dest + u".new";
+        if (!CopyFileW(source.c_str(), temp.c_str(), FALSE) ||
+            !MoveFileExW(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            std::fprintf(stderr, "kw-machine: cannot install %s (error %u)\n", file.c_str(),
+                         static_cast<unsigned>(GetLastError()));
+            DeleteFileW(temp.c_str());
+            return 1;
+        }
+        std::printf("installed %s\n", file.c_str());
+    }
+    return 0;
+}
+
+int RunAddPrinter(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kw-machine add-printer NAME DRIVERNAME\n");
+        return 2;
+    }
+    std::u16string printerName = ToUtf16(argv[1]);
+    std::u16string driverName = ToUtf16(argv[2]);
+    std::u16string portName = u"FILE:";
+    std::u16string processor = u"WinPrint";
+    std::u16string dataType = u"RAW";
+
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = printerName.data();
+    info.pDriverName = driverName.data();
+    info.pPortName = portName.data();
+    info.pPrintProcessor = processor.data();
+    info.pDatatype = dataType.data();
+    info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE hPrinter = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (hPrinter == nullptr) {
+        std::fprintf(stderr, "kw-machine: cannot add printer \"%s\" (error %u)\n", argv[1],
+                     static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    // The spooler tells the printer's UI plug-in about a new printer here.
+    ClosePrinter(hPrinter);
+    std::printf("added printer \"%s\" (%s)\n", argv[1], argv[2]);
+    return 0;
+}
+
+MachineCommand s_init("init", "make the machine and install the built driver files", RunInit);
+MachineCommand s_addPrinter("add-printer", "NAME DRIVERNAME  add a local printer of a driver", RunAddPrinter);
+
+}  // namespace

@@ -1,0 +1,172 @@
+// kw-readbarcodes: reads every linear barcode of a page image (PGM or PBM)
+// and prints one line per symbol: symbology name, text and box, then the
+// time the reading took.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BarcodeReader.h"
+#include "CropTypes.h"
+#include "EngineAlloc.h"
+
+namespace {
+
+struct PageImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride = 0;
+    uint32_t format = IMAGE_FORMAT_GREY8;
+    std::vector<uint8_t> pixels;
+};
+
+int SkipSpaceAndComments(FILE* f)
+{
+    int c = std::fgetc(f);
+    for (;;) {
+        if (c == '#') {
+            while (c != EOF && c != '\n')
+                c = std::fgetc(f);
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            c = std::fgetc(f);
+        } else {
+            return c;
+        }
+    }
+}
+
+bool ReadNumber(FILE* f, uint32_t* pValue)
+{
+    int c = SkipSpaceAndComments(f);
+    if (c < '0' || c > '9')
+        return false;
+    uint64_t v = 0;
+    while (c >= '0' && c <= '9') {
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        if (v > 1000000)
+            return false;
+        c = std::fgetc(f);
+    }
+    *pValue = static_cast<uint32_t>(v);
+    return true;   // the single whitespace after the number is consumed
+}
+
+// P5 (8-bit grey, maxval up to 255) and P4 (packed bits, 1 black).
+bool LoadPage(const char* path, PageImage* page, std::string* error)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        *error = "cannot open the file";
+        return false;
+    }
+    char magic[2] = {0, 0};
+    bool ok = std::fread(magic, 1, 2, f) == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '4');
+    uint32_t maxval = 1;
+    ok = ok && ReadNumber(f, &page->width) && ReadNumber(f, &page->height);
+    if (ok && magic[1] == '5')
+        ok = ReadNumber(f, &maxval) && maxval > 0 && maxval <= 255;
+    ok = ok && page->width > 0 && page->height > 0;
+    if (!ok) {
+        std::fclose(f);
+        *error = "not a PGM (P5) or PBM (P4) image";
+        return false;
+    }
+    if (magic[1] == '5') {
+        page->stride = page->width;
+        page->format = IMAGE_FORMAT_GREY8;
+    } else {
+        page->stride = (page->width + 7) / 8;
+        page->format = IMAGE_FORMAT_PACKED1;
+    }
+    page->pixels.resize(static_cast<size_t>(page->stride) * page->height);
+    ok = std::fread(page->pixels.data(), 1, page->pixels.size(), f) == page->pixels.size();
+    std::fclose(f);
+    if (!ok) {
+        *error = "the image data is short";
+        return false;
+    }
+    if (magic[1] == '4') {
+        for (uint8_t& b : page->pixels)
+            b = static_cast<uint8_t>(~b);   // the reader takes set bits as white
+    } else if (maxval != 255) {
+        for (uint8_t& b : page->pixels)
+            b = static_cast<uint8_t>(b * 255u / maxval);
+    }
+    return true;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: kw-readbarcodes [--dpi N] [--mode 0|1|2] [--extra 0..3] FILE\n"
+                 "  reads the linear barcodes of a PGM (P5) or PBM (P4) page\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    uint32_t dpi = 300;
+    int mode = 0, extra = 0;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
+            dpi = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
+            mode = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--extra") == 0 && i + 1 < argc) {
+            extra = std::atoi(argv[++i]);
+        } else if (argv[i][0] == '-' || path) {
+            Usage();
+            return 2;
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path || dpi == 0 || mode < 0 || mode > 2 || extra < 0 || extra > 3) {
+        Usage();
+        return 2;
+    }
+    PageImage page;
+    std::string error;
+    if (!LoadPage(path, &page, &error)) {
+        std::fprintf(stderr, "kw-readbarcodes: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    ImageInfo image{page.pixels.data(), page.width, page.stride, page.height, page.format, 1};
+    DetectOptions options;
+    std::memset(&options, 0, sizeof(options));
+    options.roi = {0, 0, static_cast<int32_t>(page.width), static_cast<int32_t>(page.height)};
+    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+        options.symbologies[c] = 1;
+    options.dpi = dpi;
+    options.scanMode = static_cast<uint8_t>(mode);
+    options.extraThresholds = static_cast<uint8_t>(extra);
+    options.maxResults = 100;
+    BarcodeResultList results{0, static_cast<BarcodeResult*>(
+                                     EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY))};
+    if (!results.items) {
+        std::fprintf(stderr, "kw-readbarcodes: out of memory\n");
+        return 1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = ReadBarcodes(&image, &options, &results);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    if (rc != 0) {
+        std::fprintf(stderr, "kw-readbarcodes: reading failed with result %d\n", rc);
+        EngineFree(results.items);
+        return 1;
+    }
+    for (int32_t i = 0; i < results.count; ++i) {
+        const BarcodeResult& r = results.items[i];
+        const char* name = SymbologyName(r.symbology);
+        std::printf("%s\t%s\t%d %d %d %d\t%.1f\n", name[0] ? name : "UNKNOWN", r.text, r.box.x, r.box.y,
+                    r.box.width, r.box.height, r.angle);
+    }
+    std::printf("%d symbols in %.1f ms\n", results.count, ms);
+    EngineFree(results.items);
+    return 0;
+}

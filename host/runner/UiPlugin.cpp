@@ -1,0 +1,68 @@
+#include "UiPlugin.h"
+
+#include <cstdio>
+
+namespace {
+
+enum class Loaded { Yes, Missing, Failed };
+
+// Loads the plug-in and checks that its block fits the host's.
+Loaded LoadForBlock(UiPlugin* pPlugin, HANDLE hPrinter, DWORD cbPrivate)
+{
+    bool bMissing = false;
+    if (!pPlugin->Load(&bMissing)) {
+        if (bMissing)
+            return Loaded::Missing;
+        std::fprintf(stderr, "kw-runjob: cannot load the UI plug-in (error %u)\n",
+                     static_cast<unsigned>(GetLastError()));
+        return Loaded::Failed;
+    }
+    OEMDMPARAM param = {};
+    param.cbSize = sizeof(param);
+    param.hPrinter = hPrinter;
+    param.hModule = pPlugin->module();
+    if (FAILED(pPlugin->get()->DevMode(OEMDM_SIZE, &param)) || param.cbBufSize > cbPrivate) {
+        std::fprintf(stderr, "kw-runjob: the UI plug-in's block does not fit (%u bytes)\n",
+                     static_cast<unsigned>(param.cbBufSize));
+        return Loaded::Failed;
+    }
+    return Loaded::Yes;
+}
+
+}  // namespace
+
+bool UiPlugin_ApplyDefaults(HANDLE hPrinter, DEVMODEW* pPublicDM, OEMDEV* pPrivateDM, DWORD cbPrivate)
+{
+    UiPlugin plugin;
+    const Loaded loaded = LoadForBlock(&plugin, hPrinter, cbPrivate);
+    if (loaded != Loaded::Yes)
+        return loaded == Loaded::Missing;
+    OEMDMPARAM param = {};
+    param.cbSize = sizeof(param);
+    param.hPrinter = hPrinter;
+    param.hModule = plugin.module();
+    param.pPublicDMIn = pPublicDM;
+    param.pPublicDMOut = pPublicDM;
+    param.pOEMDMOut = pPrivateDM;
+    param.cbBufSize = cbPrivate;
+    return SUCCEEDED(plugin.get()->DevMode(OEMDM_DEFAULT, &param));
+}
+
+bool UiPlugin_Merge(HANDLE hPrinter, DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, OEMDEV* pPrivateIn,
+                    OEMDEV* pPrivateOut, DWORD cbPrivate)
+{
+    UiPlugin plugin;
+    const Loaded loaded = LoadForBlock(&plugin, hPrinter, cbPrivate);
+    if (loaded != Loaded::Yes)
+        return loaded == Loaded::Missing;
+    OEMDMPARAM param = {};
+    param.cbSize = sizeof(param);
+    param.hPrinter = hPrinter;
+    param.hModule = plugin.module();
+    param.pPublicDMIn = pPublicIn;
+    param.pPublicDMOut = pPublicOut;
+    param.pOEMDMIn = pPrivateIn;
+    param.pOEMDMOut = pPrivateOut;
+    param.cbBufSize = cbPrivate;
+    return SUCCEEDED(plugin.get()->DevMode(OEMDM_MERGE, &param));
+}

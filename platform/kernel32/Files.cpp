@@ -1,0 +1,767 @@
+// Files and folders on the machine's drive tree.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel32/Handles.h"
+#include "machine/Machine.h"
+#include "winbase.h"
+
+using kw::ToHostPath;
+
+namespace {
+
+struct FileObject : kw::KernelObject {
+    int fd = -1;
+    bool append = false;
+    bool readable = false;
+    bool writable = false;
+    std::string deleteOnClose;
+    ~FileObject() override
+    {
+        if (fd >= 0) close(fd);
+        if (!deleteOnClose.empty()) unlink(deleteOnClose.c_str());
+    }
+};
+
+struct FindObject : kw::KernelObject {
+    std::vector<WIN32_FIND_DATAW> entries;
+    size_t next = 0;
+};
+
+void SetErrno(int e) { SetLastError(kw::ErrnoToWin32(e)); }
+
+// ENOENT on a path whose folder is missing is "path not found".
+void SetMissingError(const std::string& path)
+{
+    std::string dir = path;
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+    struct stat st;
+    SetLastError(stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+}
+
+FILETIME ToFileTime(time_t t)
+{
+    // 100-ns intervals since 1601-01-01.
+    uint64_t v = ((uint64_t)t + 11644473600ULL) * 10000000ULL;
+    FILETIME ft;
+    ft.dwLowDateTime = (DWORD)v;
+    ft.dwHighDateTime = (DWORD)(v >> 32);
+    return ft;
+}
+
+void FillFindData(WIN32_FIND_DATAW& fd, const std::u16string& name, const struct stat& st)
+{
+    memset(&fd, 0, sizeof fd);
+    fd.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) fd.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    fd.ftCreationTime = ToFileTime(st.st_ctime);
+    fd.ftLastAccessTime = ToFileTime(st.st_atime);
+    fd.ftLastWriteTime = ToFileTime(st.st_mtime);
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : (uint64_t)st.st_size;
+    fd.nFileSizeHigh = (DWORD)(size >> 32);
+    fd.nFileSizeLow = (DWORD)size;
+    size_t n = name.size() < MAX_PATH - 1 ? name.size() : MAX_PATH - 1;
+    memcpy(fd.cFileName, name.data(), n * sizeof(char16_t));
+}
+
+// Wildcard match ignoring case: '*' any run, '?' one character.
+bool WildMatch(std::u16string_view pat, std::u16string_view s)
+{
+    size_t p = 0, i = 0, starP = std::u16string_view::npos, starI = 0;
+    while (i < s.size()) {
+        if (p < pat.size() && (pat[p] == u'?' || kw::FoldUpper(pat[p]) == kw::FoldUpper(s[i]))) {
+            ++p;
+            ++i;
+        } else if (p < pat.size() && pat[p] == u'*') {
+            starP = p++;
+            starI = i;
+        } else if (starP != std::u16string_view::npos) {
+            p = starP + 1;
+            i = ++starI;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == u'*') ++p;
+    return p == pat.size();
+}
+
+std::u16string Widen(const char* s) { return kw::FromAnsiZ(s); }
+
+template <typename T> DWORD CopyOut(const std::u16string& s, T* buf, DWORD n);
+
+template <> DWORD CopyOut<char16_t>(const std::u16string& s, char16_t* buf, DWORD n)
+{
+    if (!buf || n < s.size() + 1) return (DWORD)s.size() + 1;
+    memcpy(buf, s.c_str(), (s.size() + 1) * sizeof(char16_t));
+    return (DWORD)s.size();
+}
+
+template <> DWORD CopyOut<char>(const std::u16string& s, char* buf, DWORD n)
+{
+    std::string a = kw::ToAcp(s);
+    if (!buf || n < a.size() + 1) return (DWORD)a.size() + 1;
+    memcpy(buf, a.c_str(), a.size() + 1);
+    return (DWORD)a.size();
+}
+
+// ---- the process's temporary folder ------------------------------------------------------
+
+std::mutex g_tempMutex;
+std::string g_tempHost;
+pid_t g_tempPid = 0;
+
+void RemoveTempFolder()
+{
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    if (g_tempPid != getpid() || g_tempHost.empty()) return;
+    DIR* d = opendir(g_tempHost.c_str());
+    if (d) {
+        while (dirent* e = readdir(d)) {
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+            unlink((g_tempHost + "/" + e->d_name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(g_tempHost.c_str());
+}
+
+std::u16string TempPath()
+{
+    std::u16string win = u"C:\\Temp\\" + kw::Utf8ToUtf16(std::to_string(getpid())) + u"\\";
+    std::string host = ToHostPath(win);
+    kw::MakeDirs(host);
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    if (g_tempPid != getpid()) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            atexit(RemoveTempFolder);
+        }
+        g_tempPid = getpid();
+    }
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    g_tempHost = host;
+    return win;
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(lpFileName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string path = ToHostPath(kw::View(lpFileName));
+    bool rd = (dwDesiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
+    bool wr = (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+    bool appendOnly = (dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
+    int flags = O_CLOEXEC | (rd && wr ? O_RDWR : (wr ? O_WRONLY : O_RDONLY));
+    if (appendOnly) flags |= O_APPEND;
+
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    DWORD okError = ERROR_SUCCESS;
+    switch (dwCreationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        if (exists) okError = ERROR_ALREADY_EXISTS;
+        break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        if (exists) okError = ERROR_ALREADY_EXISTS;
+        break;
+    case TRUNCATE_EXISTING:
+        if (!wr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        flags |= O_TRUNC;
+        break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if ((flags & O_TRUNC) && !wr) flags = (flags & ~O_ACCMODE) | O_WRONLY;
+    int fd = open(path.c_str(), flags, (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644);
+    if (fd < 0) {
+        if (errno == ENOENT) SetMissingError(path);
+        else SetErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* f = new FileObject();
+    f->fd = fd;
+    f->append = appendOnly;
+    f->readable = rd;
+    f->writable = wr;
+    if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) f->deleteOnClose = path;
+    SetLastError(okError);
+    return kw::AddHandle(f);
+}
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t)
+{
+    if (!lpFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(Widen(lpFileName).c_str(), a, s, sa, d, f, t);
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD n, LPDWORD lpRead, LPOVERLAPPED)
+{
+    auto* f = kw::GetHandleObject<FileObject>(hFile);
+    if (lpRead) *lpRead = 0;
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!f->readable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = read(f->fd, (char*)lpBuffer + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            SetErrno(errno);
+            return FALSE;
+        }
+        if (r == 0) break;
+        done += (size_t)r;
+    }
+    if (lpRead) *lpRead = (DWORD)done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD n, LPDWORD lpWritten, LPOVERLAPPED)
+{
+    auto* f = kw::GetHandleObject<FileObject>(hFile);
+    if (lpWritten) *lpWritten = 0;
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!f->writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = write(f->fd, (const char*)lpBuffer + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (lpWritten) *lpWritten = (DWORD)done;
+            SetErrno(r < 0 ? errno : ENOSPC);
+            return FALSE;
+        }
+        done += (size_t)r;
+    }
+    if (lpWritten) *lpWritten = (DWORD)done;
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE hFile)
+{
+    auto* f = kw::GetHandleObject<FileObject>(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    fsync(f->fd);
+    return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER dist, PLARGE_INTEGER lpNew, DWORD method)
+{
+    auto* f = kw::GetHandleObject<FileObject>(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    if (whence < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    off_t pos = lseek(f->fd, (off_t)dist.QuadPart, whence);
+    if (pos < 0) {
+        SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : kw::ErrnoToWin32(errno));
+        return FALSE;
+    }
+    if (lpNew) lpNew->QuadPart = pos;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDist, PLONG lpHigh, DWORD method)
+{
+    LARGE_INTEGER d, out;
+    d.QuadPart = lpHigh ? (LONGLONG)(((uint64_t)(uint32_t)*lpHigh << 32) | (uint32_t)lDist) : (LONGLONG)lDist;
+    if (!SetFilePointerEx(hFile, d, &out, method)) return INVALID_SET_FILE_POINTER;
+    if (lpHigh) *lpHigh = out.HighPart;
+    SetLastError(ERROR_SUCCESS);
+    return out.LowPart;
+}
+
+BOOL SetEndOfFile(HANDLE hFile)
+{
+    auto* f = kw::GetHandleObject<FileObject>(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    off_t pos = lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ftruncate(f->fd, pos) != 0) {
+        SetErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize)
+{
+    auto* f = kw::GetHandleObject<FileObject>(hFile);
+    struct stat st;
+    if (!f || fstat(f->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    lpFileSize->QuadPart = st.st_size;
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpHigh)
+{
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx(hFile, &s)) return INVALID_FILE_SIZE;
+    if (lpHigh) *lpHigh = (DWORD)s.HighPart;
+    SetLastError(ERROR_SUCCESS);
+    return s.LowPart;
+}
+
+BOOL DeleteFileW(LPCWSTR lpFileName)
+{
+    std::string path = ToHostPath(kw::View(lpFileName));
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) SetMissingError(path);
+        else SetErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR lpFileName) { return DeleteFileW(Widen(lpFileName).c_str()); }
+
+BOOL CopyFileW(LPCWSTR lpExisting, LPCWSTR lpNew, BOOL bFailIfExists)
+{
+    std::string src = ToHostPath(kw::View(lpExisting));
+    std::string dst = ToHostPath(kw::View(lpNew));
+    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (errno == ENOENT) SetMissingError(src);
+        else SetErrno(errno);
+        return FALSE;
+    }
+    struct stat st;
+    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(in);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // Copy aside and move into place, so a reader never sees a part; with
+    // bFailIfExists the final name is claimed exclusively.
+    int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (bFailIfExists ? O_EXCL : O_TRUNC), 0644);
+    if (out < 0) {
+        int e = errno;
+        close(in);
+        if (e == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+        else if (e == ENOENT) SetMissingError(dst);
+        else SetErrno(e);
+        return FALSE;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t r = read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) { ok = false; break; }
+        if (r == 0) break;
+        ssize_t off = 0;
+        while (off < r) {
+            ssize_t w = write(out, buf + off, (size_t)(r - off));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) { ok = false; break; }
+            off += w;
+        }
+        if (!ok) break;
+    }
+    int e = errno;
+    close(in);
+    if (close(out) != 0) ok = false;
+    if (!ok) {
+        unlink(dst.c_str());
+        SetErrno(e ? e : EIO);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CopyFileA(LPCSTR a, LPCSTR b, BOOL f) { return CopyFileW(Widen(a).c_str(), Widen(b).c_str(), f); }
+
+BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags)
+{
+    std::string src = ToHostPath(kw::View(lpExisting));
+    std::string dst = ToHostPath(kw::View(lpNew));
+    struct stat st;
+    if (lstat(src.c_str(), &st) != 0) {
+        SetMissingError(src);
+        return FALSE;
+    }
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING) && lstat(dst.c_str(), &st) == 0) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (rename(src.c_str(), dst.c_str()) != 0) {
+        if (errno == ENOENT) SetMissingError(dst);
+        else SetErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR a, LPCWSTR b) { return MoveFileExW(a, b, 0); }
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    std::string path = ToHostPath(kw::View(lpFileName));
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) SetMissingError(path);
+        else SetErrno(errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD a = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+    return a;
+}
+
+DWORD GetFileAttributesA(LPCSTR lpFileName) { return GetFileAttributesW(Widen(lpFileName).c_str()); }
+
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    if (!lpPathName || !*lpPathName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::string path = ToHostPath(kw::View(lpPathName));
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (mkdir(path.c_str(), 0755) != 0) {
+        if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+        else if (errno == ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);
+        else SetErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR p, LPSECURITY_ATTRIBUTES sa) { return CreateDirectoryW(Widen(p).c_str(), sa); }
+
+BOOL RemoveDirectoryW(LPCWSTR lpPathName)
+{
+    std::string path = ToHostPath(kw::View(lpPathName));
+    if (rmdir(path.c_str()) != 0) {
+        if (errno == ENOENT) SetMissingError(path);
+        else if (errno == ENOTDIR) SetLastError(ERROR_DIRECTORY);
+        else SetErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
+{
+    if (!lpFileName || !lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::u16string_view spec = kw::View(lpFileName);
+    size_t cut = spec.find_last_of(u"\\/");
+    std::u16string_view pattern = cut == std::u16string_view::npos ? spec : spec.substr(cut + 1);
+    std::u16string dirPart = cut == std::u16string_view::npos ? std::u16string(u".") : std::u16string(spec.substr(0, cut + 1));
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string dir = ToHostPath(dirPart);
+    auto* find = new FindObject();
+    bool wild = pattern.find_first_of(u"*?") != std::u16string_view::npos;
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        delete find;
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    while (dirent* e = readdir(d)) {
+        std::u16string name = kw::Utf8ToUtf16(e->d_name);
+        if (wild ? !WildMatch(pattern, name) : !kw::EqualNoCase(pattern, name)) continue;
+        std::string full = dir + (dir.back() == '/' ? "" : "/") + e->d_name;
+        struct stat st;
+        if (stat(full.c_str(), &st) != 0) continue;
+        WIN32_FIND_DATAW fd;
+        FillFindData(fd, name, st);
+        find->entries.push_back(fd);
+    }
+    closedir(d);
+    if (find->entries.empty()) {
+        delete find;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    *lpFindFileData = find->entries[0];
+    find->next = 1;
+    return kw::AddHandle(find);
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData)
+{
+    auto* find = kw::GetHandleObject<FindObject>(hFindFile);
+    if (!find) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (find->next >= find->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *lpFindFileData = find->entries[find->next++];
+    return TRUE;
+}
+
+static void NarrowFind(const WIN32_FIND_DATAW& w, WIN32_FIND_DATAA& a)
+{
+    memset(&a, 0, sizeof a);
+    a.dwFileAttributes = w.dwFileAttributes;
+    a.ftCreationTime = w.ftCreationTime;
+    a.ftLastAccessTime = w.ftLastAccessTime;
+    a.ftLastWriteTime = w.ftLastWriteTime;
+    a.nFileSizeHigh = w.nFileSizeHigh;
+    a.nFileSizeLow = w.nFileSizeLow;
+    std::string n = kw::ToAcp(kw::View(w.cFileName));
+    strncpy(a.cFileName, n.c_str(), MAX_PATH - 1);
+}
+
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    WIN32_FIND_DATAW w;
+    HANDLE h = FindFirstFileW(Widen(lpFileName).c_str(), &w);
+    if (h != INVALID_HANDLE_VALUE && lpFindFileData) NarrowFind(w, *lpFindFileData);
+    return h;
+}
+
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    WIN32_FIND_DATAW w;
+    if (!FindNextFileW(hFindFile, &w)) return FALSE;
+    if (lpFindFileData) NarrowFind(w, *lpFindFileData);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile)
+{
+    if (!kw::GetHandleObject<FindObject>(hFindFile)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    kw::CloseKernelHandle(hFindFile);
+    return TRUE;
+}
+
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer)
+{
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) {
+        SetErrno(errno);
+        return 0;
+    }
+    return CopyOut(kw::FromHostPath(cwd), lpBuffer, nBufferLength);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName)
+{
+    std::string path = ToHostPath(kw::View(lpPathName));
+    if (chdir(path.c_str()) != 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : kw::ErrnoToWin32(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart)
+{
+    std::u16string_view in = kw::View(lpFileName);
+    std::u16string full;
+    if (in.size() >= 2 && in[1] == u':') {
+        full = in;
+    } else {
+        char cwd[4096];
+        std::u16string base = getcwd(cwd, sizeof cwd) ? kw::FromHostPath(cwd) : u"C:\\";
+        if (!in.empty() && (in[0] == u'\\' || in[0] == u'/')) full = base.substr(0, 2) + std::u16string(in);
+        else full = base + (base.back() == u'\\' ? u"" : u"\\") + std::u16string(in);
+    }
+    for (auto& c : full) if (c == u'/') c = u'\\';
+    // Resolve "." and ".." components.
+    std::vector<std::u16string> parts;
+    std::u16string drive = full.substr(0, 2), comp;
+    for (size_t i = 2; i <= full.size(); ++i) {
+        if (i == full.size() || full[i] == u'\\') {
+            if (comp == u"..") { if (!parts.empty()) parts.pop_back(); }
+            else if (!comp.empty() && comp != u".") parts.push_back(comp);
+            comp.clear();
+        } else {
+            comp += full[i];
+        }
+    }
+    std::u16string out = drive + u"\\";
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? u"\\" : u"") + parts[i];
+    if (!in.empty() && (in.back() == u'\\' || in.back() == u'/') && out.back() != u'\\') out += u'\\';
+    DWORD r = CopyOut(out, lpBuffer, nBufferLength);
+    if (lpFilePart) {
+        *lpFilePart = nullptr;
+        if (lpBuffer && r < nBufferLength && out.back() != u'\\') {
+            size_t s = out.rfind(u'\\');
+            *lpFilePart = lpBuffer + s + 1;
+        }
+    }
+    return r;
+}
+
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) { return CopyOut(TempPath(), lpBuffer, nBufferLength); }
+DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) { return CopyOut(TempPath(), lpBuffer, nBufferLength); }
+
+UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName)
+{
+    if (!lpPathName || !lpTempFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string dir(kw::View(lpPathName));
+    if (!dir.empty() && dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
+    std::u16string prefix(kw::View(lpPrefixString).substr(0, 3));
+    struct stat st;
+    std::string hostDir = ToHostPath(dir);
+    if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return 0;
+    }
+    auto makeName = [&](UINT n) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "%X", n & 0xFFFF);
+        return dir + prefix + kw::Utf8ToUtf16(hex) + u".tmp";
+    };
+    if (uUnique) {
+        std::u16string name = makeName(uUnique);
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+        return uUnique & 0xFFFF;
+    }
+    // Start from a value of the clock and the process, then walk the 65535
+    // numbers until a name can be created exclusively.
+    UINT start = ((UINT)GetTickCount() ^ ((UINT)getpid() * 2654435761u)) & 0xFFFF;
+    for (UINT k = 0; k < 0xFFFF; ++k) {
+        UINT n = ((start + k) % 0xFFFF) + 1;
+        std::u16string name = makeName(n);
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        int fd = open(ToHostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
+            memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+            return n;
+        }
+        if (errno != EEXIST) {
+            SetErrno(errno);
+            return 0;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
+
+UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName)
+{
+    WCHAR out[MAX_PATH];
+    UINT r = GetTempFileNameW(Widen(lpPathName).c_str(), Widen(lpPrefixString).c_str(), uUnique, out);
+    if (r) {
+        std::string a = kw::ToAcp(kw::View(out));
+        memcpy(lpTempFileName, a.c_str(), a.size() + 1);
+    }
+    return r;
+}
+
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(u"C:\\Windows", lpBuffer, uSize); }
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(u"C:\\Windows\\System32", lpBuffer, uSize); }
+UINT GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) { return CopyOut(u"C:\\Windows\\System32", lpBuffer, uSize); }
+
+DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize)
+{
+    std::string name = kw::Utf16ToUtf8(kw::View(lpName));
+    const char* v = getenv(name.c_str());
+    if (!v) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    return CopyOut(kw::Utf8ToUtf16(v), lpBuffer, nSize);
+}
+
+BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize)
+{
+    std::u16string name = u"KW-MACHINE";
+    if (!nSize) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!lpBuffer || *nSize < name.size() + 1) {
+        *nSize = (DWORD)name.size() + 1;
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return FALSE;
+    }
+    memcpy(lpBuffer, name.c_str(), (name.size() + 1) * 2);
+    *nSize = (DWORD)name.size();
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,164 @@
+// Locale information and code pages. The machine is an English (United
+// States) one unless a test sets the decimal separator or measurement.
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "machine/Machine.h"
+#include "platform_test.h"
+#include "winbase.h"
+#include "winnls.h"
+
+namespace {
+std::mutex g_localeMutex;
+std::u16string g_decimal = u".";
+int g_measure = 1;
+
+bool LocaleValue(LCTYPE type, std::u16string& out)
+{
+    std::lock_guard<std::mutex> lock(g_localeMutex);
+    switch (type) {
+    case LOCALE_IMEASURE: out = g_measure == 0 ? u"0" : u"1"; return true;
+    case LOCALE_SDECIMAL: out = g_decimal; return true;
+    case LOCALE_STHOUSAND: out = g_decimal == u"," ? u"." : u","; return true;
+    case LOCALE_SLIST: out = g_decimal == u"," ? u";" : u","; return true;
+    case LOCALE_ILANGUAGE: out = u"0409"; return true;
+    case LOCALE_SLANGUAGE: out = u"English (United States)"; return true;
+    case LOCALE_SENGLANGUAGE: out = u"English"; return true;
+    case LOCALE_SABBREVLANGNAME: out = u"ENU"; return true;
+    case LOCALE_SNAME: out = u"en-US"; return true;
+    case LOCALE_IDIGITS: out = u"2"; return true;
+    case LOCALE_ILZERO: out = u"1"; return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+extern "C" {
+
+int GetLocaleInfoW(LCID, LCTYPE LCType, LPWSTR lpLCData, int cchData)
+{
+    bool number = (LCType & LOCALE_RETURN_NUMBER) != 0;
+    LCTYPE type = LCType & ~(LOCALE_RETURN_NUMBER | LOCALE_NOUSEROVERRIDE);
+    std::u16string v;
+    if (cchData < 0 || (cchData > 0 && !lpLCData) || !LocaleValue(type, v)) {
+        SetLastError(cchData < 0 || (cchData > 0 && !lpLCData) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    if (number) {
+        if (type != LOCALE_IMEASURE && type != LOCALE_ILANGUAGE && type != LOCALE_IDIGITS && type != LOCALE_ILZERO) {
+            SetLastError(ERROR_INVALID_FLAGS);
+            return 0;
+        }
+        if (cchData == 0) return 2;
+        if (cchData < 2) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        DWORD n = (DWORD)std::stoul(kw::Utf16ToUtf8(v), nullptr, type == LOCALE_ILANGUAGE ? 16 : 10);
+        memcpy(lpLCData, &n, sizeof n);
+        return 2;
+    }
+    int need = (int)v.size() + 1;
+    if (cchData == 0) return need;
+    if (cchData < need) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    memcpy(lpLCData, v.c_str(), need * sizeof(char16_t));
+    return need;
+}
+
+int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData)
+{
+    WCHAR w[128];
+    if (!GetLocaleInfoW(Locale, LCType & ~LOCALE_RETURN_NUMBER, w, 128)) return 0;
+    std::string a = kw::ToAcp(kw::View(w));
+    int need = (int)a.size() + 1;
+    if (cchData == 0) return need;
+    if (!lpLCData || cchData < need) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    memcpy(lpLCData, a.c_str(), need);
+    return need;
+}
+
+LCID GetUserDefaultLCID() { return 0x0409; }
+LCID GetSystemDefaultLCID() { return 0x0409; }
+LCID GetThreadLocale() { return 0x0409; }
+LANGID GetUserDefaultUILanguage() { return 0x0409; }
+LANGID GetUserDefaultLangID() { return 0x0409; }
+UINT GetACP() { return 1252; }
+UINT GetOEMCP() { return 437; }
+
+int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                        int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar)
+{
+    if (!lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t n = cchWideChar < 0 ? kw::Wcslen(lpWideCharStr) + 1 : (size_t)cchWideChar;
+    std::u16string_view in(lpWideCharStr, n);
+    std::string out;
+    BOOL usedDefault = FALSE;
+    if (CodePage == CP_UTF8) {
+        out = kw::Utf16ToUtf8(in);
+    } else if (CodePage == CP_ACP || CodePage == CP_THREAD_ACP || CodePage == 1252 || CodePage == CP_OEMCP) {
+        char def = lpDefaultChar ? *lpDefaultChar : '?';
+        for (char16_t c : in) {
+            std::string one = kw::ToAcp(std::u16string_view(&c, 1));
+            if (one == "?" && c != u'?') {
+                one[0] = def;
+                usedDefault = TRUE;
+            }
+            out += one;
+        }
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault;
+    if (cbMultiByte == 0) return (int)out.size();
+    if (out.size() > (size_t)cbMultiByte) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    memcpy(lpMultiByteStr, out.data(), out.size());
+    return (int)out.size();
+}
+
+int MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar)
+{
+    if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t n = cbMultiByte < 0 ? strlen(lpMultiByteStr) + 1 : (size_t)cbMultiByte;
+    std::string_view in(lpMultiByteStr, n);
+    std::u16string out;
+    if (CodePage == CP_UTF8) out = kw::Utf8ToUtf16(in);
+    else if (CodePage == CP_ACP || CodePage == CP_THREAD_ACP || CodePage == 1252 || CodePage == CP_OEMCP) out = kw::Acp(in);
+    else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (cchWideChar == 0) return (int)out.size();
+    if (out.size() > (size_t)cchWideChar) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    memcpy(lpWideCharStr, out.data(), out.size() * sizeof(char16_t));
+    return (int)out.size();
+}
+
+void PlatTest_SetLocale(LPCWSTR decimalSeparator, int measure)
+{
+    std::lock_guard<std::mutex> lock(g_localeMutex);
+    if (decimalSeparator) g_decimal = kw::View(decimalSeparator);
+    if (measure >= 0) g_measure = measure ? 1 : 0;
+}
+
+}  // extern "C"
