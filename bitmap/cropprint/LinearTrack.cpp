@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 
 #include "EngineAlloc.h"
 
@@ -95,6 +94,12 @@ int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dToleranc
         }
     };
     trace(-1);
+    // The downward trace starts again from the track's own run at r0: the
+    // extent where the upward trace ended may have drifted onto a
+    // neighbouring bar while it bridged the gap above the symbol.
+    ex0 = pTrack->x;
+    ex1 = pTrack->x + w0;
+    gaps = 0;
     const int32_t downEnd = trace(+1);
 
     // Least-squares slope of the bar centre over the row offset.
@@ -160,7 +165,6 @@ int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength,
     dy -= 1;
     *pnLength = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) + 0.5);
     *pdAngle = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / kPi + 90.0;
-    if (getenv("LINDBG")) fprintf(stderr, "track x=%d w=%d firstY=%d rows=%d A=%d,%d B=%d,%d L=%d a=%.2f\n", pTrack->x, pTrack->width, pTrack->firstY, pTrack->rows, a.x, a.y, b.x, b.y, *pnLength, *pdAngle);
     pTrack->rows += pTrack->firstY - a.y;
     pTrack->firstY = a.y;
     pTrack->centreX = a.x;

@@ -40,11 +40,12 @@ bool ReadPageImage(const std::string& path, PageImage* pPage, std::string* pErro
         return false;
     }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '4')) {
-        *pError = path + ": not a binary PGM (P5) or PBM (P4) image";
+    if (data.size() < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '4' && data[1] != '2')) {
+        *pError = path + ": not a PGM (P5 or P2) or PBM (P4) image";
         return false;
     }
     const bool bBitmap = data[1] == '4';
+    const bool bPlain = data[1] == '2';
     size_t pos = 2;
     uint32_t width = 0, height = 0, maxval = 1;
     if (!ReadHeaderNumber(data, &pos, &width) || !ReadHeaderNumber(data, &pos, &height) ||
@@ -56,7 +57,7 @@ bool ReadPageImage(const std::string& path, PageImage* pPage, std::string* pErro
         *pError = path + ": only 8-bit grey or 1-bit images of a non-zero size are accepted";
         return false;
     }
-    ++pos;  // the single blank after the header
+    if (!bPlain) ++pos;  // the single blank after the header of a binary image
 
     PageImage page;
     page.width = width;
@@ -64,6 +65,21 @@ bool ReadPageImage(const std::string& path, PageImage* pPage, std::string* pErro
     page.bitsPerPixel = bBitmap ? 1 : 8;
     const uint32_t rowBytes = bBitmap ? (width + 7) / 8 : width;
     page.stride = (rowBytes + 3) & ~3u;
+    if (bPlain) {
+        // Plain PGM: the grey levels as decimal numbers.
+        std::vector<uint8_t> levels;
+        levels.reserve(static_cast<size_t>(width) * height);
+        for (uint64_t i = 0; i < static_cast<uint64_t>(width) * height; ++i) {
+            uint32_t level = 0;
+            if (!ReadHeaderNumber(data, &pos, &level) || level > maxval) {
+                *pError = path + ": image data is short or out of range";
+                return false;
+            }
+            levels.push_back(static_cast<uint8_t>(level));
+        }
+        data.swap(levels);
+        pos = 0;
+    }
     if (pos > data.size() || data.size() - pos < static_cast<uint64_t>(rowBytes) * height) {
         *pError = path + ": image data is short";
         return false;

@@ -1,6 +1,6 @@
-// Input pages of the runner: 8-bit grey images (binary PGM, "P5") and 1-bit
-// images (binary PBM, "P4"), held as DIB rows (stride padded to 4 bytes),
-// top row first.
+// Input pages of the runner: 8-bit grey images (PGM, binary "P5" or plain
+// "P2") and 1-bit images (binary PBM, "P4"), held as DIB rows (stride padded
+// to 4 bytes), top row first.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: kw-runjob --printer NAME --out SPOOLFILE [options] PAGE...\n"
-                 "  PAGE                  8-bit grey PGM (P5) or 1-bit PBM (P4), one per page\n"
+                 "  PAGE                  8-bit grey PGM (P5, P2) or 1-bit PBM (P4), one per page\n"
                  "  --printer NAME        printer of the machine (KW_MACHINE)\n"
                  "  --out SPOOLFILE       file that receives the spool stream\n"
                  "  --doc NAME            document name of the job (default: first page's file name)\n"

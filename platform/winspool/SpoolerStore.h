@@ -1,0 +1,59 @@
+// The machine's spooler: printers with their forms and jobs, persisted in
+// "<machine>/spooler.dat". Internal to the platform.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/Machine.h"
+#include "windef.h"
+
+namespace kw {
+
+struct SpoolForm {
+    std::u16string name;
+    DWORD flags = 0;
+    LONG cx = 0, cy = 0;
+    LONG left = 0, top = 0, right = 0, bottom = 0;  // imageable area
+};
+
+struct SpoolJob {
+    DWORD id = 0;
+    std::u16string document;
+    DWORD status = 0;
+    DWORD pid = 0;
+    SYSTEMTIME submitted{};
+    DWORD size = 0;
+};
+
+struct SpoolPrinter {
+    std::u16string name;  // a connection's full name "\\server\share"
+    std::u16string driver;
+    std::u16string port;
+    DWORD attributes = 0;
+    bool connection = false;
+    std::u16string server;  // "\\server" of a connection
+    std::vector<SpoolForm> forms;
+    std::vector<SpoolJob> jobs;
+};
+
+// The standard forms every printer starts with (Letter first, A4 ninth).
+const std::vector<SpoolForm>& StandardForms();
+
+class SpoolerTransaction {
+public:
+    SpoolerTransaction();
+    ~SpoolerTransaction();
+    std::vector<SpoolPrinter>& Printers();
+    SpoolPrinter* Find(std::u16string_view name);
+    DWORD NextJobId();
+    void MarkChanged() { m_changed = true; }
+    bool Commit();
+
+private:
+    MachineLock m_lock;
+    bool m_changed = false;
+};
+
+}  // namespace kw
