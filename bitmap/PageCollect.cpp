@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "CropPrint.h"
 #include "Messages.h"
 #include "OemPdev.h"
 #include "PageOut.h"
@@ -377,8 +378,9 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     pdev->pPageBits = pPageFile + PAGE_FILE_HEADER_SIZE;
 
     if (pPage->byCropPrint == 1) {
-        // Crop-print pages go to the crop path, which is not part of this
-        // plug-in yet: such a page is not printed.
+        WriteImage_CropPrint(pdevobj, &pagePublic, pPage, bLastPage);
+        pLive->byCropStatus = pPage->byCropStatus;
+        pLive->dwCropPageCount = pPage->dwCropPageCount;
     } else {
         WriteImage_PageOut_Spooler(pdevobj, &pagePublic, pPage, bLastPage);
     }

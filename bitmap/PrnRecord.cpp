@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Messages.h"
+
 namespace {
 
 // Bounded builder of a 260-character path; remembers when something did not
@@ -142,11 +144,12 @@ BOOL GetPrinterJobs(HANDLE hPrinter, JOB_INFO_2W** ppJobs, DWORD* pcJobs, DWORD*
     HANDLE hHeap = GetProcessHeap();
     BYTE* pInfo = static_cast<BYTE*>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, cbNeeded));
     if (pInfo == nullptr) return FALSE;
-    if (!GetPrinterW(hPrinter, 2, pInfo, cbNeeded, &cbNeeded)) {
+    // The 8-bit information never needs more room than the UTF-16 one.
+    if (!GetPrinterA(hPrinter, 2, pInfo, cbNeeded, &cbNeeded)) {
         HeapFree(hHeap, 0, pInfo);
         return FALSE;
     }
-    const PRINTER_INFO_2W* pi2 = reinterpret_cast<const PRINTER_INFO_2W*>(pInfo);
+    const PRINTER_INFO_2A* pi2 = reinterpret_cast<const PRINTER_INFO_2A*>(pInfo);
     const DWORD cJobs = pi2->cJobs;
     if (pdwStatus) *pdwStatus = pi2->Status;
     HeapFree(hHeap, 0, pInfo);
@@ -228,22 +231,7 @@ void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrint
     if (!DirectoryExists(pPage->szLogDirectory) || !CreateDirectoryChain(pPage->szLogDirectory)) return;
 
     WCHAR szPrinter[MAX_PATH] = {};
-    {
-        DWORD cb = 0;
-        GetPrinterW(hPrinter, 2, nullptr, 0, &cb);
-        if (cb == 0) return;
-        BYTE* p = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cb));
-        if (p == nullptr) return;
-        if (GetPrinterW(hPrinter, 2, p, cb, &cb)) {
-            const PRINTER_INFO_2W* pi2 = reinterpret_cast<const PRINTER_INFO_2W*>(p);
-            if (pi2->pPrinterName) {
-                const size_t n = TextLength(pi2->pPrinterName, MAX_PATH - 1);
-                memcpy(szPrinter, pi2->pPrinterName, n * sizeof(WCHAR));
-                szPrinter[n] = 0;
-            }
-        }
-        HeapFree(GetProcessHeap(), 0, p);
-    }
+    if (!GetPrinterName(hPrinter, szPrinter)) return;
     if (!BuildLogFilePath(pLog->szLogPath, pPage->szLogDirectory, szPrinter)) return;
     pLog->bRecording = TRUE;
     if (bFirstPage) {

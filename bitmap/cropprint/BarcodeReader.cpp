@@ -1,7 +1,6 @@
 #include "BarcodeReader.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,9 +47,11 @@ void RecordReader(uint32_t category, uint32_t point)
     PushErrorHistory(category, ERRMOD_READER, point);
 }
 
-void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc)
+// Copies at most cchDest - 1 characters of a text held in cchSrc bytes.
+void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc, size_t cchSrc)
 {
-    size_t n = strnlen(pszSrc, cchDest - 1);
+    const size_t limit = cchDest - 1 < cchSrc ? cchDest - 1 : cchSrc;
+    size_t n = strnlen(pszSrc, limit);
     std::memcpy(pszDest, pszSrc, n);
     pszDest[n] = '\0';
 }
@@ -70,8 +71,8 @@ void CopyResult(BarcodeResult* pDest, const BarcodeResult* pSrc)
     tmp.box = pSrc->box;
     tmp.angle = pSrc->angle;
     tmp.symbology = pSrc->symbology;
-    CopyBounded(tmp.text, sizeof(tmp.text), pSrc->text);
-    CopyBounded(tmp.secondText, sizeof(tmp.secondText), pSrc->secondText);
+    CopyBounded(tmp.text, sizeof(tmp.text), pSrc->text, sizeof(pSrc->text));
+    CopyBounded(tmp.secondText, sizeof(tmp.secondText), pSrc->secondText, sizeof(pSrc->secondText));
     tmp.codabarStart = pSrc->codabarStart;
     tmp.codabarStop = pSrc->codabarStop;
     tmp.moduleWidth = pSrc->moduleWidth;
@@ -402,10 +403,12 @@ void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
         CopyResult(&r, &pList->items[i]);
         int32_t code = r.symbology;
         if (code == SYMBOLOGY_UPC_A && flags[SYMBOLOGY_UPC_A] == 0 && flags[SYMBOLOGY_EAN13] == 1) {
-            std::snprintf(bufs[0], BARCODE_TEXT_SIZE, "0%s", r.text);
-            std::snprintf(bufs[1], BARCODE_TEXT_SIZE, "0%s", r.secondText);
-            CopyBounded(r.text, sizeof(r.text), bufs[0]);
-            CopyBounded(r.secondText, sizeof(r.secondText), bufs[1]);
+            bufs[0][0] = '0';
+            CopyBounded(bufs[0] + 1, BARCODE_TEXT_SIZE - 1, r.text, sizeof(r.text));
+            bufs[1][0] = '0';
+            CopyBounded(bufs[1] + 1, BARCODE_TEXT_SIZE - 1, r.secondText, sizeof(r.secondText));
+            CopyBounded(r.text, sizeof(r.text), bufs[0], BARCODE_TEXT_SIZE);
+            CopyBounded(r.secondText, sizeof(r.secondText), bufs[1], BARCODE_TEXT_SIZE);
             r.symbology = code = SYMBOLOGY_EAN13;
         }
         if (code < 0 || code >= 100 || flags[code] != 1)
@@ -498,8 +501,8 @@ int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* p
     if (pDec->text[0] != '\0' && pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY)) {
         BarcodeResult* r = &pResults->items[pResults->count];
         std::memset(r, 0, sizeof(*r));
-        CopyBounded(r->text, sizeof(r->text), pDec->text);
-        CopyBounded(r->secondText, sizeof(r->secondText), pDec->secondText);
+        CopyBounded(r->text, sizeof(r->text), pDec->text, sizeof(pDec->text));
+        CopyBounded(r->secondText, sizeof(r->secondText), pDec->secondText, sizeof(pDec->secondText));
         r->symbology = SymbologyFromName(pDec->formatName);
         r->moduleWidth = pDec->moduleWidth;
         r->endOvershoot = pDec->endOvershoot;

@@ -38,7 +38,11 @@ int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dToleranc
     if (r0 < 0 || r0 >= H || W <= 0)
         return 1;
     const int32_t w0 = pTrack->width;
-    const int32_t tol = static_cast<int32_t>(w0 * dTolerance);
+    // A bar narrower than four pixels still allows one pixel of edge noise
+    // (tilted and anti-aliased edges step by a pixel from row to row).
+    int32_t tol = static_cast<int32_t>(w0 * dTolerance);
+    if (tol < 1)
+        tol = 1;
     int32_t ex0 = pTrack->x, ex1 = pTrack->x + w0;
     int32_t gaps = 0;
     double drift = 0.0;

@@ -247,7 +247,7 @@ int RunAddMedia(int argc, char** argv)
     return 0;
 }
 
-MachineCommand s_listPrinters("list-printers", "  list the local printers and connections with their drivers",
+MachineCommand s_listPrinters("list-printers", "list the local printers and connections with their drivers",
                               RunListPrinters);
 MachineCommand s_listForms("list-forms", "PRINTER  list the printer's spooler forms (micrometres)", RunListForms);
 MachineCommand s_listMedia("list-media", "DRIVER  list the media stored for the driver's printers (mm)",

@@ -65,6 +65,12 @@ int PlatTest_ConsoleMessageCount();
 BOOL PlatTest_GetConsoleMessage(int index, LPWSTR title, size_t cchTitle, LPWSTR text, size_t cchText);
 void PlatTest_ClearConsoleMessages();
 
+// ---- live objects (leak checks) ----------------------------------------------------------
+// Open GDI+ start-up tokens, live engine palettes and live engine surfaces.
+int PlatTest_GdiplusOpenTokens();
+int PlatTest_EnginePaletteCount();
+int PlatTest_EngineSurfaceCount();
+
 // ---- spooler ---------------------------------------------------------------------------
 // A connection of any name to a printer on another machine, with its driver.
 BOOL PlatTest_AddPrinterConnection(LPCWSTR connectionName, LPCWSTR serverName, LPCWSTR driverName);

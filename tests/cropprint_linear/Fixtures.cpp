@@ -47,9 +47,19 @@ std::vector<bool> EncodeModules(const SymbolSpec& spec, std::string* pError)
     s.p->height = 10.0f;
     if (ZBarcode_Buffer(s.p, 0) >= ZINT_ERROR || !s.p->bitmap)
         return {};
-    std::vector<bool> modules(static_cast<size_t>(s.p->bitmap_width));
-    for (int x = 0; x < s.p->bitmap_width; ++x)
-        modules[static_cast<size_t>(x)] = s.p->bitmap[3 * x] < 128;
+    // From the first dark module to the last: zint leaves room for text
+    // beside some symbols.
+    int first = -1, last = -1;
+    for (int x = 0; x < s.p->bitmap_width; ++x) {
+        if (s.p->bitmap[3 * x] < 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    std::vector<bool> modules;
+    for (int x = first; first >= 0 && x <= last; ++x)
+        modules.push_back(s.p->bitmap[3 * x] < 128);
     return modules;
 }
 

@@ -60,8 +60,16 @@ void MediaTest::AddPrinter(const std::u16string& name, const WCHAR* driver)
 void MediaTest::StoreMedium(const std::u16string& printer, const std::u16string& name,
                             const MediaValues& values)
 {
+    const std::u16string path = FormsKeyOf(printer) + u"\\" + name;
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_WRITE, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
     for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
-        SetRawValue(printer, name, MediaValueNames[i], REG_DWORD, &values[i], sizeof(DWORD));
+        EXPECT_EQ(RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&values[i]), sizeof(DWORD)),
+                  ERROR_SUCCESS);
+    RegCloseKey(hKey);
 }
 
 void MediaTest::SetRawValue(const std::u16string& printer, const std::u16string& name,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <platform_test.h>
+
 #include "MediaFixture.h"
 #include "MediaStore.h"
 
@@ -259,10 +261,16 @@ TEST_F(MediaTest, PrintersAndMediaOfADriver)
     ASSERT_TRUE(GetPrintersOfDriver(u"No such driver", &printers));
     EXPECT_EQ(printers.dwCount, 0u);
 
+    // Listing needs only the keys, not their values.
     for (int i = 0; i < 300; ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "M%03d", i);
-        StoreMedium(u"P", Narrow16(name), DefaultValues());
+        const std::u16string path = FormsKeyOf(u"P") + u"\\" + Narrow16(name);
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_WRITE, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(hKey);
     }
     NameList media = {};
     ListPrinterMediaNames(u"P", &media);

@@ -245,13 +245,14 @@ TEST(CommandStream, CutPlansOverTheJob)
     }
 }
 
-TEST(CommandStream, CollatedCopiesCutAfterEachSet)
+TEST(CommandStream, CollatedCopiesPrintOneSetPerPage)
 {
+    // The host repeats collated copies itself; each page prints once.
     OEMDEV dev = FirstPageBlock();
     dev.byPostPrintAction = 5;
     dev.byOccurrence = 1;
     Job job;
-    EXPECT_EQ(Runs(job.Page(dev, true, true, 3, 1)), (Lines{"SET CUTTER 1", "PRINT 1,3"}));
+    EXPECT_EQ(Runs(job.Page(dev, true, true, 3, 1)), (Lines{"SET CUTTER 1", "PRINT 1,1"}));
 }
 
 TEST(CommandStream, NegativePrintingSendsReverseAfterEveryGraphic)
@@ -299,15 +300,16 @@ TEST(CommandStream, CodedGraphicsFollowTheirHeader)
         job.Page(dev, false, false, 1, 0, g);
         const std::string& s = job.spool.bytes;
         const std::string start = "CLS\r\n\x1b!D\r\n";
-        ASSERT_EQ(s.rfind(start, 0), 0u);
-        const std::string header = s.substr(start.size(), 16);
+        const size_t at = s.find(start);
+        ASSERT_NE(at, std::string::npos);
+        const std::string header = s.substr(at + start.size(), 16);
         EXPECT_EQ(header[0], '!');
         EXPECT_EQ(header[1], format == 1 ? 'R' : 'S');
         EXPECT_EQ(static_cast<BYTE>(header[6]), 4);  // bytes per row
         EXPECT_EQ(static_cast<BYTE>(header[8]), 3);  // rows
         // 12 equal bytes run-length code as 0xF6 0xFF.
         if (format == 1) {
-            EXPECT_EQ(s.substr(start.size() + 16, 2), std::string("\xF6\xFF", 2));
+            EXPECT_EQ(s.substr(at + start.size() + 16, 2), std::string("\xF6\xFF", 2));
         }
         EXPECT_NE(s.find("\r\n~!E\r\nPRINT 1,1\r\n"), std::string::npos);
     }

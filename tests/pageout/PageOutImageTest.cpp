@@ -194,9 +194,9 @@ TEST(PageOutImage, PositionOffsetsInDots)
     MonoBitmap img;
     ASSERT_TRUE(img.Create(16, 1));
     img.SetPixel(10, 0);
-    ASSERT_TRUE(OffsetLabelImage(&img, 254, 16, 1, 1000, 1000, 30, 0));  // 3 dots
+    ASSERT_TRUE(OffsetLabelImage(&img, 254, 16, 1, 1000, 1000, 3, 0));  // 0.3 mm: 3 dots
     EXPECT_TRUE(img.GetPixel(7, 0));
-    ASSERT_TRUE(OffsetLabelImage(&img, 254, 16, 1, 1000, 1000, -50, 0));  // -5 + 0.5 -> -4
+    ASSERT_TRUE(OffsetLabelImage(&img, 254, 16, 1, 1000, 1000, -5, 0));  // -5 + 0.5 -> -4
     EXPECT_TRUE(img.GetPixel(11, 0));
 }
 

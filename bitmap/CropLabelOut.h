@@ -1,0 +1,23 @@
+// Page-out of one crop label: the label image is made as for a page, with
+// the label's size taken from the crop medium, and sent with the command
+// stream of a page. The job's first crop label carries the full setup.
+#pragma once
+
+#include <windows.h>
+#include <printoem.h>
+
+#include "CropPrint.h"
+#include "PageOut.h"
+
+// Makes the inverted 1-bit image of a label: brightness and contrast,
+// halftoning, the 180-degree turn, label size from the crop medium (dots
+// truncated), scaling, placement, offsets, margins and trimming. pCrop is
+// the crop medium's block (its side margins may move under the print head),
+// pLive the job's settings, pPublic the job's public DEVMODE (may be null).
+// The label's bits are changed by brightness and contrast.
+PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, OEMDEV* pCrop, const OEMDEV* pLive,
+                                      const DEVMODEW* pPublic, MonoBitmap* pOut);
+
+// Prints one crop label. Nothing is done when the job has no private block.
+void WriteImage_CropPrint_PageOut_Spooler(SURFOBJ* psoLabel, CropPrintSettings* pSettings,
+                                          const BYTE* pModelNameBlock, PDEVOBJ pdevobj, BOOL bLastPage);

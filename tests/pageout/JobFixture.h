@@ -1,0 +1,200 @@
+// A machine of its own with one printer, and a print job driven in this
+// process the way the host drives the render plug-in: start-page hook, bands
+// through ImageProcessing, end of document.  The spool goes to a string.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MediaStore.h"
+#include "OemPdev.h"
+#include "OemUni2.h"
+#include "PageCollect.h"
+#include "PageFixtures.h"
+#include "SpoolerForms.h"
+#include "platform_test.h"
+
+inline const WCHAR kTestDriver[] = u"Quenwick HK-80 (203 dpi)";
+inline const WCHAR kTestPrinter[] = u"Label Printer";
+
+// A fresh machine folder for this test.
+struct TestMachine {
+    std::string dir;
+    HANDLE hPrinter = nullptr;
+
+    explicit TestMachine(const std::string& name)
+    {
+        dir = testing::TempDir() + "kw-pageout-" + name + "-" + std::to_string(getpid());
+        setenv("KW_MACHINE", dir.c_str(), 1);
+        PlatTest_SetMachineFolder(dir.c_str());
+        PlatTest_ResetMachine();
+        PRINTER_INFO_2W pi{};
+        pi.pPrinterName = const_cast<WCHAR*>(kTestPrinter);
+        pi.pDriverName = const_cast<WCHAR*>(kTestDriver);
+        pi.pPortName = const_cast<WCHAR*>(u"FILE:");
+        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+        if (h != nullptr) ClosePrinter(h);
+        PRINTER_DEFAULTSW defaults{};
+        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+        EXPECT_TRUE(OpenPrinterW(kTestPrinter, &hPrinter, &defaults));
+    }
+    ~TestMachine()
+    {
+        if (hPrinter) ClosePrinter(hPrinter);
+        ResetHeldPage();
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+
+    // A medium in the media store (lengths in tenths of a millimetre) and its
+    // spooler form.
+    void AddMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
+    {
+        WCHAR key[MAX_PATH];
+        ASSERT_TRUE(BuildFormsKeyPath(kTestPrinter, key));
+        WCHAR mediumKey[MAX_PATH];
+        ASSERT_TRUE(BuildMediaKeyPath(key, name, mediumKey));
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, mediumKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD values[MEDIA_VALUE_COUNT] = {type, 1, width, length, right, left, 0, 0, 0, 30, 0, 30, 0};
+        for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
+            RegSetValueExW(h, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
+        RegCloseKey(h);
+        LabelMediaRecord rec{};
+        ASSERT_TRUE(ReadMediaRecord(key, kTestDriver, name, &rec));
+        AddOrSetSpoolerForm(hPrinter, name, &rec);
+    }
+
+    void AddBuiltInForm(const WCHAR* name)
+    {
+        LabelMediaRecord rec{};
+        GetBuiltInMediaDefaults(kTestDriver, name, &rec);
+        AddOrSetSpoolerForm(hPrinter, name, &rec);
+    }
+
+    // Starts a spooler job so that the job calls find a printing document.
+    DWORD StartDocument(const WCHAR* docName)
+    {
+        DOC_INFO_1W di{};
+        di.pDocName = const_cast<WCHAR*>(docName);
+        return StartDocPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(&di));
+    }
+
+    std::string HostPath(const WCHAR* winPath)
+    {
+        char buf[4096];
+        if (!PlatTest_ToHostPath(winPath, buf, sizeof buf)) return {};
+        return buf;
+    }
+};
+
+// An 8-bit page, top row first, rows padded to 4 bytes.
+struct GreyImage {
+    LONG width = 0, height = 0, stride = 0;
+    std::vector<BYTE> bits;
+
+    GreyImage(LONG w, LONG h, const std::function<BYTE(LONG, LONG)>& level) : width(w), height(h)
+    {
+        stride = (w + 3) / 4 * 4;
+        bits.assign(static_cast<size_t>(stride) * h, 0xFF);
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x) bits[static_cast<size_t>(y) * stride + x] = level(x, y);
+    }
+    BYTE At(LONG x, LONG y) const { return bits[static_cast<size_t>(y) * stride + x]; }
+};
+
+// One job of the render plug-in, driven in this process.
+struct InProcessJob {
+    SpoolCapture spool;
+    COemUni2* pPlugin = nullptr;
+    COemPDEV* pPdev = nullptr;
+    DEVMODEW publicDm{};
+    OEMDEV oem{};
+    HPALETTE hPalette = nullptr;
+
+    InProcessJob(HANDLE hPrinter, const WCHAR* formName, LONG paperWidth, LONG paperLength)
+    {
+        pPlugin = new COemUni2();
+        pPdev = new COemPDEV();
+        ULONG grey[256];
+        for (ULONG i = 0; i < 256; ++i) grey[i] = i | (i << 8) | (i << 16);
+        hPalette = EngCreatePalette(PAL_INDEXED, 256, grey, 0, 0, 0);
+        pPdev->hPalette = hPalette;
+        pPdev->cbBmpHeaders = 54;
+
+        publicDm.dmSize = sizeof publicDm;
+        publicDm.dmOrientation = 1;
+        publicDm.dmCopies = 1;
+        publicDm.dmPaperWidth = static_cast<short>(paperWidth);
+        publicDm.dmPaperLength = static_cast<short>(paperLength);
+        if (formName) SetText(publicDm.dmFormName, formName);
+
+        oem.dwSize = OEMDEV_SIZE;
+        oem.dwSignature = OEMDEV_SIGNATURE;
+        oem.dwVersion = OEMDEV_VERSION;
+        SetText(oem.szDriverName, kTestDriver);
+        oem.dwDpi = 203;
+        oem.fPrintWidth = 104.0f;
+        oem.fMaxWidth = 104.0f;
+        oem.fMinLength = 5.0f;
+        oem.byUseCurrentPrinter = 1;
+        oem.byGraphicFormat = 1;
+        oem.by180Rotation = 1;
+        oem.dwScaleX = 1000;
+        oem.dwScaleY = 1000;
+        oem.dwCutInterval = 1;
+
+        spool.dev.pdevOEM = pPdev;
+        spool.dev.hPrinter = hPrinter;
+        spool.dev.pPublicDM = &publicDm;
+        spool.dev.pOEMDM = &oem;
+        g_bNewPdev = 1;  // as EnablePDEV leaves it
+    }
+    ~InProcessJob()
+    {
+        delete pPdev;
+        pPlugin->Release();
+        if (hPalette) EngDeletePalette(hPalette);
+    }
+
+    // One page, handed over in bands of bandRows rows (top band first).
+    HRESULT Page(const GreyImage& page, LONG bandRows = 64)
+    {
+        pPdev->bNewPage = TRUE;  // the start-page hook
+        HRESULT hr = S_OK;
+        for (LONG y = 0; y < page.height && hr == S_OK; y += bandRows) {
+            const LONG rows = std::min(bandRows, page.height - y);
+            BITMAPINFOHEADER bih{};
+            bih.biSize = sizeof bih;
+            bih.biWidth = page.width;
+            bih.biHeight = rows;
+            bih.biPlanes = 1;
+            bih.biBitCount = 8;
+            bih.biSizeImage = static_cast<DWORD>(page.stride * rows);
+            IPPARAMS ip{};
+            ip.cbSize = sizeof ip;
+            PBYTE result = nullptr;
+            hr = pPlugin->ImageProcessing(&spool.dev, const_cast<BYTE*>(&page.bits[static_cast<size_t>(y) * page.stride]),
+                                          &bih, nullptr, 3, &ip, &result);
+        }
+        return hr;
+    }
+
+    // The end-document hook's page work.
+    void End()
+    {
+        if (pPdev->pPageBits != nullptr) {
+            WriteImage(&spool.dev, TRUE);
+            LocalFree(pPdev->pPageBits);
+            pPdev->pPageBits = nullptr;
+            pPdev->cbPageBits = 0;
+        }
+    }
+};

@@ -1,0 +1,267 @@
+// Whole jobs through the band collector, the deferred spooling and the
+// page-out, read back by the printer stand-in and compared with labels made
+// independently from the pages.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "JobFixture.h"
+#include "LabelCheck.h"
+
+namespace {
+
+TEST(Job, PagesPrintOnePageLateAndMatchTheirLabels)
+{
+    TestMachine machine("late");
+    machine.AddBuiltInForm(u"4X6");
+    struct Case {
+        BYTE format;
+        bool landscape;
+        bool turn;
+        int pages;
+    } cases[] = {
+        {0, false, false, 3}, {1, false, true, 1}, {2, false, false, 1},
+        {1, true, false, 1},  {0, true, true, 3},  {2, false, true, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "format " + std::to_string(c.format) + (c.landscape ? " landscape" : " portrait") +
+                                 (c.turn ? " turned" : "") + ", " + std::to_string(c.pages) + " pages";
+        InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+        job.oem.byGraphicFormat = c.format;
+        job.oem.by180Rotation = c.turn ? 0 : 1;
+        job.publicDm.dmOrientation = c.landscape ? 2 : 1;
+        std::vector<GreyImage> pages;
+        for (int p = 0; p < c.pages; ++p) {
+            pages.push_back(c.landscape ? LabelPage(1218, 812, p) : LabelPage(812, 1218, p));
+            ASSERT_EQ(job.Page(pages.back(), 100), S_OK);
+            // The page just completed is held; the one before it is printed.
+            EXPECT_EQ(ReadBack(job.spool.bytes).size(), static_cast<size_t>(p)) << what;
+        }
+        job.End();
+        std::vector<kwprinter::PrintRun> runs = ReadBack(job.spool.bytes);
+        ASSERT_EQ(runs.size(), static_cast<size_t>(c.pages)) << what;
+        for (int p = 0; p < c.pages; ++p) {
+            EXPECT_EQ(runs[p].size, "101.6 mm, 152.4 mm") << what;
+            EXPECT_EQ(runs[p].copies, 1);
+            ExpectLabel(runs[p], pages[p], c.landscape, c.turn, what + ", page " + std::to_string(p + 1));
+        }
+        // Only the first page carries the setup.
+        EXPECT_EQ(job.spool.bytes.rfind("SIZE ", 0), 0u) << what;
+        size_t sizes = 0;
+        for (size_t pos = 0; (pos = job.spool.bytes.find("\r\nSIZE ", pos)) != std::string::npos; ++pos) ++sizes;
+        EXPECT_EQ(sizes, 0u) << what;
+    }
+}
+
+TEST(Job, EveryJobStartsWithTheFullSetup)
+{
+    TestMachine machine("counters");
+    machine.AddBuiltInForm(u"4X6");
+    GreyImage page = LabelPage(812, 1218, 1);
+    for (int j = 0; j < 3; ++j) {
+        InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+        job.Page(page);
+        job.Page(page);
+        job.End();
+        EXPECT_EQ(job.spool.bytes.rfind("SIZE 101.6 mm, 152.4 mm\r\nGAP 3.0 mm, 0 mm\r\n", 0), 0u) << "job " << j;
+        EXPECT_EQ(ReadBack(job.spool.bytes).size(), 2u);
+        EXPECT_EQ(g_nPageCount, 2u);
+    }
+}
+
+TEST(Job, BlankBandsAreWhite)
+{
+    TestMachine machine("blank");
+    machine.AddBuiltInForm(u"4X6");
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    GreyImage black(812, 1218, [](LONG, LONG) { return BYTE(0); });
+    job.pPdev->bNewPage = TRUE;
+    for (LONG y = 0; y < 1218; y += 203) {
+        BITMAPINFOHEADER bih{};
+        bih.biSize = sizeof bih;
+        bih.biWidth = 812;
+        bih.biHeight = 203;
+        bih.biBitCount = 8;
+        bih.biPlanes = 1;
+        bih.biSizeImage = 812 * 203;
+        IPPARAMS ip{};
+        ip.bBlankBand = y >= 406;  // the bits of blank bands are not looked at
+        PBYTE result = nullptr;
+        ASSERT_EQ(job.pPlugin->ImageProcessing(&job.spool.dev, black.bits.data(), &bih, nullptr, 3, &ip, &result),
+                  S_OK);
+        EXPECT_NE(result, nullptr);
+    }
+    job.End();
+    auto runs = ReadBack(job.spool.bytes);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(PrintedDot(runs[0], 5, 405));
+    EXPECT_FALSE(PrintedDot(runs[0], 5, 406));
+    EXPECT_FALSE(PrintedDot(runs[0], 811, 1217));
+}
+
+TEST(Job, WidthCheckRefusesMediaTooWideForTheModel)
+{
+    TestMachine machine("width");
+    machine.AddMedium(u"W1041", 0, 1041, 500);
+    machine.AddMedium(u"W1042", 0, 1042, 500);
+    for (const WCHAR* form : {u"W1041", u"W1042"}) {
+        InProcessJob job(machine.hPrinter, form, 0, 0);
+        job.oem.fPrintWidth = 108.0f;  // no side-margin rule here
+        GreyImage page(845, 400, [](LONG x, LONG) { return BYTE(x < 400 ? 0 : 255); });
+        job.Page(page);
+        job.End();
+        const bool fits = form[4] == u'1';
+        EXPECT_EQ(ReadBack(job.spool.bytes).size(), fits ? 1u : 0u);
+    }
+}
+
+// Files of the temporary folder of this process.
+std::string TempFolder(TestMachine& m)
+{
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return m.HostPath(temp);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+TEST(Job, HeldPageWithAShortSettingsFileIsNotPrinted)
+{
+    TestMachine machine("short");
+    machine.AddBuiltInForm(u"4X6");
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    job.Page(LabelPage(812, 1218, 0));
+    const std::string settings = TempFolder(machine) + "/devName.tmp";
+    ASSERT_TRUE(Exists(settings));
+    ASSERT_EQ(truncate(settings.c_str(), 6699), 0);
+    job.End();
+    EXPECT_TRUE(job.spool.bytes.empty());
+}
+
+TEST(Job, FilesThisProcessDidNotMakeAreIgnoredAndKept)
+{
+    TestMachine machine("foreign");
+    machine.AddBuiltInForm(u"4X6");
+
+    // A page file of someone else, and a settings file naming it, left in
+    // the temporary folder before the job.
+    const std::string temp = TempFolder(machine);
+    (void)std::system(("mkdir -p '" + temp + "'").c_str());
+    const std::string victim = temp + "/driver_other.tmp";
+    { std::ofstream(victim) << "not a page"; }
+    OEMDEV other{};
+    SetText(other.szDriverName, kTestDriver);
+    WCHAR winVictim[MAX_PATH];
+    ASSERT_TRUE(PlatTest_FromHostPath(victim.c_str(), winVictim, MAX_PATH));
+    SetText(other.szImageLastPagePath, winVictim);
+    DEVMODEW pub{};
+    std::vector<BYTE> file(PAGE_SETTINGS_FILE_SIZE);
+    BuildPageSettings(&other, &pub, file.data());
+    { std::ofstream(temp + "/devName.tmp", std::ios::binary).write(reinterpret_cast<char*>(file.data()), file.size()); }
+
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    SetText(job.oem.szImageLastPagePath, winVictim);  // an outside path in the job's settings
+    job.Page(LabelPage(812, 1218, 2));
+    EXPECT_TRUE(job.spool.bytes.empty()) << "the foreign settings file printed nothing";
+    job.End();
+    EXPECT_EQ(ReadBack(job.spool.bytes).size(), 1u);
+    EXPECT_TRUE(Exists(victim));
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "not a page");
+    // The page files of the job are gone.
+    EXPECT_FALSE(Exists(temp + "/devName.tmp"));
+}
+
+std::vector<std::string> PrnFiles(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::string cmd = "ls '" + dir + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[1024];
+    while (p && fgets(line, sizeof line, p)) {
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        names.push_back(s);
+    }
+    if (p) pclose(p);
+    return names;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Job, RecordingCopiesTheSpoolToTheRecordFile)
+{
+    TestMachine machine("record");
+    machine.AddBuiltInForm(u"4X6");
+    CreateDirectoryW(u"C:\\logs", nullptr);
+    const std::string logs = machine.HostPath(u"C:\\logs");
+    SYSTEMTIME st{};
+    st.wYear = 2024;
+    st.wMonth = 6;
+    st.wDay = 30;
+    st.wHour = 23;
+    st.wMinute = 59;
+    st.wSecond = 58;
+    PlatTest_SetLocalTime(&st);
+
+    auto runJob = [&](const WCHAR* doc, BYTE overwrite, int pages) {
+        machine.StartDocument(doc);
+        InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+        job.oem.byRecordPrinterCode = 1;
+        job.oem.byOverwriteFilesWithSameName = overwrite;
+        SetText(job.oem.szLogDirectory, u"C:\\logs");
+        for (int p = 0; p < pages; ++p) job.Page(LabelPage(812, 1218, p));
+        job.End();
+        EndDocPrinter(machine.hPrinter);
+        return job.spool.bytes;
+    };
+
+    const std::string first = runJob(u"a/b:c?.txt", 0, 2);
+    const std::string second = runJob(u"a/b:c?.txt", 0, 1);
+    EXPECT_EQ(ReadFile(logs + "/a_b_c_.txt_20240630235958.prn"), first);
+    EXPECT_EQ(ReadFile(logs + "/a_b_c_.txt_20240630235958_1.prn"), second);
+    EXPECT_FALSE(Exists(logs + "/Label Printer.temp")) << "the log is deleted";
+
+    // Overwrite: one file named after the document, replaced by the next job.
+    runJob(u"same", 1, 1);
+    const std::string last = runJob(u"same", 1, 2);
+    EXPECT_EQ(ReadFile(logs + "/same.prn"), last);
+
+    // A long document name is cut to 130 characters.
+    std::u16string longDoc(200, u'x');
+    runJob(longDoc.c_str(), 1, 1);
+    EXPECT_TRUE(Exists(logs + "/" + std::string(130, 'x') + ".prn"));
+    EXPECT_EQ(PrnFiles(logs).size(), 4u);
+    PlatTest_SetLocalTime(nullptr);
+}
+
+TEST(Job, RecordingIntoAMissingFolderWritesNothing)
+{
+    TestMachine machine("nolog");
+    machine.AddBuiltInForm(u"4X6");
+    machine.StartDocument(u"doc");
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    job.oem.byRecordPrinterCode = 1;
+    SetText(job.oem.szLogDirectory, u"C:\\missing\\logs");
+    job.Page(LabelPage(812, 1218, 0));
+    job.End();
+    EndDocPrinter(machine.hPrinter);
+    EXPECT_EQ(ReadBack(job.spool.bytes).size(), 1u);
+    EXPECT_FALSE(Exists(machine.HostPath(u"C:\\missing")));
+}
+
+}  // namespace

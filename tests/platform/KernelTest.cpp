@@ -1,0 +1,217 @@
+#include <set>
+
+#include "MachineFixture.h"
+
+namespace {
+
+using KernelTest = MachineTest;
+
+TEST_F(KernelTest, TempFilesAreCreatedExclusivelyInTheProcessFolder)
+{
+    WCHAR dir[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, dir);
+    ASSERT_GT(n, 0u);
+    std::u16string d = W(dir);
+    EXPECT_EQ(d.substr(0, 3), u"C:\\");
+    EXPECT_EQ(d.back(), u'\\');
+    EXPECT_EQ(GetTempPathW(2, dir), n + 1);  // too small: the needed size
+
+    WCHAR tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    std::set<std::u16string> names;
+    for (int i = 0; i < 50; ++i) {
+        WCHAR name[MAX_PATH];
+        ASSERT_NE(GetTempFileNameW(tmp, u"driver_", 0, name), 0u);
+        EXPECT_TRUE(names.insert(W(name)).second);
+        EXPECT_EQ(W(name).substr(d.size(), 3), u"dri");
+        EXPECT_NE(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+    }
+    // A given number only names the file.
+    WCHAR named[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameW(tmp, u"abc", 0x1234, named), 0x1234u);
+    EXPECT_EQ(W(named), d + u"abc1234.tmp");
+    EXPECT_EQ(GetFileAttributesW(named), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetTempFileNameW(u"C:\\NoSuchFolder", u"x", 0, named), 0u);
+
+}
+
+TEST_F(KernelTest, TempFileNamesNeverCollideBetweenProcesses)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared", nullptr));
+    const int kChildren = 4, kEach = 100;
+    std::vector<pid_t> pids;
+    for (int c = 0; c < kChildren; ++c) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < kEach; ++i) {
+                WCHAR name[MAX_PATH];
+                if (!GetTempFileNameW(u"C:\\Shared", u"job", 0, name)) _exit(1);
+            }
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Every call made its own file.
+    char host[1024];
+    ASSERT_TRUE(PlatTest_ToHostPath(u"C:\\Shared", host, sizeof host));
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(host)) files += e.is_regular_file();
+    EXPECT_EQ(files, (size_t)(kChildren * kEach));
+}
+
+TEST_F(KernelTest, FilesFollowTheCreationRules)
+{
+    const WCHAR* path = u"C:\\Data\\file.bin";
+    EXPECT_EQ(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(u"c:\\data", nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "abcdef", 6, &written, nullptr));
+    CloseHandle(h);
+    EXPECT_EQ(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+
+    // Append access adds at the end.
+    h = CreateFileW(u"C:\\DATA\\FILE.BIN", FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    WriteFile(h, "gh", 2, &written, nullptr);
+    CloseHandle(h);
+    h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char buf[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &read, nullptr));
+    EXPECT_EQ(std::string(buf, read), "abcdefgh");
+    EXPECT_EQ(GetFileSize(h, nullptr), 8u);
+    CloseHandle(h);
+
+    // Copy without replacing fails on an existing name.
+    ASSERT_TRUE(CopyFileW(path, u"C:\\Data\\copy.prn", TRUE));
+    EXPECT_FALSE(CopyFileW(path, u"C:\\Data\\copy.prn", TRUE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+    EXPECT_TRUE(CopyFileW(path, u"C:\\Data\\copy.prn", FALSE));
+
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW(u"C:\\Data\\*.PRN", &fd);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(W(fd.cFileName), u"copy.prn");
+    EXPECT_FALSE(FindNextFileW(f, &fd));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
+    FindClose(f);
+    f = FindFirstFileW(u"C:\\Data", &fd);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(f);
+
+    EXPECT_TRUE(DeleteFileW(u"C:\\Data\\copy.prn"));
+    EXPECT_FALSE(DeleteFileW(u"C:\\Data\\copy.prn"));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(KernelTest, HeapsAndFaultInjection)
+{
+    void* a = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 16);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(((BYTE*)a)[15], 0);
+    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, a), 16u);
+
+    PlatTest_FailAllocation(2);
+    void* b = LocalAlloc(LPTR, 8);
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(LocalAlloc(LPTR, 8), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    void* c = LocalAlloc(LPTR, 8);
+    EXPECT_NE(c, nullptr);
+
+    // A fixed block shrinks in place; it grows only when allowed to move.
+    void* shrunk = LocalReAlloc(b, 4, 0);
+    EXPECT_EQ(shrunk, b);
+    EXPECT_EQ(LocalSize(b), 4u);
+    EXPECT_EQ(LocalReAlloc(b, 400, 0), nullptr);
+    void* moved = LocalReAlloc(b, 400, LMEM_MOVEABLE | LMEM_ZEROINIT);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(((BYTE*)moved)[399], 0);
+    EXPECT_EQ(LocalFree(moved), nullptr);
+    EXPECT_EQ(LocalFree(c), nullptr);
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, a));
+
+    // Destroying a private heap frees what it holds.
+    HANDLE heap = HeapCreate(0, 0, 0);
+    for (int i = 0; i < 10; ++i) ASSERT_NE(HeapAlloc(heap, 0, 100), nullptr);
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+TEST_F(KernelTest, LocaleAndClockFollowTheTestSetters)
+{
+    WCHAR buf[8];
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8), 2);
+    EXPECT_EQ(W(buf), u".");
+    PlatTest_SetLocale(u",", 0);
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8), 2);
+    EXPECT_EQ(W(buf), u",");
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, buf, 8), 2);
+    EXPECT_EQ(W(buf), u"0");
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, nullptr, 0), 2);
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLANGUAGE, buf, 2), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    PlatTest_SetLocale(u".", 1);
+
+    SYSTEMTIME fixed{2024, 2, 4, 29, 23, 59, 58, 5};
+    PlatTest_SetLocalTime(&fixed);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    EXPECT_EQ(now.wYear, 2024);
+    EXPECT_EQ(now.wDay, 29);
+    EXPECT_EQ(now.wSecond, 58);
+    PlatTest_SetLocalTime(nullptr);
+}
+
+TEST_F(KernelTest, NamedMutexIsSeenByAnotherProcess)
+{
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Local\\KwSingleInstance");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_EQ(InChild([] {
+                  HANDLE c = CreateMutexW(nullptr, FALSE, u"Local\\KwSingleInstance");
+                  return c && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1;
+              }),
+              0);
+    CloseHandle(m);
+    HANDLE again = CreateMutexW(nullptr, TRUE, u"Local\\KwSingleInstance");
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_TRUE(ReleaseMutex(again));
+    EXPECT_FALSE(ReleaseMutex(again));
+    CloseHandle(again);
+}
+
+TEST_F(KernelTest, ProfileStringsRoundTrip)
+{
+    const WCHAR* file = u"C:\\Presets\\a.ini";
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Presets", nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Media", u"Width", u"101.6", file));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Media", u"Count", u"12", file));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Name", u"x", file));
+    WCHAR buf[64];
+    EXPECT_EQ(GetPrivateProfileStringW(u"media", u"width", u"", buf, 64, file), 5u);
+    EXPECT_EQ(W(buf), u"101.6");
+    EXPECT_EQ(GetPrivateProfileIntW(u"Media", u"Count", -1, file), 12u);
+    EXPECT_EQ((INT)GetPrivateProfileIntW(u"Media", u"Missing", -1, file), -1);
+    EXPECT_EQ(GetPrivateProfileStringW(u"Media", u"Missing", u"def  ", buf, 64, file), 3u);
+    // All section names, each terminated, the list ending with an extra terminator.
+    DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buf, 64, file);
+    EXPECT_EQ(std::u16string(buf, n), std::u16string(u"Media\0Other\0", 12));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Media", nullptr, nullptr, file));
+    EXPECT_EQ(GetPrivateProfileStringW(u"Media", u"Width", u"", buf, 64, file), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Every test runs on a machine folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <platform_test.h>
+#include <windows.h>
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kw-platform-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_folder = tmpl;
+        setenv("KW_MACHINE", m_folder.c_str(), 1);
+        PlatTest_SetMachineFolder(m_folder.c_str());
+    }
+    void TearDown() override
+    {
+        PlatTest_FailAllocation(0);
+        PlatTest_DenyRegistryWrites(FALSE);
+        PlatTest_DenySpoolerWrites(FALSE);
+        PlatTest_SetSpoolWriteLimit(-1);
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    // Runs body in a child process (another process of the same machine);
+    // its exit status is the number of failed checks.
+    static int InChild(const std::function<int()>& body)
+    {
+        pid_t pid = fork();
+        if (pid == 0) _exit(body());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+    std::string m_folder;
+};
+
+inline std::u16string W(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }

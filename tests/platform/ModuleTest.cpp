@@ -1,0 +1,119 @@
+#include <fstream>
+#include <sstream>
+
+#include "MachineFixture.h"
+
+namespace {
+
+class ModuleTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        m_log = m_folder + "/module.log";
+        setenv("KW_TESTMOD_LOG", m_log.c_str(), 1);
+        // Install both modules in the driver folder as "name.so".
+        std::string dir = m_folder + "/drive_c/Windows/System32/spool/drivers/x64/3";
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(KW_FAILMOD_PATH, dir + "/failmod.so");
+        std::filesystem::copy_file(KW_STRMOD_PATH, dir + "/StrMod.so");
+    }
+    std::string Log()
+    {
+        std::ifstream in(m_log);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string m_log;
+};
+
+TEST_F(ModuleTest, EntryRoutineRefusingTheLoadFailsIt)
+{
+    SetLastError(0);
+    HMODULE h = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\failmod.dll");
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DLL_INIT_FAILED);
+    EXPECT_EQ(Log(), "attach\ndetach\n");
+
+    EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\missing.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(ModuleTest, LoadRunsEntryOnceAndFreeDetaches)
+{
+    // The file name matches ignoring case, as on Windows.
+    HMODULE a = LoadLibraryA("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\STRMOD.DLL");
+    ASSERT_NE(a, nullptr);
+    HMODULE b = LoadLibraryW(u"c:\\windows\\system32\\spool\\drivers\\x64\\3\\strmod.dll");
+    EXPECT_EQ(a, b);
+    auto answer = (int (*)())GetProcAddress(a, "TestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(GetProcAddress(a, "NoSuchExport"), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+
+    WCHAR path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(a, path, MAX_PATH), 0u);
+    EXPECT_EQ(W(path).substr(0, 3), u"C:\\");
+    EXPECT_EQ(W(path).substr(W(path).size() - 4), u".dll");
+
+    EXPECT_TRUE(FreeLibrary(b));
+    EXPECT_EQ(Log(), "attach\n");
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_EQ(Log(), "attach\ndetach\n");
+}
+
+TEST_F(ModuleTest, LoadStringBehavesAsWindows)
+{
+    HMODULE h = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\StrMod.dll");
+    ASSERT_NE(h, nullptr);
+    WCHAR buf[64];
+    EXPECT_EQ(LoadStringW(h, 74, buf, 64), 42);
+    EXPECT_EQ(W(buf), u"No barcodes were detected in the document.");
+
+    // Cut to cch - 1 characters and terminated.
+    EXPECT_EQ(LoadStringW(h, 74, buf, 6), 5);
+    EXPECT_EQ(W(buf), u"No ba");
+
+    // Missing or empty texts give 0 and an empty buffer.
+    buf[0] = u'x';
+    EXPECT_EQ(LoadStringW(h, 75, buf, 64), 0);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(LoadStringW(h, 90, buf, 64), 0);
+
+    // cch 0: a read-only pointer to the text itself.
+    const WCHAR* text = nullptr;
+    EXPECT_EQ(LoadStringW(h, 80, (LPWSTR)&text, 0), 34);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text, 34), u"No further pages will be printed. ");
+
+    // A module without a string table has no strings, even though the one it
+    // depends on (the platform) is loaded.
+    HMODULE own = GetModuleHandleW(nullptr);
+    EXPECT_EQ(LoadStringW(own, 74, buf, 64), 0);
+    FreeLibrary(h);
+}
+
+TEST_F(ModuleTest, WtsapiIsBuiltInAndLogsConsoleMessages)
+{
+    HMODULE h = LoadLibraryW(u"wtsapi32.DLL");
+    ASSERT_NE(h, nullptr);
+    auto send = (PFN_WTSSendMessageW)GetProcAddress(h, "WTSSendMessageW");
+    ASSERT_NE(send, nullptr);
+    WCHAR title[] = u"HK-94";
+    WCHAR text[] = u"Page 2 and later\tof print job was cancelled.";
+    DWORD response = 0;
+    ASSERT_TRUE(send(WTS_CURRENT_SERVER_HANDLE, WTSGetActiveConsoleSessionId(), title, 10, text,
+                     (DWORD)(wcslen(text) * 2), 0, 0, &response, FALSE));
+    EXPECT_EQ(response, (DWORD)IDASYNC);
+    FreeLibrary(h);
+
+    ASSERT_EQ(PlatTest_ConsoleMessageCount(), 1);
+    WCHAR gotTitle[32], gotText[128];
+    ASSERT_TRUE(PlatTest_GetConsoleMessage(0, gotTitle, 32, gotText, 128));
+    EXPECT_EQ(W(gotTitle), u"HK-94");
+    EXPECT_EQ(W(gotText), W(text));
+}
+
+}  // namespace

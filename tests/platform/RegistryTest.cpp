@@ -1,0 +1,210 @@
+#include "MachineFixture.h"
+
+namespace {
+
+class RegistryTest : public MachineTest {
+protected:
+    HKEY Create(const WCHAR* path, REGSAM sam = KEY_ALL_ACCESS)
+    {
+        HKEY k = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, sam, nullptr, &k, nullptr), ERROR_SUCCESS);
+        return k;
+    }
+    void SetDword(HKEY k, const WCHAR* name, DWORD v)
+    {
+        EXPECT_EQ(RegSetValueExW(k, name, 0, REG_DWORD, (const BYTE*)&v, 4), ERROR_SUCCESS);
+    }
+};
+
+TEST_F(RegistryTest, NamesAreCaseInsensitiveAndCasePreserving)
+{
+    HKEY k = Create(u"SOFTWARE\\Acme\\MixedCase");
+    SetDword(k, u"ValueOne", 7);
+    RegCloseKey(k);
+
+    HKEY k2 = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\ACME\\mixedcase", 0, KEY_READ, &k2), ERROR_SUCCESS);
+    DWORD v = 0, cb = 4, type = 0;
+    EXPECT_EQ(RegQueryValueExW(k2, u"VALUEONE", nullptr, &type, (BYTE*)&v, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(v, 7u);
+    EXPECT_EQ(type, (DWORD)REG_DWORD);
+    // Writing under another case keeps one value with its first spelling.
+    RegCloseKey(k2);
+    k = Create(u"SOFTWARE\\ACME\\MIXEDCASE");
+    SetDword(k, u"valueone", 8);
+    WCHAR name[32];
+    DWORD cch = 32;
+    EXPECT_EQ(RegEnumValueW(k, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(W(name), u"ValueOne");
+    cch = 32;
+    EXPECT_EQ(RegEnumValueW(k, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(k);
+
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\acme", 0, KEY_READ, &parent), ERROR_SUCCESS);
+    cch = 32;
+    EXPECT_EQ(RegEnumKeyExW(parent, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(W(name), u"MixedCase");
+    EXPECT_EQ(cch, 9u);
+    RegCloseKey(parent);
+}
+
+TEST_F(RegistryTest, SubkeysEnumerateInSortedOrderUntilNoMoreItems)
+{
+    for (const WCHAR* n : {u"SOFTWARE\\T\\delta", u"SOFTWARE\\T\\Alpha", u"SOFTWARE\\T\\charlie", u"SOFTWARE\\T\\Bravo"})
+        RegCloseKey(Create(n));
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\T", 0, KEY_READ, &k), ERROR_SUCCESS);
+    std::vector<std::u16string> names;
+    WCHAR name[64];
+    DWORD i = 0;
+    LSTATUS st;
+    for (;; ++i) {
+        DWORD cch = 64;
+        st = RegEnumKeyExW(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (st != ERROR_SUCCESS) break;
+        names.push_back(name);
+    }
+    EXPECT_EQ(st, ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"Bravo", u"charlie", u"delta"}));
+    // A name buffer too small for the name.
+    DWORD cch = 5;
+    EXPECT_EQ(RegEnumKeyExW(k, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, QueryFollowsTheSizeProtocol)
+{
+    HKEY k = Create(u"SOFTWARE\\Q");
+    const WCHAR text[] = u"a longer text";
+    ASSERT_EQ(RegSetValueExW(k, u"Text", 0, REG_SZ, (const BYTE*)text, sizeof text), ERROR_SUCCESS);
+
+    DWORD cb = 0, type = 0;
+    EXPECT_EQ(RegQueryValueExW(k, u"Text", nullptr, &type, nullptr, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(cb, sizeof text);
+
+    BYTE four[4] = {1, 2, 3, 4};
+    cb = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"Text", nullptr, nullptr, four, &cb), ERROR_MORE_DATA);
+    EXPECT_EQ(cb, sizeof text);
+
+    cb = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"Missing", nullptr, nullptr, four, &cb), ERROR_FILE_NOT_FOUND);
+    HKEY none = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Q\\Nope", 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(none, nullptr);
+
+    // The 8-bit form converts text values.
+    char narrow[32];
+    cb = sizeof narrow;
+    EXPECT_EQ(RegQueryValueExA(k, "Text", nullptr, &type, (BYTE*)narrow, &cb), ERROR_SUCCESS);
+    EXPECT_STREQ(narrow, "a longer text");
+    EXPECT_EQ(cb, 14u);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, ThirtyTwoBitViewLivesUnderWow6432Node)
+{
+    HKEY k = Create(u"SOFTWARE\\Vendor\\Driver", KEY_WRITE | KEY_WOW64_32KEY);
+    SetDword(k, u"MiniDriver", 4);
+    RegCloseKey(k);
+
+    HKEY seen = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Wow6432Node\\Vendor\\Driver", 0, KEY_READ, &seen),
+              ERROR_SUCCESS);
+    RegCloseKey(seen);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor\\Driver", 0, KEY_READ, &seen), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor\\Driver", 0, KEY_READ | KEY_WOW64_32KEY, &seen),
+              ERROR_SUCCESS);
+    RegCloseKey(seen);
+}
+
+TEST_F(RegistryTest, AccessRightsAndDeniedWrites)
+{
+    RegCloseKey(Create(u"SOFTWARE\\R\\Child"));
+    HKEY ro = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\R", 0, KEY_READ, &ro), ERROR_SUCCESS);
+    DWORD v = 1;
+    EXPECT_EQ(RegSetValueExW(ro, u"X", 0, REG_DWORD, (const BYTE*)&v, 4), ERROR_ACCESS_DENIED);
+    RegCloseKey(ro);
+
+    // A key with subkeys is not deleted; the tree call deletes it.
+    EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\R"), ERROR_ACCESS_DENIED);
+
+    PlatTest_DenyRegistryWrites(TRUE);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\R", 0, KEY_WRITE, &k), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\R"), ERROR_ACCESS_DENIED);
+    PlatTest_DenyRegistryWrites(FALSE);
+
+    EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\R"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\R", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ChangesPersistAcrossProcesses)
+{
+    HKEY k = Create(u"SOFTWARE\\Shared");
+    SetDword(k, u"FromParent", 11);
+    RegCloseKey(k);
+
+    // The child drops every cache and reads the machine from disk, then writes.
+    std::string folder = m_folder;
+    int failures = InChild([&] {
+        PlatTest_SetMachineFolder(folder.c_str());
+        HKEY c = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\shared", 0, KEY_ALL_ACCESS, &c) != ERROR_SUCCESS) return 1;
+        DWORD v = 0, cb = 4;
+        int bad = RegQueryValueExW(c, u"FromParent", nullptr, nullptr, (BYTE*)&v, &cb) != ERROR_SUCCESS || v != 11;
+        DWORD w = 22;
+        bad += RegSetValueExW(c, u"FromChild", 0, REG_DWORD, (const BYTE*)&w, 4) != ERROR_SUCCESS;
+        RegCloseKey(c);
+        return bad;
+    });
+    EXPECT_EQ(failures, 0);
+
+    // The parent's cached tree is stale and must be re-read.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_READ, &k), ERROR_SUCCESS);
+    DWORD v = 0, cb = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"FromChild", nullptr, nullptr, (BYTE*)&v, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(v, 22u);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
+{
+    const int kChildren = 4, kEach = 25;
+    std::vector<pid_t> pids;
+    for (int c = 0; c < kChildren; ++c) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int bad = 0;
+            for (int i = 0; i < kEach; ++i) {
+                WCHAR path[64];
+                swprintf_s(path, u"SOFTWARE\\Many\\c%d_%02d", c, i);
+                HKEY k = nullptr;
+                bad += RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+                       ERROR_SUCCESS;
+                RegCloseKey(k);
+            }
+            _exit(bad);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Many", 0, KEY_READ, &k), ERROR_SUCCESS);
+    DWORD count = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, (DWORD)(kChildren * kEach));
+    RegCloseKey(k);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include <algorithm>
+#include <vector>
+
+#include "MachineFixture.h"
+
+namespace {
+
+class SpoolerTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        AddPrinter(u"Printer P", u"HK-94");
+        AddPrinter(u"Another Q", u"HK-94");
+        AddPrinter(u"Other", u"PX-220");
+    }
+    static void AddPrinter(const WCHAR* name, const WCHAR* driver)
+    {
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = const_cast<LPWSTR>(name);
+        info.pDriverName = const_cast<LPWSTR>(driver);
+        info.pPortName = const_cast<LPWSTR>(u"USB001");
+        HANDLE h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+        ASSERT_NE(h, nullptr);
+        ClosePrinter(h);
+    }
+    static HANDLE Open(const WCHAR* name)
+    {
+        HANDLE h = nullptr;
+        EXPECT_TRUE(OpenPrinterW(name, &h, nullptr));
+        return h;
+    }
+    static std::vector<std::u16string> FormNames(HANDLE h)
+    {
+        DWORD needed = 0, count = 0;
+        EXPECT_FALSE(EnumFormsW(h, 1, nullptr, 0, &needed, &count));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+        std::vector<BYTE> buf(needed);
+        EXPECT_TRUE(EnumFormsW(h, 1, buf.data(), needed, &needed, &count));
+        std::vector<std::u16string> names;
+        for (DWORD i = 0; i < count; ++i) names.push_back(((FORM_INFO_1W*)buf.data())[i].pName);
+        return names;
+    }
+    static FORM_INFO_1W Form(const WCHAR* name, LONG cx, LONG cy)
+    {
+        FORM_INFO_1W f{};
+        f.pName = const_cast<LPWSTR>(name);
+        f.Size = {cx, cy};
+        f.ImageableArea = {1400, 1400, cx - 1400, cy - 1400};
+        return f;
+    }
+};
+
+TEST_F(SpoolerTest, EnumPrintersTwoCallsPacksStringsInTheBuffer)
+{
+    ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\server\\Label", u"\\\\server", u"HK-94"));
+    DWORD needed = 0, count = 7;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(count, 0u);
+    ASSERT_GT(needed, 3 * sizeof(PRINTER_INFO_2W));
+    std::vector<BYTE> buf(needed);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed - 1, &needed, &count));
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 3u);
+    auto* p = (PRINTER_INFO_2W*)buf.data();
+    // Name order; every string lies inside the caller's buffer.
+    EXPECT_EQ(W(p[0].pPrinterName), u"Another Q");
+    EXPECT_EQ(W(p[1].pPrinterName), u"Other");
+    EXPECT_EQ(W(p[2].pPrinterName), u"Printer P");
+    EXPECT_EQ(W(p[1].pDriverName), u"PX-220");
+    EXPECT_EQ(p[2].pServerName, nullptr);
+    for (DWORD i = 0; i < count; ++i) {
+        EXPECT_GE((BYTE*)p[i].pDriverName, buf.data());
+        EXPECT_LT((BYTE*)p[i].pDriverName, buf.data() + needed);
+        EXPECT_EQ(p[i].pDevMode->dmSize, sizeof(DEVMODEW));
+    }
+
+    // Connections come only with their flag (14 = local, connections, name).
+    needed = 0;
+    EnumPrintersA(14, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> abuf(needed);
+    ASSERT_TRUE(EnumPrintersA(14, nullptr, 4, abuf.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 4u);
+    auto* a = (PRINTER_INFO_4A*)abuf.data();
+    EXPECT_STREQ(a[3].pPrinterName, "\\\\server\\Label");
+    EXPECT_STREQ(a[3].pServerName, "\\\\server");
+    EXPECT_EQ(a[3].Attributes & PRINTER_ATTRIBUTE_NETWORK, (DWORD)PRINTER_ATTRIBUTE_NETWORK);
+}
+
+TEST_F(SpoolerTest, GetPrinterLevelTwoAndDriverDirectory)
+{
+    HANDLE h = Open(u"printer p");
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+    auto* info = (PRINTER_INFO_2W*)buf.data();
+    EXPECT_EQ(W(info->pPrinterName), u"Printer P");
+    EXPECT_EQ(W(info->pDriverName), u"HK-94");
+    ClosePrinter(h);
+
+    needed = 0;
+    EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed));
+    std::vector<BYTE> dir(needed);
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, dir.data(), needed, &needed));
+    EXPECT_EQ(W((WCHAR*)dir.data()), u"C:\\Windows\\System32\\spool\\drivers\\x64");
+    char adir[260];
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, (LPBYTE)adir, sizeof adir, &needed));
+    EXPECT_STREQ(adir, "C:\\Windows\\System32\\spool\\drivers\\x64");
+
+    HANDLE none = nullptr;
+    EXPECT_FALSE(OpenPrinterW(u"No Such Printer", &none, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PRINTER_NAME);
+}
+
+TEST_F(SpoolerTest, StandardFormsPutLetterFirstAndA4Ninth)
+{
+    HANDLE h = Open(u"Printer P");
+    auto names = FormNames(h);
+    ASSERT_GE(names.size(), 9u);
+    EXPECT_EQ(names[0], u"Letter");
+    EXPECT_EQ(names[8], u"A4");
+
+    WORD papers[256];
+    WCHAR paperNames[256][64];
+    int n = DeviceCapabilitiesW(u"Printer P", nullptr, DC_PAPERS, nullptr, nullptr);
+    ASSERT_EQ(n, (int)names.size());
+    ASSERT_EQ(DeviceCapabilitiesW(u"Printer P", nullptr, DC_PAPERS, (LPWSTR)papers, nullptr), n);
+    ASSERT_EQ(DeviceCapabilitiesW(u"Printer P", nullptr, DC_PAPERNAMES, (LPWSTR)paperNames, nullptr), n);
+    EXPECT_EQ(papers[0], 1);
+    EXPECT_EQ(papers[8], 9);
+    EXPECT_EQ(W(paperNames[8]), u"A4");
+    char narrowNames[256][64];
+    ASSERT_EQ(DeviceCapabilitiesA("Printer P", nullptr, DC_PAPERNAMES, (LPSTR)narrowNames, nullptr), n);
+    EXPECT_STREQ(narrowNames[0], "Letter");
+    POINT sizes[256];
+    ASSERT_EQ(DeviceCapabilitiesW(u"Printer P", nullptr, DC_PAPERSIZE, (LPWSTR)sizes, nullptr), n);
+    EXPECT_EQ(sizes[8].x, 2100);
+    EXPECT_EQ(sizes[8].y, 2970);
+    EXPECT_EQ(DeviceCapabilitiesW(u"Nobody", nullptr, DC_PAPERS, nullptr, nullptr), -1);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, FormsBelongToOnePrinterAndKeepListOrder)
+{
+    HANDLE p = Open(u"Printer P");
+    HANDLE q = Open(u"Another Q");
+    FORM_INFO_1W f = Form(u"4X6", 101600, 152400);
+    ASSERT_TRUE(AddFormW(p, 1, (LPBYTE)&f));
+    FORM_INFO_1W g = Form(u"2X4", 50800, 101600);
+    ASSERT_TRUE(AddFormW(p, 1, (LPBYTE)&g));
+    auto pNames = FormNames(p);
+    EXPECT_EQ(pNames[pNames.size() - 2], u"4X6");
+    EXPECT_EQ(pNames.back(), u"2X4");
+    auto qNames = FormNames(q);
+    EXPECT_EQ(std::count(qNames.begin(), qNames.end(), u"4X6"), 0);
+    EXPECT_EQ(qNames.size() + 2, pNames.size());
+    ClosePrinter(p);
+    ClosePrinter(q);
+}
+
+TEST_F(SpoolerTest, AddSetGetAndDeleteFormErrors)
+{
+    HANDLE h = Open(u"Printer P");
+    FORM_INFO_1W f = Form(u"4X6", 101600, 152400);
+    ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+        DWORD error;
+    };
+    FORM_INFO_1W lower = Form(u"4x6", 101600, 152400);
+    FORM_INFO_1W letter = Form(u"LETTER", 215900, 279400);
+    FORM_INFO_1W zero = Form(u"Zero", 0, 100);
+    const Case cases[] = {
+        {"add an existing name (any case)", [&] { return AddFormW(h, 1, (LPBYTE)&lower); }, ERROR_FILE_EXISTS},
+        {"add a standard name", [&] { return AddFormW(h, 1, (LPBYTE)&letter); }, ERROR_FILE_EXISTS},
+        {"add a form of no size", [&] { return AddFormW(h, 1, (LPBYTE)&zero); }, ERROR_INVALID_FORM_SIZE},
+        {"set a missing name", [&] { return SetFormW(h, u"6X8", 1, (LPBYTE)&f); }, ERROR_INVALID_FORM_NAME},
+        {"delete a missing name", [&] { return DeleteFormW(h, u"6X8"); }, ERROR_INVALID_FORM_NAME},
+        {"add at level 3", [&] { return AddFormW(h, 3, (LPBYTE)&f); }, ERROR_INVALID_LEVEL},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(c.call()) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+
+    // Set under another case changes the size and keeps the name.
+    FORM_INFO_1W bigger = Form(u"ignored", 101600, 160000);
+    ASSERT_TRUE(SetFormW(h, u"4x6", 1, (LPBYTE)&bigger));
+    DWORD needed = 0;
+    EXPECT_FALSE(GetFormW(h, u"4X6", 1, nullptr, 0, &needed));
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetFormW(h, u"4X6", 1, buf.data(), needed, &needed));
+    auto* got = (FORM_INFO_1W*)buf.data();
+    EXPECT_EQ(W(got->pName), u"4X6");
+    EXPECT_EQ(got->Size.cy, 160000);
+    EXPECT_EQ(got->ImageableArea.right, 101600 - 1400);
+    EXPECT_EQ(got->Flags, (DWORD)FORM_USER);
+
+    PlatTest_DenySpoolerWrites(TRUE);
+    EXPECT_FALSE(SetFormW(h, u"4X6", 1, (LPBYTE)&bigger));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    PlatTest_DenySpoolerWrites(FALSE);
+
+    ASSERT_TRUE(DeleteFormW(h, u"4X6"));
+    auto names = FormNames(h);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"4X6"), 0);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, FormsPersistForAnotherProcess)
+{
+    HANDLE h = Open(u"Printer P");
+    FORM_INFO_1W f = Form(u"Label 50", 50000, 30000);
+    ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+    ClosePrinter(h);
+    std::string folder = m_folder;
+    EXPECT_EQ(InChild([&] {
+                  PlatTest_SetMachineFolder(folder.c_str());
+                  HANDLE c = nullptr;
+                  if (!OpenPrinterW(u"Printer P", &c, nullptr)) return 1;
+                  auto names = FormNames(c);
+                  ClosePrinter(c);
+                  return names.back() == u"Label 50" ? 0 : 2;
+              }),
+              0);
+}
+
+TEST_F(SpoolerTest, PrinterDataLivesUnderThePrinterKey)
+{
+    HANDLE h = Open(u"Printer P");
+    DWORD v = 3;
+    ASSERT_EQ(SetPrinterDataW(h, u"OEMUI_VALUE", REG_DWORD, (LPBYTE)&v, 4), (DWORD)ERROR_SUCCESS);
+    DWORD zero = 0;
+    ASSERT_EQ(SetPrinterDataExW(h, u"PrinterDriverData\\Forms", u"AccessFlag", REG_DWORD, (LPBYTE)&zero, 4),
+              (DWORD)ERROR_SUCCESS);
+
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Printer P\\PrinterDriverData", 0,
+                            KEY_READ, &k),
+              ERROR_SUCCESS);
+    DWORD got = 0, cb = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"OEMUI_VALUE", nullptr, nullptr, (BYTE*)&got, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(got, 3u);
+    RegCloseKey(k);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Printer P\\PrinterDriverData\\Forms",
+                            0, KEY_READ, &k),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    DWORD type = 0, needed = 0;
+    BYTE small[2];
+    EXPECT_EQ(GetPrinterDataW(h, u"OEMUI_VALUE", &type, small, 2, &needed), (DWORD)ERROR_MORE_DATA);
+    EXPECT_EQ(needed, 4u);
+    EXPECT_EQ(GetPrinterDataW(h, u"Missing", &type, small, 2, &needed), (DWORD)ERROR_FILE_NOT_FOUND);
+
+    PlatTest_DenySpoolerWrites(TRUE);
+    EXPECT_EQ(SetPrinterDataExW(h, u"PrinterDriverData\\Forms", u"AccessFlag", REG_DWORD, (LPBYTE)&zero, 4),
+              (DWORD)ERROR_ACCESS_DENIED);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, JobsCarryTheirDocumentNameWhilePrinting)
+{
+    HANDLE h = Open(u"Printer P");
+    DOC_INFO_1W doc{};
+    doc.pDocName = const_cast<LPWSTR>(u"Shipping label.pdf");
+    DWORD id = StartDocPrinterW(h, 1, (LPBYTE)&doc);
+    ASSERT_NE(id, 0u);
+
+    DWORD needed = 0, count = 0;
+    EXPECT_FALSE(EnumJobsW(h, 0, 100, 1, nullptr, 0, &needed, &count));
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(EnumJobsW(h, 0, 100, 1, buf.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 1u);
+    auto* job = (JOB_INFO_1W*)buf.data();
+    EXPECT_EQ(job->JobId, id);
+    EXPECT_EQ(W(job->pDocument), u"Shipping label.pdf");
+    EXPECT_TRUE(job->Status & JOB_STATUS_PRINTING);
+
+    needed = 0;
+    EXPECT_FALSE(GetJobW(h, id, 2, nullptr, 0, &needed));
+    std::vector<BYTE> buf2(needed);
+    ASSERT_TRUE(GetJobW(h, id, 2, buf2.data(), needed, &needed));
+    EXPECT_EQ(W(((JOB_INFO_2W*)buf2.data())->pDriverName), u"HK-94");
+
+    // Short spool writes report the bytes written.
+    PlatTest_SetSpoolWriteLimit(3);
+    DWORD written = 0;
+    char data[] = "0123456789";
+    EXPECT_TRUE(WritePrinter(h, data, 10, &written));
+    EXPECT_EQ(written, 3u);
+    PlatTest_SetSpoolWriteLimit(-1);
+
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(EnumJobsW(h, 0, 100, 1, nullptr, 0, &needed, &count));
+    EXPECT_EQ(count, 0u);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, DeletedPrinterLeavesNoKeyAndNameIsTaken)
+{
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = const_cast<LPWSTR>(u"printer p");
+    info.pDriverName = const_cast<LPWSTR>(u"HK-94");
+    info.pPortName = const_cast<LPWSTR>(u"USB001");
+    EXPECT_EQ(AddPrinterW(nullptr, 2, (LPBYTE)&info), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PRINTER_ALREADY_EXISTS);
+
+    HANDLE h = Open(u"Printer P");
+    ASSERT_TRUE(DeletePrinter(h));
+    ClosePrinter(h);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Printer P", 0,
+                            KEY_READ, &k),
+              ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
