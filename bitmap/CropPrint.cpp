@@ -237,7 +237,7 @@ void WriteImage_CropPrint_PageOut_Spooler_FromTmp(CropPrintSettings* pSettings, 
             DWORD dims[2];
             memcpy(dims, pFile, sizeof dims);
             // The bits must be exactly what the header says.
-            const bool bSane = dims[0] > 0 && dims[1] > 0 && dims[0] <= LONG_MAX && dims[1] <= LONG_MAX;
+            const bool bSane = dims[0] > 0 && dims[1] > 0 && dims[0] <= 0xFFFF && dims[1] <= 0xFFFF;
             const long long cbExpected =
                 bSane ? static_cast<long long>(RowStride8(static_cast<LONG>(dims[0]))) * dims[1] : -1;
             if (bSane && cbExpected == static_cast<long long>(cbFile) - kHeldLabelHeaderSize) {

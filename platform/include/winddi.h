@@ -5,7 +5,8 @@
 #include "windef.h"
 #include "wingdi.h"
 
-typedef INT_PTR (*PFN)();
+// Hook and driver functions are stored as PFN and cast back before a call.
+typedef void (*PFN)();
 typedef LONG FIX;
 
 // Bitmap formats.

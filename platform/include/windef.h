@@ -132,9 +132,11 @@ typedef uint8_t UINT8;
 typedef double DOUBLE;
 typedef void* PSECURITY_DESCRIPTOR;
 
-typedef INT_PTR (*FARPROC)();
-typedef INT_PTR (*NEARPROC)();
-typedef INT_PTR (*PROC)();
+// Procedure addresses are cast to their real type before a call; the type
+// void (*)() converts to and from any function pointer without a warning.
+typedef void (*FARPROC)();
+typedef void (*NEARPROC)();
+typedef void (*PROC)();
 
 typedef union _LARGE_INTEGER {
     struct { DWORD LowPart; LONG HighPart; };

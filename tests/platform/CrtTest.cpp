@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+std::u16string W(const WCHAR* s) { return std::u16string(s); }
+
+TEST(CrtTest, WidePrintfFollowsWindowsRules)
+{
+    struct Case {
+        const char* what;
+        std::u16string expected;
+        std::function<int(WCHAR*, size_t)> run;
+    };
+    const Case cases[] = {
+        {"%s is wide", u"[HK-94]", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"[%s]", u"HK-94"); }},
+        {"%S and %hs are narrow", u"a-b", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"%S-%hs", "a", "b"); }},
+        {"widths and zero fill", u"2024_0305", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"%d_%02d%02d", 2024, 3, 5); }},
+        {"fixed decimals use a point", u"16.3 mm", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"%.1f mm", 16.3); }},
+        {"left-aligned text", u"ab  |", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"%-4s|", u"ab"); }},
+        {"64-bit and hex", u"-5 ff", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"%I64d %x", (long long)-5, 255u); }},
+        {"percent and char", u"%c", [](WCHAR* b, size_t n) { return swprintf_s(b, n, u"%%%c", (int)u'c'); }},
+    };
+    for (const Case& c : cases) {
+        WCHAR buf[64];
+        EXPECT_EQ(c.run(buf, 64), (int)c.expected.size()) << c.what;
+        EXPECT_EQ(W(buf), c.expected) << c.what;
+    }
+    // A text that does not fit empties the buffer.
+    WCHAR small[4] = u"xyz";
+    EXPECT_EQ(swprintf_s(small, 4, u"%s", u"long"), -1);
+    EXPECT_EQ(small[0], 0);
+    EXPECT_EQ(_snwprintf_s(small, 4, _TRUNCATE, u"%s", u"long"), -1);
+    EXPECT_EQ(W(small), u"lon");
+}
+
+TEST(CrtTest, BoundedCopiesTerminate)
+{
+    WCHAR buf[5];
+    EXPECT_EQ(wcscpy_s(buf, u"abcd"), 0);
+    EXPECT_EQ(wcscpy_s(buf, u"abcde"), ERANGE);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(wcsncpy_s(buf, 5, u"abcdefgh", _TRUNCATE), STRUNCATE);
+    EXPECT_EQ(W(buf), u"abcd");
+    EXPECT_EQ(wcscpy_s(buf, u"ab"), 0);
+    EXPECT_EQ(wcscat_s(buf, u"cde"), ERANGE);
+
+    EXPECT_EQ(StringCchCopyW(buf, 5, u"abcdefgh"), STRSAFE_E_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(W(buf), u"abcd");
+    EXPECT_EQ(StringCchPrintfW(buf, 5, u"%d", 12345), STRSAFE_E_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(W(buf), u"1234");
+    EXPECT_EQ(StringCchCopyW(buf, 0, u"a"), STRSAFE_E_INVALID_PARAMETER);
+    char a[4];
+    EXPECT_EQ(StringCbCopyA(a, sizeof a, "abc"), S_OK);
+    EXPECT_EQ(StringCbCopyA(a, sizeof a, "abcd"), STRSAFE_E_INSUFFICIENT_BUFFER);
+    EXPECT_STREQ(a, "abc");
+}
+
+TEST(CrtTest, NumbersAndCase)
+{
+    EXPECT_EQ(_wtoi(u"  -42x"), -42);
+    EXPECT_DOUBLE_EQ(_wtof(u"12.5"), 12.5);
+    EXPECT_DOUBLE_EQ(_wtof(u"abc"), 0.0);
+    EXPECT_DOUBLE_EQ(_wtof(u"12,5"), 12.0);
+    WCHAR* end = nullptr;
+    EXPECT_EQ(wcstol(u"0x1F rest", &end, 16), 31);
+    EXPECT_EQ(W(end), u" rest");
+    WCHAR num[12];
+    EXPECT_EQ(_itow_s(-305, num, 12, 10), 0);
+    EXPECT_EQ(W(num), u"-305");
+
+    WCHAR up[] = u"4x6 étiquette";
+    EXPECT_EQ(_wcsupr_s(up, _countof(up)), 0);
+    EXPECT_EQ(W(up), u"4X6 ÉTIQUETTE");
+    EXPECT_EQ(_wcsicmp(u"Letter", u"LETTER"), 0);
+    EXPECT_LT(_wcsicmp(u"a", u"B"), 0);
+    EXPECT_EQ(lstrcmpiW(u"Ä", u"ä"), 0);
+}
+
+TEST(CrtTest, CodePageConversion)
+{
+    char out[16];
+    int n = WideCharToMultiByte(CP_ACP, 0, u"Größe €", -1, out, sizeof out, nullptr, nullptr);
+    EXPECT_EQ(n, 8);
+    EXPECT_STREQ(out, "Gr\xF6\xDF" "e \x80");
+    BOOL usedDefault = FALSE;
+    n = WideCharToMultiByte(CP_ACP, 0, u"\u4E2D", 1, out, sizeof out, nullptr, &usedDefault);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(out[0], '?');
+    EXPECT_TRUE(usedDefault);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abcdef", -1, out, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+
+    WCHAR w[16];
+    n = MultiByteToWideChar(CP_ACP, 0, "\x80 5", -1, w, 16);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(W(w), u"€ 5");
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3\xA9", 2, nullptr, 0), 1);
+}
+
+}  // namespace
