@@ -224,6 +224,53 @@ void InitPublicDevMode(const Printer& printer, DWORD cbPrivate, DWORD dpi, DEVMO
     pDM->dmMediaType = DMMEDIA_STANDARD;
 }
 
+// The printable area of the job's paper in dots: the form's imageable area
+// when the job names a spooler form of the printer, else the public paper
+// size; turned for landscape.  False when neither is known.
+bool PrintableAreaDots(HANDLE hPrinter, const DEVMODEW& dm, DWORD dpi, uint32_t* pWidth, uint32_t* pHeight)
+{
+    double widthUm = 0, heightUm = 0;
+    if (dm.dmFormName[0] != 0) {
+        WCHAR szForm[CCHFORMNAME + 1] = {};
+        std::memcpy(szForm, dm.dmFormName, sizeof(dm.dmFormName));
+        DWORD cbNeeded = 0;
+        GetFormW(hPrinter, szForm, 1, nullptr, 0, &cbNeeded);
+        if (cbNeeded == 0) return false;
+        std::vector<BYTE> buffer(cbNeeded);
+        if (!GetFormW(hPrinter, szForm, 1, buffer.data(), cbNeeded, &cbNeeded)) return false;
+        const FORM_INFO_1W* pForm = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+        widthUm = static_cast<double>(pForm->ImageableArea.right) - pForm->ImageableArea.left;
+        heightUm = static_cast<double>(pForm->ImageableArea.bottom) - pForm->ImageableArea.top;
+    } else {
+        widthUm = dm.dmPaperWidth * 100.0;
+        heightUm = dm.dmPaperLength * 100.0;
+    }
+    if (widthUm <= 0 || heightUm <= 0) return false;
+    if (dm.dmOrientation == DMORIENT_LANDSCAPE) std::swap(widthUm, heightUm);
+    *pWidth = static_cast<uint32_t>(widthUm / 25400.0 * dpi);
+    *pHeight = static_cast<uint32_t>(heightUm / 25400.0 * dpi);
+    return *pWidth > 0 && *pHeight > 0;
+}
+
+// The host renders the whole printable area: a page smaller than it is
+// placed at the top-left corner of a white page of that size.
+void PadPageToArea(PageImage* pPage, uint32_t width, uint32_t height)
+{
+    if (width <= pPage->width && height <= pPage->height) return;
+    PageImage padded;
+    padded.width = std::max(width, pPage->width);
+    padded.height = std::max(height, pPage->height);
+    padded.bitsPerPixel = pPage->bitsPerPixel;
+    uint32_t rowBytes = padded.bitsPerPixel == 1 ? (padded.width + 7) / 8 : padded.width;
+    padded.stride = (rowBytes + 3) & ~3u;
+    padded.bits.assign(static_cast<size_t>(padded.stride) * padded.height, 0xFF);
+    for (uint32_t y = 0; y < pPage->height; ++y) {
+        std::memcpy(&padded.bits[static_cast<size_t>(y) * padded.stride],
+                    &pPage->bits[static_cast<size_t>(y) * pPage->stride], pPage->stride);
+    }
+    *pPage = std::move(padded);
+}
+
 // Hands one page to the plug-in in bands, top band first; every band's rows
 // are in top-down order in memory.
 bool SendPageBands(IPrintOemUni2* pOem, PDEVOBJ pdevobj, const PageImage& page, int bandRows,
@@ -403,6 +450,11 @@ int RunJob(const JobOptions& options)
         if (FAILED(pOem->DevMode(OEMDM_MERGE, &dmParam))) {
             std::fprintf(stderr, "kw-runjob: DevMode merge failed\n");
             break;
+        }
+
+        uint32_t areaWidth = 0, areaHeight = 0;
+        if (PrintableAreaDots(printer.hPrinter, *pLivePublic, dpi, &areaWidth, &areaHeight)) {
+            for (PageImage& page : pages) PadPageToArea(&page, areaWidth, areaHeight);
         }
 
         // The device: the host's own entry points, a grey (or black-white)

@@ -24,9 +24,8 @@ struct _DEVQUERYPRINT_INFO;
 typedef struct _DEVQUERYPRINT_INFO* PDEVQUERYPRINT_INFO;
 
 // ---------------------------------------------------------------------------
-// Driver entry-point table handed between the graphics engine and drivers.
-
-typedef LONG_PTR (*PFN)();
+// Driver entry-point table handed between the graphics engine and drivers
+// (PFN, the engine's untyped function pointer, comes with winddi.h).
 
 typedef struct _DRVFN {
     ULONG iFunc;

@@ -106,6 +106,24 @@ TEST_F(CapabilityTest, DotValuesScaleWithTheDevModeResolution)
     }
 }
 
+// A 3 m medium doubled: 23976 dots become 47952, beyond a signed 16-bit value.
+TEST_F(ModelInfoTest, LongMediumDoublesWithoutWrapping)
+{
+    AddPrinter(u"Labels", kHK94);
+    StoreMedium(u"Labels", u"Roll", Medium(3, 1016, 30000));
+    AddForm(u"Labels", u"Roll");
+    ModelLibrary library(BuiltLibrary(kHK94Library));
+    ASSERT_TRUE(library.Loaded());
+    for (short y : {203, 406}) {
+        DWORD dwCount = 0;
+        std::vector<BYTE> p = library.Papers(MakeDevMode(203, y), &dwCount);
+        ASSERT_EQ(dwCount, 1u);
+        EXPECT_EQ(U16(p, 2), y == 203 ? 23976 : 47952);
+        EXPECT_EQ(U16(p, 8), y == 203 ? 23976 : 47952);
+        EXPECT_EQ(U16(p, 4), 30000);
+    }
+}
+
 TEST_F(ModelInfoTest, AThreeHundredDpiBlockHalvesVerticalValuesAtHalfItsResolution)
 {
     AddPrinter(u"Wide", kHK95);

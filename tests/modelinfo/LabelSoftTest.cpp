@@ -11,18 +11,18 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int exitCode;
     std::string output;
 };
 
 // Runs a program of the bin folder on this test's machine, stdout and stderr
 // together.
-Run RunProgram(const std::string& program, const std::string& arguments)
+ProgramRun RunProgram(const std::string& program, const std::string& arguments)
 {
     const std::string command =
         "KW_MACHINE='" + std::string(PlatTest_MachineFolder()) + "' '" + program + "' " + arguments + " 2>&1";
-    Run run{-1, ""};
+    ProgramRun run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -33,28 +33,28 @@ Run RunProgram(const std::string& program, const std::string& arguments)
     return run;
 }
 
-Run Machine(const std::string& arguments) { return RunProgram(KW_MACHINE_TOOL, arguments); }
-Run LabelSoft(const std::string& arguments) { return RunProgram(KW_LABELSOFT, arguments); }
+ProgramRun Machine(const std::string& arguments) { return RunProgram(KW_MACHINE_TOOL, arguments); }
+ProgramRun LabelSoft(const std::string& arguments) { return RunProgram(KW_LABELSOFT, arguments); }
 
 class LabelSoftTest : public ModelInfoTest {
 protected:
     void SetUp() override
     {
         ModelInfoTest::SetUp();
-        Run init = Machine("init");
+        ProgramRun init = Machine("init");
         ASSERT_EQ(init.exitCode, 0) << init.output;
     }
 };
 
 TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 {
-    Run install = Machine("install-printer Shipping 'Quenwick HK-94 (203 dpi)'");
+    ProgramRun install = Machine("install-printer Shipping 'Quenwick HK-94 (203 dpi)'");
     ASSERT_EQ(install.exitCode, 0) << install.output;
     // The installation stored "2X4", "4X4" and "4X6"; two of them are papers.
     AddForm(u"Shipping", u"4X6");
     AddForm(u"Shipping", u"2X4");
 
-    Run run = LabelSoft("'Quenwick HK-94 (203 dpi)'");
+    ProgramRun run = LabelSoft("'Quenwick HK-94 (203 dpi)'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Info Dll \"qwhk94tf6.dll\", ModelID \"qwhk94t\""), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("0x116 (278) model code: 0x4F43 \"CO\""), std::string::npos) << run.output;
@@ -82,9 +82,9 @@ TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 TEST_F(LabelSoftTest, SaysPlainlyWhenTheLibraryCannotBeHad)
 {
     // A model whose library is not built here.
-    Run install = Machine("install-printer Old 'Quenwick HK-705D (203 dpi)'");
+    ProgramRun install = Machine("install-printer Old 'Quenwick HK-705D (203 dpi)'");
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    Run run = LabelSoft("'Quenwick HK-705D (203 dpi)'");
+    ProgramRun run = LabelSoft("'Quenwick HK-705D (203 dpi)'");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("the library \"qwhk705tf6.dll\" named by the registry is not there"), std::string::npos)
         << run.output;

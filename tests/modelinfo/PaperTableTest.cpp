@@ -2,6 +2,8 @@
 // media it takes, and the sizes in tenths and dots of every paper.
 #include <platform_test.h>
 
+#include <string>
+
 #include "ModelInfoFixture.h"
 
 namespace {
@@ -162,6 +164,36 @@ TEST_F(ModelInfoTest, AConnectionReadsTheLocalPrinterNamedLikeTheDriver)
     ASSERT_EQ(dwCount, 1u);
     EXPECT_EQ(Text(p, 12), "Remote");
     EXPECT_EQ(U16(p, 112), 807);
+}
+
+// Paper lists are sized from the spooler's counts: a medium named like the
+// 300th form of a printer is still found.
+TEST_F(ModelInfoTest, PrinterWithManyPapersIsReadCompletely)
+{
+    AddPrinter(u"Labels", kHK94);
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Labels", &hPrinter, nullptr));
+    for (int i = 0; i < 300; ++i) {
+        std::u16string name = u"Form";
+        for (char c : std::to_string(1000 + i)) name.push_back(static_cast<char16_t>(c));
+        FORM_INFO_1W form = {};
+        form.pName = name.data();
+        form.Size = {101600, 152400};
+        form.ImageableArea = {0, 0, 101600, 152400};
+        ASSERT_TRUE(AddFormW(hPrinter, 1, reinterpret_cast<LPBYTE>(&form)));
+    }
+    ClosePrinter(hPrinter);
+    StoreMedium(u"Labels", u"Form1299", Medium(0, 1016, 1524));
+    const WORD wPaperNumber = PaperNumber(u"Labels", u"Form1299");
+    ASSERT_GT(wPaperNumber, 256);
+
+    ModelLibrary library(BuiltLibrary(kHK94Library));
+    ASSERT_TRUE(library.Loaded());
+    DWORD dwCount = 0;
+    std::vector<BYTE> p = library.Papers(MakeDevMode(203, 203), &dwCount);
+    ASSERT_EQ(dwCount, 1u);
+    EXPECT_EQ(U16(p, 0), wPaperNumber);
+    EXPECT_EQ(Text(p, 12), "Form1299");
 }
 
 TEST_F(ModelInfoTest, TableStaysAsBuiltUntilTheLibraryIsLoadedAgain)

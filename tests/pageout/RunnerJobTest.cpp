@@ -16,7 +16,7 @@ namespace {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-int Run(const std::string& cmd)
+int RunCommand(const std::string& cmd)
 {
     const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -47,22 +47,30 @@ protected:
         dir = testing::TempDir() + "kw-pageout-runner-" + std::to_string(getpid());
         (void)std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
         setenv("KW_MACHINE", (dir + "/machine").c_str(), 1);
-        ASSERT_EQ(Run(Quote(KW_MACHINE_TOOL) + " init"), 0);
-        ASSERT_EQ(Run(Quote(KW_MACHINE_TOOL) + " add-printer " + Quote(printer) + " " + Quote(driver)), 0);
+        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " init"), 0);
+        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " install-printer " + Quote(printer) + " " + Quote(driver)), 0);
+        // The 4 x 6 inch medium as a spooler form of the printer.
+        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-media " + Quote(printer) +
+                             " 4X6 0 1 1016 1524 0 0 0 0 0 30 0 30 0"),
+                  0);
     }
     void TearDown() override { (void)std::system(("rm -rf " + Quote(dir)).c_str()); }
 
     // Prints the pages with the given settings and returns the spool bytes.
     std::string PrintJob(const std::vector<GreyImage>& pages, const std::string& options)
     {
+        // The model's fields are given explicitly, so the job does not depend
+        // on the defaults of the settings block.
         std::string cmd = Quote(KW_RUNJOB) + " --printer " + Quote(printer) + " --form 4X6 --out " +
-                          Quote(dir + "/job.prn") + " " + options;
+                          Quote(dir + "/job.prn") + " --set " + Quote("szDriverName=" + driver) +
+                          " --set dwDpi=203 --set fPrintWidth=104 --set fMaxWidth=104 --set fMinLength=5"
+                          " --set byUseCurrentPrinter=1 --set dwCutInterval=1 " + options;
         for (size_t i = 0; i < pages.size(); ++i) {
             const std::string path = dir + "/page" + std::to_string(i + 1) + ".pgm";
             WritePgm(path, pages[i]);
             cmd += " " + Quote(path);
         }
-        EXPECT_EQ(Run(cmd), 0) << cmd;
+        EXPECT_EQ(RunCommand(cmd), 0) << cmd;
         return ReadAll(dir + "/job.prn");
     }
 };

@@ -1,0 +1,307 @@
+// Crop-print jobs driven in this process through the band collector, the
+// deferred spooling and the crop page drivers; the spool stream is read back
+// by the printer stand-in and every printed label is read again.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CropLabelOut.h"
+#include "CropPrint.h"
+#include "JobFixture.h"
+#include "LabelCheck.h"
+#include "Messages.h"
+#include "SheetFixture.h"
+
+namespace {
+
+// The text each printed label reads back as (empty when it holds no single
+// barcode).
+std::vector<std::string> PrintedTexts(const std::vector<kwprinter::PrintRun>& runs)
+{
+    std::vector<std::string> out;
+    for (const kwprinter::PrintRun& run : runs) {
+        const int32_t w = static_cast<int32_t>(run.stride * 8), h = static_cast<int32_t>(run.rows);
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (PrintedDot(run, x, y)) grey[static_cast<size_t>(y) * w + x] = 0;
+        const std::vector<std::string> texts = sheet::ReadTexts(grey.data(), w, h, w);
+        out.push_back(texts.size() == 1 ? texts[0] : std::string());
+    }
+    return out;
+}
+
+GreyImage ToPage(const sheet::Sheet& s, int dpi)
+{
+    // The page as the collector keeps it: the rows of the A4 form.
+    return GreyImage(s.page.width, sheet::UsableRows(dpi),
+                     [&](LONG x, LONG y) { return s.page.bits[static_cast<size_t>(y) * s.page.stride + x]; });
+}
+
+std::u16string ConsoleText(int index)
+{
+    WCHAR title[300] = {}, text[300] = {};
+    EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
+    return text;
+}
+
+std::vector<std::string> HeldLabelFiles()
+{
+    WCHAR temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    char host[4096];
+    std::vector<std::string> files;
+    if (!PlatTest_ToHostPath(temp, host, sizeof host)) return files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(host, ec))
+        if (e.path().filename().string().rfind("driver_", 0) == 0) files.push_back(e.path().string());
+    return files;
+}
+
+// A machine with the resource library, so that the user messages have texts.
+class CropJob : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WCHAR dir[MAX_PATH] = {};
+        DWORD cb = 0;
+        ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &cb));
+        std::u16string folder = std::u16string(dir) + u"\\3";
+        for (size_t pos = folder.find(u'\\', 3);; pos = folder.find(u'\\', pos + 1)) {
+            CreateDirectoryW((pos == std::u16string::npos ? folder : folder.substr(0, pos)).c_str(), nullptr);
+            if (pos == std::u16string::npos) break;
+        }
+        const std::string src = KW_RESOURCE_LIBRARY;
+        ASSERT_TRUE(CopyFileW(std::u16string(src.begin(), src.end()).c_str(), (folder + u"\\KWMD37Ar.so").c_str(),
+                              FALSE));
+        m_hResources = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
+        ASSERT_NE(m_hResources, nullptr);
+        g_hResourceModule = m_hResources;
+        PlatTest_ClearConsoleMessages();
+        ResetHeldLabel();
+        g_nPageCount = 0;
+        g_nPageCount_Crop = 0;
+    }
+    void TearDown() override
+    {
+        g_hResourceModule = nullptr;
+        if (m_hResources) FreeLibrary(m_hResources);
+        ResetHeldLabel();
+    }
+
+    // A crop-print job on the A4 sheet form.
+    void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
+    {
+        job.oem.byCropPrint = 1;
+        job.oem.byCropPrintMode = 0;
+        job.oem.dwDpi = static_cast<DWORD>(dpi);
+        SetText(job.oem.szLabelPaperSize, cropMedium);
+        GetBuiltInMediaDefaults(kTestDriver, u"4X4", &job.oem.Media);
+    }
+
+    TestMachine m_machine{"cropjob"};
+    HMODULE m_hResources = nullptr;
+};
+
+TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
+{
+    // Pages of 3 and 2 labels print 1, 2, then 3 with page 2's first, then
+    // page 2's last at the end of the job.
+    const sheet::Spec spec{203, 1, 3, sheet::Kind::Code128};
+    const sheet::Sheet first = sheet::MakeSheet(spec, 1, 3);
+    const sheet::Sheet second = sheet::MakeSheet(spec, 4, 2);
+    InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+    Prepare(job, u"4X4", 203);
+
+    ASSERT_EQ(job.Page(ToPage(first, 203)), S_OK);
+    EXPECT_TRUE(ReadBack(job.spool.bytes).empty());
+    ASSERT_EQ(job.Page(ToPage(second, 203)), S_OK);
+    EXPECT_EQ(PrintedTexts(ReadBack(job.spool.bytes)), (std::vector<std::string>{"LABEL01", "LABEL02"}));
+    EXPECT_EQ(HeldLabelFiles().size(), 2u) << "page 2 and label 3 are held";
+    job.End();
+
+    const std::vector<kwprinter::PrintRun> runs = ReadBack(job.spool.bytes);
+    EXPECT_EQ(PrintedTexts(runs), (std::vector<std::string>{"LABEL01", "LABEL02", "LABEL03", "LABEL04", "LABEL05"}));
+    // The first label carries the setup; labels of the same size send no SIZE again.
+    EXPECT_EQ(job.spool.bytes.rfind("SIZE 101.6 mm, 101.6 mm\r\nGAP 3.0 mm, 0 mm\r\n", 0), 0u);
+    EXPECT_EQ(job.spool.bytes.find("SIZE", 1), std::string::npos);
+    for (const kwprinter::PrintRun& run : runs) EXPECT_EQ(run.stride * 8, 816u);  // 811 dots, truncated
+    EXPECT_EQ(job.oem.byCropStatus, CROP_SUCCESSED);
+    EXPECT_EQ(job.oem.dwCropPageCount, 2u);
+    EXPECT_EQ(job.oem.szHeldLabelFile[0], 0);
+    EXPECT_EQ(g_nPageCount_Crop, 5u);
+    EXPECT_TRUE(HeldLabelFiles().empty());
+    EXPECT_EQ(PlatTest_ConsoleMessageCount(), 0);
+}
+
+TEST_F(CropJob, SheetAt300DpiComesOutOneLabelPerCellInOrder)
+{
+    const sheet::Spec spec{300, 2, 5, sheet::Kind::Code128};
+    const sheet::Sheet s = sheet::MakeSheet(spec, 1, 10);
+    InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+    Prepare(job, u"4X4", 300);
+    ASSERT_EQ(job.Page(ToPage(s, 300)), S_OK);
+    job.End();
+    EXPECT_EQ(PrintedTexts(ReadBack(job.spool.bytes)), s.texts);
+    EXPECT_EQ(job.oem.byCropStatus, CROP_SUCCESSED);
+}
+
+TEST_F(CropJob, CropWiderThanTheLabelStopsTheJob)
+{
+    // 20 mm at 203 dpi: 160 printable dots, narrower than every crop.
+    m_machine.AddMedium(u"N20", 0, 200, 500);
+    const sheet::Spec spec{203, 1, 3, sheet::Kind::Code128};
+    InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+    Prepare(job, u"N20", 203);
+    for (int p = 0; p < 3; ++p) ASSERT_EQ(job.Page(ToPage(sheet::MakeSheet(spec, 1 + 3 * p, 3), 203)), S_OK);
+    job.End();
+
+    EXPECT_TRUE(ReadBack(job.spool.bytes).empty());
+    EXPECT_EQ(job.oem.byCropStatus, CROP_BARCODE_TOO_LARGE);
+    EXPECT_EQ(job.oem.dwCropPageCount, 1u);
+    ASSERT_EQ(PlatTest_ConsoleMessageCount(), 1) << "told once, by the page that failed";
+    const std::u16string text = ConsoleText(0);
+    EXPECT_EQ(text.rfind(u"A barcode larger than the paper size was detected on page 1.", 0), 0u);
+    EXPECT_NE(text.find(u"Page 1 and later of print job was cancelled."), std::u16string::npos);
+}
+
+TEST_F(CropJob, NothingFoundIsToldOnlyWhenNoPageYieldedLabels)
+{
+    const sheet::Spec spec{203, 1, 3, sheet::Kind::Code128};
+    const GreyImage blank(1677, sheet::UsableRows(203), [](LONG, LONG) { return BYTE(255); });
+    struct Case {
+        const char* name;
+        bool secondHasLabels;
+        size_t runs;
+        int messages;
+    } cases[] = {
+        {"blank page, then labels", true, 3, 0},
+        {"two blank pages", false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlatTest_ClearConsoleMessages();
+        InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+        Prepare(job, u"4X4", 203);
+        ASSERT_EQ(job.Page(blank), S_OK);
+        ASSERT_EQ(job.Page(c.secondHasLabels ? ToPage(sheet::MakeSheet(spec, 1, 3), 203) : blank), S_OK);
+        job.End();
+        EXPECT_EQ(ReadBack(job.spool.bytes).size(), c.runs);
+        ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(ConsoleText(0), u"No barcodes were detected in the document.");
+        }
+    }
+}
+
+TEST_F(CropJob, HeldLabelFileIsReadOnlyWhenThisJobMadeIt)
+{
+    enum Tamper { None, Truncated, Foreign };
+    for (Tamper t : {None, Truncated, Foreign}) {
+        SCOPED_TRACE(t);
+        ResetHeldLabel();
+        g_nPageCount_Crop = 0;
+        InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+        Prepare(job, u"2X4", 203);
+        std::vector<BYTE> bits(100 * 50, 0);
+        SURFOBJ label{};
+        label.sizlBitmap = SIZEL{100, 50};
+        label.cjBits = static_cast<ULONG>(bits.size());
+        label.pvBits = label.pvScan0 = bits.data();
+        label.lDelta = 100;
+        WriteImage_CropPrint_PageOut_Tmp(&label, &job.spool.dev);
+        ASSERT_NE(job.oem.szHeldLabelFile[0], 0);
+        const std::string host = m_machine.HostPath(job.oem.szHeldLabelFile);
+        ASSERT_EQ(std::filesystem::file_size(host), 8u + 100 * 50);
+
+        std::string foreign;
+        if (t == Truncated) std::filesystem::resize_file(host, 8 + 100 * 49);
+        if (t == Foreign) {
+            // The block names a file this process did not make.
+            WCHAR temp[MAX_PATH] = {}, other[MAX_PATH] = {};
+            GetTempPathW(MAX_PATH, temp);
+            ASSERT_NE(GetTempFileNameW(temp, u"other", 0, other), 0u);
+            foreign = m_machine.HostPath(other);
+            std::filesystem::copy_file(host, foreign, std::filesystem::copy_options::overwrite_existing);
+            SetText(job.oem.szHeldLabelFile, other);
+        }
+
+        CropPrintSettings settings{};
+        settings.oemDevmode = job.oem;
+        GetBuiltInMediaDefaults(kTestDriver, u"2X4", &settings.oemDevmode.Media);
+        BYTE block[CROP_MODEL_NAME_BLOCK_SIZE];
+        BuildModelNameBlock(job.oem.szDriverName, block);
+        settings.pModelNameBlock = block;
+        WriteImage_CropPrint_PageOut_Spooler_FromTmp(&settings, block, &job.spool.dev, TRUE);
+
+        EXPECT_EQ(ReadBack(job.spool.bytes).size(), t == None ? 1u : 0u);
+        EXPECT_EQ(job.oem.szHeldLabelFile[0], 0);
+        if (t == Foreign) {
+            EXPECT_TRUE(std::filesystem::exists(foreign)) << "another's file is left alone";
+            std::filesystem::remove(foreign);
+            std::filesystem::remove(host);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(host));
+        }
+    }
+}
+
+TEST(CropLabelOut, LabelSizeIsTruncatedFromTheCropMedium)
+{
+    // 2X4 at 203 dpi: 405.99... x 811.99... dots give 405 x 811, also for a
+    // landscape job (labels are never given the quarter turn).
+    for (short orientation : {1, 2}) {
+        SCOPED_TRACE(orientation);
+        OEMDEV crop{};
+        crop.dwDpi = 203;
+        crop.fPrintWidth = 104.0f;
+        GetBuiltInMediaDefaults(kTestDriver, u"2X4", &crop.Media);
+        OEMDEV live = crop;
+        live.dwScaleX = live.dwScaleY = 1000;
+        live.by180Rotation = 1;
+        DEVMODEW pub{};
+        pub.dmOrientation = orientation;
+        std::vector<BYTE> bits(300 * 120, 255);
+        for (int y = 0; y < 40; ++y) bits[static_cast<size_t>(y) * 300] = 0;
+        SURFOBJ label{};
+        label.sizlBitmap = SIZEL{300, 120};
+        label.cjBits = static_cast<ULONG>(bits.size());
+        label.pvBits = bits.data();
+        MonoBitmap image;
+        ASSERT_EQ(PrepareCropLabelImage(&label, &crop, &live, &pub, &image), PAGE_IMAGE_OK);
+        EXPECT_EQ(image.lWidth, 405);
+        EXPECT_EQ(image.lHeight, 811);
+    }
+}
+
+TEST(CropPrintSizes, PrintableLabelSizeInDots)
+{
+    struct Case {
+        BYTE type;
+        float width, length, left, right, top, bottom;
+        DWORD dpi;
+        LONG w, l;
+    } cases[] = {
+        {0, 50.8f, 101.6f, 0, 0, 0, 0, 203, 406, 813},   // half up, unlike the crop label's 405 x 811
+        {0, 101.6f, 101.6f, 1.4f, 1.4f, 5, 5, 300, 1200 - 17 - 17, 1200},
+        {3, 101.6f, 152.4f, 0, 0, 2, 3, 203, 812, 1219 - 16 - 24},
+        {2, 101.6f, 152.4f, 0, 0, 2, 3, 203, 812, 1219},  // margins top and bottom only for type 3
+    };
+    for (const Case& c : cases) {
+        LabelMediaRecord m{};
+        m.byMediaType = c.type;
+        m.fMediaWidth = c.width;
+        m.fMediaLength = c.length;
+        m.fMarginLeft = c.left;
+        m.fMarginRight = c.right;
+        m.fMarginTop = c.top;
+        m.fMarginBottom = c.bottom;
+        EXPECT_EQ(CropPrint::GetPrintableLabelWidth(&m, c.dpi), c.w);
+        EXPECT_EQ(CropPrint::GetPrintableLabelLength(&m, c.dpi), c.l);
+    }
+}
+
+}  // namespace
