@@ -23,9 +23,40 @@ build/bin/kw-machine add-printer "$PRINTER" "$DRIVER"
 build/bin/kw-runjob --printer "$PRINTER" --doc "Sample label" --form "4X6" \
   --out "$OUT/job.prn" demo/sample-label.pgm
 
+# What the printer made of the job: the command lines of the spool stream,
+# then one summary line per print run with the label image it decoded.
 if [ -s "$OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
+  echo "Spool stream $OUT/job.prn ($(wc -c < "$OUT/job.prn") bytes), its command lines:"
+  LC_ALL=C grep -a -E '^(SIZE|GAP|BLINE|SPEED|DENSITY|SET|DIRECTION|REFERENCE|OFFSET|CLS|~!E|REVERSE|PRINT)' \
+    "$OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
+  echo "Decoded by the printer stand-in:"
   build/bin/kw-printer --outdir "$OUT" "$OUT/job.prn"
-  echo "Label images: $OUT/"
+  echo "Label images: $(ls "$OUT"/label-* 2>/dev/null | tr '\n' ' ')"
 else
   echo "The job produced no printer output (spool file: $OUT/job.prn)."
+fi
+
+# Crop print: an A4 sheet at 300 dpi with a grid of 2 x 5 labels is printed
+# with crop print on; the printer stand-in gives one label image per label.
+CROP_PRINTER="Quenwick HK-81 (300 dpi)"
+CROP_OUT="$OUT/crop-print"
+mkdir -p "$CROP_OUT"
+if [ -x build/bin/make-label-sheet ]; then
+  build/bin/kw-machine add-printer "$CROP_PRINTER" "$CROP_PRINTER"
+  echo "Labels on the sheet:"
+  build/bin/make-label-sheet "$CROP_OUT/sheet.pgm" 300 2 5
+  # The model's limits and plain print settings are given with the job; crop
+  # print cuts the sheet into labels of the 4X4 medium.
+  build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Label sheet" --form "A4" \
+    --set "szDriverName=$CROP_PRINTER" --set dwDpi=300 --set fPrintWidth=104 --set fMaxWidth=104 \
+    --set fMinLength=5 --set byUseCurrentPrinter=1 --set dwCutInterval=1 --set dwScaleX=1000 \
+    --set dwScaleY=1000 --set byGraphicFormat=1 \
+    --set byCropPrint=1 --set byCropPrintMode=0 --set szLabelPaperSize=4X4 \
+    --out "$CROP_OUT/job.prn" "$CROP_OUT/sheet.pgm"
+  if [ -s "$CROP_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
+    build/bin/kw-printer --outdir "$CROP_OUT" "$CROP_OUT/job.prn"
+    echo "Crop-print label images: $CROP_OUT/"
+  else
+    echo "The crop-print job produced no printer output (spool file: $CROP_OUT/job.prn)."
+  fi
 fi

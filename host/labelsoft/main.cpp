@@ -236,16 +236,13 @@ int main(int argc, char** argv)
     }
     const std::u16string libraryPath = std::u16string(szDriverDir) + u"\\3\\" + infoDll;
     std::printf("library %s\n", ToUtf8(libraryPath).c_str());
-    const DWORD dwAttributes = GetFileAttributesW(libraryPath.c_str());
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        std::fprintf(stderr, "kw-labelsoft: the library \"%s\" named by the registry is not there (%s)\n",
-                     ToUtf8(infoDll).c_str(), ToUtf8(libraryPath).c_str());
-        return 1;
-    }
     HMODULE hLibrary = LoadLibraryW(libraryPath.c_str());
     if (!hLibrary) {
         const DWORD dwError = GetLastError();
-        if (dwError == ERROR_DLL_INIT_FAILED)
+        if (dwError == ERROR_MOD_NOT_FOUND || dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            std::fprintf(stderr, "kw-labelsoft: the library \"%s\" named by the registry is not there (%s)\n",
+                         ToUtf8(infoDll).c_str(), ToUtf8(libraryPath).c_str());
+        else if (dwError == ERROR_DLL_INIT_FAILED)
             std::fprintf(stderr,
                          "kw-labelsoft: the library \"%s\" refused to load: it found no printer of its model "
                          "(error %u)\n",

@@ -12,6 +12,7 @@
 #include "ModelTables.h"
 #include "PageImage.h"
 #include "UiDefaults.h"
+#include "UiPlugin.h"
 
 namespace {
 
@@ -449,6 +450,11 @@ int RunJob(const JobOptions& options)
         dmParam.pOEMDMOut = pLivePrivate;
         if (FAILED(pOem->DevMode(OEMDM_MERGE, &dmParam))) {
             std::fprintf(stderr, "kw-runjob: DevMode merge failed\n");
+            break;
+        }
+        if (!UiPlugin_Merge(printer.hPrinter, &jobPublic, pLivePublic, reinterpret_cast<OEMDEV*>(jobPrivate.data()),
+                            reinterpret_cast<OEMDEV*>(pLivePrivate), cbPrivate)) {
+            std::fprintf(stderr, "kw-runjob: the UI plug-in's merge failed\n");
             break;
         }
 

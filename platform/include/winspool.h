@@ -301,7 +301,8 @@ BOOL DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName);
 BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL EnumFormsA(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 
-// Printer data lives in the registry under the printer's key: the plain
+// Printer data lives in the registry under the printer's key (a
+// connection's under HKEY_CURRENT_USER\Printers\Connections): the plain
 // calls use "PrinterDriverData", the Ex calls the key given (relative to the
 // printer's key). Results are Win32 error codes.
 DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,

@@ -24,6 +24,7 @@ namespace {
 
 const char16_t kDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64";
 const char16_t kPrintersKey[] = u"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+const char16_t kConnectionsKey[] = u"HKEY_CURRENT_USER\\Printers\\Connections";
 
 struct PrinterHandle {
     std::u16string name;  // empty: the print server
@@ -68,11 +69,16 @@ bool SpoolerWritesDenied()
     return false;
 }
 
-// Registry path of a printer's key; a connection "\\srv\p" keeps its key
-// under ",,srv,p".
+// Registry path of a printer's key. A connection "\\srv\p" is the user's,
+// not the machine's: its key is ",,srv,p" under the user's connections.
 std::vector<std::u16string> PrinterKeyPath(const SpoolPrinter& p)
 {
-    std::vector<std::u16string> path = kw::SplitKeyPath(kPrintersKey);
+    if (!p.connection) {
+        std::vector<std::u16string> path = kw::SplitKeyPath(kPrintersKey);
+        path.push_back(p.name);
+        return path;
+    }
+    std::vector<std::u16string> path = kw::SplitKeyPath(kConnectionsKey);
     std::u16string name = p.name;
     std::replace(name.begin(), name.end(), u'\\', u',');
     path.push_back(name);

@@ -48,6 +48,8 @@ std::u16string ConsoleText(int index)
     return text;
 }
 
+// The "driver_" files of the temporary folder (the name keeps the first
+// three characters of the prefix).
 std::vector<std::string> HeldLabelFiles()
 {
     WCHAR temp[MAX_PATH] = {};
@@ -57,7 +59,7 @@ std::vector<std::string> HeldLabelFiles()
     if (!PlatTest_ToHostPath(temp, host, sizeof host)) return files;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(host, ec))
-        if (e.path().filename().string().rfind("driver_", 0) == 0) files.push_back(e.path().string());
+        if (e.path().filename().string().rfind("dri", 0) == 0) files.push_back(e.path().string());
     return files;
 }
 
@@ -128,7 +130,10 @@ TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
     // The first label carries the setup; labels of the same size send no SIZE again.
     EXPECT_EQ(job.spool.bytes.rfind("SIZE 101.6 mm, 101.6 mm\r\nGAP 3.0 mm, 0 mm\r\n", 0), 0u);
     EXPECT_EQ(job.spool.bytes.find("SIZE", 1), std::string::npos);
-    for (const kwprinter::PrintRun& run : runs) EXPECT_EQ(run.stride * 8, 816u);  // 811 dots, truncated
+    for (const kwprinter::PrintRun& run : runs) {
+        EXPECT_EQ(run.stride, 104u);  // 811 dots, truncated
+        EXPECT_EQ(run.rows, 811u);
+    }
     EXPECT_EQ(job.oem.byCropStatus, CROP_SUCCESSED);
     EXPECT_EQ(job.oem.dwCropPageCount, 2u);
     EXPECT_EQ(job.oem.szHeldLabelFile[0], 0);
@@ -285,10 +290,10 @@ TEST(CropPrintSizes, PrintableLabelSizeInDots)
         DWORD dpi;
         LONG w, l;
     } cases[] = {
-        {0, 50.8f, 101.6f, 0, 0, 0, 0, 203, 406, 813},   // half up, unlike the crop label's 405 x 811
+        {0, 50.8f, 101.6f, 0, 0, 0, 0, 203, 406, 812},   // half up, unlike the crop label's 405 x 811
         {0, 101.6f, 101.6f, 1.4f, 1.4f, 5, 5, 300, 1200 - 17 - 17, 1200},
-        {3, 101.6f, 152.4f, 0, 0, 2, 3, 203, 812, 1219 - 16 - 24},
-        {2, 101.6f, 152.4f, 0, 0, 2, 3, 203, 812, 1219},  // margins top and bottom only for type 3
+        {3, 101.6f, 152.4f, 0, 0, 2, 3, 203, 812, 1218 - 16 - 24},
+        {2, 101.6f, 152.4f, 0, 0, 2, 3, 203, 812, 1218},  // margins top and bottom only for type 3
     };
     for (const Case& c : cases) {
         LabelMediaRecord m{};

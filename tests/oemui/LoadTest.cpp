@@ -73,6 +73,33 @@ TEST_F(LoadTest, BothLibraryNamesServeThePlugIn)
     }
 }
 
+TEST_F(LoadTest, EntryRoutineFallsBackToTheOwnModule)
+{
+    HINSTANCE hOwn = reinterpret_cast<HINSTANCE>(&g_cComponents);  // any address stands for the own module
+    ASSERT_EQ(g_hResourceModule, nullptr);
+    EXPECT_TRUE(DllMain(hOwn, DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_EQ(g_hResourceModule, hOwn) << "no resource library installed";
+    EXPECT_TRUE(DllMain(hOwn, DLL_PROCESS_DETACH, nullptr));
+    EXPECT_EQ(g_hResourceModule, nullptr);
+}
+
+#ifdef KW_RESOURCE_SO
+TEST_F(LoadTest, EntryRoutineLoadsTheInstalledResourceLibrary)
+{
+    Install(KW_RESOURCE_SO, "KWMD37Ar");
+    HINSTANCE hOwn = reinterpret_cast<HINSTANCE>(&g_cComponents);
+    ASSERT_TRUE(DllMain(hOwn, DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_NE(g_hResourceModule, nullptr);
+    EXPECT_NE(g_hResourceModule, hOwn);
+    HINSTANCE hLoaded = g_hResourceModule;
+    // A second attach keeps the library already chosen.
+    DllMain(hOwn, DLL_PROCESS_ATTACH, nullptr);
+    EXPECT_EQ(g_hResourceModule, hLoaded);
+    DllMain(hOwn, DLL_PROCESS_DETACH, nullptr);
+    EXPECT_EQ(g_hResourceModule, nullptr);
+}
+#endif
+
 TEST(StringTable, ModelListTexts)
 {
     UINT count = 0;

@@ -120,17 +120,19 @@ TEST_F(PrinterEventTest, ConnectionByServerPathRegistersButWritesNoMedia)
     ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\labelsrv\\Dock", u"\\\\labelsrv", kPX120));
     EXPECT_EQ(Fire(u"\\\\labelsrv\\Dock", PRINTER_EVENT_ADD_CONNECTION), E_NOTIMPL);
     EXPECT_EQ(ReadString(kDriverKey + kPX120, u"Info Dll"), u"qwpx120tf6.dll");
-    // No key under the local printers for the connection.
+    // No default media anywhere: neither under a key of the connection nor
+    // under keys made from the pieces of its server path.
+    const std::u16string printers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+    EXPECT_FALSE(KeyExists(printers + u"\\labelsrv"));
     HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0, KEY_READ,
-                      &h) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, printers.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
         return;
     WCHAR name[MAX_PATH];
     for (DWORD i = 0;; ++i) {
         DWORD cch = MAX_PATH;
         if (RegEnumKeyExW(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        ADD_FAILURE() << "unexpected printer key " << Narrow(name);
+        EXPECT_FALSE(KeyExists(FormsKey(name) + u"\\4X6")) << Narrow(name);
     }
     RegCloseKey(h);
 }

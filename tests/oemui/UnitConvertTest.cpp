@@ -35,9 +35,10 @@ TEST(RoundHalfUp, SinglePrecisionProductTruncatedThenHalfUp)
 
 TEST(RoundHalfUp, DiffersFromDoublePrecision)
 {
-    // In double precision 2.675 * 1000 is 2674.99..., which would round down.
-    EXPECT_EQ(static_cast<unsigned>(2.675 * 1000.0), 2674u);
-    EXPECT_EQ(RoundHalfUp(2.675f, 2), 2.68f);
+    // In double precision 1.005 * 1000 is 1004.99..., which would round down
+    // to 1.00; the single-precision product is exactly 1005.
+    EXPECT_EQ(static_cast<unsigned>(1.005 * 1000.0), 1004u);
+    EXPECT_EQ(RoundHalfUp(1.005f, 2), 1.01f);
 }
 
 TEST(UnitConversion, MillimetresAndInchesKeepTheSign)

@@ -49,10 +49,17 @@ protected:
         setenv("KW_MACHINE", (dir + "/machine").c_str(), 1);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " init"), 0);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " install-printer " + Quote(printer) + " " + Quote(driver)), 0);
-        // The 4 x 6 inch medium as a spooler form of the printer.
-        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-media " + Quote(printer) +
-                             " 4X6 0 1 1016 1524 0 0 0 0 0 30 0 30 0"),
-                  0);
+        // The 4 x 6 inch medium as a spooler form of the printer, as the
+        // media manager registers it.
+        PlatTest_SetMachineFolder((dir + "/machine").c_str());
+        HANDLE hPrinter = nullptr;
+        PRINTER_DEFAULTSW defaults{};
+        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+        ASSERT_TRUE(OpenPrinterW(u"Label Printer", &hPrinter, &defaults));
+        LabelMediaRecord rec{};
+        GetBuiltInMediaDefaults(u"Quenwick HK-94 (203 dpi)", u"4X6", &rec);
+        AddOrSetSpoolerForm(hPrinter, u"4X6", &rec);
+        ClosePrinter(hPrinter);
     }
     void TearDown() override { (void)std::system(("rm -rf " + Quote(dir)).c_str()); }
 
