@@ -96,7 +96,8 @@ TEST_F(UiMediaTest, BuiltInFormsPerModel)
     ASSERT_TRUE(AddPrinter(u"Narrow", kMV510B));
     Printer h(u"Narrow");
     RegisterBuiltInForms(h.get());
-    const FormInfo* form = FindForm(ListForms(h.get()), u"2X4");
+    const std::vector<FormInfo> narrowForms = ListForms(h.get());
+    const FormInfo* form = FindForm(narrowForms, u"2X4");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->size.cx, 50800);
     EXPECT_EQ(form->size.cy, 101600);
