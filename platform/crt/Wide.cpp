@@ -19,6 +19,93 @@ size_t wcsnlen(const char16_t* s, size_t maxCount)
     return n;
 }
 
+namespace {
+
+// The secure copies, shared by the wide and the narrow names.
+template <typename C> size_t TextLen(const C* s, size_t maxCount = SIZE_MAX)
+{
+    size_t n = 0;
+    while (n < maxCount && s[n]) ++n;
+    return n;
+}
+
+template <typename C> errno_t CopyS(C* dst, size_t dstSize, const C* src)
+{
+    if (!dst || dstSize == 0) return EINVAL;
+    if (!src) {
+        dst[0] = 0;
+        return EINVAL;
+    }
+    size_t n = TextLen(src);
+    if (n >= dstSize) {
+        dst[0] = 0;
+        return ERANGE;
+    }
+    memcpy(dst, src, (n + 1) * sizeof(C));
+    return 0;
+}
+
+template <typename C> errno_t CopyNS(C* dst, size_t dstSize, const C* src, size_t count)
+{
+    if (!dst || dstSize == 0) return EINVAL;
+    if (!src) {
+        dst[0] = 0;
+        return count == 0 ? 0 : EINVAL;
+    }
+    size_t n = TextLen(src, count == _TRUNCATE ? dstSize : count);
+    if (n >= dstSize) {
+        if (count == _TRUNCATE) {
+            memcpy(dst, src, (dstSize - 1) * sizeof(C));
+            dst[dstSize - 1] = 0;
+            return STRUNCATE;
+        }
+        dst[0] = 0;
+        return ERANGE;
+    }
+    memcpy(dst, src, n * sizeof(C));
+    dst[n] = 0;
+    return 0;
+}
+
+template <typename C> errno_t CatS(C* dst, size_t dstSize, const C* src)
+{
+    if (!dst || dstSize == 0) return EINVAL;
+    size_t have = TextLen(dst, dstSize);
+    if (have == dstSize || !src) {
+        dst[0] = 0;
+        return EINVAL;
+    }
+    size_t n = TextLen(src);
+    if (have + n >= dstSize) {
+        dst[0] = 0;
+        return ERANGE;
+    }
+    memcpy(dst + have, src, (n + 1) * sizeof(C));
+    return 0;
+}
+
+// Writes a formatted text under the _snprintf_s rules: at most count
+// characters (_TRUNCATE: what fits), -1 when cut or when it cannot fit.
+template <typename C> int PutCounted(C* buf, size_t size, size_t count, const std::basic_string<C>& out)
+{
+    size_t limit = count == _TRUNCATE ? size - 1 : count;
+    if (limit >= size) {
+        // count does not fit the buffer: only a text that fits is written.
+        if (out.size() >= size) {
+            buf[0] = 0;
+            return -1;
+        }
+        limit = out.size();
+    }
+    bool cut = out.size() > limit;
+    size_t n = cut ? limit : out.size();
+    memcpy(buf, out.data(), n * sizeof(C));
+    buf[n] = 0;
+    return cut ? -1 : (int)n;
+}
+
+}  // namespace
+
 int wcscmp(const char16_t* a, const char16_t* b)
 {
     while (*a && *a == *b) ++a, ++b;
@@ -110,60 +197,14 @@ char16_t* wmemset(char16_t* dst, char16_t c, size_t n)
     return dst;
 }
 
-errno_t wcscpy_s(char16_t* dst, size_t dstSize, const char16_t* src)
-{
-    if (!dst || dstSize == 0) return EINVAL;
-    if (!src) {
-        dst[0] = 0;
-        return EINVAL;
-    }
-    size_t n = wcslen(src);
-    if (n >= dstSize) {
-        dst[0] = 0;
-        return ERANGE;
-    }
-    memcpy(dst, src, (n + 1) * sizeof(char16_t));
-    return 0;
-}
+errno_t wcscpy_s(char16_t* dst, size_t dstSize, const char16_t* src) { return CopyS(dst, dstSize, src); }
 
 errno_t wcsncpy_s(char16_t* dst, size_t dstSize, const char16_t* src, size_t count)
 {
-    if (!dst || dstSize == 0) return EINVAL;
-    if (!src) {
-        dst[0] = 0;
-        return count == 0 ? 0 : EINVAL;
-    }
-    size_t n = wcsnlen(src, count == _TRUNCATE ? dstSize : count);
-    if (n >= dstSize) {
-        if (count == _TRUNCATE) {
-            memcpy(dst, src, (dstSize - 1) * sizeof(char16_t));
-            dst[dstSize - 1] = 0;
-            return STRUNCATE;
-        }
-        dst[0] = 0;
-        return ERANGE;
-    }
-    memcpy(dst, src, n * sizeof(char16_t));
-    dst[n] = 0;
-    return 0;
+    return CopyNS(dst, dstSize, src, count);
 }
 
-errno_t wcscat_s(char16_t* dst, size_t dstSize, const char16_t* src)
-{
-    if (!dst || dstSize == 0) return EINVAL;
-    size_t have = wcsnlen(dst, dstSize);
-    if (have == dstSize || !src) {
-        dst[0] = 0;
-        return EINVAL;
-    }
-    size_t n = wcslen(src);
-    if (have + n >= dstSize) {
-        dst[0] = 0;
-        return ERANGE;
-    }
-    memcpy(dst + have, src, (n + 1) * sizeof(char16_t));
-    return 0;
-}
+errno_t wcscat_s(char16_t* dst, size_t dstSize, const char16_t* src) { return CatS(dst, dstSize, src); }
 
 errno_t wcsncat_s(char16_t* dst, size_t dstSize, const char16_t* src, size_t count)
 {
@@ -192,7 +233,8 @@ errno_t wcsncat_s(char16_t* dst, size_t dstSize, const char16_t* src, size_t cou
 char16_t towupper(char16_t c) { return kw::FoldUpper(c); }
 char16_t towlower(char16_t c) { return kw::FoldLower(c); }
 
-errno_t _wcsupr_s(char16_t* s, size_t size)
+namespace {
+errno_t FoldCaseS(char16_t* s, size_t size, char16_t (*fold)(char16_t))
 {
     if (!s || size == 0) return EINVAL;
     size_t n = wcsnlen(s, size);
@@ -200,21 +242,13 @@ errno_t _wcsupr_s(char16_t* s, size_t size)
         s[0] = 0;
         return EINVAL;
     }
-    for (size_t i = 0; i < n; ++i) s[i] = kw::FoldUpper(s[i]);
+    for (size_t i = 0; i < n; ++i) s[i] = fold(s[i]);
     return 0;
 }
+}  // namespace
 
-errno_t _wcslwr_s(char16_t* s, size_t size)
-{
-    if (!s || size == 0) return EINVAL;
-    size_t n = wcsnlen(s, size);
-    if (n == size) {
-        s[0] = 0;
-        return EINVAL;
-    }
-    for (size_t i = 0; i < n; ++i) s[i] = kw::FoldLower(s[i]);
-    return 0;
-}
+errno_t _wcsupr_s(char16_t* s, size_t size) { return FoldCaseS(s, size, kw::FoldUpper); }
+errno_t _wcslwr_s(char16_t* s, size_t size) { return FoldCaseS(s, size, kw::FoldLower); }
 
 char16_t* _wcsupr(char16_t* s)
 {
@@ -244,36 +278,33 @@ std::string NarrowNumber(const char16_t* s, size_t& lead)
     for (size_t i = lead; s[i] && s[i] < 0x80; ++i) out += (char)s[i];
     return out;
 }
+
+// Reads the leading number with the C library's reader, setting *end past
+// what it took (to s when it took nothing).
+template <typename Read> auto ReadNumber(const char16_t* s, char16_t** end, Read read)
+{
+    size_t lead;
+    std::string n = NarrowNumber(s, lead);
+    char* e = nullptr;
+    auto v = read(n.c_str(), &e);
+    if (end) *end = const_cast<char16_t*>(e == n.c_str() ? s : s + lead + (e - n.c_str()));
+    return v;
+}
 }  // namespace
 
 long wcstol(const char16_t* s, char16_t** end, int base)
 {
-    size_t lead;
-    std::string n = NarrowNumber(s, lead);
-    char* e = nullptr;
-    long v = strtol(n.c_str(), &e, base);
-    if (end) *end = const_cast<char16_t*>(e == n.c_str() ? s : s + lead + (e - n.c_str()));
-    return v;
+    return ReadNumber(s, end, [base](const char* p, char** e) { return strtol(p, e, base); });
 }
 
 unsigned long wcstoul(const char16_t* s, char16_t** end, int base)
 {
-    size_t lead;
-    std::string n = NarrowNumber(s, lead);
-    char* e = nullptr;
-    unsigned long v = strtoul(n.c_str(), &e, base);
-    if (end) *end = const_cast<char16_t*>(e == n.c_str() ? s : s + lead + (e - n.c_str()));
-    return v;
+    return ReadNumber(s, end, [base](const char* p, char** e) { return strtoul(p, e, base); });
 }
 
 double wcstod(const char16_t* s, char16_t** end)
 {
-    size_t lead;
-    std::string n = NarrowNumber(s, lead);
-    char* e = nullptr;
-    double v = strtod(n.c_str(), &e);
-    if (end) *end = const_cast<char16_t*>(e == n.c_str() ? s : s + lead + (e - n.c_str()));
-    return v;
+    return ReadNumber(s, end, [](const char* p, char** e) { return strtod(p, e); });
 }
 
 int _wtoi(const char16_t* s)
@@ -388,20 +419,7 @@ int _vsnwprintf_s(char16_t* buf, size_t size, size_t count, const char16_t* fmt,
         buf[0] = 0;
         return -1;
     }
-    size_t limit = count == _TRUNCATE ? size - 1 : count;
-    if (limit >= size) {
-        // count does not fit the buffer: only a text that fits is written.
-        if (out.size() >= size) {
-            buf[0] = 0;
-            return -1;
-        }
-        limit = out.size();
-    }
-    bool cut = out.size() > limit;
-    size_t n = cut ? limit : out.size();
-    memcpy(buf, out.data(), n * sizeof(char16_t));
-    buf[n] = 0;
-    return cut ? -1 : (int)n;
+    return PutCounted(buf, size, count, out);
 }
 
 int _snwprintf_s(char16_t* buf, size_t size, size_t count, const char16_t* fmt, ...)
@@ -447,60 +465,14 @@ int _scwprintf(const char16_t* fmt, ...)
 
 // ---- narrow ---------------------------------------------------------------------------
 
-errno_t strcpy_s(char* dst, size_t dstSize, const char* src)
-{
-    if (!dst || dstSize == 0) return EINVAL;
-    if (!src) {
-        dst[0] = 0;
-        return EINVAL;
-    }
-    size_t n = strlen(src);
-    if (n >= dstSize) {
-        dst[0] = 0;
-        return ERANGE;
-    }
-    memcpy(dst, src, n + 1);
-    return 0;
-}
+errno_t strcpy_s(char* dst, size_t dstSize, const char* src) { return CopyS(dst, dstSize, src); }
 
 errno_t strncpy_s(char* dst, size_t dstSize, const char* src, size_t count)
 {
-    if (!dst || dstSize == 0) return EINVAL;
-    if (!src) {
-        dst[0] = 0;
-        return count == 0 ? 0 : EINVAL;
-    }
-    size_t n = strnlen(src, count == _TRUNCATE ? dstSize : count);
-    if (n >= dstSize) {
-        if (count == _TRUNCATE) {
-            memcpy(dst, src, dstSize - 1);
-            dst[dstSize - 1] = 0;
-            return STRUNCATE;
-        }
-        dst[0] = 0;
-        return ERANGE;
-    }
-    memcpy(dst, src, n);
-    dst[n] = 0;
-    return 0;
+    return CopyNS(dst, dstSize, src, count);
 }
 
-errno_t strcat_s(char* dst, size_t dstSize, const char* src)
-{
-    if (!dst || dstSize == 0) return EINVAL;
-    size_t have = strnlen(dst, dstSize);
-    if (have == dstSize || !src) {
-        dst[0] = 0;
-        return EINVAL;
-    }
-    size_t n = strlen(src);
-    if (have + n >= dstSize) {
-        dst[0] = 0;
-        return ERANGE;
-    }
-    memcpy(dst + have, src, n + 1);
-    return 0;
-}
+errno_t strcat_s(char* dst, size_t dstSize, const char* src) { return CatS(dst, dstSize, src); }
 
 int sprintf_s(char* buf, size_t size, const char* fmt, ...)
 {
@@ -535,19 +507,7 @@ int _snprintf_s(char* buf, size_t size, size_t count, const char* fmt, ...)
         return -1;
     }
     out.resize((size_t)r);
-    size_t limit = count == _TRUNCATE ? size - 1 : count;
-    if (limit >= size) {
-        if (out.size() >= size) {
-            buf[0] = 0;
-            return -1;
-        }
-        limit = out.size();
-    }
-    bool cut = out.size() > limit;
-    size_t n = cut ? limit : out.size();
-    memcpy(buf, out.data(), n);
-    buf[n] = 0;
-    return cut ? -1 : (int)n;
+    return PutCounted(buf, size, count, out);
 }
 
 int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
