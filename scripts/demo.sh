@@ -45,12 +45,8 @@ if [ -x build/bin/make-label-sheet ]; then
   build/bin/kw-machine add-printer "$CROP_PRINTER" "$CROP_PRINTER"
   echo "Labels on the sheet:"
   build/bin/make-label-sheet "$CROP_OUT/sheet.pgm" 300 2 5
-  # The model's limits and plain print settings are given with the job; crop
-  # print cuts the sheet into labels of the 4X4 medium.
+  # Crop print cuts the sheet into labels of the 4X4 medium.
   build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Label sheet" --form "A4" \
-    --set "szDriverName=$CROP_PRINTER" --set dwDpi=300 --set fPrintWidth=104 --set fMaxWidth=104 \
-    --set fMinLength=5 --set byUseCurrentPrinter=1 --set dwCutInterval=1 --set dwScaleX=1000 \
-    --set dwScaleY=1000 --set byGraphicFormat=1 \
     --set byCropPrint=1 --set byCropPrintMode=0 --set szLabelPaperSize=4X4 \
     --out "$CROP_OUT/job.prn" "$CROP_OUT/sheet.pgm"
   if [ -s "$CROP_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then

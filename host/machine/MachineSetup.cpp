@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "MachineCommand.h"
+#include "UiEvents.h"
 
 namespace {
 
@@ -150,13 +151,13 @@ int RunAddPrinter(int argc, char** argv)
                      static_cast<unsigned>(GetLastError()));
         return 1;
     }
-    // The spooler tells the printer's UI plug-in about a new printer here.
     ClosePrinter(hPrinter);
     std::printf("added printer \"%s\" (%s)\n", argv[1], argv[2]);
-    return 0;
+    // The spooler tells the printer's UI plug-in about the new printer.
+    return InitialisePrinter(printerName.c_str());
 }
 
 MachineCommand s_init("init", "make the machine and install the built driver files", RunInit);
-MachineCommand s_addPrinter("add-printer", "NAME DRIVERNAME  add a local printer of a driver", RunAddPrinter);
+MachineCommand s_addPrinter("add-printer", "NAME DRIVERNAME  add a local printer of a driver and initialise it", RunAddPrinter);
 
 }  // namespace

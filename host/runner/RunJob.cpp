@@ -11,7 +11,6 @@
 
 #include "ModelTables.h"
 #include "PageImage.h"
-#include "UiDefaults.h"
 #include "UiPlugin.h"
 
 namespace {
@@ -395,6 +394,13 @@ int RunJob(const JobOptions& options)
         if (options.dpi > 0) dpi = static_cast<DWORD>(options.dpi);
         else if (GetModelLimits(printer.driverName.c_str(), &limits)) dpi = limits.dwDpi;
 
+        // An application lists the printer's papers before it prints; through
+        // the host this lets the UI plug-in register the media as forms.
+        if (!UiPlugin_QueryPapers(printer.hPrinter, printer.name.data())) {
+            std::fprintf(stderr, "kw-runjob: the UI plug-in's paper query failed\n");
+            break;
+        }
+
         // The job's DEVMODE: the plug-ins' defaults, the job's settings, then
         // the render plug-in's merge into the live block.
         OEMDMPARAM dmParam = {};
@@ -418,7 +424,7 @@ int RunJob(const JobOptions& options)
             std::fprintf(stderr, "kw-runjob: DevMode defaults failed\n");
             break;
         }
-        if (!ApplyUiPluginDefaults(printer.hPrinter, &defaultPublic, reinterpret_cast<OEMDEV*>(defaultPrivate.data()),
+        if (!UiPlugin_ApplyDefaults(printer.hPrinter, &defaultPublic, reinterpret_cast<OEMDEV*>(defaultPrivate.data()),
                                    cbPrivate)) {
             std::fprintf(stderr, "kw-runjob: the UI plug-in's defaults failed\n");
             break;

@@ -66,3 +66,20 @@ bool UiPlugin_Merge(HANDLE hPrinter, DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, 
     param.cbBufSize = cbPrivate;
     return SUCCEEDED(plugin.get()->DevMode(OEMDM_MERGE, &param));
 }
+
+bool UiPlugin_QueryPapers(HANDLE hPrinter, PWSTR pszPrinterName)
+{
+    UiPlugin plugin;
+    bool bMissing = false;
+    if (!plugin.Load(&bMissing))
+        return bMissing;
+    for (WORD wCapability : {static_cast<WORD>(DC_FIELDS), static_cast<WORD>(DC_PAPERNAMES)}) {
+        DWORD dwResult = 0;
+        const HRESULT hr = plugin.get()->DeviceCapabilities(nullptr, hPrinter, pszPrinterName, wCapability, nullptr,
+                                                            nullptr, nullptr, 0, &dwResult);
+        // E_NOTIMPL hands the answer back to the host; it is no failure.
+        if (FAILED(hr) && hr != E_NOTIMPL)
+            return false;
+    }
+    return true;
+}

@@ -81,6 +81,12 @@ private:
 // left alone); false when the plug-in is present but fails.
 bool UiPlugin_ApplyDefaults(HANDLE hPrinter, DEVMODEW* pPublicDM, OEMDEV* pPrivateDM, DWORD cbPrivate);
 
+// What an application's paper query does before it prints: the host hands
+// DeviceCapabilities for the DEVMODE fields and the paper names to the UI
+// plug-in, which registers the built-in and stored media as spooler forms
+// and leaves the answers to the host.  Same results as UiPlugin_ApplyDefaults.
+bool UiPlugin_QueryPapers(HANDLE hPrinter, PWSTR pszPrinterName);
+
 // The UI plug-in's merge of a job's settings (public and private, "in") into
 // the live DEVMODE ("out"), as the host does when an application's DEVMODE
 // meets the printer's.  Same results as UiPlugin_ApplyDefaults.

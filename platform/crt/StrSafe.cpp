@@ -30,6 +30,24 @@ template <typename C> HRESULT CopyAt(C* dst, size_t cchDest, size_t at, const C*
     return cut ? STRSAFE_E_INSUFFICIENT_BUFFER : S_OK;
 }
 
+// Appends at most cchToCopy characters of src to the text in dst.
+template <typename C> HRESULT CatAt(C* dst, size_t cchDest, const C* src, size_t cchToCopy)
+{
+    if (!dst || cchDest == 0) return STRSAFE_E_INVALID_PARAMETER;
+    return CopyAt<C>(dst, cchDest, Len(dst, cchDest), src, cchToCopy);
+}
+
+template <typename C> HRESULT LengthOf(const C* psz, size_t cchMax, size_t* pcch)
+{
+    if (!psz || cchMax > STRSAFE_MAX_CCH) {
+        if (pcch) *pcch = 0;
+        return STRSAFE_E_INVALID_PARAMETER;
+    }
+    size_t n = Len(psz, cchMax);
+    if (pcch) *pcch = n == cchMax ? 0 : n;
+    return n == cchMax ? STRSAFE_E_INVALID_PARAMETER : S_OK;
+}
+
 HRESULT PrintW(LPWSTR dst, size_t cch, LPCWSTR fmt, va_list ap)
 {
     if (!dst || cch == 0 || cch > STRSAFE_MAX_CCH) return STRSAFE_E_INVALID_PARAMETER;
@@ -63,26 +81,9 @@ extern "C" {
 
 HRESULT StringCchCopyW(LPWSTR d, size_t cch, LPCWSTR s) { return CopyAt<char16_t>(d, cch, 0, s, STRSAFE_MAX_CCH); }
 HRESULT StringCchCopyNW(LPWSTR d, size_t cch, LPCWSTR s, size_t n) { return CopyAt<char16_t>(d, cch, 0, s, n); }
-HRESULT StringCchCatW(LPWSTR d, size_t cch, LPCWSTR s)
-{
-    if (!d || cch == 0) return STRSAFE_E_INVALID_PARAMETER;
-    return CopyAt<char16_t>(d, cch, Len(d, cch), s, STRSAFE_MAX_CCH);
-}
-HRESULT StringCchCatNW(LPWSTR d, size_t cch, LPCWSTR s, size_t n)
-{
-    if (!d || cch == 0) return STRSAFE_E_INVALID_PARAMETER;
-    return CopyAt<char16_t>(d, cch, Len(d, cch), s, n);
-}
-HRESULT StringCchLengthW(LPCWSTR psz, size_t cchMax, size_t* pcch)
-{
-    if (!psz || cchMax > STRSAFE_MAX_CCH) {
-        if (pcch) *pcch = 0;
-        return STRSAFE_E_INVALID_PARAMETER;
-    }
-    size_t n = Len(psz, cchMax);
-    if (pcch) *pcch = n == cchMax ? 0 : n;
-    return n == cchMax ? STRSAFE_E_INVALID_PARAMETER : S_OK;
-}
+HRESULT StringCchCatW(LPWSTR d, size_t cch, LPCWSTR s) { return CatAt<char16_t>(d, cch, s, STRSAFE_MAX_CCH); }
+HRESULT StringCchCatNW(LPWSTR d, size_t cch, LPCWSTR s, size_t n) { return CatAt<char16_t>(d, cch, s, n); }
+HRESULT StringCchLengthW(LPCWSTR psz, size_t cchMax, size_t* pcch) { return LengthOf(psz, cchMax, pcch); }
 HRESULT StringCchVPrintfW(LPWSTR d, size_t cch, LPCWSTR fmt, va_list ap) { return PrintW(d, cch, fmt, ap); }
 HRESULT StringCchPrintfW(LPWSTR d, size_t cch, LPCWSTR fmt, ...)
 {
@@ -112,21 +113,8 @@ HRESULT StringCbLengthW(LPCWSTR psz, size_t cbMax, size_t* pcb)
 
 HRESULT StringCchCopyA(LPSTR d, size_t cch, LPCSTR s) { return CopyAt<char>(d, cch, 0, s, STRSAFE_MAX_CCH); }
 HRESULT StringCchCopyNA(LPSTR d, size_t cch, LPCSTR s, size_t n) { return CopyAt<char>(d, cch, 0, s, n); }
-HRESULT StringCchCatA(LPSTR d, size_t cch, LPCSTR s)
-{
-    if (!d || cch == 0) return STRSAFE_E_INVALID_PARAMETER;
-    return CopyAt<char>(d, cch, Len(d, cch), s, STRSAFE_MAX_CCH);
-}
-HRESULT StringCchLengthA(LPCSTR psz, size_t cchMax, size_t* pcch)
-{
-    if (!psz || cchMax > STRSAFE_MAX_CCH) {
-        if (pcch) *pcch = 0;
-        return STRSAFE_E_INVALID_PARAMETER;
-    }
-    size_t n = Len(psz, cchMax);
-    if (pcch) *pcch = n == cchMax ? 0 : n;
-    return n == cchMax ? STRSAFE_E_INVALID_PARAMETER : S_OK;
-}
+HRESULT StringCchCatA(LPSTR d, size_t cch, LPCSTR s) { return CatAt<char>(d, cch, s, STRSAFE_MAX_CCH); }
+HRESULT StringCchLengthA(LPCSTR psz, size_t cchMax, size_t* pcch) { return LengthOf(psz, cchMax, pcch); }
 HRESULT StringCchPrintfA(LPSTR d, size_t cch, LPCSTR fmt, ...)
 {
     va_list ap;

@@ -161,6 +161,31 @@ void* ModuleOwnSymbol(HMODULE hModule, const char* name)
 
 }  // namespace kw
 
+namespace {
+// Copies at most nSize - 1 characters; a cut name returns nSize with
+// ERROR_INSUFFICIENT_BUFFER, as Windows does.
+template <typename C> DWORD PutModuleName(const std::basic_string<C>& name, C* lpFilename, DWORD nSize)
+{
+    if (name.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (!lpFilename || nSize == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (name.size() >= nSize) {
+        memcpy(lpFilename, name.data(), (nSize - 1) * sizeof(C));
+        lpFilename[nSize - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    memcpy(lpFilename, name.c_str(), (name.size() + 1) * sizeof(C));
+    SetLastError(ERROR_SUCCESS);
+    return (DWORD)name.size();
+}
+}  // namespace
+
 extern "C" {
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) { return Load(kw::View(lpLibFileName)); }
@@ -246,50 +271,14 @@ static std::u16string ModuleFileName(HMODULE hModule)
     return win;
 }
 
-// Copies at most nSize - 1 characters; a cut name returns nSize with
-// ERROR_INSUFFICIENT_BUFFER, as Windows does.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
-    std::u16string name = ModuleFileName(hModule);
-    if (name.empty()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    if (!lpFilename || nSize == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (name.size() >= nSize) {
-        memcpy(lpFilename, name.data(), (nSize - 1) * sizeof(char16_t));
-        lpFilename[nSize - 1] = 0;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    memcpy(lpFilename, name.c_str(), (name.size() + 1) * sizeof(char16_t));
-    SetLastError(ERROR_SUCCESS);
-    return (DWORD)name.size();
+    return PutModuleName(ModuleFileName(hModule), lpFilename, nSize);
 }
 
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {
-    std::string name = kw::ToAcp(ModuleFileName(hModule));
-    if (name.empty()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    if (!lpFilename || nSize == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (name.size() >= nSize) {
-        memcpy(lpFilename, name.data(), nSize - 1);
-        lpFilename[nSize - 1] = 0;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    memcpy(lpFilename, name.c_str(), name.size() + 1);
-    SetLastError(ERROR_SUCCESS);
-    return (DWORD)name.size();
+    return PutModuleName(kw::ToAcp(ModuleFileName(hModule)), lpFilename, nSize);
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }

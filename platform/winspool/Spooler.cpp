@@ -46,6 +46,18 @@ PrinterHandle* GetHandle(HANDLE h)
     return it == Handles().end() ? nullptr : *it;
 }
 
+// The handle of a printer with a document started, or null with the last
+// error set.
+PrinterHandle* DocHandle(HANDLE h)
+{
+    PrinterHandle* ph = GetHandle(h);
+    if (!ph || !ph->jobId) {
+        SetLastError(ph ? ERROR_SPL_NO_STARTDOC : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return ph;
+}
+
 // The printer of a handle inside a transaction; sets the last error.
 SpoolPrinter* PrinterOf(SpoolerTransaction& tx, HANDLE h, PrinterHandle** out = nullptr)
 {
@@ -1026,45 +1038,20 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     return j.id;
 }
 
-BOOL EndDocPrinter(HANDLE hPrinter)
+namespace {
+BOOL EndDoc(HANDLE hPrinter, bool bAbort)
 {
-    PrinterHandle* ph = GetHandle(hPrinter);
-    if (!ph) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!ph->jobId) {
-        SetLastError(ERROR_SPL_NO_STARTDOC);
-        return FALSE;
-    }
-    EndJob(ph, false);
+    PrinterHandle* ph = DocHandle(hPrinter);
+    if (!ph) return FALSE;
+    EndJob(ph, bAbort);
     return TRUE;
 }
+}  // namespace
 
-BOOL AbortPrinter(HANDLE hPrinter)
-{
-    PrinterHandle* ph = GetHandle(hPrinter);
-    if (!ph) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!ph->jobId) {
-        SetLastError(ERROR_SPL_NO_STARTDOC);
-        return FALSE;
-    }
-    EndJob(ph, true);
-    return TRUE;
-}
+BOOL EndDocPrinter(HANDLE hPrinter) { return EndDoc(hPrinter, false); }
+BOOL AbortPrinter(HANDLE hPrinter) { return EndDoc(hPrinter, true); }
 
-BOOL StartPagePrinter(HANDLE hPrinter)
-{
-    PrinterHandle* ph = GetHandle(hPrinter);
-    if (!ph || !ph->jobId) {
-        SetLastError(ph ? ERROR_SPL_NO_STARTDOC : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
-}
+BOOL StartPagePrinter(HANDLE hPrinter) { return DocHandle(hPrinter) ? TRUE : FALSE; }
 
 BOOL EndPagePrinter(HANDLE hPrinter) { return StartPagePrinter(hPrinter); }
 
@@ -1072,11 +1059,8 @@ BOOL EndPagePrinter(HANDLE hPrinter) { return StartPagePrinter(hPrinter); }
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
 {
     if (pcWritten) *pcWritten = 0;
-    PrinterHandle* ph = GetHandle(hPrinter);
-    if (!ph || !ph->jobId) {
-        SetLastError(ph ? ERROR_SPL_NO_STARTDOC : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    PrinterHandle* ph = DocHandle(hPrinter);
+    if (!ph) return FALSE;
     if (!pBuf && cbBuf) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

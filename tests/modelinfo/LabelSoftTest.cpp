@@ -48,7 +48,7 @@ protected:
 
 TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 {
-    ProgramRun install = Machine("install-printer Shipping 'Quenwick HK-94 (203 dpi)'");
+    ProgramRun install = Machine("add-printer Shipping 'Quenwick HK-94 (203 dpi)'");
     ASSERT_EQ(install.exitCode, 0) << install.output;
     // The installation stored "2X4", "4X4" and "4X6"; two of them are papers.
     AddForm(u"Shipping", u"4X6");
@@ -82,7 +82,7 @@ TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 TEST_F(LabelSoftTest, SaysPlainlyWhenTheLibraryCannotBeHad)
 {
     // A model whose library is not built here.
-    ProgramRun install = Machine("install-printer Old 'Quenwick HK-705D (203 dpi)'");
+    ProgramRun install = Machine("add-printer Old 'Quenwick HK-705D (203 dpi)'");
     ASSERT_EQ(install.exitCode, 0) << install.output;
     ProgramRun run = LabelSoft("'Quenwick HK-705D (203 dpi)'");
     EXPECT_EQ(run.exitCode, 1);
@@ -90,7 +90,7 @@ TEST_F(LabelSoftTest, SaysPlainlyWhenTheLibraryCannotBeHad)
         << run.output;
 
     // Registered, but no printer of the model remains: the library refuses to load.
-    install = Machine("install-printer Ship 'Quenwick HK-84 (203 dpi)'");
+    install = Machine("add-printer Ship 'Quenwick HK-84 (203 dpi)'");
     ASSERT_EQ(install.exitCode, 0) << install.output;
     HANDLE hPrinter = nullptr;
     ASSERT_TRUE(OpenPrinterW(u"Ship", &hPrinter, nullptr));

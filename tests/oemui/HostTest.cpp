@@ -23,7 +23,7 @@ protected:
 TEST_F(HostTest, InstallingAPrinterWritesItsMediaAndRegistration)
 {
     ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " init"), 0);
-    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " install-printer 'Dock 3' 'Quenwick PX-120 (203 dpi)'"), 0);
+    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer 'Dock 3' 'Quenwick PX-120 (203 dpi)'"), 0);
     PlatTest_SetMachineFolder(folder_.c_str());  // read what the other process wrote
     EXPECT_EQ(ReadString(u"SOFTWARE\\Quenwick Systems\\Quill-mark\\Driver\\3.0\\Quenwick PX-120 (203 dpi)",
                          u"Info Dll"),
@@ -35,7 +35,7 @@ TEST_F(HostTest, InstallingAPrinterWritesItsMediaAndRegistration)
 TEST_F(HostTest, AJobGoesThroughTheUiPluginsMerge)
 {
     ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " init"), 0);
-    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " install-printer Dock 'Quenwick HK-80 (203 dpi)'"), 0);
+    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer Dock 'Quenwick HK-80 (203 dpi)'"), 0);
     const std::string page = folder_ + "/page.pgm";
     {
         std::ofstream out(page, std::ios::binary);

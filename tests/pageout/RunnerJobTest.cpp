@@ -48,7 +48,7 @@ protected:
         (void)std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
         setenv("KW_MACHINE", (dir + "/machine").c_str(), 1);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " init"), 0);
-        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " install-printer " + Quote(printer) + " " + Quote(driver)), 0);
+        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-printer " + Quote(printer) + " " + Quote(driver)), 0);
         // The 4 x 6 inch medium as a spooler form of the printer, as the
         // media manager registers it.
         PlatTest_SetMachineFolder((dir + "/machine").c_str());
