@@ -180,6 +180,45 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
     }
 }
 
+// Scans a copy of the binary image turned by nDegrees with *pConfig and
+// appends what it finds, mapped back, to pList; with pEraseFrom, then erases
+// every symbol of the list from it. Failures go to the error history at
+// nPoint (no memory for the copy), nPoint + 2 (turning), nPoint + 4 (no
+// memory for the list), nPoint + 6 (scanning) and nPoint + 8 (erasing).
+int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfig, BarcodeResultList* pList,
+               ImageBuffer* pEraseFrom, uint32_t nPoint)
+{
+    const int32_t W = pBin->width, H = pBin->height;
+    int rc = DETECT_OK;
+    ImageBuffer turned;
+    std::memset(&turned, 0, sizeof(turned));
+    turned.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+    BarcodeResultList* pTurned = nullptr;
+    if (!turned.pixels) {
+        RecordReader(ERRCAT_NO_MEMORY, nPoint);
+        rc = DETECT_NO_MEMORY;
+    } else if (RotateImagePacked(pBin, &turned, nDegrees) != 0) {
+        RecordReader(ERRCAT_STEP_FAILED, nPoint + 2);
+        rc = DETECT_STEP_FAILED;
+    } else if (!(pTurned = NewResultList())) {
+        RecordReader(ERRCAT_NO_MEMORY, nPoint + 4);
+        rc = DETECT_NO_MEMORY;
+    } else if (ScanRows(&turned, step, pTurned, pConfig) != 0) {
+        RecordReader(ERRCAT_STEP_FAILED, nPoint + 6);
+        rc = DETECT_STEP_FAILED;
+    } else {
+        const bool bHalfTurn = nDegrees == 180;
+        AppendTurned(pList, pTurned, bHalfTurn ? -180.0 : -90.0, bHalfTurn, W, H);
+        if (pEraseFrom && EraseFoundSymbols(pEraseFrom, pList) != 0) {
+            RecordReader(ERRCAT_STEP_FAILED, nPoint + 8);
+            rc = DETECT_STEP_FAILED;
+        }
+    }
+    FreeResultList(pTurned);
+    EngineFree(turned.pixels);
+    return rc;
+}
+
 int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList)
 {
     const uint32_t dpi = pIn->dpi;
@@ -246,70 +285,22 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList)
     }
     int rc = DETECT_OK;
     if (cfg.dataMatrix || ((cfg.linear || cfg.pdf417) && (mode == 0 || mode == 1))) {
-        ImageBuffer turned;
-        std::memset(&turned, 0, sizeof(turned));
-        turned.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
-        BarcodeResultList* pTurned = nullptr;
-        if (!turned.pixels) {
-            RecordReader(ERRCAT_NO_MEMORY, 55);
-            rc = DETECT_NO_MEMORY;
-        } else if (RotateImagePacked(&bin, &turned, 270) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 57);
-            rc = DETECT_STEP_FAILED;
-        } else if (!(pTurned = NewResultList())) {
-            RecordReader(ERRCAT_NO_MEMORY, 59);
-            rc = DETECT_NO_MEMORY;
-        } else {
-            ScanConfig tc = cfg;
-            tc.qr = 0;
-            tc.hanXin = 0;
-            tc.maxiCode = 0;
-            if (mode == 2) {
-                tc.linear = 0;
-                tc.pdf417 = 0;
-            }
-            if (ScanRows(&turned, step, pTurned, &tc) != 0) {
-                RecordReader(ERRCAT_STEP_FAILED, 61);
-                rc = DETECT_STEP_FAILED;
-            } else {
-                AppendTurned(pList, pTurned, -90.0, false, W, H);
-                if (EraseFoundSymbols(&bin, pList) != 0) {
-                    RecordReader(ERRCAT_STEP_FAILED, 63);
-                    rc = DETECT_STEP_FAILED;
-                }
-            }
+        ScanConfig tc = cfg;
+        tc.qr = 0;
+        tc.hanXin = 0;
+        tc.maxiCode = 0;
+        if (mode == 2) {
+            tc.linear = 0;
+            tc.pdf417 = 0;
         }
-        FreeResultList(pTurned);
-        EngineFree(turned.pixels);
+        rc = ScanTurned(&bin, 270, step, &tc, pList, &bin, 55);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
-        ImageBuffer turned;
-        std::memset(&turned, 0, sizeof(turned));
-        turned.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
-        BarcodeResultList* pTurned = nullptr;
-        if (!turned.pixels) {
-            RecordReader(ERRCAT_NO_MEMORY, 65);
-            rc = DETECT_NO_MEMORY;
-        } else if (RotateImagePacked(&bin, &turned, 180) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 67);
-            rc = DETECT_STEP_FAILED;
-        } else if (!(pTurned = NewResultList())) {
-            RecordReader(ERRCAT_NO_MEMORY, 69);
-            rc = DETECT_NO_MEMORY;
-        } else {
-            ScanConfig tc;
-            std::memset(&tc, 0, sizeof(tc));
-            tc.dataMatrix = 1;
-            std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-            if (ScanRows(&turned, step, pTurned, &tc) != 0) {
-                RecordReader(ERRCAT_STEP_FAILED, 71);
-                rc = DETECT_STEP_FAILED;
-            } else {
-                AppendTurned(pList, pTurned, -180.0, true, W, H);
-            }
-        }
-        FreeResultList(pTurned);
-        EngineFree(turned.pixels);
+        ScanConfig tc;
+        std::memset(&tc, 0, sizeof(tc));
+        tc.dataMatrix = 1;
+        std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
+        rc = ScanTurned(&bin, 180, step, &tc, pList, nullptr, 65);
     }
     EngineFree(bin.pixels);
     return rc;

@@ -154,20 +154,50 @@ void SetFound(DecoderResult* pResult, const char* pszName, const char* pszText,
 // ---------------------------------------------------------------------------
 // Code 39 and Codabar classification: a word of wide flags, or -1.
 
-int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
-{
+// Widest and narrowest bar and space of one character, and its width.
+struct ElementRange {
     int32_t spMax = 0, spMin = 0x7fffffff, barMax = 0, barMin = 0x7fffffff, total = 0;
-    for (int i = 0; i < 9; ++i) {
-        total += r[i];
-        if (i & 1) {
-            if (r[i] > spMax) spMax = r[i];
-            if (r[i] < spMin) spMin = r[i];
-        } else {
-            if (r[i] > barMax) barMax = r[i];
-            if (r[i] < barMin) barMin = r[i];
+    ElementRange(const int32_t* r, int nElements)
+    {
+        for (int i = 0; i < nElements; ++i) {
+            total += r[i];
+            if (i & 1) {
+                if (r[i] > spMax) spMax = r[i];
+                if (r[i] < spMin) spMin = r[i];
+            } else {
+                if (r[i] > barMax) barMax = r[i];
+                if (r[i] < barMin) barMin = r[i];
+            }
         }
     }
-    *pnWidth = total;
+};
+
+// Mean width of the narrow elements of a character (bit nElements - 1 - e of
+// word set when element e is wide).
+double NarrowMean(const int32_t* r, int32_t word, int nElements)
+{
+    int32_t narrow = 0;
+    int nNarrow = 0;
+    for (int e = 0; e < nElements; ++e)
+        if (!(word & (1 << (nElements - 1 - e)))) {
+            narrow += r[e];
+            ++nNarrow;
+        }
+    return nNarrow ? static_cast<double>(narrow) / nNarrow : 0.0;
+}
+
+// True when the wider of two widths is more than twice the narrower.
+bool WidthsDiffer(int32_t a, int32_t b)
+{
+    const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+    return hi > 2 * lo;
+}
+
+int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
+{
+    const ElementRange e(r, 9);
+    const int32_t spMax = e.spMax, spMin = e.spMin, barMax = e.barMax, barMin = e.barMin;
+    *pnWidth = e.total;
     int word = 0, wideSpaces = 0;
     for (int i = 1; i < 9; i += 2) {
         if (2 * r[i] > spMax + spMin) {
@@ -192,18 +222,9 @@ int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
 
 int ClassifyCodabar(const int32_t* r, int32_t* pnWidth)
 {
-    int32_t spMax = 0, spMin = 0x7fffffff, barMax = 0, barMin = 0x7fffffff, total = 0;
-    for (int i = 0; i < 7; ++i) {
-        total += r[i];
-        if (i & 1) {
-            if (r[i] > spMax) spMax = r[i];
-            if (r[i] < spMin) spMin = r[i];
-        } else {
-            if (r[i] > barMax) barMax = r[i];
-            if (r[i] < barMin) barMin = r[i];
-        }
-    }
-    *pnWidth = total;
+    const ElementRange e(r, 7);
+    const int32_t spMax = e.spMax, spMin = e.spMin, barMax = e.barMax, barMin = e.barMin;
+    *pnWidth = e.total;
     // Four characters have no wide space at all; spaces that differ by less
     // than half a narrow width are all narrow rather than split by noise.
     const bool bSpacesAlike = 2 * spMax < 3 * spMin;
@@ -265,14 +286,14 @@ int DigitCheckOk(const char* digits, int n)
 // ---------------------------------------------------------------------------
 // Helpers.
 
-int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                       int nMaxSingle)
+bool PatternDeviation(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                      int nMaxSingle, int64_t* pnDeviation, int64_t* pnWidth)
 {
     int64_t s = 0;
     for (int i = 0; i < n; ++i)
         s += pRuns[i];
     if (s < nPatternTotal || s <= 0)
-        return 65536;
+        return false;
     const int64_t u = s * 256 / nPatternTotal;
     const int64_t limit = u * nMaxSingle / 256;
     int64_t total = 0;
@@ -280,9 +301,20 @@ int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int
         int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - pPattern[i] * u;
         if (e < 0) e = -e;
         if (e > limit)
-            return 65536;
+            return false;
         total += e;
     }
+    *pnDeviation = total;
+    *pnWidth = s;
+    return true;
+}
+
+int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                       int nMaxSingle)
+{
+    int64_t total, s;
+    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
+        return 65536;
     return static_cast<int>(total / s);
 }
 
@@ -448,8 +480,7 @@ int DecodeCode39(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
             text.Add(kCode39Chars[k]);
             continue;
         }
-        int32_t lo = w < startWidth ? w : startWidth, hi = w < startWidth ? startWidth : w;
-        if (hi > 2 * lo)
+        if (WidthsDiffer(w, startWidth))
             return 0;
         const int after = pos + 9;
         const bool bRowEnds = n - after <= 2;
@@ -462,15 +493,8 @@ int DecodeCode39(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         // narrow elements of the start character
         int32_t dummy;
         int word = kCode39Words[ClassifyCode39(r + start, &dummy)];
-        int32_t narrow = 0;
-        int nNarrow = 0;
-        for (int e = 0; e < 9; ++e)
-            if (!(word & (1 << (8 - e)))) {
-                narrow += r[start + e];
-                ++nNarrow;
-            }
         SetFound(pResult, "CODE_39", text.sz, text.sz);
-        pResult->moduleWidth = nNarrow ? static_cast<double>(narrow) / nNarrow : 0.0;
+        pResult->moduleWidth = NarrowMean(r + start, word, 9);
         *pbFound = 1;
         return 0;
     }
@@ -523,11 +547,8 @@ int DecodeItf(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     if (endFirst < afterStart)
         return 0;
     const int32_t b = SumRuns(r, endFirst, endLast + 1) / 5;
-    {
-        int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-        if (lo <= 0 || hi > 2 * lo)
-            return 0;
-    }
+    if (a <= 0 || b <= 0 || WidthsDiffer(a, b))
+        return 0;
     const int32_t restAfter = SumRuns(r, endLast + 1, n);
     if (!((endLast + 1 < n && r[endLast + 1] > q) || restAfter <= q))
         return 0;
@@ -689,17 +710,34 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
         p += 4;
         return true;
     };
-    if (kind == EAN_13) {
-        char left[6];
-        int parity = 0;
+    // Six digits of L or G patterns: bit (5 - d) of the parity set for a G.
+    auto readSixLG = [&](char* six, int* pParity) {
+        *pParity = 0;
         for (int d = 0; d < 6; ++d) {
             int k;
             if (!matchDigit(true, &k))
                 return false;
-            left[d] = static_cast<char>('0' + k % 10);
+            six[d] = static_cast<char>('0' + k % 10);
             if (k >= 10)
-                parity |= 1 << (5 - d);
+                *pParity |= 1 << (5 - d);
         }
+        return true;
+    };
+    // Digits of L patterns only, appended to the text.
+    auto readL = [&](int count) {
+        for (int d = 0; d < count; ++d) {
+            int k;
+            if (!matchDigit(false, &k))
+                return false;
+            digits[nd++] = static_cast<char>('0' + k);
+        }
+        return true;
+    };
+    if (kind == EAN_13) {
+        char left[6];
+        int parity;
+        if (!readSixLG(left, &parity))
+            return false;
         int first = -1;
         for (int f = 0; f < 10; ++f)
             if (kEan13FirstDigit[f] == parity)
@@ -714,39 +752,21 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
         if (!FindGuard(&view, kGuardMiddle, 5, p, &after))
             return false;
         p = after;
-        for (int d = 0; d < 6; ++d) {
-            int k;
-            if (!matchDigit(false, &k))
-                return false;
-            digits[nd++] = static_cast<char>('0' + k);
-        }
+        if (!readL(6))
+            return false;
     } else if (kind == EAN_8) {
-        for (int d = 0; d < 4; ++d) {
-            int k;
-            if (!matchDigit(false, &k))
-                return false;
-            digits[nd++] = static_cast<char>('0' + k);
-        }
+        if (!readL(4))
+            return false;
         if (!room(5) || RunPatternVariance(r + p, 5, kGuardMiddle, 5, 180) >= 256)
             return false;
         p += 5;
-        for (int d = 0; d < 4; ++d) {
-            int k;
-            if (!matchDigit(false, &k))
-                return false;
-            digits[nd++] = static_cast<char>('0' + k);
-        }
+        if (!readL(4))
+            return false;
     } else {
         char six[6];
-        int parity = 0;
-        for (int d = 0; d < 6; ++d) {
-            int k;
-            if (!matchDigit(true, &k))
-                return false;
-            six[d] = static_cast<char>('0' + k % 10);
-            if (k >= 10)
-                parity |= 1 << (5 - d);
-        }
+        int parity;
+        if (!readSixLG(six, &parity))
+            return false;
         int idx = -1;
         for (int f = 0; f < 20; ++f)
             if (kUpcEParity[f] == parity) {
@@ -879,8 +899,7 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         chars.Add(kCodabarChars[k]);
         if (k < 16)
             continue;
-        int32_t lo = w < startWidth ? w : startWidth, hi = w < startWidth ? startWidth : w;
-        if (hi > 2 * lo)
+        if (WidthsDiffer(w, startWidth))
             return 0;
         if (chars.n < 3)
             return 0;
@@ -894,15 +913,7 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         SetFound(pResult, "CODABAR", text.sz, text.sz);
         pResult->codabarStart = chars.sz[0];
         pResult->codabarStop = chars.sz[chars.n - 1];
-        const int32_t word = kCodabarWords[startIndex];
-        int32_t narrow = 0;
-        int nNarrow = 0;
-        for (int e = 0; e < 7; ++e)
-            if (!(word & (1 << (6 - e)))) {
-                narrow += r[start + e];
-                ++nNarrow;
-            }
-        pResult->moduleWidth = nNarrow ? static_cast<double>(narrow) / nNarrow : 0.0;
+        pResult->moduleWidth = NarrowMean(r + start, kCodabarWords[startIndex], 7);
         *pbFound = 1;
         return 0;
     }

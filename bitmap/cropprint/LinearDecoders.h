@@ -49,6 +49,11 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
 int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound);
 
 // Helpers.
+// Summed deviation of the runs from the pattern stretched to their width (in
+// 1/256 units) and that width; false when the runs are narrower than the
+// pattern's total or one run is off by more than nMaxSingle/256 of a module.
+bool PatternDeviation(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                      int nMaxSingle, int64_t* pnDeviation, int64_t* pnWidth);
 int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
                        int nMaxSingle);
 // First window of n runs from nFirst in steps of 2 with variance (limit 180)

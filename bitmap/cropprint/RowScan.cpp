@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "EngineAlloc.h"
+#include "LinearDecoders.h"
 #include "LinearTrack.h"
 
 ScanLocatorHooks g_ScanLocatorHooks[SCAN_LOCATOR_COUNT] = {};
@@ -61,21 +62,9 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
 int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
                     int nMaxSingle)
 {
-    int64_t s = 0;
-    for (int i = 0; i < n; ++i)
-        s += pRuns[i];
-    if (s < nPatternTotal || s <= 0)
+    int64_t total, s;
+    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
         return 65536;
-    const int64_t u = s * 256 / nPatternTotal;
-    const int64_t limit = u * nMaxSingle / 256;
-    int64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - pPattern[i] * u;
-        if (e < 0) e = -e;
-        if (e > limit)
-            return 65536;
-        total += e;
-    }
     return static_cast<int>(total * nPatternTotal / s);
 }
 

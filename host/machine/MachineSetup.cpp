@@ -11,33 +11,10 @@
 #include <windows.h>
 
 #include "MachineCommand.h"
+#include "Utf8Text.h"
 #include "UiEvents.h"
 
 namespace {
-
-std::u16string ToUtf16(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = c;
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-        if (len > 1) {
-            if (i + len > text.size()) break;
-            cp = c & (0xFF >> (len + 1));
-            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return out;
-}
 
 // The folder of this program: the build's bin folder, where every driver
 // library lands.
@@ -111,8 +88,8 @@ int RunInit(int argc, char** argv)
     for (const std::string& file : files) {
         // Copy aside, then rename over the old file, so a process that has
         // the library loaded keeps its copy.
-        std::u16string source = ToUtf16(binFolder + "/" + file);
-        std::u16string dest = target + u"\\" + ToUtf16(file);
+        std::u16string source = Utf8ToUtf16(binFolder + "/" + file);
+        std::u16string dest = target + u"\\" + Utf8ToUtf16(file);
         std::u16string temp = dest + u".new";
         if (!CopyFileW(source.c_str(), temp.c_str(), FALSE) ||
             !MoveFileExW(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -132,8 +109,8 @@ int RunAddPrinter(int argc, char** argv)
         std::fprintf(stderr, "usage: kw-machine add-printer NAME DRIVERNAME\n");
         return 2;
     }
-    std::u16string printerName = ToUtf16(argv[1]);
-    std::u16string driverName = ToUtf16(argv[2]);
+    std::u16string printerName = Utf8ToUtf16(argv[1]);
+    std::u16string driverName = Utf8ToUtf16(argv[2]);
     std::u16string portName = u"FILE:";
     std::u16string processor = u"WinPrint";
     std::u16string dataType = u"RAW";

@@ -222,9 +222,7 @@ LSTATUS DeleteKey(HKEY hKey, std::u16string_view sub, REGSAM sam, bool tree)
     if (child.path.size() < 2) return ERROR_ACCESS_DENIED;
     if (tree && sub.empty()) {
         // RegDeleteTreeW without a subkey empties the key itself.
-        key->subkeys.clear();
-        key->values.clear();
-        tx.MarkChanged();
+        tx.Clear(child.path);
     } else {
         if (!tree && !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
         tx.Remove(child.path);

@@ -1,9 +1,10 @@
 #include "advapi32/RegistryStore.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+
+#include "machine/Journal.h"
 
 namespace kw {
 
@@ -11,11 +12,7 @@ namespace {
 
 struct Cache {
     std::unique_ptr<RegKey> root;
-    std::string file;
-    uint64_t generation = 0;
-    ino_t ino = 0;
-    long long mtime = -1;
-    off_t size = -1;
+    StateJournal journal{"registry"};
 };
 
 Cache& TheCache()
@@ -42,8 +39,9 @@ std::unique_ptr<RegKey> EmptyTree()
 std::string Encode(std::u16string_view s)
 {
     std::string u = Utf16ToUtf8(s), out;
+    out.reserve(u.size());
     for (unsigned char c : u) {
-        if (c == '%' || c == '\t' || c == '\n' || c == '\r' || c < 0x20) {
+        if (c == '%' || c < 0x20) {
             char b[4];
             snprintf(b, sizeof b, "%%%02X", c);
             out += b;
@@ -54,12 +52,21 @@ std::string Encode(std::u16string_view s)
     return out;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
 std::u16string Decode(std::string_view s)
 {
     std::string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            out += (char)strtol(std::string(s.substr(i + 1, 2)).c_str(), nullptr, 16);
+            out += (char)(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
             i += 2;
         } else {
             out += s[i];
@@ -68,36 +75,61 @@ std::u16string Decode(std::string_view s)
     return Utf8ToUtf16(out);
 }
 
+// "K\t<path>" then one "V\t<name>\t<type>\t<hex data>" line per value: the
+// whole state of one key (subkeys are keys of their own).
+void EmitKey(const RegKey& key, const std::u16string& path, std::string& out)
+{
+    static const char* hex = "0123456789ABCDEF";
+    out += "K\t";
+    out += Encode(path);
+    out += '\n';
+    for (const RegValue& v : key.values) {
+        out += "V\t";
+        out += Encode(v.name);
+        out += '\t';
+        out += std::to_string(v.type);
+        out += '\t';
+        for (unsigned char c : v.data) {
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        out += '\n';
+    }
+}
+
 void Serialize(const RegKey& key, const std::u16string& path, std::string& out)
 {
-    if (!path.empty()) {
-        out += "K\t" + Encode(path) + "\n";
-        static const char* hex = "0123456789ABCDEF";
-        for (const RegValue& v : key.values) {
-            out += "V\t" + Encode(v.name) + "\t" + std::to_string(v.type) + "\t";
-            for (unsigned char c : v.data) {
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
-            out += "\n";
-        }
-    }
+    if (!path.empty()) EmitKey(key, path, out);
     for (const auto& [name, sub] : key.subkeys)
         Serialize(*sub, path.empty() ? sub->name : path + u"\\" + sub->name, out);
 }
 
-std::unique_ptr<RegKey> Parse(const std::string& text)
+bool RemoveAt(RegKey& root, const std::vector<std::u16string>& path)
 {
-    auto root = EmptyTree();
+    if (path.size() < 2) return false;
+    RegKey* cur = &root;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        auto it = cur->subkeys.find(path[i]);
+        if (it == cur->subkeys.end()) return false;
+        cur = it->second.get();
+    }
+    return cur->subkeys.erase(path.back()) > 0;
+}
+
+// Applies snapshot or journal lines: "K" sets a key's values (making it and
+// its parents), the "V" lines after it are those values, "D" removes a key.
+void Apply(std::string_view text, RegKey& root)
+{
     RegKey* cur = nullptr;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + pos, end - pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.size() > 2 && line[0] == 'K' && line[1] == '\t') {
-            cur = root.get();
+        if (line.size() < 2 || line[1] != '\t') continue;
+        if (line[0] == 'K') {
+            cur = &root;
             for (const auto& comp : SplitKeyPath(Decode(line.substr(2)))) {
                 auto& slot = cur->subkeys[comp];
                 if (!slot) {
@@ -106,7 +138,11 @@ std::unique_ptr<RegKey> Parse(const std::string& text)
                 }
                 cur = slot.get();
             }
-        } else if (line.size() > 2 && line[0] == 'V' && line[1] == '\t' && cur) {
+            cur->values.clear();
+        } else if (line[0] == 'D') {
+            RemoveAt(root, SplitKeyPath(Decode(line.substr(2))));
+            cur = nullptr;
+        } else if (line[0] == 'V' && cur) {
             std::string_view rest = line.substr(2);
             size_t t1 = rest.find('\t');
             size_t t2 = t1 == std::string_view::npos ? t1 : rest.find('\t', t1 + 1);
@@ -115,31 +151,50 @@ std::unique_ptr<RegKey> Parse(const std::string& text)
             v.name = Decode(rest.substr(0, t1));
             v.type = (DWORD)strtoul(std::string(rest.substr(t1 + 1, t2 - t1 - 1)).c_str(), nullptr, 10);
             std::string_view hex = rest.substr(t2 + 1);
-            for (size_t i = 0; i + 1 < hex.size(); i += 2)
-                v.data += (char)strtol(std::string(hex.substr(i, 2)).c_str(), nullptr, 16);
+            v.data.resize(hex.size() / 2);
+            for (size_t i = 0; i < v.data.size(); ++i)
+                v.data[i] = (char)(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
             cur->values.push_back(std::move(v));
         }
     }
-    return root;
 }
 
 void Refresh()
 {
     Cache& c = TheCache();
-    std::string file = MachineFolder() + "/registry.dat";
-    struct stat st;
-    bool exists = stat(file.c_str(), &st) == 0;
-    long long mtime = exists ? (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : -1;
-    if (c.root && c.file == file && c.generation == MachineGeneration() &&
-        (exists ? (c.ino == st.st_ino && c.mtime == mtime && c.size == st.st_size) : c.mtime == -1))
-        return;
-    std::string text;
-    c.root = exists && ReadFileBytes(file, text) ? Parse(text) : EmptyTree();
-    c.file = file;
-    c.generation = MachineGeneration();
-    c.ino = exists ? st.st_ino : 0;
-    c.mtime = mtime;
-    c.size = exists ? st.st_size : -1;
+    c.journal.Refresh(
+        [&c](std::string_view snapshot) {
+            c.root = EmptyTree();
+            Apply(snapshot, *c.root);
+        },
+        [&c](std::string_view block) { Apply(block, *c.root); });
+    if (!c.root) c.root = EmptyTree();
+}
+
+std::u16string JoinPath(const std::vector<std::u16string>& path)
+{
+    std::u16string out;
+    for (const auto& comp : path) {
+        if (!out.empty()) out += u'\\';
+        out += comp;
+    }
+    return out;
+}
+
+// The key at path with the path spelt as the keys are named; null when missing.
+RegKey* Walk(RegKey& root, const std::vector<std::u16string>& path, std::u16string* spelt)
+{
+    RegKey* cur = &root;
+    for (const auto& comp : path) {
+        auto it = cur->subkeys.find(comp);
+        if (it == cur->subkeys.end()) return nullptr;
+        cur = it->second.get();
+        if (spelt) {
+            if (!spelt->empty()) *spelt += u'\\';
+            *spelt += cur->name;
+        }
+    }
+    return cur;
 }
 
 }  // namespace
@@ -175,13 +230,9 @@ RegKey& RegistryTransaction::Root() { return *TheCache().root; }
 
 RegKey* RegistryTransaction::Find(const std::vector<std::u16string>& path)
 {
-    RegKey* cur = &Root();
-    for (const auto& comp : path) {
-        auto it = cur->subkeys.find(comp);
-        if (it == cur->subkeys.end()) return nullptr;
-        cur = it->second.get();
-    }
-    return cur;
+    RegKey* key = Walk(Root(), path, nullptr);
+    if (key && !path.empty()) m_touched.push_back(path);
+    return key;
 }
 
 RegKey* RegistryTransaction::Create(const std::vector<std::u16string>& path, bool* created)
@@ -189,46 +240,73 @@ RegKey* RegistryTransaction::Create(const std::vector<std::u16string>& path, boo
     if (created) *created = false;
     RegKey* cur = &Root();
     for (size_t i = 0; i < path.size(); ++i) {
-        auto& slot = cur->subkeys[path[i]];
-        if (!slot) {
+        auto it = cur->subkeys.find(path[i]);
+        if (it == cur->subkeys.end()) {
             if (i == 0) return nullptr;  // no new roots
-            slot = std::make_unique<RegKey>();
-            slot->name = path[i];
+            auto key = std::make_unique<RegKey>();
+            key->name = path[i];
+            it = cur->subkeys.emplace(path[i], std::move(key)).first;
             m_changed = true;
             if (created) *created = true;
         }
-        cur = slot.get();
+        cur = it->second.get();
     }
+    if (!path.empty()) m_touched.push_back(path);
     return cur;
 }
 
 bool RegistryTransaction::Remove(const std::vector<std::u16string>& path)
 {
-    if (path.size() < 2) return false;
-    std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
-    RegKey* parent = Find(parentPath);
-    if (!parent || !parent->subkeys.erase(path.back())) return false;
+    if (!RemoveAt(Root(), path)) return false;
+    m_removed.push_back(path);
+    m_changed = true;
+    return true;
+}
+
+bool RegistryTransaction::Clear(const std::vector<std::u16string>& path)
+{
+    RegKey* key = Find(path);
+    if (!key) return false;
+    for (const auto& [name, sub] : key->subkeys) {
+        m_removed.push_back(path);
+        m_removed.back().push_back(sub->name);
+    }
+    key->subkeys.clear();
+    key->values.clear();
     m_changed = true;
     return true;
 }
 
 bool RegistryTransaction::Commit()
 {
+    std::vector<std::vector<std::u16string>> touched, removed;
+    touched.swap(m_touched);
+    removed.swap(m_removed);
     if (!m_changed) return true;
     m_changed = false;
     Cache& c = TheCache();
-    std::string text = "KWREG 1\n";
-    Serialize(*c.root, u"", text);
-    bool ok = AtomicWriteFile(c.file, text);
-    struct stat st;
-    if (ok && stat(c.file.c_str(), &st) == 0) {
-        c.ino = st.st_ino;
-        c.mtime = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        c.size = st.st_size;
-    } else {
-        c.root.reset();  // re-read what is on disk next time
+    // Removals first; then the final state of every key reached that still
+    // exists (a key made again after a removal is among those).
+    std::string body;
+    for (const auto& path : removed) {
+        body += "D\t";
+        body += Encode(JoinPath(path));
+        body += '\n';
     }
-    return ok;
+    std::unordered_set<const RegKey*> written;
+    for (const auto& path : touched) {
+        std::u16string spelt;
+        RegKey* key = Walk(*c.root, path, &spelt);
+        if (key && written.insert(key).second) EmitKey(*key, spelt, body);
+    }
+    if (body.empty()) return true;
+    if (!c.journal.Append(body)) return false;  // the next transaction re-reads what is on disk
+    if (c.journal.WantsCompaction()) {
+        std::string all;
+        Serialize(*c.root, u"", all);
+        c.journal.Compact(all);
+    }
+    return true;
 }
 
 }  // namespace kw

@@ -1,5 +1,8 @@
-// The machine's registry: one tree persisted in "<machine>/registry.dat".
-// Internal to the platform (the spooler keeps printer keys in it too).
+// The machine's registry: one tree kept in memory by each process and
+// persisted as "<machine>/registry.snap" plus the journal "registry.jrn"
+// (see machine/Journal.h). A commit appends the state of each key it
+// touched, so a write costs the size of that key. Internal to the platform
+// (the spooler keeps printer keys in it too).
 #pragma once
 
 #include <map>
@@ -34,7 +37,10 @@ struct RegKey {
 std::vector<std::u16string> SplitKeyPath(std::u16string_view path);
 
 // Every call below must run inside a RegistryTransaction, which holds the
-// machine lock, brings the tree up to date and saves it when changed.
+// machine lock, brings the tree up to date and saves it when changed. The
+// keys a transaction reaches through Find or Create are the ones it may
+// change in place (values); after MarkChanged, Commit saves those keys and
+// the removals.
 class RegistryTransaction {
 public:
     RegistryTransaction();
@@ -46,6 +52,8 @@ public:
     RegKey* Create(const std::vector<std::u16string>& path, bool* created);
     // Removes the key with its subtree; false when missing.
     bool Remove(const std::vector<std::u16string>& path);
+    // Removes every subkey and value of the key; false when missing.
+    bool Clear(const std::vector<std::u16string>& path);
     void MarkChanged() { m_changed = true; }
     // False when the last save failed.
     bool Commit();
@@ -53,6 +61,8 @@ public:
 private:
     MachineLock m_lock;
     bool m_changed = false;
+    std::vector<std::vector<std::u16string>> m_touched;
+    std::vector<std::vector<std::u16string>> m_removed;
 };
 
 }  // namespace kw

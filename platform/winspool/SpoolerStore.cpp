@@ -1,27 +1,30 @@
 #include "winspool/SpoolerStore.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "machine/Journal.h"
 #include "winspool.h"
 
 namespace kw {
 
 namespace {
 
-struct Cache {
+struct State {
     std::vector<SpoolPrinter> printers;
     DWORD nextJob = 1;
-    bool loaded = false;
-    std::string file;
-    uint64_t generation = 0;
-    ino_t ino = 0;
-    long long mtime = -1;
-    off_t size = -1;
+};
+
+struct Cache {
+    State live;   // what transactions read and change
+    State saved;  // what the snapshot and journal hold
+    StateJournal journal{"spooler"};
 };
 
 Cache& TheCache()
@@ -33,6 +36,7 @@ Cache& TheCache()
 std::string Enc(std::u16string_view s)
 {
     std::string u = Utf16ToUtf8(s), out;
+    out.reserve(u.size());
     for (unsigned char c : u) {
         if (c == '%' || c < 0x20) {
             char b[4];
@@ -45,12 +49,13 @@ std::string Enc(std::u16string_view s)
     return out;
 }
 
-std::u16string Dec(const std::string& s)
+std::u16string Dec(std::string_view s)
 {
     std::string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            out += (char)strtol(s.substr(i + 1, 2).c_str(), nullptr, 16);
+            out += (char)strtol(std::string(s.substr(i + 1, 2)).c_str(), nullptr, 16);
             i += 2;
         } else {
             out += s[i];
@@ -59,111 +64,263 @@ std::u16string Dec(const std::string& s)
     return Utf8ToUtf16(out);
 }
 
-std::vector<std::string> Fields(const std::string& line)
+std::vector<std::string_view> Fields(std::string_view line)
 {
-    std::vector<std::string> f;
+    std::vector<std::string_view> f;
     size_t pos = 0;
     for (;;) {
         size_t t = line.find('\t', pos);
-        f.push_back(line.substr(pos, t == std::string::npos ? std::string::npos : t - pos));
-        if (t == std::string::npos) break;
+        f.push_back(line.substr(pos, t == std::string_view::npos ? std::string_view::npos : t - pos));
+        if (t == std::string_view::npos) break;
         pos = t + 1;
     }
     return f;
 }
 
-long N(const std::vector<std::string>& f, size_t i) { return i < f.size() ? strtol(f[i].c_str(), nullptr, 10) : 0; }
-
-void Parse(const std::string& text, Cache& c)
+long N(const std::vector<std::string_view>& f, size_t i)
 {
-    c.printers.clear();
-    c.nextJob = 1;
+    return i < f.size() ? strtol(std::string(f[i]).c_str(), nullptr, 10) : 0;
+}
+
+bool Same(const SpoolForm& a, const SpoolForm& b)
+{
+    return a.name == b.name && a.flags == b.flags && a.cx == b.cx && a.cy == b.cy && a.left == b.left &&
+           a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool Same(const SpoolJob& a, const SpoolJob& b)
+{
+    return a.id == b.id && a.document == b.document && a.status == b.status && a.pid == b.pid &&
+           a.size == b.size && memcmp(&a.submitted, &b.submitted, sizeof a.submitted) == 0;
+}
+
+bool SameHeader(const SpoolPrinter& a, const SpoolPrinter& b)
+{
+    return a.name == b.name && a.driver == b.driver && a.port == b.port && a.attributes == b.attributes &&
+           a.connection == b.connection && a.server == b.server;
+}
+
+template <typename T, typename Eq>
+bool SameList(const std::vector<T>& a, const std::vector<T>& b, Eq eq)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!eq(a[i], b[i])) return false;
+    return true;
+}
+
+bool Same(const State& a, const State& b)
+{
+    if (a.nextJob != b.nextJob || a.printers.size() != b.printers.size()) return false;
+    for (size_t i = 0; i < a.printers.size(); ++i) {
+        const SpoolPrinter &p = a.printers[i], &q = b.printers[i];
+        if (!SameHeader(p, q) || !SameList(p.forms, q.forms, [](auto& x, auto& y) { return Same(x, y); }) ||
+            !SameList(p.jobs, q.jobs, [](auto& x, auto& y) { return Same(x, y); }))
+            return false;
+    }
+    return true;
+}
+
+// One line per record. A printer's forms and jobs follow the printer they
+// belong to by name, so each can be written on its own:
+//   N next job id | P printer | X printer removed
+//   F form (added or changed) | G form removed | J job | Q job removed
+void PrinterLine(const SpoolPrinter& p, std::string& out)
+{
+    out += "P\t" + Enc(p.name) + "\t" + Enc(p.driver) + "\t" + Enc(p.port) + "\t" + std::to_string(p.attributes) +
+           "\t" + (p.connection ? "1" : "0") + "\t" + Enc(p.server) + "\n";
+}
+
+void FormLine(const std::string& printer, const SpoolForm& f, std::string& out)
+{
+    out += "F\t" + printer + "\t" + Enc(f.name) + "\t" + std::to_string(f.flags) + "\t" + std::to_string(f.cx) +
+           "\t" + std::to_string(f.cy) + "\t" + std::to_string(f.left) + "\t" + std::to_string(f.top) + "\t" +
+           std::to_string(f.right) + "\t" + std::to_string(f.bottom) + "\n";
+}
+
+void JobLine(const std::string& printer, const SpoolJob& j, std::string& out)
+{
+    out += "J\t" + printer + "\t" + std::to_string(j.id) + "\t" + Enc(j.document) + "\t" + std::to_string(j.status) +
+           "\t" + std::to_string(j.pid) + "\t" + std::to_string(j.size);
+    const WORD* t = &j.submitted.wYear;
+    for (int k = 0; k < 7; ++k) out += "\t" + std::to_string(t[k]);
+    out += "\n";
+}
+
+void WholePrinter(const SpoolPrinter& p, std::string& out)
+{
+    PrinterLine(p, out);
+    std::string name = Enc(p.name);
+    for (const auto& f : p.forms) FormLine(name, f, out);
+    for (const auto& j : p.jobs) JobLine(name, j, out);
+}
+
+std::string Serialize(const State& s)
+{
+    std::string out = "N\t" + std::to_string(s.nextJob) + "\n";
+    for (const auto& p : s.printers) WholePrinter(p, out);
+    return out;
+}
+
+SpoolPrinter* PrinterNamed(State& s, std::u16string_view name)
+{
+    for (auto& p : s.printers)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+template <typename T, typename K>
+T* Keyed(std::vector<T>& list, K key, const T& like)
+{
+    for (auto& x : list)
+        if (key(x) == key(like)) return &x;
+    return nullptr;
+}
+
+void Apply(std::string_view text, State& s)
+{
+    auto formKey = [](const SpoolForm& f) -> const std::u16string& { return f.name; };
+    auto jobKey = [](const SpoolJob& j) { return j.id; };
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        if (end == std::string_view::npos) end = text.size();
+        auto f = Fields(text.substr(pos, end - pos));
         pos = end + 1;
-        auto f = Fields(line);
-        if (f[0] == "N") {
-            c.nextJob = (DWORD)N(f, 1);
-        } else if (f[0] == "P" && f.size() >= 7) {
-            SpoolPrinter p;
-            p.name = Dec(f[1]);
-            p.driver = Dec(f[2]);
-            p.port = Dec(f[3]);
-            p.attributes = (DWORD)N(f, 4);
-            p.connection = N(f, 5) != 0;
-            p.server = Dec(f[6]);
-            c.printers.push_back(std::move(p));
-        } else if (f[0] == "F" && f.size() >= 9 && !c.printers.empty()) {
+        if (f[0].size() != 1) continue;
+        char tag = f[0][0];
+        if (tag == 'N') {
+            s.nextJob = (DWORD)N(f, 1);
+            continue;
+        }
+        if (f.size() < 2) continue;
+        std::u16string printer = Dec(f[1]);
+        if (tag == 'P' && f.size() >= 7) {
+            SpoolPrinter* p = PrinterNamed(s, printer);
+            if (!p) {
+                s.printers.emplace_back();
+                p = &s.printers.back();
+            }
+            p->name = printer;
+            p->driver = Dec(f[2]);
+            p->port = Dec(f[3]);
+            p->attributes = (DWORD)N(f, 4);
+            p->connection = N(f, 5) != 0;
+            p->server = Dec(f[6]);
+            continue;
+        }
+        if (tag == 'X') {
+            if (SpoolPrinter* p = PrinterNamed(s, printer)) s.printers.erase(s.printers.begin() + (p - s.printers.data()));
+            continue;
+        }
+        SpoolPrinter* p = PrinterNamed(s, printer);
+        if (!p || f.size() < 3) continue;
+        if (tag == 'F' && f.size() >= 10) {
             SpoolForm fm;
-            fm.name = Dec(f[1]);
-            fm.flags = (DWORD)N(f, 2);
-            fm.cx = N(f, 3);
-            fm.cy = N(f, 4);
-            fm.left = N(f, 5);
-            fm.top = N(f, 6);
-            fm.right = N(f, 7);
-            fm.bottom = N(f, 8);
-            c.printers.back().forms.push_back(std::move(fm));
-        } else if (f[0] == "J" && f.size() >= 13 && !c.printers.empty()) {
+            fm.name = Dec(f[2]);
+            fm.flags = (DWORD)N(f, 3);
+            fm.cx = N(f, 4);
+            fm.cy = N(f, 5);
+            fm.left = N(f, 6);
+            fm.top = N(f, 7);
+            fm.right = N(f, 8);
+            fm.bottom = N(f, 9);
+            if (SpoolForm* old = Keyed(p->forms, formKey, fm)) *old = std::move(fm);
+            else p->forms.push_back(std::move(fm));
+        } else if (tag == 'G') {
+            SpoolForm fm;
+            fm.name = Dec(f[2]);
+            if (SpoolForm* old = Keyed(p->forms, formKey, fm)) p->forms.erase(p->forms.begin() + (old - p->forms.data()));
+        } else if (tag == 'J' && f.size() >= 14) {
             SpoolJob j;
-            j.id = (DWORD)N(f, 1);
-            j.document = Dec(f[2]);
-            j.status = (DWORD)N(f, 3);
-            j.pid = (DWORD)N(f, 4);
-            j.size = (DWORD)N(f, 5);
+            j.id = (DWORD)N(f, 2);
+            j.document = Dec(f[3]);
+            j.status = (DWORD)N(f, 4);
+            j.pid = (DWORD)N(f, 5);
+            j.size = (DWORD)N(f, 6);
             WORD* t = &j.submitted.wYear;
-            for (int k = 0; k < 7; ++k) t[k] = (WORD)N(f, 6 + (size_t)k);
-            c.printers.back().jobs.push_back(std::move(j));
+            for (int k = 0; k < 7; ++k) t[k] = (WORD)N(f, 7 + (size_t)k);
+            if (SpoolJob* old = Keyed(p->jobs, jobKey, j)) *old = std::move(j);
+            else p->jobs.push_back(std::move(j));
+        } else if (tag == 'Q') {
+            SpoolJob j;
+            j.id = (DWORD)N(f, 2);
+            if (SpoolJob* old = Keyed(p->jobs, jobKey, j)) p->jobs.erase(p->jobs.begin() + (old - p->jobs.data()));
         }
     }
 }
 
-std::string Serialize(const Cache& c)
+// The records that turn list a into list b, when upserts and removals by key
+// can: the items of a that b keeps must lead b in the same order, and every
+// key is unique. removed(x) and put(x) write the records.
+template <typename T, typename K, typename Eq, typename Removed, typename Put>
+bool DiffList(const std::vector<T>& a, const std::vector<T>& b, K key, Eq same, Removed removed, Put put)
 {
-    std::string out = "KWSPOOL 1\nN\t" + std::to_string(c.nextJob) + "\n";
-    for (const auto& p : c.printers) {
-        out += "P\t" + Enc(p.name) + "\t" + Enc(p.driver) + "\t" + Enc(p.port) + "\t" + std::to_string(p.attributes) +
-               "\t" + (p.connection ? "1" : "0") + "\t" + Enc(p.server) + "\n";
-        for (const auto& f : p.forms)
-            out += "F\t" + Enc(f.name) + "\t" + std::to_string(f.flags) + "\t" + std::to_string(f.cx) + "\t" +
-                   std::to_string(f.cy) + "\t" + std::to_string(f.left) + "\t" + std::to_string(f.top) + "\t" +
-                   std::to_string(f.right) + "\t" + std::to_string(f.bottom) + "\n";
-        for (const auto& j : p.jobs) {
-            out += "J\t" + std::to_string(j.id) + "\t" + Enc(j.document) + "\t" + std::to_string(j.status) + "\t" +
-                   std::to_string(j.pid) + "\t" + std::to_string(j.size);
-            const WORD* t = &j.submitted.wYear;
-            for (int k = 0; k < 7; ++k) out += "\t" + std::to_string(t[k]);
-            out += "\n";
+    using Key = std::decay_t<decltype(key(a.front()))>;
+    std::unordered_map<Key, size_t> inB;
+    inB.reserve(b.size());
+    for (size_t i = 0; i < b.size(); ++i)
+        if (!inB.emplace(key(b[i]), i).second) return false;
+    std::unordered_set<Key> inA;
+    inA.reserve(a.size());
+    size_t kept = 0;
+    for (const T& x : a) {
+        if (!inA.insert(key(x)).second) return false;
+        auto at = inB.find(key(x));
+        if (at == inB.end()) {
+            removed(x);
+            continue;
         }
+        if (at->second != kept++) return false;
+        if (!same(x, b[at->second])) put(b[at->second]);
     }
-    return out;
+    for (size_t i = kept; i < b.size(); ++i) put(b[i]);
+    return true;
+}
+
+// The journal records from saved to live; false when they cannot say it.
+bool Diff(const State& saved, const State& live, std::string& out)
+{
+    if (saved.nextJob != live.nextJob) out += "N\t" + std::to_string(live.nextJob) + "\n";
+    auto printerKey = [](const SpoolPrinter& p) -> const std::u16string& { return p.name; };
+    bool ok = true;
+    auto samePrinter = [&](const SpoolPrinter& p, const SpoolPrinter& q) {
+        if (!SameHeader(p, q)) PrinterLine(q, out);
+        std::string name = Enc(q.name);
+        ok = ok && DiffList(
+                       p.forms, q.forms, [](const SpoolForm& f) -> const std::u16string& { return f.name; },
+                       [](const SpoolForm& x, const SpoolForm& y) { return Same(x, y); },
+                       [&](const SpoolForm& f) { out += "G\t" + name + "\t" + Enc(f.name) + "\n"; },
+                       [&](const SpoolForm& f) { FormLine(name, f, out); });
+        ok = ok && DiffList(
+                       p.jobs, q.jobs, [](const SpoolJob& j) { return j.id; },
+                       [](const SpoolJob& x, const SpoolJob& y) { return Same(x, y); },
+                       [&](const SpoolJob& j) { out += "Q\t" + name + "\t" + std::to_string(j.id) + "\n"; },
+                       [&](const SpoolJob& j) { JobLine(name, j, out); });
+        return true;  // the records are written here
+    };
+    return DiffList(
+               saved.printers, live.printers, printerKey, samePrinter,
+               [&](const SpoolPrinter& p) { out += "X\t" + Enc(p.name) + "\n"; },
+               [&](const SpoolPrinter& p) { WholePrinter(p, out); }) &&
+           ok;
 }
 
 void Refresh()
 {
     Cache& c = TheCache();
-    std::string file = MachineFolder() + "/spooler.dat";
-    struct stat st;
-    bool exists = stat(file.c_str(), &st) == 0;
-    long long mtime = exists ? (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : -1;
-    if (c.loaded && c.file == file && c.generation == MachineGeneration() &&
-        (exists ? (c.ino == st.st_ino && c.mtime == mtime && c.size == st.st_size) : c.mtime == -1))
-        return;
-    std::string text;
-    if (exists && ReadFileBytes(file, text)) Parse(text, c);
-    else {
-        c.printers.clear();
-        c.nextJob = 1;
-    }
-    c.loaded = true;
-    c.file = file;
-    c.generation = MachineGeneration();
-    c.ino = exists ? st.st_ino : 0;
-    c.mtime = mtime;
-    c.size = exists ? st.st_size : -1;
+    bool rebuilt = false;
+    c.journal.Refresh(
+        [&](std::string_view snapshot) {
+            c.saved = State();
+            Apply(snapshot, c.saved);
+            rebuilt = true;
+        },
+        [&](std::string_view block) {
+            Apply(block, c.saved);
+            if (!rebuilt) Apply(block, c.live);
+        });
+    if (rebuilt) c.live = c.saved;
 }
 
 }  // namespace
@@ -236,7 +393,7 @@ SpoolerTransaction::SpoolerTransaction() : m_lock("spooler")
 {
     Refresh();
     // Jobs of processes that ended without closing their document are gone.
-    for (auto& p : TheCache().printers) {
+    for (auto& p : TheCache().live.printers) {
         for (auto it = p.jobs.begin(); it != p.jobs.end();) {
             if (it->pid && kill((pid_t)it->pid, 0) != 0 && errno == ESRCH) {
                 it = p.jobs.erase(it);
@@ -250,7 +407,7 @@ SpoolerTransaction::SpoolerTransaction() : m_lock("spooler")
 
 SpoolerTransaction::~SpoolerTransaction() { Commit(); }
 
-std::vector<SpoolPrinter>& SpoolerTransaction::Printers() { return TheCache().printers; }
+std::vector<SpoolPrinter>& SpoolerTransaction::Printers() { return TheCache().live.printers; }
 
 SpoolPrinter* SpoolerTransaction::Find(std::u16string_view name)
 {
@@ -262,7 +419,7 @@ SpoolPrinter* SpoolerTransaction::Find(std::u16string_view name)
 DWORD SpoolerTransaction::NextJobId()
 {
     m_changed = true;
-    return TheCache().nextJob++;
+    return TheCache().live.nextJob++;
 }
 
 bool SpoolerTransaction::Commit()
@@ -270,16 +427,21 @@ bool SpoolerTransaction::Commit()
     if (!m_changed) return true;
     m_changed = false;
     Cache& c = TheCache();
-    bool ok = AtomicWriteFile(c.file, Serialize(c));
-    struct stat st;
-    if (ok && stat(c.file.c_str(), &st) == 0) {
-        c.ino = st.st_ino;
-        c.mtime = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        c.size = st.st_size;
-    } else {
-        c.loaded = false;
+    std::string body;
+    if (Diff(c.saved, c.live, body)) {
+        if (body.empty()) return true;
+        if (!c.journal.Append(body)) return false;  // the next transaction re-reads what is on disk
+        Apply(body, c.saved);
+        if (Same(c.saved, c.live) && !c.journal.WantsCompaction()) return true;
     }
-    return ok;
+    // A change the records cannot say (a reordering), or a journal grown
+    // past its snapshot: write the whole state anew.
+    if (!c.journal.Compact(Serialize(c.live))) {
+        c.journal.Invalidate();
+        return false;
+    }
+    c.saved = c.live;
+    return true;
 }
 
 }  // namespace kw

@@ -1,5 +1,7 @@
-// The machine's spooler: printers with their forms and jobs, persisted in
-// "<machine>/spooler.dat". Internal to the platform.
+// The machine's spooler: printers with their forms and jobs, persisted as
+// "<machine>/spooler.snap" plus the journal "spooler.jrn" (see
+// machine/Journal.h). A commit appends only the printers, forms and jobs
+// that changed. Internal to the platform.
 #pragma once
 
 #include <memory>

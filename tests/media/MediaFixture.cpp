@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MediaStore.h"
+#include "TestPrinters.h"
 
 MediaValues DefaultValues(DWORD type, DWORD width, DWORD length)
 {
@@ -43,19 +44,7 @@ void MediaTest::SetUp()
     PlatTest_ResetMachine();
 }
 
-void MediaTest::AddPrinter(const std::u16string& name, const WCHAR* driver)
-{
-    std::u16string printerName = name;
-    std::u16string driverName = driver;
-    std::u16string port = u"FILE:";
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = printerName.data();
-    info.pDriverName = driverName.data();
-    info.pPortName = port.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(h, nullptr) << "AddPrinterW " << ToUtf8(name);
-    ClosePrinter(h);
-}
+void MediaTest::AddPrinter(const std::u16string& name, const WCHAR* driver) { AddTestPrinter(name, driver); }
 
 void MediaTest::StoreMedium(const std::u16string& printer, const std::u16string& name,
                             const MediaValues& values)

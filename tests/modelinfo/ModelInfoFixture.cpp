@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "TestPrinters.h"
+
 std::string BuiltLibrary(const std::string& baseName) { return std::string(MODELINFO_BIN_DIR) + "/" + baseName + ".so"; }
 
 std::string Block300Library() { return MODELINFO_BLOCK300_SO; }
@@ -99,19 +101,7 @@ std::string Text(const std::vector<BYTE>& buffer, size_t offset, size_t cbMax)
 
 void ModelInfoTest::SetUp() { PlatTest_ResetMachine(); }
 
-void ModelInfoTest::AddPrinter(const std::u16string& name, const WCHAR* driver)
-{
-    std::u16string printerName = name;
-    std::u16string driverName = driver;
-    std::u16string port = u"FILE:";
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = printerName.data();
-    info.pDriverName = driverName.data();
-    info.pPortName = port.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(h, nullptr) << "AddPrinterW failed, error " << GetLastError();
-    ClosePrinter(h);
-}
+void ModelInfoTest::AddPrinter(const std::u16string& name, const WCHAR* driver) { AddTestPrinter(name, driver); }
 
 void ModelInfoTest::StoreMedium(const std::u16string& printer, const std::u16string& name, const StoredValues& values)
 {

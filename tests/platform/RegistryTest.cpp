@@ -207,4 +207,143 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
     RegCloseKey(k);
 }
 
+// A reader kept alive in another process follows small changes and large
+// ones (many writes, removals and rewrites) alike, keys listed in order with
+// their first spelling and every value as last written.
+TEST_F(RegistryTest, ThousandsOfWritesReachAReaderInAnotherProcess)
+{
+    const int kKeys = 300, kValues = 10;
+    auto expectedValue = [](int key, int value) {
+        return (DWORD)(key * 100 + value + (key % 7 == 0 && value == 0 ? 50000 : 0));
+    };
+    auto kept = [](int key) { return key % 50 != 0; };
+
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    std::string folder = m_folder;
+    HKEY k = Create(u"SOFTWARE\\Bulk");
+    SetDword(k, u"Phase", 0);
+    RegCloseKey(k);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        PlatTest_SetMachineFolder(folder.c_str());
+        auto phase = [] {
+            DWORD v = 0, cb = 4;
+            RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Bulk", u"Phase", RRF_RT_REG_DWORD, nullptr, &v, &cb);
+            return v;
+        };
+        int bad = phase() != 0;
+        char go = 0;
+        bad += write(toParent[1], "r", 1) != 1;  // loaded; the parent may write
+        bad += read(toChild[0], &go, 1) != 1;
+        bad += phase() != 1;
+        bad += write(toParent[1], "r", 1) != 1;
+        bad += read(toChild[0], &go, 1) != 1;
+        bad += phase() != 2;
+        HKEY b = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\bulk", 0, KEY_READ, &b) != ERROR_SUCCESS) _exit(100);
+        int index = 0;
+        for (int i = 0; i < kKeys; ++i) {
+            if (!kept(i)) continue;
+            WCHAR name[32], want[32];
+            DWORD cch = 32;
+            swprintf_s(want, u"Key%03d", i);
+            if (RegEnumKeyExW(b, (DWORD)index++, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+                W(name) != W(want)) {
+                ++bad;
+                continue;
+            }
+            for (int j = 0; j < kValues; ++j) {
+                WCHAR value[8];
+                swprintf_s(value, u"v%d", j);
+                DWORD v = 0, cb = 4;
+                bad += RegGetValueW(b, want, value, RRF_RT_REG_DWORD, nullptr, &v, &cb) != ERROR_SUCCESS ||
+                       v != expectedValue(i, j);
+            }
+        }
+        WCHAR name[32];
+        DWORD cch = 32;
+        bad += RegEnumKeyExW(b, (DWORD)index, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_NO_MORE_ITEMS;
+        RegCloseKey(b);
+        _exit(bad > 99 ? 99 : bad);
+    }
+    char ready = 0;
+    ASSERT_EQ(read(toParent[0], &ready, 1), 1);
+
+    // A few writes while the child holds the tree.
+    k = Create(u"SOFTWARE\\Bulk");
+    SetDword(k, u"Phase", 1);
+    RegCloseKey(k);
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    ASSERT_EQ(read(toParent[0], &ready, 1), 1);
+
+    // Thousands more, with keys removed and values rewritten.
+    for (int i = 0; i < kKeys; ++i) {
+        WCHAR path[48];
+        swprintf_s(path, u"SOFTWARE\\Bulk\\Key%03d", i);
+        HKEY key = Create(path);
+        for (int j = 0; j < kValues; ++j) {
+            WCHAR value[8];
+            swprintf_s(value, u"V%d", j);
+            SetDword(key, value, (DWORD)(i * 100 + j));
+        }
+        RegCloseKey(key);
+    }
+    for (int i = 0; i < kKeys; ++i) {
+        WCHAR path[48];
+        swprintf_s(path, u"SOFTWARE\\BULK\\KEY%03d", i);
+        if (!kept(i)) {
+            EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, path), ERROR_SUCCESS);
+        } else if (i % 7 == 0) {
+            HKEY key = Create(path);
+            SetDword(key, u"v0", expectedValue(i, 0));
+            RegCloseKey(key);
+        }
+    }
+    k = Create(u"SOFTWARE\\Bulk");
+    SetDword(k, u"Phase", 2);
+    RegCloseKey(k);
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+}
+
+// A writer that died half-way through a write leaves nothing of it, and the
+// next write goes on from the last whole one.
+TEST_F(RegistryTest, WriteCutShortByADeadWriterIsNotSeen)
+{
+    HKEY k = Create(u"SOFTWARE\\Torn");
+    SetDword(k, u"Before", 1);
+    {
+        FILE* f = fopen((m_folder + "/registry.jrn").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        fputs("B\nK\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Torn\\Half\nV\tX\t4\t01000000\n", f);
+        fclose(f);
+    }
+    std::string folder = m_folder;
+    auto childSees = [&](bool after) {
+        return InChild([&] {
+            PlatTest_SetMachineFolder(folder.c_str());
+            HKEY c = nullptr;
+            int bad = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Torn\\Half", 0, KEY_READ, &c) != ERROR_FILE_NOT_FOUND;
+            DWORD v = 0, cb = 4;
+            bad += RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Torn", u"Before", RRF_RT_REG_DWORD, nullptr, &v, &cb) !=
+                   ERROR_SUCCESS;
+            cb = 4;
+            LSTATUS st = RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Torn", u"After", RRF_RT_REG_DWORD, nullptr, &v, &cb);
+            bad += after ? (st != ERROR_SUCCESS || v != 2) : st != ERROR_FILE_NOT_FOUND;
+            return bad;
+        });
+    };
+    EXPECT_EQ(childSees(false), 0);
+    SetDword(k, u"After", 2);
+    RegCloseKey(k);
+    EXPECT_EQ(childSees(true), 0);
+}
+
 }  // namespace

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "MachineFixture.h"
@@ -321,6 +323,66 @@ TEST_F(SpoolerTest, DeletedPrinterLeavesNoKeyAndNameIsTaken)
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Printer P", 0,
                             KEY_READ, &k),
               ERROR_FILE_NOT_FOUND);
+}
+
+// Hundreds of form changes on one printer, a printer removed: another
+// process sees each printer's forms in the same order with the same sizes.
+TEST_F(SpoolerTest, ManyFormChangesReachAnotherProcess)
+{
+    HANDLE p = Open(u"Printer P");
+    std::vector<std::u16string> names(600);
+    for (size_t i = 0; i < names.size(); ++i) {
+        char text[16];
+        snprintf(text, sizeof text, "Label %03zu", i);
+        names[i].assign(text, text + strlen(text));
+        FORM_INFO_1W f = Form(names[i].c_str(), 40000 + (LONG)i, 30000);
+        ASSERT_TRUE(AddFormW(p, 1, (LPBYTE)&f));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i % 5 == 0) {
+            ASSERT_TRUE(DeleteFormW(p, names[i].data()));
+        } else {
+            FORM_INFO_1W f = Form(names[i].c_str(), 60000 + (LONG)i, 35000);
+            ASSERT_TRUE(SetFormW(p, names[i].data(), 1, (LPBYTE)&f));
+        }
+    }
+    ClosePrinter(p);
+    HANDLE q = Open(u"Another Q");
+    FORM_INFO_1W f = Form(u"Only Q", 25000, 25000);
+    ASSERT_TRUE(AddFormW(q, 1, (LPBYTE)&f));
+    ClosePrinter(q);
+    HANDLE other = Open(u"Other");
+    ASSERT_TRUE(DeletePrinter(other));
+    ClosePrinter(other);
+
+    auto formsOf = [](const WCHAR* printer) {
+        HANDLE h = nullptr;
+        std::vector<std::u16string> out;
+        if (!OpenPrinterW(const_cast<LPWSTR>(printer), &h, nullptr)) return out;
+        for (const auto& name : FormNames(h)) {
+            DWORD needed = 0;
+            BYTE buf[512];
+            GetFormW(h, const_cast<LPWSTR>(name.c_str()), 1, buf, sizeof buf, &needed);
+            const FORM_INFO_1W* info = (const FORM_INFO_1W*)buf;
+            char size[32];
+            snprintf(size, sizeof size, " %ldx%ld", (long)info->Size.cx, (long)info->Size.cy);
+            out.push_back(name + std::u16string(size, size + strlen(size)));
+        }
+        ClosePrinter(h);
+        return out;
+    };
+    const auto formsP = formsOf(u"Printer P"), formsQ = formsOf(u"Another Q");
+    ASSERT_EQ(formsP.size(), 41u + 480u);
+    EXPECT_EQ(formsP[41], u"Label 001 60001x35000");
+    EXPECT_EQ(formsQ.back(), u"Only Q 25000x25000");
+    std::string folder = m_folder;
+    EXPECT_EQ(InChild([&] {
+                  PlatTest_SetMachineFolder(folder.c_str());
+                  HANDLE gone = nullptr;
+                  return (formsOf(u"Printer P") != formsP) + 2 * (formsOf(u"Another Q") != formsQ) +
+                         4 * (OpenPrinterW(const_cast<LPWSTR>(u"Other"), &gone, nullptr) != FALSE);
+              }),
+              0);
 }
 
 }  // namespace

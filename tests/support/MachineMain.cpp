@@ -1,5 +1,5 @@
-// Every run of this binary works on a machine folder of its own, so parallel
-// test processes never share a registry or a spooler.
+// Every run of a test program works on a machine folder of its own, so
+// parallel test processes never share a registry or a spooler.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv)
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "kw-modelinfo-XXXXXX").string();
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tests";
+    std::string folder = (std::filesystem::temp_directory_path() / ("kw-" + program + "-XXXXXX")).string();
     if (mkdtemp(folder.data()) == nullptr)
         return 2;
     setenv("KW_MACHINE", folder.c_str(), 1);
