@@ -114,14 +114,21 @@ HRESULT STDMETHODCALLTYPE COemUni2::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
     pdev->bmiHeader.biHeight = static_cast<LONG>(llHeight);
     pdev->bmiHeader.biSizeImage = static_cast<DWORD>(ullSize);
 
-    // Grow the page block by the band.
-    BYTE* pBlock = static_cast<BYTE*>(LocalAlloc(LPTR, static_cast<SIZE_T>(ullBlock)));
+    // Grow the page block by the band (zero-filled); a new page starts a
+    // block of its own.
+    BYTE* pBlock = nullptr;
+    if (cbKept > 0) {
+        pBlock = static_cast<BYTE*>(
+            LocalReAlloc(pdev->pPageBits, static_cast<SIZE_T>(ullBlock), LMEM_MOVEABLE | LMEM_ZEROINIT));
+    } else {
+        if (pdev->pPageBits != nullptr) LocalFree(pdev->pPageBits);
+        pdev->pPageBits = nullptr;
+        pBlock = static_cast<BYTE*>(LocalAlloc(LPTR, static_cast<SIZE_T>(ullBlock)));
+    }
     if (pBlock == nullptr && ullBlock > 0) {
         DropPage(pdev);
         return E_FAIL;
     }
-    if (cbKept > 0) memcpy(pBlock, pdev->pPageBits, cbKept);
-    if (pdev->pPageBits != nullptr) LocalFree(pdev->pPageBits);
     pdev->pPageBits = pBlock;
     pdev->cbPageBits = static_cast<DWORD>(ullBlock);
 

@@ -1,6 +1,7 @@
 // Halftoning, the 180-degree turn and the graphic coders on an A4 page at
 // 300 dpi (2480 x 3508) and a 4 x 6 inch label at 203 dpi (812 x 1218), each
-// with label-like content (text and barcodes, mostly white) and with noise.
+// with label-like content (text and barcodes, mostly white) and with noise;
+// the coders also on whole A4 pages at 600 dpi.
 #include "GraphicEncode.h"
 #include "Halftone.h"
 
@@ -123,6 +124,48 @@ void Coder(benchmark::State& state, BYTE* (*coder)(const BYTE*, DWORD, DWORD*))
 void BM_RleEncode(benchmark::State& s) { Coder(s, RleEncode); }
 void BM_LzssEncode(benchmark::State& s) { Coder(s, LzssEncode); }
 
+// A4 at 600 dpi (4960 x 7016, 4.35 MB as 1 bit), ordered-dithered and
+// inverted as the page-out sends it: 0 the page-out benchmark's page (text
+// rows, bars, a grey panel, diagonal lines), 1 an even grey (a periodic
+// halftone pattern), 2 blank (one long run).
+std::vector<uint8_t> A4At600(int64_t content)
+{
+    const uint32_t w = 4960, h = 7016;
+    std::vector<uint8_t> grey(size_t(w) * h, content == 1 ? 170 : 255);
+    if (content == 0)
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t& px = grey[size_t(y) * w + x];
+                if (y % (h / 12) < h / 60 && (x / 7) % 3 != 0) px = 0;
+                else if (y > h / 2 && y < h / 2 + h / 8 && (x * 13 / w) % 2 == 0) px = 0;
+                else if (y > 3 * h / 4 && x < w / 2) px = 170;
+                else if ((x + y) % 211 == 0) px = 0;
+            }
+    std::vector<uint8_t> out(size_t(HalftoneOutputStride(w)) * h);
+    HalftoneSource src{grey.data(), static_cast<WORD>(w), static_cast<WORD>(h), w, HALFTONE_ORDERED_DITHER};
+    HalftonePage(&src, out.data());
+    for (auto& b : out) b = static_cast<uint8_t>(~b);
+    return out;
+}
+
+void Coder600(benchmark::State& state, BYTE* (*coder)(const BYTE*, DWORD, DWORD*))
+{
+    const auto img = A4At600(state.range(0));
+    DWORD coded = 0;
+    for (auto _ : state) {
+        BYTE* out = coder(img.data(), static_cast<DWORD>(img.size()), &coded);
+        benchmark::DoNotOptimize(out);
+        FreeGraphicData(out);
+    }
+    static const char* const kContent[] = {"page-out page", "even grey", "blank"};
+    state.SetLabel(std::string("A4-600dpi ") + kContent[state.range(0)] + ", " + std::to_string(img.size()) + " -> " +
+                   std::to_string(coded) + " bytes");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(img.size()));
+}
+
+void BM_RleEncode600(benchmark::State& s) { Coder600(s, RleEncode); }
+void BM_LzssEncode600(benchmark::State& s) { Coder600(s, LzssEncode); }
+
 // Arguments: page (0 A4, 1 label), content (0 label-like, 1 noise).
 void Pages(benchmark::internal::Benchmark* b)
 {
@@ -139,3 +182,5 @@ BENCHMARK(BM_ErrorDiffusion)->Apply(Pages);
 BENCHMARK(BM_RotateImage180)->Apply(Pages);
 BENCHMARK(BM_RleEncode)->Apply(Pages);
 BENCHMARK(BM_LzssEncode)->Apply(Pages);
+BENCHMARK(BM_RleEncode600)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssEncode600)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

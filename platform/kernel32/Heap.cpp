@@ -97,11 +97,26 @@ void* Reallocate(Heap* heap, void* p, size_t size, bool zero, bool inPlaceOnly)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    void* q = Allocate(heap, size, false);
-    if (!q) return nullptr;
-    memcpy(q, p, old);
+    if (kw::AllocationShouldFail() || size > ((size_t)1 << 40)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    // realloc grows a large block without copying it where it can (the C
+    // library remaps its pages), which keeps a page collected band by band
+    // from being copied once per band.
+    std::lock_guard<std::mutex> lock(heap->mutex);
+    auto* grown = (BlockHeader*)realloc(hdr, sizeof(BlockHeader) + size);
+    if (!grown) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* q = grown + 1;
+    grown->size = size;
     if (zero) memset((char*)q + old, 0, size - old);
-    Release(heap, p);
+    if (q != p) {
+        heap->blocks.erase(p);
+        heap->blocks.insert(q);
+    }
     return q;
 }
 

@@ -1,4 +1,5 @@
 #include "GraphicEncode.h"
+#include "Halftone.h"
 #include "PrinterSim.h"
 #include "TestImages.h"
 
@@ -231,10 +232,79 @@ std::vector<std::pair<std::string, Bytes>> CoderInputs()
     return v;
 }
 
+// 1-bit printer image (inverted) of an 8-bit page, halftoned by byMode.
+Bytes PrinterBits(const Bytes& grey, uint32_t w, uint32_t h, BYTE byMode)
+{
+    Bytes out(size_t(HalftoneOutputStride(w)) * h);
+    HalftoneSource src{grey.data(), static_cast<WORD>(w), static_cast<WORD>(h), w, byMode};
+    HalftonePage(&src, out.data());
+    for (auto& b : out) b = static_cast<uint8_t>(~b);
+    return out;
+}
+
+// Page images of the kind a whole page job codes: long white and black runs
+// (longer than the ring), periodic halftone patterns whose period is below,
+// at and above the longest copy, and a page of text rows, bars, a grey panel
+// and diagonal lines as the page-out benchmark makes it, at a lower
+// resolution.
+std::vector<std::pair<std::string, Bytes>> PageInputs()
+{
+    std::vector<std::pair<std::string, Bytes>> v;
+    v.push_back({"white, black and white runs",
+                 Concat({Repeat(10000, 0xFF), Repeat(4200, 0x00), {0x7F}, Repeat(5000, 0xFF)})});
+    Bytes dots = Repeat(60000, 0xFF);
+    for (size_t i = 0, gap = 1; i < dots.size(); i += gap, gap = gap % 700 + 37) dots[i] = 0xEF;
+    v.push_back({"white rows with single dots", dots});
+    for (size_t period : {2u, 17u, 18u, 19u, 620u}) {
+        Bytes p(30000);
+        for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i % period * 0x3B);
+        v.push_back({"period " + std::to_string(period), p});
+    }
+    for (BYTE level : {BYTE(40), BYTE(128), BYTE(170)}) {
+        const uint32_t w = 600, h = 300;
+        v.push_back({"dithered grey " + std::to_string(level),
+                     PrinterBits(Bytes(size_t(w) * h, level), w, h, HALFTONE_ORDERED_DITHER)});
+    }
+    {
+        const uint32_t w = 800, h = 400;
+        Bytes ramp(size_t(w) * h);
+        for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i % w * 255 / w);
+        v.push_back({"dithered ramp", PrinterBits(ramp, w, h, HALFTONE_ORDERED_DITHER)});
+        v.push_back({"diffused ramp", PrinterBits(ramp, w, h, HALFTONE_ERROR_DIFFUSION)});
+    }
+    {
+        const uint32_t w = 1240, h = 1754;
+        Bytes page(size_t(w) * h, 0xFF);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t& px = page[size_t(y) * w + x];
+                if (y % (h / 12) < h / 60 && (x / 7) % 3 != 0) px = 0;
+                else if (y > h / 2 && y < h / 2 + h / 8 && (x * 13 / w) % 2 == 0) px = 0;
+                else if (y > 3 * h / 4 && x < w / 2) px = 170;
+                else if ((x + y) % 211 == 0) px = 0;
+            }
+        v.push_back({"page 1240 x 1754", PrinterBits(page, w, h, HALFTONE_ORDERED_DITHER)});
+    }
+    return v;
+}
+
 TEST(LzssEncode, EqualsTheClassicCoderByteForByte)
 {
     auto plain = std::make_unique<PlainLzss>();
     for (const auto& [name, in] : CoderInputs()) ASSERT_EQ(plain->Encode(in), Lzss(in)) << name;
+}
+
+TEST(LzssEncode, EqualsTheClassicCoderOnPageImages)
+{
+    auto plain = std::make_unique<PlainLzss>();
+    for (const auto& [name, in] : PageInputs()) {
+        const Bytes coded = Lzss(in);
+        ASSERT_EQ(plain->Encode(in), coded) << name;
+        Bytes decoded;
+        auto r = kwprinter::DecodeLzss(coded.data(), coded.size(), in.size(), decoded);
+        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+        EXPECT_EQ(in, decoded) << name;
+    }
 }
 
 // Every coded form decodes, through the printer stand-in's decoders, to
