@@ -143,6 +143,24 @@ TEST_F(KernelTest, HeapsAndFaultInjection)
     EXPECT_EQ(((BYTE*)moved)[399], 0);
     EXPECT_EQ(LocalFree(moved), nullptr);
     EXPECT_EQ(LocalFree(c), nullptr);
+
+    // A large block grown band by band keeps its bytes and zero-fills the
+    // rest; the old address is no longer a block of the heap.
+    const SIZE_T cbBand = 3u << 20;
+    BYTE* page = (BYTE*)LocalAlloc(LPTR, cbBand);
+    ASSERT_NE(page, nullptr);
+    for (int band = 1; band < 4; ++band) {
+        memset(page + (band - 1) * cbBand, 0x10 + band, cbBand);
+        BYTE* grown = (BYTE*)LocalReAlloc(page, (band + 1) * cbBand, LMEM_MOVEABLE | LMEM_ZEROINIT);
+        ASSERT_NE(grown, nullptr);
+        if (grown != page) {
+            EXPECT_EQ(LocalSize(page), 0u);
+        }
+        page = grown;
+        for (int k = 0; k < band; ++k) EXPECT_EQ(page[k * cbBand + cbBand / 2], 0x11 + k);
+        EXPECT_EQ(page[(band + 1) * cbBand - 1], 0);
+    }
+    EXPECT_EQ(LocalFree(page), nullptr);
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, a));
 
     // Destroying a private heap frees what it holds.
