@@ -205,8 +205,22 @@ LSTATUS EnumKey(HKEY hKey, DWORD index, std::u16string& name)
     RegKey* key = tx.Find(k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = key->subkeys.begin();
-    std::advance(it, index);
+    // Listings go index after index: carry on from the last position while
+    // no key has come or gone (the machine lock guards the cursor).
+    static struct {
+        const RegKey* key = nullptr;
+        uint64_t shape = 0;
+        DWORD index = 0;
+        std::map<std::u16string, std::unique_ptr<RegKey>, kw::NoCaseLess>::const_iterator it;
+    } cursor;
+    auto it = key->subkeys.cbegin();
+    if (cursor.key == key && cursor.shape == RegistryTransaction::Shape() && cursor.index <= index) {
+        it = cursor.it;
+        std::advance(it, index - cursor.index);
+    } else {
+        std::advance(it, index);
+    }
+    cursor = {key, RegistryTransaction::Shape(), index, it};
     name = it->second->name;
     return ERROR_SUCCESS;
 }

@@ -12,6 +12,7 @@ namespace {
 
 struct Cache {
     std::unique_ptr<RegKey> root;
+    uint64_t shape = 0;
     StateJournal journal{"registry"};
 };
 
@@ -166,9 +167,16 @@ void Refresh()
         [&c](std::string_view snapshot) {
             c.root = EmptyTree();
             Apply(snapshot, *c.root);
+            ++c.shape;
         },
-        [&c](std::string_view block) { Apply(block, *c.root); });
-    if (!c.root) c.root = EmptyTree();
+        [&c](std::string_view block) {
+            Apply(block, *c.root);
+            ++c.shape;
+        });
+    if (!c.root) {
+        c.root = EmptyTree();
+        ++c.shape;
+    }
 }
 
 std::u16string JoinPath(const std::vector<std::u16string>& path)
@@ -226,6 +234,8 @@ RegistryTransaction::RegistryTransaction() : m_lock("registry") { Refresh(); }
 
 RegistryTransaction::~RegistryTransaction() { Commit(); }
 
+uint64_t RegistryTransaction::Shape() { return TheCache().shape; }
+
 RegKey& RegistryTransaction::Root() { return *TheCache().root; }
 
 RegKey* RegistryTransaction::Find(const std::vector<std::u16string>& path)
@@ -246,6 +256,7 @@ RegKey* RegistryTransaction::Create(const std::vector<std::u16string>& path, boo
             auto key = std::make_unique<RegKey>();
             key->name = path[i];
             it = cur->subkeys.emplace(path[i], std::move(key)).first;
+            ++TheCache().shape;
             m_changed = true;
             if (created) *created = true;
         }
@@ -258,6 +269,7 @@ RegKey* RegistryTransaction::Create(const std::vector<std::u16string>& path, boo
 bool RegistryTransaction::Remove(const std::vector<std::u16string>& path)
 {
     if (!RemoveAt(Root(), path)) return false;
+    ++TheCache().shape;
     m_removed.push_back(path);
     m_changed = true;
     return true;
@@ -273,6 +285,7 @@ bool RegistryTransaction::Clear(const std::vector<std::u16string>& path)
     }
     key->subkeys.clear();
     key->values.clear();
+    ++TheCache().shape;
     m_changed = true;
     return true;
 }

@@ -55,6 +55,8 @@ public:
     // Removes every subkey and value of the key; false when missing.
     bool Clear(const std::vector<std::u16string>& path);
     void MarkChanged() { m_changed = true; }
+    // Changes whenever a key is added or removed anywhere in the tree.
+    static uint64_t Shape();
     // False when the last save failed.
     bool Commit();
 

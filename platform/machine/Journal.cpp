@@ -102,7 +102,7 @@ void StateJournal::Refresh(const std::function<void(std::string_view)>& reset,
             if (st.st_size == m_applied) return;
             std::string tail;
             if (ReadFrom(m_fd, m_applied, (size_t)(st.st_size - m_applied), tail)) {
-                (void)tail;
+                m_applied += (off_t)ApplyBlocks(tail, apply);
                 return;
             }
         }
@@ -149,7 +149,7 @@ bool StateJournal::Append(std::string_view body)
     if (m_fd < 0) return false;
     struct stat st;
     // A torn block left by a writer that died is cut off first.
-    if (fstat(m_fd, &st) != 0 || false) {
+    if (fstat(m_fd, &st) != 0 || (st.st_size != m_applied && ftruncate(m_fd, m_applied) != 0)) {
         Invalidate();
         return false;
     }
@@ -159,8 +159,10 @@ bool StateJournal::Append(std::string_view body)
     block += body;
     block += "E\n";
     if (!WriteAt(m_fd, block, m_applied)) {
-        if (ftruncate(m_fd, m_applied) != 0) {
-        }
+        // Cut what part got written; if even that fails, readers skip it as
+        // a torn block and the next writer cuts it.
+        int cut = ftruncate(m_fd, m_applied);
+        (void)cut;
         Invalidate();
         return false;
     }

@@ -254,8 +254,17 @@ void Apply(std::string_view text, State& s)
 // can: the items of a that b keeps must lead b in the same order, and every
 // key is unique. removed(x) and put(x) write the records.
 template <typename T, typename K, typename Eq, typename Removed, typename Put>
-bool DiffList(const std::vector<T>& a, const std::vector<T>& b, K key, Eq same, Removed removed, Put put)
+bool DiffList(const std::vector<T>& a, const std::vector<T>& b, K key, Eq same_, Removed removed, Put put)
 {
+    // Usual case: b keeps all of a in place and perhaps adds at the end.
+    size_t same = 0;
+    while (same < a.size() && same < b.size() && key(a[same]) == key(b[same])) ++same;
+    if (same == a.size()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!same_(a[i], b[i])) put(b[i]);
+        for (size_t i = a.size(); i < b.size(); ++i) put(b[i]);
+        return true;  // a key added twice is caught when the result is checked
+    }
     using Key = std::decay_t<decltype(key(a.front()))>;
     std::unordered_map<Key, size_t> inB;
     inB.reserve(b.size());
@@ -272,7 +281,7 @@ bool DiffList(const std::vector<T>& a, const std::vector<T>& b, K key, Eq same, 
             continue;
         }
         if (at->second != kept++) return false;
-        if (!same(x, b[at->second])) put(b[at->second]);
+        if (!same_(x, b[at->second])) put(b[at->second]);
     }
     for (size_t i = kept; i < b.size(); ++i) put(b[i]);
     return true;

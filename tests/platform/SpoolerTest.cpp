@@ -332,7 +332,7 @@ TEST_F(SpoolerTest, ManyFormChangesReachAnotherProcess)
     HANDLE p = Open(u"Printer P");
     std::vector<std::u16string> names(600);
     for (size_t i = 0; i < names.size(); ++i) {
-        char text[16];
+        char text[32];
         snprintf(text, sizeof text, "Label %03zu", i);
         names[i].assign(text, text + strlen(text));
         FORM_INFO_1W f = Form(names[i].c_str(), 40000 + (LONG)i, 30000);
