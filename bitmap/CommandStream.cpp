@@ -367,8 +367,9 @@ static void CopyText8(CHAR* pszDst, size_t cchDst, const char* pszSrc)
     pszDst[n] = '\0';
 }
 
-BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const PageStreamState* pState,
-                       const LabelGraphic* pGraphic)
+BOOL WriteLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const LabelMediaRecord* pSizeMedia,
+                        BOOL bFirstLabel, CHAR* pszLastSizeCommand, const CutPlanState* pPlanState,
+                        const LabelGraphic* pGraphic)
 {
     const LabelMediaRecord* pMedia = &pPage->Media;
     const DWORD d = pPage->dwDpi;
@@ -377,13 +378,13 @@ BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const 
 
     // 1. SIZE text.
     char szSize[COMMAND_LINE_SIZE];
-    FormatSizeCommand(szSize, sizeof szSize, pMedia, d, pGraphic->lRows);
+    FormatSizeCommand(szSize, sizeof szSize, pSizeMedia, d, pGraphic->lRows);
 
     // Job's last SIZE text (8-bit, 260 bytes in the live block).
     char szLastDummy[OEMDEV_TEXT_LEN] = {};
-    CHAR* pszLast = pState->pszLastSizeCommand ? pState->pszLastSizeCommand : szLastDummy;
+    CHAR* pszLast = pszLastSizeCommand ? pszLastSizeCommand : szLastDummy;
 
-    if (pState->bFirstPage) {
+    if (bFirstLabel) {
         // 2. Full setup on the job's first page.
         SendLine(pdevobj, hLog, szSize);
         CopyText8(pszLast, OEMDEV_TEXT_LEN, szSize);
@@ -422,14 +423,8 @@ BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const 
     FormatReverseCommand(szReverse, sizeof szReverse, pMedia, d, pGraphic->lRows);
 
     // 5. Cut plan.
-    CutPlanState planState{};
-    planState.bFirst = pState->bFirstPage;
-    planState.bLast = pState->bLastPage;
-    planState.dmCopies = pState->dmCopies;
-    planState.dmCollate = pState->dmCollate;
-    planState.pnIntervalLabelCount = pState->pnIntervalLabelCount;
     CutPlan plan;
-    GetPagePlan(pPage, &planState, &plan);
+    GetPagePlan(pPage, pPlanState, &plan);
 
     // The graphic is the same for every print run; code it once.
     const size_t cbImage = static_cast<size_t>(pGraphic->lStride) * static_cast<size_t>(pGraphic->lRows);
@@ -438,11 +433,12 @@ BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const 
     DWORD cbCoded = 0;
     char szBitmap[COMMAND_LINE_SIZE];
     const BYTE byFormat = pPage->byGraphicFormat;
-    if (byFormat == 0 || byFormat == 1) {
+    if (byFormat == GRAPHIC_FORMAT_LZSS || byFormat == GRAPHIC_FORMAT_RLE) {
         MakeGraphicHeader(header, byFormat, static_cast<DWORD>(pGraphic->lStride), static_cast<DWORD>(pGraphic->lRows));
         if (cbImage > 0 && pGraphic->pBits != nullptr) {
-            pCoded = (byFormat == 0) ? LzssEncode(pGraphic->pBits, static_cast<DWORD>(cbImage), &cbCoded)
-                                     : RleEncode(pGraphic->pBits, static_cast<DWORD>(cbImage), &cbCoded);
+            const DWORD cb = static_cast<DWORD>(cbImage);
+            pCoded = (byFormat == GRAPHIC_FORMAT_LZSS) ? LzssEncode(pGraphic->pBits, cb, &cbCoded)
+                                                       : RleEncode(pGraphic->pBits, cb, &cbCoded);
         }
     } else {
         FormatCommand(szBitmap, sizeof szBitmap, "BITMAP %d,%d,%d,%d,%d,", 0, 0, static_cast<int>(pGraphic->lStride),
@@ -460,7 +456,7 @@ BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const 
         }
         SendLine(pdevobj, hLog, "CLS");
         WriteCommandLine(pdevobj, hLog, kEscD, sizeof kEscD);
-        if (byFormat == 0 || byFormat == 1) {
+        if (byFormat == GRAPHIC_FORMAT_LZSS || byFormat == GRAPHIC_FORMAT_RLE) {
             WriteRawBytes(pdevobj, hLog, header, sizeof header);
             if (pCoded != nullptr && cbCoded > 0) WriteRawBytes(pdevobj, hLog, pCoded, cbCoded);
         } else {
@@ -476,4 +472,17 @@ BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const 
     }
     FreeGraphicData(pCoded);
     return TRUE;
+}
+
+BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const PageStreamState* pState,
+                       const LabelGraphic* pGraphic)
+{
+    CutPlanState planState{};
+    planState.bFirst = pState->bFirstPage;
+    planState.bLast = pState->bLastPage;
+    planState.dmCopies = pState->dmCopies;
+    planState.dmCollate = pState->dmCollate;
+    planState.pnIntervalLabelCount = pState->pnIntervalLabelCount;
+    return WriteLabelCommands(pdevobj, hLog, pPage, &pPage->Media, pState->bFirstPage, pState->pszLastSizeCommand,
+                              &planState, pGraphic);
 }

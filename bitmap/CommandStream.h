@@ -121,3 +121,12 @@ struct PageStreamState {
 // coded for lack of memory (the lines already sent stay sent).
 BOOL WritePageCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const PageStreamState* pState,
                        const LabelGraphic* pGraphic);
+
+// The same stream with the SIZE line's medium and the cut plan's inputs given
+// apart (a crop label takes its size from the crop medium): SIZE from
+// *pSizeMedia; the sensor line, ribbon, REVERSE and every setting from pPage.
+// bFirstLabel sends the full setup; pszLastSizeCommand (may be nullptr) keeps
+// the job's last SIZE text.
+BOOL WriteLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const LabelMediaRecord* pSizeMedia,
+                        BOOL bFirstLabel, CHAR* pszLastSizeCommand, const CutPlanState* pPlanState,
+                        const LabelGraphic* pGraphic);

@@ -23,70 +23,14 @@ DWORD LabelStride(LONG lWidth)
     return static_cast<DWORD>(((static_cast<long long>(lWidth) * 8 + 31) / 32) * 4);
 }
 
-DWORD SendLine(PDEVOBJ pdevobj, HANDLE hLog, const char* psz)
-{
-    return WriteCommandLine(pdevobj, hLog, psz, static_cast<DWORD>(strlen(psz)));
-}
-
-void CopyText8(CHAR* pszDst, size_t cchDst, const char* pszSrc)
-{
-    size_t n = strlen(pszSrc);
-    if (n > cchDst - 1) n = cchDst - 1;
-    memcpy(pszDst, pszSrc, n);
-    pszDst[n] = '\0';
-}
-
 // The command lines and print runs of one label.
 void WriteCropLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pCrop, OEMDEV* pLive, BOOL bLastPage,
                             const MonoBitmap& image)
 {
-    const LabelMediaRecord* pLiveMedia = &pLive->Media;
-    const DWORD d = pLive->dwDpi;
-    const PrinterClass eClass = GetPrinterClass(pLive->szDriverName);
-    const BOOL bFirstLabel = g_nPageCount_Crop == 1;
-    char szLine[COMMAND_LINE_SIZE];
-
     // SIZE: the crop medium's width and length; the type-3 test (printed
     // length) by the job's medium.
     LabelMediaRecord sizeMedia = pCrop->Media;
-    sizeMedia.byMediaType = pLiveMedia->byMediaType;
-    char szSize[COMMAND_LINE_SIZE];
-    FormatSizeCommand(szSize, sizeof szSize, &sizeMedia, d, image.lHeight);
-
-    if (bFirstLabel) {
-        SendLine(pdevobj, hLog, szSize);
-        CopyText8(pLive->szLastSizeCommand, OEMDEV_TEXT_LEN, szSize);
-        if (FormatSensorCommand(szLine, sizeof szLine, pLiveMedia) > 0) SendLine(pdevobj, hLog, szLine);
-        if (pLive->byUseCurrentPrinter == 0) {
-            FormatCommand(szLine, sizeof szLine, "SPEED %d", static_cast<int>(pLive->byPrintSpeed));
-            SendLine(pdevobj, hLog, szLine);
-            FormatCommand(szLine, sizeof szLine, "DENSITY %d", static_cast<int>(pLive->byDarkness));
-            SendLine(pdevobj, hLog, szLine);
-        }
-        if (pLiveMedia->byMediaMethod == LABEL_MEDIA_METHOD_DIRECT_THERMAL) {
-            FormatCommand(szLine, sizeof szLine, "SET RIBBON %s", "OFF");
-            SendLine(pdevobj, hLog, szLine);
-        } else if (pLiveMedia->byMediaMethod == LABEL_MEDIA_METHOD_THERMAL_TRANSFER) {
-            FormatCommand(szLine, sizeof szLine, "SET RIBBON %s", "ON");
-            SendLine(pdevobj, hLog, szLine);
-        }
-        FormatCommand(szLine, sizeof szLine, "DIRECTION %d,%d", 0, pLive->byMirrorImage == 1 ? 1 : 0);
-        SendLine(pdevobj, hLog, szLine);
-        FormatCommand(szLine, sizeof szLine, "REFERENCE %d,%d", 0, 0);
-        SendLine(pdevobj, hLog, szLine);
-        FormatCommand(szLine, sizeof szLine, "OFFSET %.1f mm", static_cast<double>(pLive->nFeedOffset) / 10.0);
-        SendLine(pdevobj, hLog, szLine);
-        const char* const* ppszActions = nullptr;
-        const UINT cActions = GetPostPrintLines(eClass, pLive->byPostPrintAction, &ppszActions);
-        for (UINT i = 0; i < cActions; ++i) SendLine(pdevobj, hLog, ppszActions[i]);
-    } else if (strncmp(szSize, pLive->szLastSizeCommand, OEMDEV_TEXT_LEN) != 0) {
-        SendLine(pdevobj, hLog, szSize);
-        CopyText8(pLive->szLastSizeCommand, OEMDEV_TEXT_LEN, szSize);
-        if (FormatSensorCommand(szLine, sizeof szLine, pLiveMedia) > 0) SendLine(pdevobj, hLog, szLine);
-    }
-
-    char szReverse[COMMAND_LINE_SIZE];
-    FormatReverseCommand(szReverse, sizeof szReverse, pLiveMedia, d, image.lHeight);
+    sizeMedia.byMediaType = pLive->Media.byMediaType;
 
     // The cut plan of the job: its copies and collation, first on the job's
     // first crop label.
@@ -97,49 +41,10 @@ void WriteCropLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pCrop, O
     planState.dmCopies = pPublic ? pPublic->dmCopies : 1;
     planState.dmCollate = pPublic ? pPublic->dmCollate : 0;
     planState.pnIntervalLabelCount = &g_nIntervalLabelCount;
-    CutPlan plan;
-    GetPagePlan(pLive, &planState, &plan);
 
-    const size_t cbImage = image.Bytes();
-    BYTE header[GRAPHIC_HEADER_SIZE];
-    BYTE* pCoded = nullptr;
-    DWORD cbCoded = 0;
-    char szBitmap[COMMAND_LINE_SIZE];
-    const BYTE byFormat = pLive->byGraphicFormat;
-    if (byFormat == GRAPHIC_FORMAT_LZSS || byFormat == GRAPHIC_FORMAT_RLE) {
-        MakeGraphicHeader(header, byFormat, static_cast<DWORD>(image.lStride), static_cast<DWORD>(image.lHeight));
-        if (cbImage > 0)
-            pCoded = (byFormat == GRAPHIC_FORMAT_LZSS) ? LzssEncode(image.pBits, static_cast<DWORD>(cbImage), &cbCoded)
-                                                       : RleEncode(image.pBits, static_cast<DWORD>(cbImage), &cbCoded);
-    } else {
-        FormatCommand(szBitmap, sizeof szBitmap, "BITMAP %d,%d,%d,%d,%d,", 0, 0, static_cast<int>(image.lStride),
-                      static_cast<int>(image.lHeight), 1);
-    }
-
-    static const BYTE kEscD[3] = {0x1B, 0x21, 0x44};
-    static const BYTE kCrLf[2] = {13, 10};
-    for (UINT i = 0; i < plan.cEntries; ++i) {
-        const CutPlanEntry& e = plan.aEntries[i];
-        if (e.nCut != -1) {
-            const BOOL bPartial = eClass == PRINTER_CLASS_PX && pLive->byPostPrintAction == 5;
-            WriteCutterCommand(pdevobj, hLog, bPartial, e.nCut);
-        }
-        SendLine(pdevobj, hLog, "CLS");
-        WriteCommandLine(pdevobj, hLog, kEscD, sizeof kEscD);
-        if (byFormat == GRAPHIC_FORMAT_LZSS || byFormat == GRAPHIC_FORMAT_RLE) {
-            WriteRawBytes(pdevobj, hLog, header, sizeof header);
-            if (pCoded != nullptr && cbCoded > 0) WriteRawBytes(pdevobj, hLog, pCoded, cbCoded);
-        } else {
-            WriteRawBytes(pdevobj, hLog, szBitmap, static_cast<DWORD>(strlen(szBitmap)));
-            if (cbImage > 0) WriteRawBytes(pdevobj, hLog, image.pBits, static_cast<DWORD>(cbImage));
-        }
-        WriteRawBytes(pdevobj, hLog, kCrLf, sizeof kCrLf);
-        SendLine(pdevobj, hLog, "~!E");
-        if (pLive->byNegative == 1) SendLine(pdevobj, hLog, szReverse);
-        FormatCommand(szLine, sizeof szLine, "PRINT %d,%d", 1, e.nRunCopies);
-        SendLine(pdevobj, hLog, szLine);
-    }
-    FreeGraphicData(pCoded);
+    const LabelGraphic graphic{image.lWidth, image.lStride, image.lHeight, image.pBits};
+    WriteLabelCommands(pdevobj, hLog, pLive, &sizeMedia, g_nPageCount_Crop == 1, pLive->szLastSizeCommand,
+                       &planState, &graphic);
 }
 
 }  // namespace
@@ -195,37 +100,8 @@ PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, OEMDEV* pCrop, co
         Wl = DotsTruncated(dc, pMedia->fMediaWidth);
         Ll = DotsTruncated(dc, pMedia->fMediaLength);
     }
-    const DWORD d = pLive->dwDpi;
-    const LONG Ml = DotsHalfUp(d, pMedia->fMarginLeft);
-    const LONG Mt = pMedia->byMediaType == LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE ? DotsHalfUp(d, pMedia->fMarginTop) : 0;
-
-    if (!ScaleLabelImage(&image, pLive->dwScaleX, pLive->dwScaleY)) return PAGE_IMAGE_NO_MEMORY;
-    if (d == 0 || Wl <= 0 || Ll <= 0) return PAGE_IMAGE_NO_LABEL;
-    if (!ShiftLabelImage(&image, d, Wl, Ll, image.lWidth - Wl + Ml, image.lHeight - Ll + Mt))
-        return PAGE_IMAGE_NO_MEMORY;
-    if (!OffsetLabelImage(&image, d, Wl, Ll, pLive->dwScaleX, pLive->dwScaleY, pLive->nPositionAdjustmentOffsetH,
-                          pLive->nPositionAdjustmentOffsetV))
-        return PAGE_IMAGE_NO_MEMORY;
-    if (!ClearLabelMargins(&image, pMedia, d)) return PAGE_IMAGE_NO_MEMORY;
-
-    if (pLive->byTrimTapeAfterData == 1) {
-        const bool bLandscape = pPublic != nullptr && pPublic->dmOrientation == 2;
-        const BOOL bFromBottom = bLandscape != (pLive->by180Rotation == 1);
-        LONG lCut = 0;
-        if (bBlank) {
-            lCut = image.lHeight - DotsTruncated(d, pLive->fMinLength);
-            if (lCut < 0) lCut = 0;
-        } else {
-            lCut = CountBlankRows(image.pBits, image.lStride, image.lHeight, bFromBottom);
-        }
-        if (!TrimLabelRows(&image, bFromBottom, lCut)) return PAGE_IMAGE_NO_MEMORY;
-    }
-
-    // A 0 bit is a printed dot in the printer's graphic.
-    const size_t n = image.Bytes();
-    for (size_t i = 0; i < n; ++i) image.pBits[i] = static_cast<BYTE>(~image.pBits[i]);
-    pOut->Swap(image);
-    return PAGE_IMAGE_OK;
+    const bool bLandscape = pPublic != nullptr && pPublic->dmOrientation == 2;
+    return FinishLabelImage(&image, pLive, pMedia, pLive->dwDpi, Wl, Ll, bLandscape, bBlank, pOut);
 }
 
 void WriteImage_CropPrint_PageOut_Spooler(SURFOBJ* psoLabel, CropPrintSettings* pSettings,

@@ -110,22 +110,7 @@ void SendMediaMessage(const OEMDEV* pPage)
 // The crop medium into the per-page block. FALSE when it cannot be read.
 BOOL TakeCropMedium(PDEVOBJ pdevobj, OEMDEV* pPage)
 {
-    WCHAR szFormsKey[MAX_PATH] = {};
-    FindMediaFormsKey(pPage->szDriverName, pPage->szLabelPaperSize, szFormsKey);
-    if (!ReadMediaRecord(szFormsKey, pPage->szDriverName, pPage->szLabelPaperSize, &pPage->Media)) return FALSE;
-    WORD wIndex = 0;
-    RECTL margins{};
-    SIZEL size{};
-    if (pdevobj->hPrinter != nullptr &&
-        GetFormSize(pdevobj->hPrinter, pPage->szLabelPaperSize, &wIndex, &margins, &size)) {
-        pPage->Media.fMediaWidth = static_cast<float>(size.cx / 1000.0);
-        pPage->Media.fMediaLength = static_cast<float>(size.cy / 1000.0);
-        pPage->Media.fMarginLeft = static_cast<float>(margins.left / 1000.0);
-        pPage->Media.fMarginTop = static_cast<float>(margins.top / 1000.0);
-        pPage->Media.fMarginRight = static_cast<float>(margins.right / 1000.0);
-        pPage->Media.fMarginBottom = static_cast<float>(margins.bottom / 1000.0);
-    }
-    return TRUE;
+    return ReadFormMedium(pdevobj->hPrinter, pPage->szDriverName, pPage->szLabelPaperSize, &pPage->Media);
 }
 
 // The user messages of a page's crop status.

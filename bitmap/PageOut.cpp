@@ -24,20 +24,8 @@ void SendUnsupportedMediaMessage(const OEMDEV* pPage)
 BOOL TakePageMedium(PDEVOBJ pdevobj, const DEVMODEW* pPagePublic, OEMDEV* pPage)
 {
     if (pPagePublic->dmFormName[0] != 0) {
-        WCHAR szFormsKey[MAX_PATH] = {};
-        FindMediaFormsKey(pPage->szDriverName, pPagePublic->dmFormName, szFormsKey);
-        if (!ReadMediaRecord(szFormsKey, pPage->szDriverName, pPagePublic->dmFormName, &pPage->Media)) return FALSE;
-        WORD wIndex = 0;
-        RECTL margins{};
-        SIZEL size{};
-        if (GetFormSize(pdevobj->hPrinter, pPagePublic->dmFormName, &wIndex, &margins, &size)) {
-            pPage->Media.fMediaWidth = static_cast<float>(size.cx / 1000.0);
-            pPage->Media.fMediaLength = static_cast<float>(size.cy / 1000.0);
-            pPage->Media.fMarginLeft = static_cast<float>(margins.left / 1000.0);
-            pPage->Media.fMarginTop = static_cast<float>(margins.top / 1000.0);
-            pPage->Media.fMarginRight = static_cast<float>(margins.right / 1000.0);
-            pPage->Media.fMarginBottom = static_cast<float>(margins.bottom / 1000.0);
-        }
+        if (!ReadFormMedium(pdevobj->hPrinter, pPage->szDriverName, pPagePublic->dmFormName, &pPage->Media))
+            return FALSE;
     } else {
         FindNearestContinuousMedia(pdevobj->hPrinter, pPagePublic->dmPaperWidth, &pPage->Media);
         pPage->Media.fMediaWidth = static_cast<float>(pPagePublic->dmPaperWidth / 10.0);
@@ -47,6 +35,26 @@ BOOL TakePageMedium(PDEVOBJ pdevobj, const DEVMODEW* pPagePublic, OEMDEV* pPage)
 }
 
 }  // namespace
+
+BOOL ReadFormMedium(HANDLE hPrinter, LPCWSTR pszDriverName, LPCWSTR pszFormName, LabelMediaRecord* pMedia)
+{
+    WCHAR szFormsKey[MAX_PATH] = {};
+    FindMediaFormsKey(pszDriverName, pszFormName, szFormsKey);
+    if (!ReadMediaRecord(szFormsKey, pszDriverName, pszFormName, pMedia)) return FALSE;
+    WORD wIndex = 0;
+    RECTL margins{};
+    SIZEL size{};
+    // Without a printer handle there are no forms: the record stays as read.
+    if (GetFormSize(hPrinter, pszFormName, &wIndex, &margins, &size)) {
+        pMedia->fMediaWidth = static_cast<float>(size.cx / 1000.0);
+        pMedia->fMediaLength = static_cast<float>(size.cy / 1000.0);
+        pMedia->fMarginLeft = static_cast<float>(margins.left / 1000.0);
+        pMedia->fMarginTop = static_cast<float>(margins.top / 1000.0);
+        pMedia->fMarginRight = static_cast<float>(margins.right / 1000.0);
+        pMedia->fMarginBottom = static_cast<float>(margins.bottom / 1000.0);
+    }
+    return TRUE;
+}
 
 void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage)
 {

@@ -129,5 +129,19 @@ enum PageImageResult {
 // *pOut receives the inverted label image.
 PageImageResult PreparePageImage(const PageImageInput* pIn, OEMDEV* pPage, MonoBitmap* pOut);
 
+// The steps after halftoning, shared by a page and a crop label: scale,
+// place the lW x lH dot label at the medium's left (and, for a variable
+// continuous medium, top) margin, position adjustment, margins cleared, the
+// tape after the data trimmed and the bits inverted.  pSettings gives the
+// scales, offsets, rotation and trim settings; pMedia the margins.  On
+// PAGE_IMAGE_OK the image moves into *pOut.
+PageImageResult FinishLabelImage(MonoBitmap* pImage, const OEMDEV* pSettings, const LabelMediaRecord* pMedia,
+                                 DWORD dwDpi, LONG lW, LONG lH, bool bLandscape, bool bBlank, MonoBitmap* pOut);
+
+// A named medium into *pMedia: its record in the driver's media store, then
+// the size and margins of the spooler form of that name (thousandths of a
+// millimetre) when the printer has one.  FALSE when the record cannot be read.
+BOOL ReadFormMedium(HANDLE hPrinter, LPCWSTR pszDriverName, LPCWSTR pszFormName, LabelMediaRecord* pMedia);
+
 // Prints one saved page: medium, checks, image, command stream, recording.
 void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage);

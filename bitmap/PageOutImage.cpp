@@ -471,25 +471,32 @@ PageImageResult PreparePageImage(const PageImageInput* pIn, OEMDEV* pPage, MonoB
     // Label size in dots (may move the side margins of a wide medium).
     LONG Wl = 0, Ll = 0;
     ComputeLabelSize(&pPage->Media, d, pPage->fPrintWidth, &Wl, &Ll);
-    const LONG Ml = DotsHalfUp(d, pPage->Media.fMarginLeft);
-    const LONG Mt =
-        pPage->Media.byMediaType == LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE ? DotsHalfUp(d, pPage->Media.fMarginTop) : 0;
+    return FinishLabelImage(&image, pPage, &pPage->Media, d, Wl, Ll, bLandscape, bBlank, pOut);
+}
 
-    if (!ScaleLabelImage(&image, pPage->dwScaleX, pPage->dwScaleY)) return PAGE_IMAGE_NO_MEMORY;
+PageImageResult FinishLabelImage(MonoBitmap* pImage, const OEMDEV* pSettings, const LabelMediaRecord* pMedia,
+                                 DWORD dwDpi, LONG lW, LONG lH, bool bLandscape, bool bBlank, MonoBitmap* pOut)
+{
+    MonoBitmap& image = *pImage;
+    const DWORD d = dwDpi;
+    const LONG Ml = DotsHalfUp(d, pMedia->fMarginLeft);
+    const LONG Mt = pMedia->byMediaType == LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE ? DotsHalfUp(d, pMedia->fMarginTop) : 0;
 
-    if (d == 0 || Wl <= 0 || Ll <= 0) return PAGE_IMAGE_NO_LABEL;
-    if (!ShiftLabelImage(&image, d, Wl, Ll, image.lWidth - Wl + Ml, image.lHeight - Ll + Mt))
+    if (!ScaleLabelImage(&image, pSettings->dwScaleX, pSettings->dwScaleY)) return PAGE_IMAGE_NO_MEMORY;
+
+    if (d == 0 || lW <= 0 || lH <= 0) return PAGE_IMAGE_NO_LABEL;
+    if (!ShiftLabelImage(&image, d, lW, lH, image.lWidth - lW + Ml, image.lHeight - lH + Mt))
         return PAGE_IMAGE_NO_MEMORY;
-    if (!OffsetLabelImage(&image, d, Wl, Ll, pPage->dwScaleX, pPage->dwScaleY, pPage->nPositionAdjustmentOffsetH,
-                          pPage->nPositionAdjustmentOffsetV))
+    if (!OffsetLabelImage(&image, d, lW, lH, pSettings->dwScaleX, pSettings->dwScaleY,
+                          pSettings->nPositionAdjustmentOffsetH, pSettings->nPositionAdjustmentOffsetV))
         return PAGE_IMAGE_NO_MEMORY;
-    if (!ClearLabelMargins(&image, &pPage->Media, d)) return PAGE_IMAGE_NO_MEMORY;
+    if (!ClearLabelMargins(&image, pMedia, d)) return PAGE_IMAGE_NO_MEMORY;
 
-    if (pPage->byTrimTapeAfterData == 1) {
-        const BOOL bFromBottom = bLandscape != (pPage->by180Rotation == 1);
+    if (pSettings->byTrimTapeAfterData == 1) {
+        const BOOL bFromBottom = bLandscape != (pSettings->by180Rotation == 1);
         LONG lCut = 0;
         if (bBlank) {
-            lCut = image.lHeight - DotsTruncated(d, pPage->fMinLength);
+            lCut = image.lHeight - DotsTruncated(d, pSettings->fMinLength);
             if (lCut < 0) lCut = 0;
         } else {
             lCut = CountBlankRows(image.pBits, image.lStride, image.lHeight, bFromBottom);

@@ -55,19 +55,35 @@ BOOL EnumSpoolerForms(HANDLE hPrinter, FORM_INFO_1W** ppForms, DWORD* pcForms)
     return TRUE;
 }
 
-BOOL SpoolerFormExists(HANDLE hPrinter, LPCWSTR pszFormName)
+namespace {
+
+// Hands the printer's first spooler form of that name (and its index in the
+// list) to use; FALSE when there is none or the forms cannot be listed.
+template <typename Use>
+BOOL FindSpoolerForm(HANDLE hPrinter, LPCWSTR pszFormName, Use use)
 {
-    if (pszFormName == nullptr || IsBuiltInMediaName(pszFormName))
-        return FALSE;
     FORM_INFO_1W* pForms = nullptr;
     DWORD cForms = 0;
     if (!EnumSpoolerForms(hPrinter, &pForms, &cForms))
         return FALSE;
     BOOL bFound = FALSE;
-    for (DWORD i = 0; i < cForms && !bFound; ++i)
-        bFound = pForms[i].pName != nullptr && MediaNamesEqual(pForms[i].pName, pszFormName) == 0;
+    for (DWORD i = 0; i < cForms && !bFound; ++i) {
+        if (pForms[i].pName != nullptr && MediaNamesEqual(pForms[i].pName, pszFormName) == 0) {
+            use(pForms[i], i);
+            bFound = TRUE;
+        }
+    }
     HeapFree(GetProcessHeap(), 0, pForms);
     return bFound;
+}
+
+}  // namespace
+
+BOOL SpoolerFormExists(HANDLE hPrinter, LPCWSTR pszFormName)
+{
+    if (pszFormName == nullptr || IsBuiltInMediaName(pszFormName))
+        return FALSE;
+    return FindSpoolerForm(hPrinter, pszFormName, [](const FORM_INFO_1W&, DWORD) {});
 }
 
 BOOL AddOrSetSpoolerForm(HANDLE hPrinter, LPCWSTR pszFormName, const LabelMediaRecord* pRecord)
@@ -102,15 +118,7 @@ BOOL GetFormSize(HANDLE hPrinter, LPCWSTR pszFormName, WORD* pwIndex, RECTL* pMa
 {
     if (pszFormName == nullptr || pMargins == nullptr)
         return FALSE;
-    FORM_INFO_1W* pForms = nullptr;
-    DWORD cForms = 0;
-    if (!EnumSpoolerForms(hPrinter, &pForms, &cForms))
-        return FALSE;
-    BOOL bFound = FALSE;
-    for (DWORD i = 0; i < cForms; ++i) {
-        const FORM_INFO_1W& form = pForms[i];
-        if (form.pName == nullptr || MediaNamesEqual(form.pName, pszFormName) != 0)
-            continue;
+    return FindSpoolerForm(hPrinter, pszFormName, [&](const FORM_INFO_1W& form, DWORD i) {
         if (pwIndex != nullptr)
             *pwIndex = static_cast<WORD>(i + 1);
         if (pSize != nullptr)
@@ -119,11 +127,7 @@ BOOL GetFormSize(HANDLE hPrinter, LPCWSTR pszFormName, WORD* pwIndex, RECTL* pMa
         pMargins->top = form.ImageableArea.top;
         pMargins->right = form.Size.cx - form.ImageableArea.right;
         pMargins->bottom = form.Size.cy - form.ImageableArea.bottom;
-        bFound = TRUE;
-        break;
-    }
-    HeapFree(GetProcessHeap(), 0, pForms);
-    return bFound;
+    });
 }
 
 void SyncDriverForms(HANDLE hPrinter)

@@ -74,34 +74,13 @@ BYTE GetLocaleUnit()
 void SetOemDevDefaults(HANDLE hPrinter, OEMDEV* pOemDev)
 {
     WriteHeader(pOemDev);
-    pOemDev->dwReserved1 = 0;
-    pOemDev->dwReserved2 = 0;
-    pOemDev->byUseCurrentPrinter = 1;
-    pOemDev->byPrintSpeed = 255;
-    pOemDev->byDarkness = 7;
+    WriteJobPresets(pOemDev);
+    WriteImagePresets(pOemDev);
     pOemDev->byGraphicFormat = 2;
-    pOemDev->byPostPrintAction = 0;
-    pOemDev->byOccurrence = 0;
-    pOemDev->dwCutInterval = 1;
-    pOemDev->nFeedOffset = 0;
-    pOemDev->byAlgorizationMode = 2;
     pOemDev->nBrightness = 0;
     pOemDev->nContrast = 0;
-    pOemDev->byUnit = GetLocaleUnit();
-    pOemDev->nPositionAdjustmentOffsetH = 0;
-    pOemDev->nPositionAdjustmentOffsetV = 0;
-    pOemDev->byMirrorImage = 0;
-    pOemDev->byNegative = 0;
-    pOemDev->by180Rotation = 0;
-    pOemDev->byRecordPrinterCode = 0;
-    pOemDev->byOverwriteFilesWithSameName = 0;
-    pOemDev->byTrimTapeAfterData = 0;
-    pOemDev->byCropPrint = 0;
-    pOemDev->byCropPrintMode = 0;
     pOemDev->nCopies = 1;
     pOemDev->byCollated = 0;
-    pOemDev->dwScaleX = 1000;
-    pOemDev->dwScaleY = 1000;
     pOemDev->szDefaultDirectory[0] = 0;
     pOemDev->szLogDirectory[0] = 0;
     pOemDev->szExportDirectory[0] = 0;
@@ -110,8 +89,6 @@ void SetOemDevDefaults(HANDLE hPrinter, OEMDEV* pOemDev)
     pOemDev->szDirectoryText[0] = 0;
     pOemDev->szEditText[0] = 0;
     pOemDev->byHideBarcodeWarning = 0;
-    pOemDev->byCropStatus = 0;
-    pOemDev->dwCropPageCount = 0;
     pOemDev->szHeldLabelFile[0] = 0;
     pOemDev->szImageLastPagePath[0] = 0;
     pOemDev->szPendingFormName[0] = 0;

@@ -36,6 +36,18 @@ ULONG_PTR PropSheetResult(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)
     }
 }
 
+// Both property-sheet slots: the structure's version checked, then the
+// answer of PropSheetResult.
+HRESULT AnswerPropSheet(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)
+{
+    if (!pPSUIInfo || pPSUIInfo->Version != PROPSHEETUI_INFO_VERSION) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    pPSUIInfo->Result = PropSheetResult(pPSUIInfo, lParam);
+    return S_OK;
+}
+
 // Tenths of a millimetre as the extents report them: mm * 10 (single
 // precision) + 0.5, truncated to 16 bits.
 WORD ExtentTenths(FLOAT fMillimetres)
@@ -161,24 +173,14 @@ STDMETHODIMP IOemUI::CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam)
 
 STDMETHODIMP IOemUI::DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)
 {
-    if (!pPSUIInfo || pPSUIInfo->Version != PROPSHEETUI_INFO_VERSION) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return E_FAIL;
-    }
     // The document pages are not part of this build yet: initialisation adds
     // no page (result 0); the other reasons answer as for the device sheet.
-    pPSUIInfo->Result = PropSheetResult(pPSUIInfo, lParam);
-    return S_OK;
+    return AnswerPropSheet(pPSUIInfo, lParam);
 }
 
 STDMETHODIMP IOemUI::DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)
 {
-    if (!pPSUIInfo || pPSUIInfo->Version != PROPSHEETUI_INFO_VERSION) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return E_FAIL;
-    }
-    pPSUIInfo->Result = PropSheetResult(pPSUIInfo, lParam);
-    return S_OK;
+    return AnswerPropSheet(pPSUIInfo, lParam);
 }
 
 STDMETHODIMP IOemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID)

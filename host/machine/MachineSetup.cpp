@@ -88,8 +88,8 @@ int RunInit(int argc, char** argv)
     for (const std::string& file : files) {
         // Copy aside, then rename over the old file, so a process that has
         // the library loaded keeps its copy.
-        std::u16string source = Utf8ToUtf16(binFolder + "/" + file);
-        std::u16string dest = target + u"\\" + Utf8ToUtf16(file);
+        std::u16string source = Utf8ToUtf16(binFolder + "/" + file, Utf8Malformed::StopAtCut);
+        std::u16string dest = target + u"\\" + Utf8ToUtf16(file, Utf8Malformed::StopAtCut);
         std::u16string temp = dest + u".new";
         if (!CopyFileW(source.c_str(), temp.c_str(), FALSE) ||
             !MoveFileExW(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -109,8 +109,8 @@ int RunAddPrinter(int argc, char** argv)
         std::fprintf(stderr, "usage: kw-machine add-printer NAME DRIVERNAME\n");
         return 2;
     }
-    std::u16string printerName = Utf8ToUtf16(argv[1]);
-    std::u16string driverName = Utf8ToUtf16(argv[2]);
+    std::u16string printerName = Utf8ToUtf16(argv[1], Utf8Malformed::StopAtCut);
+    std::u16string driverName = Utf8ToUtf16(argv[2], Utf8Malformed::StopAtCut);
     std::u16string portName = u"FILE:";
     std::u16string processor = u"WinPrint";
     std::u16string dataType = u"RAW";

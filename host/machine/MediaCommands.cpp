@@ -16,36 +16,6 @@
 
 namespace {
 
-std::string Utf16ToUtf8(const WCHAR* text)
-{
-    std::string out;
-    if (text == nullptr)
-        return out;
-    for (size_t i = 0; text[i] != 0; ++i) {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // A whole decimal number in the signed 32-bit range.
 bool ParseInt32(const char* text, int32_t* pValue)
 {
@@ -102,7 +72,7 @@ int RunListForms(int argc, char** argv)
         std::fprintf(stderr, "usage: kw-machine list-forms PRINTER\n");
         return 2;
     }
-    const std::u16string printer = Utf8ToUtf16(argv[1]);
+    const std::u16string printer = Utf8ToUtf16(argv[1], Utf8Malformed::StopAtCut);
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(printer.c_str(), &hPrinter, &defaults)) {
@@ -133,7 +103,7 @@ int RunListMedia(int argc, char** argv)
         std::fprintf(stderr, "usage: kw-machine list-media DRIVER\n");
         return 2;
     }
-    const std::u16string driver = Utf8ToUtf16(argv[1]);
+    const std::u16string driver = Utf8ToUtf16(argv[1], Utf8Malformed::StopAtCut);
     NameList printers = {};
     if (!GetPrintersOfDriver(driver.c_str(), &printers)) {
         std::fprintf(stderr, "kw-machine: cannot enumerate the printers\n");
@@ -176,8 +146,8 @@ int RunAddMedia(int argc, char** argv)
                              "bottom sensor gap gapoffset mark markoffset\n");
         return 2;
     }
-    const std::u16string printer = Utf8ToUtf16(argv[1]);
-    const std::u16string name = Utf8ToUtf16(argv[2]);
+    const std::u16string printer = Utf8ToUtf16(argv[1], Utf8Malformed::StopAtCut);
+    const std::u16string name = Utf8ToUtf16(argv[2], Utf8Malformed::StopAtCut);
     if (name.size() > 255) {
         std::fprintf(stderr, "kw-machine: the medium name is longer than 255 characters\n");
         return 2;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "OemDev.h"
+#include "Utf8Text.h"
 
 struct JobOptions {
     std::string printer;
@@ -24,9 +25,6 @@ struct JobOptions {
     int bandRows = 64;
     std::vector<std::string> fieldSettings;  // FIELD=VALUE
 };
-
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const WCHAR* text, size_t cchMax);
 
 // Sets one field of the private block from "FIELD=VALUE" (numbers in
 // decimal or 0x hex; texts UTF-8, cut to the field and terminated).  False

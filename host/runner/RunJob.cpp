@@ -122,7 +122,7 @@ struct Printer {
 
 bool OpenJobPrinter(const std::string& name, Printer* pPrinter)
 {
-    pPrinter->name = Utf8ToUtf16(name);
+    pPrinter->name = Utf8ToUtf16(name, Utf8Malformed::Replace);
     if (!OpenPrinterW(pPrinter->name.c_str(), &pPrinter->hPrinter, nullptr)) {
         std::fprintf(stderr, "kw-runjob: cannot open printer \"%s\" (error %u)\n", name.c_str(),
                      static_cast<unsigned>(GetLastError()));
@@ -194,7 +194,7 @@ void ApplyPublicOptions(const JobOptions& options, const PageImage& firstPage, D
 {
     if (options.copies >= 0) pDM->dmCopies = static_cast<short>(options.copies);
     if (options.orientation >= 0) pDM->dmOrientation = static_cast<short>(options.orientation);
-    if (options.hasForm) CopyText(pDM->dmFormName, CCHFORMNAME, Utf8ToUtf16(options.form));
+    if (options.hasForm) CopyText(pDM->dmFormName, CCHFORMNAME, Utf8ToUtf16(options.form, Utf8Malformed::Replace));
     if (options.mediaType >= 0) pDM->dmMediaType = static_cast<DWORD>(options.mediaType);
 
     // Without a form or paper size the paper is the size of the first page.
@@ -353,7 +353,7 @@ int RunJob(const JobOptions& options)
         return 1;
     }
 
-    std::u16string docName = Utf8ToUtf16(options.document);
+    std::u16string docName = Utf8ToUtf16(options.document, Utf8Malformed::Replace);
     DOC_INFO_1W docInfo = {};
     docInfo.pDocName = docName.data();
     DWORD dwJobId = StartDocPrinterW(printer.hPrinter, 1, reinterpret_cast<LPBYTE>(&docInfo));

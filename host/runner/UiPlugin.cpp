@@ -29,27 +29,10 @@ Loaded LoadForBlock(UiPlugin* pPlugin, HANDLE hPrinter, DWORD cbPrivate)
     return Loaded::Yes;
 }
 
-}  // namespace
-
-bool UiPlugin_ApplyDefaults(HANDLE hPrinter, DEVMODEW* pPublicDM, OEMDEV* pPrivateDM, DWORD cbPrivate)
-{
-    UiPlugin plugin;
-    const Loaded loaded = LoadForBlock(&plugin, hPrinter, cbPrivate);
-    if (loaded != Loaded::Yes)
-        return loaded == Loaded::Missing;
-    OEMDMPARAM param = {};
-    param.cbSize = sizeof(param);
-    param.hPrinter = hPrinter;
-    param.hModule = plugin.module();
-    param.pPublicDMIn = pPublicDM;
-    param.pPublicDMOut = pPublicDM;
-    param.pOEMDMOut = pPrivateDM;
-    param.cbBufSize = cbPrivate;
-    return SUCCEEDED(plugin.get()->DevMode(OEMDM_DEFAULT, &param));
-}
-
-bool UiPlugin_Merge(HANDLE hPrinter, DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, OEMDEV* pPrivateIn,
-                    OEMDEV* pPrivateOut, DWORD cbPrivate)
+// Loads the plug-in and makes one DevMode call on the given blocks.  A
+// missing plug-in is no failure: the blocks stay as they are.
+bool CallDevMode(HANDLE hPrinter, DWORD fMode, DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, OEMDEV* pPrivateIn,
+                 OEMDEV* pPrivateOut, DWORD cbPrivate)
 {
     UiPlugin plugin;
     const Loaded loaded = LoadForBlock(&plugin, hPrinter, cbPrivate);
@@ -64,7 +47,20 @@ bool UiPlugin_Merge(HANDLE hPrinter, DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, 
     param.pOEMDMIn = pPrivateIn;
     param.pOEMDMOut = pPrivateOut;
     param.cbBufSize = cbPrivate;
-    return SUCCEEDED(plugin.get()->DevMode(OEMDM_MERGE, &param));
+    return SUCCEEDED(plugin.get()->DevMode(fMode, &param));
+}
+
+}  // namespace
+
+bool UiPlugin_ApplyDefaults(HANDLE hPrinter, DEVMODEW* pPublicDM, OEMDEV* pPrivateDM, DWORD cbPrivate)
+{
+    return CallDevMode(hPrinter, OEMDM_DEFAULT, pPublicDM, pPublicDM, nullptr, pPrivateDM, cbPrivate);
+}
+
+bool UiPlugin_Merge(HANDLE hPrinter, DEVMODEW* pPublicIn, DEVMODEW* pPublicOut, OEMDEV* pPrivateIn,
+                    OEMDEV* pPrivateOut, DWORD cbPrivate)
+{
+    return CallDevMode(hPrinter, OEMDM_MERGE, pPublicIn, pPublicOut, pPrivateIn, pPrivateOut, cbPrivate);
 }
 
 bool UiPlugin_QueryPapers(HANDLE hPrinter, PWSTR pszPrinterName)
