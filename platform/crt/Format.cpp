@@ -85,14 +85,14 @@ bool FormatWide(std::u16string& out, const char16_t* fmt, va_list ap)
         char16_t conv = *p;
         if (!conv) break;
         bool left = flags.find('-') != std::string::npos;
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (prec >= 0) spec += "." + std::to_string(prec);
+        std::string directive = "%" + flags;
+        if (width >= 0) directive += std::to_string(width);
+        if (prec >= 0) directive += "." + std::to_string(prec);
         char buf[512];
         switch (conv) {
         case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': {
             bool sgn = conv == u'd' || conv == u'i';
-            std::string s = spec + (len == 3 ? "ll" : len == 2 ? "l" : len == 4 ? "z" : "") + (char)conv;
+            std::string s = directive + (len == 3 ? "ll" : len == 2 ? "l" : len == 4 ? "z" : "") + (char)conv;
             if (len == 3) {
                 if (sgn) snprintf(buf, sizeof buf, s.c_str(), va_arg(args, long long));
                 else snprintf(buf, sizeof buf, s.c_str(), va_arg(args, unsigned long long));
@@ -110,7 +110,7 @@ bool FormatWide(std::u16string& out, const char16_t* fmt, va_list ap)
             break;
         }
         case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A': {
-            std::string s = spec + (char)conv;
+            std::string s = directive + (char)conv;
             double v = len == 6 ? (double)va_arg(args, long double) : va_arg(args, double);
             snprintf(buf, sizeof buf, s.c_str(), v);
             out += Utf8ToUtf16(buf);

@@ -513,10 +513,10 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::u16string_view spec = kw::View(lpFileName);
-    size_t cut = spec.find_last_of(u"\\/");
-    std::u16string_view pattern = cut == std::u16string_view::npos ? spec : spec.substr(cut + 1);
-    std::u16string dirPart = cut == std::u16string_view::npos ? std::u16string(u".") : std::u16string(spec.substr(0, cut + 1));
+    std::u16string_view pathView = kw::View(lpFileName);
+    size_t cut = pathView.find_last_of(u"\\/");
+    std::u16string_view pattern = cut == std::u16string_view::npos ? pathView : pathView.substr(cut + 1);
+    std::u16string dirPart = cut == std::u16string_view::npos ? std::u16string(u".") : std::u16string(pathView.substr(0, cut + 1));
     if (pattern.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

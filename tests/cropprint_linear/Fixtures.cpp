@@ -17,16 +17,16 @@ struct ZintSymbol {
 };
 
 // Encodes the data; false when zint refuses it.
-bool Encode(ZintSymbol& s, const SymbolSpec& spec, std::string* pError)
+bool Encode(ZintSymbol& s, const SymbolDrawing& symbol, std::string* pError)
 {
-    s.p->symbology = spec.zintSymbology;
+    s.p->symbology = symbol.zintSymbology;
     s.p->show_hrt = 0;
     s.p->whitespace_width = 0;
     s.p->border_width = 0;
-    if (spec.gs1)
+    if (symbol.gs1)
         s.p->input_mode = GS1_MODE;
-    const int rc = ZBarcode_Encode(s.p, reinterpret_cast<const unsigned char*>(spec.data.data()),
-                                   static_cast<int>(spec.data.size()));
+    const int rc = ZBarcode_Encode(s.p, reinterpret_cast<const unsigned char*>(symbol.data.data()),
+                                   static_cast<int>(symbol.data.size()));
     if (rc >= ZINT_ERROR) {
         if (pError)
             *pError = s.p->errtxt;
@@ -37,10 +37,10 @@ bool Encode(ZintSymbol& s, const SymbolSpec& spec, std::string* pError)
 
 }  // namespace
 
-std::vector<bool> EncodeModules(const SymbolSpec& spec, std::string* pError)
+std::vector<bool> EncodeModules(const SymbolDrawing& symbol, std::string* pError)
 {
     ZintSymbol s;
-    if (!Encode(s, spec, pError))
+    if (!Encode(s, symbol, pError))
         return {};
     // One pixel per module: read the first raster row.
     s.p->scale = 0.5f;
@@ -63,9 +63,9 @@ std::vector<bool> EncodeModules(const SymbolSpec& spec, std::string* pError)
     return modules;
 }
 
-int SymbolModules(const SymbolSpec& spec)
+int SymbolModules(const SymbolDrawing& symbol)
 {
-    return static_cast<int>(EncodeModules(spec).size());
+    return static_cast<int>(EncodeModules(symbol).size());
 }
 
 namespace {
@@ -81,13 +81,13 @@ bool IsQuarterTurn(double angle, int* pTurns)
 }
 
 // Copies zint's own raster, turned by quarter turns, centred at (cx, cy).
-bool DrawRaster(Page& page, const SymbolSpec& spec, double cx, double cy, int turns)
+bool DrawRaster(Page& page, const SymbolDrawing& symbol, double cx, double cy, int turns)
 {
     ZintSymbol s;
-    if (!Encode(s, spec, nullptr))
+    if (!Encode(s, symbol, nullptr))
         return false;
-    s.p->scale = static_cast<float>(spec.moduleWidth / 2.0);
-    s.p->height = static_cast<float>(spec.height / spec.moduleWidth);
+    s.p->scale = static_cast<float>(symbol.moduleWidth / 2.0);
+    s.p->height = static_cast<float>(symbol.height / symbol.moduleWidth);
     if (ZBarcode_Buffer(s.p, 0) >= ZINT_ERROR || !s.p->bitmap)
         return false;
     const int bw = s.p->bitmap_width, bh = s.p->bitmap_height;
@@ -115,23 +115,23 @@ bool DrawRaster(Page& page, const SymbolSpec& spec, double cx, double cy, int tu
 
 }  // namespace
 
-bool DrawSymbol(Page& page, const SymbolSpec& spec, double cx, double cy)
+bool DrawSymbol(Page& page, const SymbolDrawing& symbol, double cx, double cy)
 {
     int turns = 0;
-    const bool bWholeModules = std::fabs(spec.moduleWidth - std::round(spec.moduleWidth)) < 1e-9;
-    if (bWholeModules && IsQuarterTurn(spec.angle, &turns) && !spec.mirrored && spec.barGrey == 0 &&
-        !spec.antiAliased)
-        return DrawRaster(page, spec, cx, cy, turns);
+    const bool bWholeModules = std::fabs(symbol.moduleWidth - std::round(symbol.moduleWidth)) < 1e-9;
+    if (bWholeModules && IsQuarterTurn(symbol.angle, &turns) && !symbol.mirrored && symbol.barGrey == 0 &&
+        !symbol.antiAliased)
+        return DrawRaster(page, symbol, cx, cy, turns);
 
-    const std::vector<bool> modules = EncodeModules(spec);
+    const std::vector<bool> modules = EncodeModules(symbol);
     if (modules.empty())
         return false;
     const int n = static_cast<int>(modules.size());
-    const double mw = spec.moduleWidth, len = n * mw, h = spec.height;
-    const double a = spec.angle * M_PI / 180.0, ca = std::cos(a), sa = std::sin(a);
+    const double mw = symbol.moduleWidth, len = n * mw, h = symbol.height;
+    const double a = symbol.angle * M_PI / 180.0, ca = std::cos(a), sa = std::sin(a);
     const double rx = std::fabs(len / 2 * ca) + std::fabs(h / 2 * sa) + 2;
     const double ry = std::fabs(len / 2 * sa) + std::fabs(h / 2 * ca) + 2;
-    const int ss = spec.antiAliased ? 4 : 1;
+    const int ss = symbol.antiAliased ? 4 : 1;
     for (int py = static_cast<int>(cy - ry); py <= static_cast<int>(cy + ry); ++py) {
         if (py < 0 || py >= page.height)
             continue;
@@ -148,7 +148,7 @@ bool DrawSymbol(Page& page, const SymbolSpec& spec, double cx, double cy)
                     int m = static_cast<int>(u / mw);
                     if (m >= n)
                         m = n - 1;
-                    if (spec.mirrored)
+                    if (symbol.mirrored)
                         m = n - 1 - m;
                     if (modules[static_cast<size_t>(m)])
                         ++dark;
@@ -157,7 +157,7 @@ bool DrawSymbol(Page& page, const SymbolSpec& spec, double cx, double cy)
             if (dark == 0)
                 continue;
             const double cov = static_cast<double>(dark) / (ss * ss);
-            const double v = 255.0 - cov * (255.0 - spec.barGrey);
+            const double v = 255.0 - cov * (255.0 - symbol.barGrey);
             uint8_t& p = page.at(px, py);
             const uint8_t nv = static_cast<uint8_t>(std::lround(v));
             if (nv < p)
@@ -203,22 +203,22 @@ Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
     for (int i = 0; i < count; ++i) {
         const CatalogueEntry& e = cat[next() % cat.size()];
         PlacedSymbol p;
-        p.spec.zintSymbology = e.zintSymbology;
-        p.spec.data = e.data;
-        p.spec.gs1 = e.gs1;
-        p.spec.angle = 90.0 * (next() % 4);
-        p.spec.moduleWidth = 2.0 + 0.5 * (next() % 3);
+        p.symbol.zintSymbology = e.zintSymbology;
+        p.symbol.data = e.data;
+        p.symbol.gs1 = e.gs1;
+        p.symbol.angle = 90.0 * (next() % 4);
+        p.symbol.moduleWidth = 2.0 + 0.5 * (next() % 3);
         p.name = e.name;
         p.text = e.text;
-        const bool bSide = static_cast<int>(p.spec.angle) % 180 != 0;
+        const bool bSide = static_cast<int>(p.symbol.angle) % 180 != 0;
         const double room = (bSide ? cellH : cellW) - 60;
-        const int modules = SymbolModules(p.spec);
-        while (p.spec.moduleWidth > 2.0 && modules * p.spec.moduleWidth > room)
-            p.spec.moduleWidth -= 0.5;
-        p.spec.height = 40.0 * p.spec.moduleWidth;
+        const int modules = SymbolModules(p.symbol);
+        while (p.symbol.moduleWidth > 2.0 && modules * p.symbol.moduleWidth > room)
+            p.symbol.moduleWidth -= 0.5;
+        p.symbol.height = 40.0 * p.symbol.moduleWidth;
         p.cx = (i % cols + 0.5) * cellW;
         p.cy = (i / cols + 0.5) * cellH;
-        DrawSymbol(page, p.spec, p.cx, p.cy);
+        DrawSymbol(page, p.symbol, p.cx, p.cy);
         placed->push_back(p);
     }
     return page;

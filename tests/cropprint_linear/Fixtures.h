@@ -20,7 +20,7 @@ struct Page {
 };
 
 // One symbol to draw.
-struct SymbolSpec {
+struct SymbolDrawing {
     int zintSymbology = 0;     // BARCODE_... of zint
     std::string data;          // input handed to zint
     bool gs1 = false;          // GS1 input mode
@@ -33,15 +33,15 @@ struct SymbolSpec {
 };
 
 // The modules of one symbol row (true dark), or empty when zint refuses the data.
-std::vector<bool> EncodeModules(const SymbolSpec& spec, std::string* pError = nullptr);
+std::vector<bool> EncodeModules(const SymbolDrawing& symbol, std::string* pError = nullptr);
 
 // Draws the symbol with its centre at (cx, cy). Returns false when zint
 // refuses the data. Whole-pixel modules at quarter turns without grey,
 // anti-aliasing or mirroring are copied from zint's own raster output.
-bool DrawSymbol(Page& page, const SymbolSpec& spec, double cx, double cy);
+bool DrawSymbol(Page& page, const SymbolDrawing& symbol, double cx, double cy);
 
 // Width of a symbol in modules (0 when zint refuses the data).
-int SymbolModules(const SymbolSpec& spec);
+int SymbolModules(const SymbolDrawing& symbol);
 
 // One entry of the catalogue of symbols used on whole pages.
 struct CatalogueEntry {
@@ -55,7 +55,7 @@ struct CatalogueEntry {
 const std::vector<CatalogueEntry>& Catalogue();
 
 struct PlacedSymbol {
-    SymbolSpec spec;
+    SymbolDrawing symbol;
     std::string name;
     std::string text;
     double cx = 0;

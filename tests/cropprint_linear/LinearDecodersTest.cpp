@@ -43,11 +43,11 @@ Strip MakeStrip(const std::vector<bool>& modules, int moduleWidth, bool reversed
 
 std::vector<bool> Modules(int symbology, const std::string& data, bool gs1 = false)
 {
-    fixtures::SymbolSpec spec;
-    spec.zintSymbology = symbology;
-    spec.data = data;
-    spec.gs1 = gs1;
-    std::vector<bool> m = fixtures::EncodeModules(spec);
+    fixtures::SymbolDrawing symbol;
+    symbol.zintSymbology = symbology;
+    symbol.data = data;
+    symbol.gs1 = gs1;
+    std::vector<bool> m = fixtures::EncodeModules(symbol);
     EXPECT_FALSE(m.empty()) << "zint refused " << data;
     return m;
 }

@@ -19,7 +19,7 @@ void PrintTo(const CatalogueEntry& e, std::ostream* os) { *os << e.name << " " <
 namespace {
 
 using fixtures::Page;
-using fixtures::SymbolSpec;
+using fixtures::SymbolDrawing;
 
 struct Reader {
     DetectOptions options{};
@@ -69,7 +69,7 @@ class WholePageTable
 TEST_P(WholePageTable, ReadsOneSymbolWithAngleAndBox)
 {
     const auto& [e, mw, turn, mirrored] = GetParam();
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = e.zintSymbology;
     s.data = e.data;
     s.gs1 = e.gs1;
@@ -124,7 +124,7 @@ TEST_P(FinePageTable, ReadsTheSymbol)
     if (std::string(e.name) == "CODE_93" && c.mw == 2.0 && c.angle == 4.0 && c.aa)
         GTEST_SKIP() << "known miss: 2-pixel Code 93 modules tilted by 4 degrees with anti-aliased "
                         "edges vary by half a module along the sampled line";
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = e.zintSymbology;
     s.data = e.data;
     s.gs1 = e.gs1;
@@ -177,7 +177,7 @@ TEST(ReadBarcodes, MixedA4PagesAreReadCompletelyWithoutPhantoms)
 
 TEST(ReadBarcodes, GreyBarsNeedTheMatchingThresholdPass)
 {
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_CODE128;
     s.data = "GREY";
     s.moduleWidth = 2;
@@ -207,7 +207,7 @@ TEST(ReadBarcodes, GreyBarsNeedTheMatchingThresholdPass)
 
 TEST(ReadBarcodes, SixHundredDpiPageIsReadAtThreeHundredWithBoxesScaledBack)
 {
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_CODE39;
     s.data = "HIRES";
     s.moduleWidth = 4;
@@ -227,7 +227,7 @@ TEST(ReadBarcodes, SixHundredDpiPageIsReadAtThreeHundredWithBoxesScaledBack)
 
 TEST(ReadBarcodes, OnePixelPackedPageIsRead)
 {
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_CODE93;
     s.data = "PACKED";
     s.moduleWidth = 2;
@@ -252,7 +252,7 @@ TEST(ReadBarcodes, OnePixelPackedPageIsRead)
 
 TEST(ReadBarcodes, UpcAWithOnlyEan13EnabledIsReportedAsEan13)
 {
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_UPCA_CHK;
     s.data = "012345678905";
     s.height = 60;
@@ -275,7 +275,7 @@ TEST(ReadBarcodes, UpcAWithOnlyEan13EnabledIsReportedAsEan13)
 
 TEST(ReadBarcodes, ScanModeChoosesUprightOrTurnedScans)
 {
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_CODE128;
     s.data = "MODE";
     s.height = 60;
@@ -298,7 +298,7 @@ TEST(ReadBarcodes, TwoHalvesOfOneSymbolBecomeOneResult)
 {
     // A white line of 8 rows cuts the bars: each half is read on its own and
     // the halves are merged into one result as tall as both.
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_CODE128;
     s.data = "HALVES";
     s.height = 120;
@@ -370,7 +370,7 @@ TEST(ReadBarcodes, FailureInAnyAllocationGivesAFailureAndAnEmptyList)
 {
     // Two symbols: whichever allocation fails, the read either succeeds with
     // what it found or fails with an empty list (never a partial success).
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_CODE39;
     s.data = "FAIL";
     s.height = 60;
@@ -399,7 +399,7 @@ TEST(ReadBarcodes, FailureInAnyAllocationGivesAFailureAndAnEmptyList)
 
 TEST(ReadBarcodes, AppendedRecordsAreCleared)
 {
-    SymbolSpec s;
+    SymbolDrawing s;
     s.zintSymbology = BARCODE_EANX_CHK;
     s.data = "5901234123457";
     s.height = 60;

@@ -112,9 +112,9 @@ TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
 {
     // Pages of 3 and 2 labels print 1, 2, then 3 with page 2's first, then
     // page 2's last at the end of the job.
-    const sheet::Spec spec{203, 1, 3, sheet::Kind::Code128};
-    const sheet::Sheet first = sheet::MakeSheet(spec, 1, 3);
-    const sheet::Sheet second = sheet::MakeSheet(spec, 4, 2);
+    const sheet::Layout layout{203, 1, 3, sheet::Kind::Code128};
+    const sheet::Sheet first = sheet::MakeSheet(layout, 1, 3);
+    const sheet::Sheet second = sheet::MakeSheet(layout, 4, 2);
     InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
     Prepare(job, u"4X4", 203);
 
@@ -144,8 +144,8 @@ TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
 
 TEST_F(CropJob, SheetAt300DpiComesOutOneLabelPerCellInOrder)
 {
-    const sheet::Spec spec{300, 2, 5, sheet::Kind::Code128};
-    const sheet::Sheet s = sheet::MakeSheet(spec, 1, 10);
+    const sheet::Layout layout{300, 2, 5, sheet::Kind::Code128};
+    const sheet::Sheet s = sheet::MakeSheet(layout, 1, 10);
     InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
     Prepare(job, u"4X4", 300);
     ASSERT_EQ(job.Page(ToPage(s, 300)), S_OK);
@@ -158,10 +158,10 @@ TEST_F(CropJob, CropWiderThanTheLabelStopsTheJob)
 {
     // 20 mm at 203 dpi: 160 printable dots, narrower than every crop.
     m_machine.AddMedium(u"N20", 0, 200, 500);
-    const sheet::Spec spec{203, 1, 3, sheet::Kind::Code128};
+    const sheet::Layout layout{203, 1, 3, sheet::Kind::Code128};
     InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
     Prepare(job, u"N20", 203);
-    for (int p = 0; p < 3; ++p) ASSERT_EQ(job.Page(ToPage(sheet::MakeSheet(spec, 1 + 3 * p, 3), 203)), S_OK);
+    for (int p = 0; p < 3; ++p) ASSERT_EQ(job.Page(ToPage(sheet::MakeSheet(layout, 1 + 3 * p, 3), 203)), S_OK);
     job.End();
 
     EXPECT_TRUE(ReadBack(job.spool.bytes).empty());
@@ -175,7 +175,7 @@ TEST_F(CropJob, CropWiderThanTheLabelStopsTheJob)
 
 TEST_F(CropJob, NothingFoundIsToldOnlyWhenNoPageYieldedLabels)
 {
-    const sheet::Spec spec{203, 1, 3, sheet::Kind::Code128};
+    const sheet::Layout layout{203, 1, 3, sheet::Kind::Code128};
     const GreyImage blank(1677, sheet::UsableRows(203), [](LONG, LONG) { return BYTE(255); });
     struct Case {
         const char* name;
@@ -192,7 +192,7 @@ TEST_F(CropJob, NothingFoundIsToldOnlyWhenNoPageYieldedLabels)
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, u"4X4", 203);
         ASSERT_EQ(job.Page(blank), S_OK);
-        ASSERT_EQ(job.Page(c.secondHasLabels ? ToPage(sheet::MakeSheet(spec, 1, 3), 203) : blank), S_OK);
+        ASSERT_EQ(job.Page(c.secondHasLabels ? ToPage(sheet::MakeSheet(layout, 1, 3), 203) : blank), S_OK);
         job.End();
         EXPECT_EQ(ReadBack(job.spool.bytes).size(), c.runs);
         ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.messages);

@@ -14,18 +14,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make-label-sheet OUT.pgm [dpi [columns rows [ean13]]]\n");
         return 2;
     }
-    sheet::Spec spec;
-    if (argc > 2) spec.dpi = std::atoi(argv[2]) == 203 ? 203 : 300;
+    sheet::Layout layout;
+    if (argc > 2) layout.dpi = std::atoi(argv[2]) == 203 ? 203 : 300;
     if (argc > 4) {
-        spec.columns = std::atoi(argv[3]);
-        spec.rows = std::atoi(argv[4]);
-        if (spec.columns < 1 || spec.rows < 1 || spec.columns * spec.rows > 99) {
+        layout.columns = std::atoi(argv[3]);
+        layout.rows = std::atoi(argv[4]);
+        if (layout.columns < 1 || layout.rows < 1 || layout.columns * layout.rows > 99) {
             std::fprintf(stderr, "make-label-sheet: 1 to 99 labels\n");
             return 2;
         }
     }
-    if (argc > 5 && std::strcmp(argv[5], "ean13") == 0) spec.kind = sheet::Kind::Ean13;
-    const sheet::Sheet s = sheet::MakeSheet(spec, 1, spec.columns * spec.rows);
+    if (argc > 5 && std::strcmp(argv[5], "ean13") == 0) layout.kind = sheet::Kind::Ean13;
+    const sheet::Sheet s = sheet::MakeSheet(layout, 1, layout.columns * layout.rows);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f) {
         std::perror(argv[1]);

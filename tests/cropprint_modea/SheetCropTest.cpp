@@ -11,17 +11,17 @@ namespace {
 
 TEST(SheetCrops, OneCropPerLabelHoldingOnlyItsOwnBarcode)
 {
-    const sheet::Spec cases[] = {
+    const sheet::Layout cases[] = {
         {300, 2, 5, sheet::Kind::Code128},
         {203, 3, 8, sheet::Kind::Code128},
         {203, 2, 5, sheet::Kind::Ean13},
         {300, 3, 8, sheet::Kind::Ean13},
     };
-    for (const sheet::Spec& spec : cases) {
-        SCOPED_TRACE(std::to_string(spec.columns) + "x" + std::to_string(spec.rows) + " at " +
-                     std::to_string(spec.dpi) + (spec.kind == sheet::Kind::Ean13 ? " EAN-13" : " Code 128"));
-        const int count = spec.columns * spec.rows;
-        sheet::Sheet s = sheet::MakeSheet(spec, 1, count);
+    for (const sheet::Layout& layout : cases) {
+        SCOPED_TRACE(std::to_string(layout.columns) + "x" + std::to_string(layout.rows) + " at " +
+                     std::to_string(layout.dpi) + (layout.kind == sheet::Kind::Ean13 ? " EAN-13" : " Code 128"));
+        const int count = layout.columns * layout.rows;
+        sheet::Sheet s = sheet::MakeSheet(layout, 1, count);
         ImageInfo page = s.page.Info();
         CropDetector detector;
         std::vector<CropRect> crops;
@@ -37,7 +37,7 @@ TEST(SheetCrops, OneCropPerLabelHoldingOnlyItsOwnBarcode)
             EXPECT_EQ(texts[0], s.texts[i]);
             // The text block under the barcode belongs to the label.
             const uint32_t y = c.byteOffset / static_cast<uint32_t>(s.page.stride);
-            EXPECT_GT(y + c.height, static_cast<uint32_t>(spec.dpi / 10 + spec.dpi / 2 + spec.dpi / 10));
+            EXPECT_GT(y + c.height, static_cast<uint32_t>(layout.dpi / 10 + layout.dpi / 2 + layout.dpi / 10));
         }
     }
 }

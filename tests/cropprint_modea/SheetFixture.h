@@ -69,7 +69,7 @@ inline std::string Ean13WithCheckDigit(const std::string& twelve)
     return twelve + static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
-struct Spec {
+struct Layout {
     int dpi = 300;
     int columns = 2;
     int rows = 5;
@@ -86,33 +86,33 @@ struct Sheet {
 
 // An A4 sheet with `count` labels (at most columns x rows) placed
 // column-major, numbered from `first`.
-inline Sheet MakeSheet(const Spec& spec, int first, int count)
+inline Sheet MakeSheet(const Layout& layout, int first, int count)
 {
     Sheet out;
-    const int32_t w = static_cast<int32_t>(210.0 / 25.4 * spec.dpi);
-    const int32_t h = static_cast<int32_t>(297.0 / 25.4 * spec.dpi);
+    const int32_t w = static_cast<int32_t>(210.0 / 25.4 * layout.dpi);
+    const int32_t h = static_cast<int32_t>(297.0 / 25.4 * layout.dpi);
     out.page = Grey(w, h);
-    const int32_t cellW = w / spec.columns;
-    const int32_t cellH = UsableRows(spec.dpi) / spec.rows;
-    const int32_t margin = spec.dpi / 10;
-    const int module = spec.dpi >= 300 ? 3 : 2;
-    const int barHeight = spec.dpi / 2;
+    const int32_t cellW = w / layout.columns;
+    const int32_t cellH = UsableRows(layout.dpi) / layout.rows;
+    const int32_t margin = layout.dpi / 10;
+    const int module = layout.dpi >= 300 ? 3 : 2;
+    const int barHeight = layout.dpi / 2;
     for (int i = 0; i < count; ++i) {
-        const int c = i / spec.rows, r = i % spec.rows;
+        const int c = i / layout.rows, r = i % layout.rows;
         const int32_t x = c * cellW + margin, y = r * cellH + margin;
         const int n = first + i;
         std::string data, text;
-        if (spec.kind == Kind::Code128) {
+        if (layout.kind == Kind::Code128) {
             data = "LABEL" + std::string(n < 10 ? "0" : "") + std::to_string(n);
             text = data;
         } else {
             data = "4901234" + std::string(n < 10 ? "0000" : "000") + std::to_string(n);
             text = Ean13WithCheckDigit(data);
         }
-        const int32_t bw = DrawBarcode(out.page, spec.kind, data, x, y, module, barHeight);
+        const int32_t bw = DrawBarcode(out.page, layout.kind, data, x, y, module, barHeight);
         // Two lines of text under the barcode.
-        const int32_t lineHeight = spec.dpi / 25;
-        const int32_t textTop = y + barHeight + (spec.kind == Kind::Ean13 ? spec.dpi / 5 : spec.dpi / 10);
+        const int32_t lineHeight = layout.dpi / 25;
+        const int32_t textTop = y + barHeight + (layout.kind == Kind::Ean13 ? layout.dpi / 5 : layout.dpi / 10);
         out.page.Fill(x, textTop, bw * 4 / 5, lineHeight);
         out.page.Fill(x, textTop + 2 * lineHeight, bw / 2, lineHeight);
         out.texts.push_back(text);
