@@ -36,23 +36,6 @@ std::unique_ptr<RegKey> EmptyTree()
     return root;
 }
 
-// Names are written percent-encoded (so tabs, line breaks and '%' survive).
-std::string Encode(std::u16string_view s)
-{
-    std::string u = Utf16ToUtf8(s), out;
-    out.reserve(u.size());
-    for (unsigned char c : u) {
-        if (c == '%' || c < 0x20) {
-            char b[4];
-            snprintf(b, sizeof b, "%%%02X", c);
-            out += b;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out;
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -61,32 +44,17 @@ int HexDigit(char c)
     return 0;
 }
 
-std::u16string Decode(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += (char)(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return Utf8ToUtf16(out);
-}
-
 // "K\t<path>" then one "V\t<name>\t<type>\t<hex data>" line per value: the
 // whole state of one key (subkeys are keys of their own).
 void EmitKey(const RegKey& key, const std::u16string& path, std::string& out)
 {
     static const char* hex = "0123456789ABCDEF";
     out += "K\t";
-    out += Encode(path);
+    out += PercentEncode(path);
     out += '\n';
     for (const RegValue& v : key.values) {
         out += "V\t";
-        out += Encode(v.name);
+        out += PercentEncode(v.name);
         out += '\t';
         out += std::to_string(v.type);
         out += '\t';
@@ -131,7 +99,7 @@ void Apply(std::string_view text, RegKey& root)
         if (line.size() < 2 || line[1] != '\t') continue;
         if (line[0] == 'K') {
             cur = &root;
-            for (const auto& comp : SplitKeyPath(Decode(line.substr(2)))) {
+            for (const auto& comp : SplitKeyPath(PercentDecode(line.substr(2)))) {
                 auto& slot = cur->subkeys[comp];
                 if (!slot) {
                     slot = std::make_unique<RegKey>();
@@ -141,7 +109,7 @@ void Apply(std::string_view text, RegKey& root)
             }
             cur->values.clear();
         } else if (line[0] == 'D') {
-            RemoveAt(root, SplitKeyPath(Decode(line.substr(2))));
+            RemoveAt(root, SplitKeyPath(PercentDecode(line.substr(2))));
             cur = nullptr;
         } else if (line[0] == 'V' && cur) {
             std::string_view rest = line.substr(2);
@@ -149,7 +117,7 @@ void Apply(std::string_view text, RegKey& root)
             size_t t2 = t1 == std::string_view::npos ? t1 : rest.find('\t', t1 + 1);
             if (t2 == std::string_view::npos) continue;
             RegValue v;
-            v.name = Decode(rest.substr(0, t1));
+            v.name = PercentDecode(rest.substr(0, t1));
             v.type = (DWORD)strtoul(std::string(rest.substr(t1 + 1, t2 - t1 - 1)).c_str(), nullptr, 10);
             std::string_view hex = rest.substr(t2 + 1);
             v.data.resize(hex.size() / 2);
@@ -303,7 +271,7 @@ bool RegistryTransaction::Commit()
     std::string body;
     for (const auto& path : removed) {
         body += "D\t";
-        body += Encode(JoinPath(path));
+        body += PercentEncode(JoinPath(path));
         body += '\n';
     }
     std::unordered_set<const RegKey*> written;

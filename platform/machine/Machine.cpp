@@ -113,6 +113,44 @@ void ResetMachineFolder()
 
 // ---- text -------------------------------------------------------------------------------
 
+std::string PercentEncode(std::u16string_view s)
+{
+    std::string u = Utf16ToUtf8(s), out;
+    out.reserve(u.size());
+    for (unsigned char c : u) {
+        if (c == '%' || c < 0x20) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
+std::u16string PercentDecode(std::string_view s)
+{
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return 0;
+    };
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += (char)(digit(s[i + 1]) * 16 + digit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return Utf8ToUtf16(out);
+}
+
 std::string Utf16ToUtf8(std::u16string_view s)
 {
     std::string out;

@@ -28,6 +28,10 @@ std::string ToAcp(std::u16string_view s);        // UTF-16 -> 1252, '?' where un
 std::u16string FromAnsiZ(const char* s);         // null -> empty
 size_t Wcslen(const char16_t* s);
 std::u16string_view View(const char16_t* s);     // null -> empty
+// Names in the state files: UTF-8 with '%' and control characters written
+// as %XX, so tabs and line breaks can separate fields and records.
+std::string PercentEncode(std::u16string_view s);
+std::u16string PercentDecode(std::string_view s);
 
 // Case folding as the platform does it for names (registry, forms, files).
 char16_t FoldUpper(char16_t c);

@@ -33,37 +33,6 @@ Cache& TheCache()
     return *c;
 }
 
-std::string Enc(std::u16string_view s)
-{
-    std::string u = Utf16ToUtf8(s), out;
-    out.reserve(u.size());
-    for (unsigned char c : u) {
-        if (c == '%' || c < 0x20) {
-            char b[4];
-            snprintf(b, sizeof b, "%%%02X", c);
-            out += b;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out;
-}
-
-std::u16string Dec(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += (char)strtol(std::string(s.substr(i + 1, 2)).c_str(), nullptr, 16);
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return Utf8ToUtf16(out);
-}
-
 std::vector<std::string_view> Fields(std::string_view line)
 {
     std::vector<std::string_view> f;
@@ -127,20 +96,20 @@ bool Same(const State& a, const State& b)
 //   F form (added or changed) | G form removed | J job | Q job removed
 void PrinterLine(const SpoolPrinter& p, std::string& out)
 {
-    out += "P\t" + Enc(p.name) + "\t" + Enc(p.driver) + "\t" + Enc(p.port) + "\t" + std::to_string(p.attributes) +
-           "\t" + (p.connection ? "1" : "0") + "\t" + Enc(p.server) + "\n";
+    out += "P\t" + PercentEncode(p.name) + "\t" + PercentEncode(p.driver) + "\t" + PercentEncode(p.port) + "\t" + std::to_string(p.attributes) +
+           "\t" + (p.connection ? "1" : "0") + "\t" + PercentEncode(p.server) + "\n";
 }
 
 void FormLine(const std::string& printer, const SpoolForm& f, std::string& out)
 {
-    out += "F\t" + printer + "\t" + Enc(f.name) + "\t" + std::to_string(f.flags) + "\t" + std::to_string(f.cx) +
+    out += "F\t" + printer + "\t" + PercentEncode(f.name) + "\t" + std::to_string(f.flags) + "\t" + std::to_string(f.cx) +
            "\t" + std::to_string(f.cy) + "\t" + std::to_string(f.left) + "\t" + std::to_string(f.top) + "\t" +
            std::to_string(f.right) + "\t" + std::to_string(f.bottom) + "\n";
 }
 
 void JobLine(const std::string& printer, const SpoolJob& j, std::string& out)
 {
-    out += "J\t" + printer + "\t" + std::to_string(j.id) + "\t" + Enc(j.document) + "\t" + std::to_string(j.status) +
+    out += "J\t" + printer + "\t" + std::to_string(j.id) + "\t" + PercentEncode(j.document) + "\t" + std::to_string(j.status) +
            "\t" + std::to_string(j.pid) + "\t" + std::to_string(j.size);
     const WORD* t = &j.submitted.wYear;
     for (int k = 0; k < 7; ++k) out += "\t" + std::to_string(t[k]);
@@ -150,7 +119,7 @@ void JobLine(const std::string& printer, const SpoolJob& j, std::string& out)
 void WholePrinter(const SpoolPrinter& p, std::string& out)
 {
     PrinterLine(p, out);
-    std::string name = Enc(p.name);
+    std::string name = PercentEncode(p.name);
     for (const auto& f : p.forms) FormLine(name, f, out);
     for (const auto& j : p.jobs) JobLine(name, j, out);
 }
@@ -194,7 +163,7 @@ void Apply(std::string_view text, State& s)
             continue;
         }
         if (f.size() < 2) continue;
-        std::u16string printer = Dec(f[1]);
+        std::u16string printer = PercentDecode(f[1]);
         if (tag == 'P' && f.size() >= 7) {
             SpoolPrinter* p = PrinterNamed(s, printer);
             if (!p) {
@@ -202,11 +171,11 @@ void Apply(std::string_view text, State& s)
                 p = &s.printers.back();
             }
             p->name = printer;
-            p->driver = Dec(f[2]);
-            p->port = Dec(f[3]);
+            p->driver = PercentDecode(f[2]);
+            p->port = PercentDecode(f[3]);
             p->attributes = (DWORD)N(f, 4);
             p->connection = N(f, 5) != 0;
-            p->server = Dec(f[6]);
+            p->server = PercentDecode(f[6]);
             continue;
         }
         if (tag == 'X') {
@@ -217,7 +186,7 @@ void Apply(std::string_view text, State& s)
         if (!p || f.size() < 3) continue;
         if (tag == 'F' && f.size() >= 10) {
             SpoolForm fm;
-            fm.name = Dec(f[2]);
+            fm.name = PercentDecode(f[2]);
             fm.flags = (DWORD)N(f, 3);
             fm.cx = N(f, 4);
             fm.cy = N(f, 5);
@@ -229,12 +198,12 @@ void Apply(std::string_view text, State& s)
             else p->forms.push_back(std::move(fm));
         } else if (tag == 'G') {
             SpoolForm fm;
-            fm.name = Dec(f[2]);
+            fm.name = PercentDecode(f[2]);
             if (SpoolForm* old = Keyed(p->forms, formKey, fm)) p->forms.erase(p->forms.begin() + (old - p->forms.data()));
         } else if (tag == 'J' && f.size() >= 14) {
             SpoolJob j;
             j.id = (DWORD)N(f, 2);
-            j.document = Dec(f[3]);
+            j.document = PercentDecode(f[3]);
             j.status = (DWORD)N(f, 4);
             j.pid = (DWORD)N(f, 5);
             j.size = (DWORD)N(f, 6);
@@ -295,11 +264,11 @@ bool Diff(const State& saved, const State& live, std::string& out)
     bool ok = true;
     auto samePrinter = [&](const SpoolPrinter& p, const SpoolPrinter& q) {
         if (!SameHeader(p, q)) PrinterLine(q, out);
-        std::string name = Enc(q.name);
+        std::string name = PercentEncode(q.name);
         ok = ok && DiffList(
                        p.forms, q.forms, [](const SpoolForm& f) -> const std::u16string& { return f.name; },
                        [](const SpoolForm& x, const SpoolForm& y) { return Same(x, y); },
-                       [&](const SpoolForm& f) { out += "G\t" + name + "\t" + Enc(f.name) + "\n"; },
+                       [&](const SpoolForm& f) { out += "G\t" + name + "\t" + PercentEncode(f.name) + "\n"; },
                        [&](const SpoolForm& f) { FormLine(name, f, out); });
         ok = ok && DiffList(
                        p.jobs, q.jobs, [](const SpoolJob& j) { return j.id; },
@@ -310,7 +279,7 @@ bool Diff(const State& saved, const State& live, std::string& out)
     };
     return DiffList(
                saved.printers, live.printers, printerKey, samePrinter,
-               [&](const SpoolPrinter& p) { out += "X\t" + Enc(p.name) + "\n"; },
+               [&](const SpoolPrinter& p) { out += "X\t" + PercentEncode(p.name) + "\n"; },
                [&](const SpoolPrinter& p) { WholePrinter(p, out); }) &&
            ok;
 }
