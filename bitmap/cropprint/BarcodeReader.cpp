@@ -156,6 +156,22 @@ struct PassInput {
     const uint8_t* flags;   // 100 enable bytes
 };
 
+// Page-sized buffers shared by the passes of one read: each is allocated by
+// the first pass that needs it and released by ReadBarcodes, so later passes
+// do not fault in fresh pages again. Every pass writes all pixels it uses.
+struct PassBuffers {
+    uint8_t* bin;
+    uint8_t* turned;
+};
+
+void FreePassBuffers(PassBuffers* pBuffers)
+{
+    EngineFree(pBuffers->bin);
+    EngineFree(pBuffers->turned);
+    pBuffers->bin = nullptr;
+    pBuffers->turned = nullptr;
+}
+
 // Appends the results of a turned scan, mapped back into the upright image.
 void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, double dAngleShift,
                   bool bHalfTurn, int32_t W, int32_t H)
@@ -186,13 +202,15 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
 // nPoint (no memory for the copy), nPoint + 2 (turning), nPoint + 4 (no
 // memory for the list), nPoint + 6 (scanning) and nPoint + 8 (erasing).
 int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfig, BarcodeResultList* pList,
-               ImageBuffer* pEraseFrom, uint32_t nPoint)
+               ImageBuffer* pEraseFrom, uint32_t nPoint, PassBuffers* pBuffers)
 {
     const int32_t W = pBin->width, H = pBin->height;
     int rc = DETECT_OK;
     ImageBuffer turned;
     std::memset(&turned, 0, sizeof(turned));
-    turned.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+    if (!pBuffers->turned)
+        pBuffers->turned = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+    turned.pixels = pBuffers->turned;
     BarcodeResultList* pTurned = nullptr;
     if (!turned.pixels) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint);
@@ -215,11 +233,10 @@ int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfi
         }
     }
     FreeResultList(pTurned);
-    EngineFree(turned.pixels);
     return rc;
 }
 
-int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList)
+int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, PassBuffers* pBuffers)
 {
     const uint32_t dpi = pIn->dpi;
     int32_t step;
@@ -256,29 +273,27 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList)
     bin.height = H;
     bin.bytesPerPixel = 1;
     bin.bitsPerSample = 8;
-    bin.pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+    if (!pBuffers->bin)
+        pBuffers->bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
+    bin.pixels = pBuffers->bin;
     if (!bin.pixels) {
         RecordReader(ERRCAT_NO_MEMORY, 47);
         return DETECT_NO_MEMORY;
     }
     if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
-        EngineFree(bin.pixels);
         RecordReader(ERRCAT_BAD_ARGUMENT, 49);
         return DETECT_INVALID_ARGUMENT;
     }
     if (RemoveSpecks(&bin, 0) != 0 || (pIn->bFromPacked && RemoveSpecks(&bin, 1) != 0)) {
-        EngineFree(bin.pixels);
         return DETECT_NO_MEMORY;
     }
     if (EraseFoundSymbols(&bin, pList) != 0) {
-        EngineFree(bin.pixels);
         RecordReader(ERRCAT_STEP_FAILED, 51);
         return DETECT_STEP_FAILED;
     }
     const uint8_t mode = pIn->scanMode;
     if (mode == 0 || mode == 2) {
         if (ScanRows(&bin, step, pList, &cfg) != 0) {
-            EngineFree(bin.pixels);
             RecordReader(ERRCAT_STEP_FAILED, 53);
             return DETECT_STEP_FAILED;
         }
@@ -293,16 +308,15 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList)
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, 270, step, &tc, pList, &bin, 55);
+        rc = ScanTurned(&bin, 270, step, &tc, pList, &bin, 55, pBuffers);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, 180, step, &tc, pList, nullptr, 65);
+        rc = ScanTurned(&bin, 180, step, &tc, pList, nullptr, 65, pBuffers);
     }
-    EngineFree(bin.pixels);
     return rc;
 }
 
@@ -636,9 +650,11 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             points[nPasses++] = 31;
         }
     }
+    PassBuffers buffers{nullptr, nullptr};
     for (int p = 0; p < nPasses; ++p) {
-        const int rc = ReadingPass(&in, thresholds[p], results);
+        const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
         if (rc != 0) {
+            FreePassBuffers(&buffers);
             EngineFree(resampled);
             EngineFree(expanded);
             results->count = 0;
@@ -647,6 +663,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             return rc;
         }
     }
+    FreePassBuffers(&buffers);
     EngineFree(resampled);
     EngineFree(expanded);
 

@@ -315,25 +315,112 @@ int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination)
 
 namespace {
 
+// Side of the square tiles a quarter turn is done in: a tile of source rows
+// and the matching tile of destination rows stay in the first-level cache
+// while it is moved, so neither side is walked down whole columns.
+constexpr int32_t kRotateTile = 64;
+
+// Copies one pixel of `bpp` bytes; the fixed sizes compile to plain moves.
+template <int32_t kBpp>
+inline void CopyPixel(uint8_t* out, const uint8_t* in, int32_t bpp)
+{
+    if constexpr (kBpp == 1) {
+        (void)bpp;
+        *out = *in;
+    } else if constexpr (kBpp > 0) {
+        (void)bpp;
+        std::memcpy(out, in, kBpp);
+    } else {
+        std::memcpy(out, in, static_cast<size_t>(bpp));
+    }
+}
+
+// Destination pixel (dx, dy) of a quarter turn is source pixel
+// (sx0 + dy * sxStep, sy0 + dx * syStep): 90 takes source column W-1-dy from
+// the top down, 270 takes source column dy from the bottom up. The
+// destination is filled in tiles, each tile row by row.
+template <int32_t kBpp>
+void RotateQuarterTiled(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H,
+                        int32_t bpp, uint8_t* out, int64_t outStride, bool counterClockwise)
+{
+    // Destination is H wide and W high.
+    const int32_t outW = H, outH = W;
+    const int64_t pixelStep = kBpp > 0 ? kBpp : bpp;
+    for (int32_t ty = 0; ty < outH; ty += kRotateTile) {
+        const int32_t tyEnd = ty + kRotateTile < outH ? ty + kRotateTile : outH;
+        for (int32_t tx = 0; tx < outW; tx += kRotateTile) {
+            const int32_t txEnd = tx + kRotateTile < outW ? tx + kRotateTile : outW;
+            for (int32_t dy = ty; dy < tyEnd; ++dy) {
+                uint8_t* o = out + dy * outStride + tx * pixelStep;
+                if (counterClockwise) {
+                    // (dx, dy) <- (W-1-dy, dx)
+                    const uint8_t* in = src + static_cast<int64_t>(tx) * sourceStride +
+                                        static_cast<int64_t>(W - 1 - dy) * pixelStep;
+                    for (int32_t dx = tx; dx < txEnd; ++dx, o += pixelStep, in += sourceStride)
+                        CopyPixel<kBpp>(o, in, bpp);
+                } else {
+                    // (dx, dy) <- (dy, H-1-dx)
+                    const uint8_t* in = src + static_cast<int64_t>(H - 1 - tx) * sourceStride +
+                                        static_cast<int64_t>(dy) * pixelStep;
+                    for (int32_t dx = tx; dx < txEnd; ++dx, o += pixelStep, in -= sourceStride)
+                        CopyPixel<kBpp>(o, in, bpp);
+                }
+            }
+        }
+    }
+}
+
+// Half turn: destination row dy is source row H-1-dy read backwards.
+template <int32_t kBpp>
+void RotateHalf(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, int32_t bpp,
+                uint8_t* out, int64_t outStride)
+{
+    const int64_t pixelStep = kBpp > 0 ? kBpp : bpp;
+    for (int32_t dy = 0; dy < H; ++dy) {
+        const uint8_t* in = src + static_cast<int64_t>(H - 1 - dy) * sourceStride +
+                            static_cast<int64_t>(W - 1) * pixelStep;
+        uint8_t* o = out + dy * outStride;
+        for (int32_t dx = 0; dx < W; ++dx, o += pixelStep, in -= pixelStep)
+            CopyPixel<kBpp>(o, in, bpp);
+    }
+}
+
+template <int32_t kBpp>
+void RotateWith(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, int32_t bpp,
+                uint8_t* out, int64_t outStride, int angle)
+{
+    switch (angle) {
+    case 90:
+        RotateQuarterTiled<kBpp>(src, sourceStride, W, H, bpp, out, outStride, true);
+        break;
+    case 270:
+        RotateQuarterTiled<kBpp>(src, sourceStride, W, H, bpp, out, outStride, false);
+        break;
+    case 180:
+        RotateHalf<kBpp>(src, sourceStride, W, H, bpp, out, outStride);
+        break;
+    default:
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(out + y * outStride, src + y * sourceStride,
+                        static_cast<size_t>(W) * static_cast<size_t>(bpp));
+        break;
+    }
+}
+
 // Moves every pixel of `source` (rows `sourceStride` apart) into `out`
-// (rows `outStride` apart) turned by `angle`.
+// (rows `outStride` apart) turned by `angle`: 90 counter-clockwise, 270
+// clockwise, 180, anything else copies. Bytes of `out` beyond each row's
+// pixels are left as they are.
 void RotatePixels(const ImageBuffer* source, int64_t sourceStride, uint8_t* out, int64_t outStride,
                   int angle)
 {
     const int32_t W = source->width, H = source->height, bpp = source->bytesPerPixel;
-    for (int32_t y = 0; y < H; ++y) {
-        const uint8_t* in = source->pixels + y * sourceStride;
-        for (int32_t x = 0; x < W; ++x) {
-            int64_t dx, dy;
-            switch (angle) {
-            case 90: dx = y; dy = W - 1 - x; break;
-            case 180: dx = W - 1 - x; dy = H - 1 - y; break;
-            case 270: dx = H - 1 - y; dy = x; break;
-            default: dx = x; dy = y; break;
-            }
-            std::memcpy(out + dy * outStride + dx * bpp, in + static_cast<int64_t>(x) * bpp,
-                        static_cast<size_t>(bpp));
-        }
+    const uint8_t* src = source->pixels;
+    switch (bpp) {
+    case 1: RotateWith<1>(src, sourceStride, W, H, bpp, out, outStride, angle); break;
+    case 3: RotateWith<3>(src, sourceStride, W, H, bpp, out, outStride, angle); break;
+    case 4: RotateWith<4>(src, sourceStride, W, H, bpp, out, outStride, angle); break;
+    default: RotateWith<0>(src, sourceStride, W, H, bpp, out, outStride, angle); break;
     }
 }
 
@@ -413,14 +500,31 @@ int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int thre
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_COMPONENTS, kThresholdBadSize);
         return BI_FAILED;
     }
-    std::memset(destination->pixels, 0,
-                static_cast<size_t>(destination->stride) * static_cast<size_t>(destination->height));
+    // A grey sample is dark when below the threshold; clamping the threshold
+    // to 0..256 keeps that and lets the comparison run on bytes.
+    const int clamped = threshold < 0 ? 0 : (threshold > 256 ? 256 : threshold);
+    const int32_t W = destination->width;
+    const size_t padding = static_cast<size_t>(destination->stride - W);
     for (int32_t y = 0; y < destination->height; ++y) {
         const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
         uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
+        if (padding != 0)
+            std::memset(out + W, 0, padding);
         if (source->bytesPerPixel == 1) {
-            for (int32_t x = 0; x < destination->width; ++x)
-                out[x] = in[x] < threshold ? 1 : 0;
+            if (clamped == 0 || clamped == 256) {
+                std::memset(out, clamped == 256 ? 1 : 0, static_cast<size_t>(W));
+                continue;
+            }
+            const uint8_t t = static_cast<uint8_t>(clamped);
+            int32_t x = 0;
+            // Blocks of a fixed length, so the compiler turns them into
+            // vector compares at any optimisation level that vectorises.
+            constexpr int32_t kBlock = 32;
+            for (; x + kBlock <= W; x += kBlock)
+                for (int32_t k = 0; k < kBlock; ++k)
+                    out[x + k] = static_cast<uint8_t>(in[x + k] < t);
+            for (; x < W; ++x)
+                out[x] = static_cast<uint8_t>(in[x] < t);
         } else {
             for (int32_t x = 0; x < destination->width; ++x) {
                 const uint8_t* p = in + 3 * x;

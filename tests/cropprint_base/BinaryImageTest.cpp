@@ -306,6 +306,74 @@ TEST(Rotation, QuarterTurnsOfAPaddedThreeByTwoImage)
     }
 }
 
+// Every pixel of a turned image against the per-pixel rule, on sizes that
+// are thin, odd or not a whole number of tiles, for each pixel size, with
+// padded source rows for RotateImage and packed rows for RotateImagePacked.
+TEST(Rotation, MatchesThePerPixelRuleOnOddSizes)
+{
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{1, 1}, {1, 70}, {70, 1}, {33, 65}, {64, 64}, {65, 129}, {130, 3}, {200, 67}};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const auto& size : sizes) {
+        for (int32_t bpp : {1, 2, 3, 4}) {
+            const int32_t W = size.width, H = size.height;
+            const int32_t paddedStride = W * bpp + 5;
+            TestImage padded(W, H, bpp, paddedStride, 0xEE);
+            TestImage packedSrc(W, H, bpp);
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x)
+                    for (int32_t k = 0; k < bpp; ++k)
+                        padded.at(x, y, k) = packedSrc.at(x, y, k) = next();
+            for (int angle : {0, 90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << W << "x" << H << " bpp " << bpp << " angle " << angle);
+                const bool quarter = angle == 90 || angle == 270;
+                const int32_t outW = quarter ? H : W, outH = quarter ? W : H;
+                // Where source pixel (x, y) lands.
+                auto place = [&](int32_t x, int32_t y, int32_t* dx, int32_t* dy) {
+                    switch (angle) {
+                    case 90: *dx = y; *dy = W - 1 - x; break;
+                    case 180: *dx = W - 1 - x; *dy = H - 1 - y; break;
+                    case 270: *dx = H - 1 - y; *dy = x; break;
+                    default: *dx = x; *dy = y; break;
+                    }
+                };
+
+                ImageBuffer turned{};
+                ASSERT_EQ(RotateImage(&padded.image, &turned, angle), BI_OK);
+                const int32_t stride = (outW * bpp + 3) & ~3;
+                ASSERT_EQ(turned.width, outW);
+                ASSERT_EQ(turned.height, outH);
+                ASSERT_EQ(turned.stride, stride);
+                std::vector<uint8_t> expected(static_cast<size_t>(stride) * outH, 0);
+                std::vector<uint8_t> expectedPacked(static_cast<size_t>(outW) * outH * bpp, 0);
+                for (int32_t y = 0; y < H; ++y)
+                    for (int32_t x = 0; x < W; ++x) {
+                        int32_t dx, dy;
+                        place(x, y, &dx, &dy);
+                        for (int32_t k = 0; k < bpp; ++k) {
+                            expected[static_cast<size_t>(dy) * stride + dx * bpp + k] = padded.at(x, y, k);
+                            expectedPacked[(static_cast<size_t>(dy) * outW + dx) * bpp + k] =
+                                padded.at(x, y, k);
+                        }
+                    }
+                EXPECT_EQ(std::vector<uint8_t>(turned.pixels, turned.pixels + expected.size()), expected);
+                EngineFree(turned.pixels);
+
+                std::vector<uint8_t> out(expectedPacked.size(), 0xEE);
+                ImageBuffer packed{0, 0, 0, 0, 0, out.data()};
+                ASSERT_EQ(RotateImagePacked(&packedSrc.image, &packed, angle), BI_OK);
+                EXPECT_EQ(packed.stride, outW * bpp);
+                EXPECT_EQ(out, expectedPacked);
+            }
+        }
+    }
+}
+
 TEST(Rotation, RefusalsLeaveNothingAllocated)
 {
     TestImage src(3, 2);
