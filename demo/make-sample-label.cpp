@@ -3,8 +3,7 @@
 // font, a grey panel and a Code 128 barcode drawn by libzint.  Writes a
 // binary PGM (P5) to standard output.
 //
-//   g++ -std=c++20 -O2 demo/make-sample-label.cpp -lzint -o /tmp/make-sample-label
-//   /tmp/make-sample-label > demo/sample-label.pgm
+//   build/bin/make-sample-label > demo/sample-label.pgm
 #include <cstdio>
 #include <cstring>
 #include <vector>
