@@ -829,37 +829,33 @@ BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer)
     return TRUE;
 }
 
-BOOL GetPrinterDriverDirectoryW(LPWSTR, LPWSTR, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded)
+// The driver directory in the caller's buffer (level 1 only), with the
+// two-call size protocol: too small a buffer reports the size it needs.
+static BOOL CopyDriverDirectory(const void* pData, DWORD cbData, DWORD Level, LPBYTE pBuf, DWORD cbBuf,
+                                LPDWORD pcbNeeded)
 {
     if (Level != 1) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    DWORD need = sizeof(kDriverDirectory);
-    if (pcbNeeded) *pcbNeeded = need;
-    if (!pDriverDirectory || cbBuf < need) {
+    if (pcbNeeded) *pcbNeeded = cbData;
+    if (!pBuf || cbBuf < cbData) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    memcpy(pDriverDirectory, kDriverDirectory, need);
+    memcpy(pBuf, pData, cbData);
     return TRUE;
+}
+
+BOOL GetPrinterDriverDirectoryW(LPWSTR, LPWSTR, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return CopyDriverDirectory(kDriverDirectory, sizeof(kDriverDirectory), Level, pDriverDirectory, cbBuf, pcbNeeded);
 }
 
 BOOL GetPrinterDriverDirectoryA(LPSTR, LPSTR, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded)
 {
-    if (Level != 1) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
-    std::string a = kw::ToAcp(kDriverDirectory);
-    DWORD need = (DWORD)a.size() + 1;
-    if (pcbNeeded) *pcbNeeded = need;
-    if (!pDriverDirectory || cbBuf < need) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    memcpy(pDriverDirectory, a.c_str(), need);
-    return TRUE;
+    const std::string a = kw::ToAcp(kDriverDirectory);
+    return CopyDriverDirectory(a.c_str(), (DWORD)a.size() + 1, Level, pDriverDirectory, cbBuf, pcbNeeded);
 }
 
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded)
