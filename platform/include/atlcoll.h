@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 template <typename E>
 class CAtlArray {
 public:
@@ -37,3 +41,5 @@ public:
 private:
     std::vector<E> m_items;
 };
+
+#pragma GCC visibility pop

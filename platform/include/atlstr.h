@@ -7,6 +7,10 @@
 
 #include "windef.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 class CStringA {
 public:
     CStringA() = default;
@@ -66,3 +70,5 @@ public:
 private:
     std::string m_str;
 };
+
+#pragma GCC visibility pop

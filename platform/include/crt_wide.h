@@ -8,6 +8,10 @@
 // and %hs take narrow ones, %ls is wide.
 #pragma once
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 // The standard headers come first: their std:: using-declarations must see
 // only the C library's wchar_t routines, not the char16_t overloads below.
 #include <cerrno>
@@ -109,3 +113,5 @@ int sprintf_s(char* buf, size_t size, const char* fmt, ...) __attribute__((forma
 int _snprintf_s(char* buf, size_t size, size_t count, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 int _stricmp(const char* a, const char* b);
 int _strnicmp(const char* a, const char* b, size_t n);
+
+#pragma GCC visibility pop

@@ -10,6 +10,10 @@
 #include "windef.h"
 #include "wingdi.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 namespace Gdiplus {
 
 typedef float REAL;
@@ -250,3 +254,5 @@ using namespace ::Gdiplus;
 
 using Gdiplus::GdiplusShutdown;
 using Gdiplus::GdiplusStartup;
+
+#pragma GCC visibility pop

@@ -3,6 +3,10 @@
 
 #include "unknwn.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 #define COINIT_APARTMENTTHREADED 0x2
 #define COINIT_MULTITHREADED 0x0
 
@@ -37,3 +41,5 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
 }
+
+#pragma GCC visibility pop

@@ -4,6 +4,10 @@
 
 #include "windef.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 extern "C" {
 // ---- the machine folder ------------------------------------------------------------
 // The machine folder is $KW_MACHINE (default $HOME/.kw-machine). Setting a new
@@ -75,3 +79,5 @@ int PlatTest_EngineSurfaceCount();
 // A connection of any name to a printer on another machine, with its driver.
 BOOL PlatTest_AddPrinterConnection(LPCWSTR connectionName, LPCWSTR serverName, LPCWSTR driverName);
 }
+
+#pragma GCC visibility pop

@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 #ifndef IN
 #define IN
 #endif
@@ -404,3 +408,5 @@ struct IPrintOemUI : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE hPrinter, HANDLE hHeap,
                                                           PWSTR pwstrCartridges) = 0;
 };
+
+#pragma GCC visibility pop

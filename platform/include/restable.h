@@ -4,9 +4,15 @@
 
 #include "windef.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 struct RESOURCE_STRING {
     UINT uId;
     const WCHAR* pszText;
 };
 
 extern "C" const RESOURCE_STRING* ResourceStringTable(UINT* pcEntries);
+
+#pragma GCC visibility pop

@@ -3,6 +3,10 @@
 
 #include "windef.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 extern "C" {
 BOOL PathFileExistsW(LPCWSTR pszPath);
 BOOL PathIsDirectoryW(LPCWSTR pszPath);
@@ -10,3 +14,5 @@ LPWSTR PathFindFileNameW(LPCWSTR pszPath);
 BOOL PathRemoveFileSpecW(LPWSTR pszPath);
 BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
 }
+
+#pragma GCC visibility pop

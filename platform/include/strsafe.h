@@ -8,6 +8,10 @@
 #include "windef.h"
 #include "winerror.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 #define STRSAFE_MAX_CCH 2147483647
 
 extern "C" {
@@ -32,3 +36,5 @@ HRESULT StringCbCopyA(LPSTR pszDest, size_t cbDest, LPCSTR pszSrc);
 HRESULT StringCbCatA(LPSTR pszDest, size_t cbDest, LPCSTR pszSrc);
 HRESULT StringCbPrintfA(LPSTR pszDest, size_t cbDest, LPCSTR pszFormat, ...);
 }
+
+#pragma GCC visibility pop

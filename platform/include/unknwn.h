@@ -6,6 +6,10 @@
 #include "windef.h"
 #include "winerror.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 typedef struct _GUID {
     DWORD Data1;
     WORD Data2;
@@ -66,3 +70,5 @@ interface IClassFactory : public IUnknown {
     STDMETHOD(LockServer)(BOOL fLock) PURE;
 };
 typedef IClassFactory* LPCLASSFACTORY;
+
+#pragma GCC visibility pop

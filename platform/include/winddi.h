@@ -5,6 +5,10 @@
 #include "windef.h"
 #include "wingdi.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 // Hook and driver functions are stored as PFN and cast back before a call.
 typedef void (*PFN)();
 typedef LONG FIX;
@@ -172,3 +176,5 @@ BOOL EngDeletePalette(HPALETTE hpal);
 PVOID EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);
 void EngFreeMem(PVOID Mem);
 }
+
+#pragma GCC visibility pop

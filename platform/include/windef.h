@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -200,3 +204,5 @@ typedef struct _SYSTEMTIME {
 #define WINADVAPI
 #define WINSPOOLAPI
 #define NTAPI
+
+#pragma GCC visibility pop

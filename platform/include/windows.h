@@ -18,3 +18,9 @@
 #include "crt_wide.h"
 #include "strsafe.h"
 #include "restable.h"
+
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
+#pragma GCC visibility pop

@@ -3,6 +3,10 @@
 
 #include "windef.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 #define NO_ERROR 0L
 #define ERROR_SUCCESS 0L
 #define ERROR_INVALID_FUNCTION 1L
@@ -118,3 +122,5 @@ inline HRESULT HRESULT_FROM_WIN32(DWORD x)
 #define STRSAFE_E_INSUFFICIENT_BUFFER _HRESULT_TYPEDEF_(0x8007007AL)
 #define STRSAFE_E_INVALID_PARAMETER _HRESULT_TYPEDEF_(0x80070057L)
 #define STRSAFE_E_END_OF_FILE _HRESULT_TYPEDEF_(0x80070026L)
+
+#pragma GCC visibility pop

@@ -9,6 +9,10 @@
 #include "winerror.h"
 #include "winbase.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 typedef ACCESS_MASK REGSAM;
 
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
@@ -102,3 +106,5 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 }
+
+#pragma GCC visibility pop

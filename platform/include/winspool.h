@@ -12,6 +12,10 @@
 #include "winerror.h"
 #include "wingdi.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 // ---- printers -------------------------------------------------------------------
 #define PRINTER_ENUM_DEFAULT 0x00000001
 #define PRINTER_ENUM_LOCAL 0x00000002
@@ -338,3 +342,5 @@ int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWST
 int DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput,
                         const DEVMODEA* pDevMode);
 }
+
+#pragma GCC visibility pop

@@ -4,6 +4,10 @@
 
 #include "windef.h"
 
+// Everything declared here is part of the platform's public face; the
+// library hides all other symbols.
+#pragma GCC visibility push(default)
+
 #define WTS_CURRENT_SERVER_HANDLE ((HANDLE) nullptr)
 #define WTS_CURRENT_SESSION ((DWORD)-1)
 #define IDTIMEOUT 32000
@@ -19,3 +23,5 @@ BOOL WTSSendMessageW(HANDLE hServer, DWORD SessionId, LPWSTR pTitle, DWORD Title
                      DWORD MessageLength, DWORD Style, DWORD Timeout, DWORD* pResponse, BOOL bWait);
 DWORD WTSGetActiveConsoleSessionId();
 }
+
+#pragma GCC visibility pop
