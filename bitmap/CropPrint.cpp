@@ -11,7 +11,7 @@
 
 #include "CropPrint.h"
 
-#include "CropDetector.h"
+#include "finder/CropDetector.h"
 #include "CropLabelOut.h"
 #include "MediaStore.h"
 #include "Messages.h"

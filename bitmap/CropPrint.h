@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 #include "OemDev.h"
 
 // Crop status of a page (byCropStatus).

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "BarcodeReader.h"
-#include "EngineAlloc.h"
+#include "reader/BarcodeReader.h"
+#include "engine/EngineAlloc.h"
 #include "Fixtures.h"
 
 namespace {

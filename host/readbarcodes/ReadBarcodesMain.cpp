@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "BarcodeReader.h"
-#include "CropTypes.h"
-#include "EngineAlloc.h"
+#include "reader/BarcodeReader.h"
+#include "engine/CropTypes.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

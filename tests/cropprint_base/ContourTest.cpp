@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "BinaryImage.h"
-#include "CropTypes.h"
-#include "EngineAlloc.h"
+#include "engine/BinaryImage.h"
+#include "engine/CropTypes.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "CropDetector.h"
-#include "CropTypes.h"
-#include "EngineAlloc.h"
+#include "finder/CropDetector.h"
+#include "engine/CropTypes.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CropDetector.h"
-#include "CropTypes.h"
-#include "EngineAlloc.h"
+#include "finder/CropDetector.h"
+#include "engine/CropTypes.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

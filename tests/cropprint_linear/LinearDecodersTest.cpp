@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineAlloc.h"
+#include "engine/EngineAlloc.h"
 #include "Fixtures.h"
-#include "LinearDecoders.h"
+#include "linear/LinearDecoders.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "BarcodeReader.h"
-#include "EngineAlloc.h"
+#include "reader/BarcodeReader.h"
+#include "engine/EngineAlloc.h"
 #include "Fixtures.h"
 
 namespace fixtures {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "RowScan.h"
+#include "reader/RowScan.h"
 
 namespace {
 

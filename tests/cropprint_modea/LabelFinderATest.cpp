@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BarcodeReader.h"
-#include "CropTypes.h"
-#include "EngineAlloc.h"
-#include "LabelFinderA.h"
+#include "reader/BarcodeReader.h"
+#include "engine/CropTypes.h"
+#include "engine/EngineAlloc.h"
+#include "finder/LabelFinderA.h"
 
 namespace {
 

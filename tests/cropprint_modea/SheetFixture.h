@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CropDetector.h"
-#include "EngineAlloc.h"
+#include "finder/CropDetector.h"
+#include "engine/EngineAlloc.h"
 
 namespace sheet {
 

@@ -1,13 +1,13 @@
-#include "CropDetector.h"
+#include "finder/CropDetector.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "BarcodeReader.h"
-#include "EngineAlloc.h"
-#include "LabelFinderA.h"
-#include "LabelFinderB.h"
+#include "reader/BarcodeReader.h"
+#include "engine/EngineAlloc.h"
+#include "finder/LabelFinderA.h"
+#include "finder/LabelFinderB.h"
 
 namespace {
 

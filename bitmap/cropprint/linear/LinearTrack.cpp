@@ -1,10 +1,10 @@
-#include "LinearTrack.h"
+#include "linear/LinearTrack.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "EngineAlloc.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

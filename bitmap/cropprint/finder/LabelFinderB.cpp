@@ -1,6 +1,6 @@
 // Placeholder of the mode-B label finder until the region search is built:
 // it finds no barcode.
-#include "LabelFinderB.h"
+#include "finder/LabelFinderB.h"
 
 int FindLabelImages(const ImageInfo* page, uint32_t labelWidthDots, uint32_t bNot300Dpi,
                     LabelImage* labels, uint32_t* count)

@@ -1,4 +1,4 @@
-#include "EngineAlloc.h"
+#include "engine/EngineAlloc.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "LinearDecoders.h"
+#include "linear/LinearDecoders.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "EngineAlloc.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "BarcodeReader.h"
+#include "reader/BarcodeReader.h"
 
 // Enable bytes of the linear decoders, in this order.
 enum : int {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "BarcodeReader.h"
-#include "BinaryImage.h"
-#include "CropTypes.h"
+#include "reader/BarcodeReader.h"
+#include "engine/BinaryImage.h"
+#include "engine/CropTypes.h"
 
 // Scan configuration: six switches, then the enable flag bytes by code.
 struct ScanConfig {
@@ -57,17 +57,11 @@ struct SymbolCover {
 };
 
 enum : int32_t {
-    SCAN_FINDER_CAPACITY = 1000,
+    SCAN_FINDER_CAPACITY = 1000,   // finder and candidate lists of the 2D locators
     SCAN_COVER_CAPACITY = 100,
 };
 
-struct QrFinder {
-    double x;
-    double y;
-    double size;
-};
-
-// Locators that plug into the row scan; each has one entry in the hook table.
+// Locators that plug into the row scan, in the order their steps run.
 enum : int {
     SCAN_LOCATOR_QR = 0,
     SCAN_LOCATOR_DATAMATRIX = 1,
@@ -79,21 +73,31 @@ enum : int {
 
 struct ScanContext;
 
-// A locator's steps. Every pointer may be null: the row scan calls only what
-// is there. Each returns 0 or a failure code.
-struct ScanLocatorHooks {
-    // Makes the locator's own state in the context (its lists); freed by pfnFree.
+// One locator's steps and the failure points the scan records when a step
+// fails. A null step is skipped. Each step returns 0 or a failure code.
+struct ScanLocator {
+    // The scan-configuration switch that turns the locator on.
+    uint8_t ScanConfig::*pSwitch;
+    // Makes the locator's state (its own lists) in
+    // pContext->locatorState[locator]; records its own failure point.
     int (*pfnInit)(ScanContext* pContext);
+    // Frees that state; called for every locator whose state is set.
     void (*pfnFree)(ScanContext* pContext);
-    // Per scanned row, with the row's runs.
+    // Per scanned row, after the linear and QR candidates: the row's runs.
     int (*pfnRow)(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y,
                   BarcodeResultList* pResults);
+    uint32_t nRowPoint;
+    // Per scanned row, on the shared bar tracks once they are merged (QR).
+    int (*pfnBarTracks)(ScanContext* pContext, BarTrackList* pTracks);
+    uint32_t nBarTracksPoint;
     // Once after the last row.
     int (*pfnAfter)(ScanContext* pContext, BarcodeResultList* pResults);
+    uint32_t nAfterPoint;
 };
 
-// Filled in by the issue that adds each locator; null entries are skipped.
-extern ScanLocatorHooks g_ScanLocatorHooks[SCAN_LOCATOR_COUNT];
+// The locator table, indexed by SCAN_LOCATOR_*; built from each locator's
+// header in reader/Locators.cpp.
+extern const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT];
 
 // State of one row scan.
 struct ScanContext {
@@ -102,22 +106,20 @@ struct ScanContext {
     int32_t rowStep;
     BarcodeResultList* results;
 
-    // linear or QR
+    // Linear and QR candidates share these.
     BarTrackList barTracks;
     BarTrackList newBars;
-    // QR
-    int32_t qrFinderCount;
-    QrFinder* qrFinders;         // SCAN_FINDER_CAPACITY records
-    // Han Xin, PDF417 and MaxiCode tracks
-    BarTrackList hanXinTracks, hanXinNew;
-    BarTrackList pdf417Tracks, pdf417New;
-    BarTrackList maxiTracks, maxiNew;
-    // State owned by each locator's hooks.
+    // Each locator's own state, made by its pfnInit.
     void* locatorState[SCAN_LOCATOR_COUNT];
 
     int32_t coverCount;
     SymbolCover covers[SCAN_COVER_CAPACITY];
 };
+
+// A zero-filled track list with room for nCapacity records; false when out
+// of memory. FreeTracks releases it and empties the record.
+bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
+void FreeTracks(BarTrackList* pList);
 
 // 0, or 1 when out of memory.
 int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,

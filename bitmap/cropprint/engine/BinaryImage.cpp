@@ -1,8 +1,8 @@
-#include "BinaryImage.h"
+#include "engine/BinaryImage.h"
 
 #include <cstring>
 
-#include "EngineAlloc.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 
 enum : uint32_t { LABEL_CROP_CAPACITY = 100 };
 

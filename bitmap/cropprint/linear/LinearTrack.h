@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "BarcodeReader.h"
-#include "BinaryImage.h"
-#include "RowScan.h"
+#include "reader/BarcodeReader.h"
+#include "engine/BinaryImage.h"
+#include "reader/RowScan.h"
 
 struct TracePoint {
     int32_t x;

@@ -1,4 +1,4 @@
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 
 ErrorHistory g_ErrorHistory = {0, {0, 0, 0, 0, 0}};
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 
 class CropDetector {
 public:

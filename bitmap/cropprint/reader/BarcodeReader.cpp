@@ -1,13 +1,13 @@
-#include "BarcodeReader.h"
+#include "reader/BarcodeReader.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "BinaryImage.h"
-#include "EngineAlloc.h"
-#include "LinearDecoders.h"
-#include "RowScan.h"
+#include "engine/BinaryImage.h"
+#include "engine/EngineAlloc.h"
+#include "linear/LinearDecoders.h"
+#include "reader/RowScan.h"
 
 int32_t g_nDecoderError = 0;
 

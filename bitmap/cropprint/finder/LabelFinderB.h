@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 
 enum : uint32_t { LABEL_IMAGE_CAPACITY = 5 };
 

@@ -2,15 +2,15 @@
 // one upright linear barcode each. The barcodes are sorted into columns and
 // rows, and each barcode's box is grown by the printed shapes around it
 // within its grid cell.
-#include "LabelFinderA.h"
+#include "finder/LabelFinderA.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "BarcodeReader.h"
-#include "BinaryImage.h"
-#include "CropDetector.h"
-#include "EngineAlloc.h"
+#include "reader/BarcodeReader.h"
+#include "engine/BinaryImage.h"
+#include "finder/CropDetector.h"
+#include "engine/EngineAlloc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 
 // ---------------------------------------------------------------------------
 // Symbology codes.

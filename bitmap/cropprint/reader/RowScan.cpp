@@ -1,14 +1,12 @@
-#include "RowScan.h"
+#include "reader/RowScan.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "EngineAlloc.h"
-#include "LinearDecoders.h"
-#include "LinearTrack.h"
-
-ScanLocatorHooks g_ScanLocatorHooks[SCAN_LOCATOR_COUNT] = {};
+#include "engine/EngineAlloc.h"
+#include "linear/LinearDecoders.h"
+#include "linear/LinearTrack.h"
 
 namespace {
 
@@ -16,6 +14,8 @@ void RecordReader(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
 }
+
+}  // namespace
 
 bool AllocTracks(BarTrackList* pList, int32_t nCapacity)
 {
@@ -32,8 +32,6 @@ void FreeTracks(BarTrackList* pList)
     pList->count = 0;
     pList->capacity = 0;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -295,34 +293,14 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
             return 1;
         }
     }
-    if (c.qr) {
-        pContext->qrFinders = static_cast<QrFinder*>(EngineCalloc(SCAN_FINDER_CAPACITY, sizeof(QrFinder)));
-        if (!pContext->qrFinders) {
-            RecordReader(ERRCAT_NO_MEMORY, 89);
-            FreeScanContext(pContext);
-            return 1;
-        }
-    }
-    struct { uint8_t on; BarTrackList* a; BarTrackList* b; uint32_t point; } lists[] = {
-        {c.hanXin, &pContext->hanXinTracks, &pContext->hanXinNew, 93},
-        {c.pdf417, &pContext->pdf417Tracks, &pContext->pdf417New, 95},
-        {c.maxiCode, &pContext->maxiTracks, &pContext->maxiNew, 97},
-    };
-    for (auto& l : lists) {
-        if (l.on && (!AllocTracks(l.a, W) || !AllocTracks(l.b, W))) {
-            RecordReader(ERRCAT_NO_MEMORY, l.point);
-            FreeScanContext(pContext);
-            return 1;
-        }
-    }
-    const uint8_t on[SCAN_LOCATOR_COUNT] = {c.qr, c.dataMatrix, c.hanXin, c.pdf417, c.maxiCode};
     for (int i = 0; i < SCAN_LOCATOR_COUNT; ++i) {
-        if (on[i] && g_ScanLocatorHooks[i].pfnInit) {
-            int rc = g_ScanLocatorHooks[i].pfnInit(pContext);
-            if (rc != 0) {
-                FreeScanContext(pContext);
-                return rc;
-            }
+        const ScanLocator& loc = g_ScanLocators[i];
+        if (!(c.*loc.pSwitch) || !loc.pfnInit)
+            continue;
+        int rc = loc.pfnInit(pContext);
+        if (rc != 0) {
+            FreeScanContext(pContext);
+            return rc;
         }
     }
     return 0;
@@ -330,19 +308,13 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
 
 void FreeScanContext(ScanContext* pContext)
 {
-    for (int i = 0; i < SCAN_LOCATOR_COUNT; ++i)
-        if (pContext->locatorState[i] && g_ScanLocatorHooks[i].pfnFree)
-            g_ScanLocatorHooks[i].pfnFree(pContext);
+    for (int i = 0; i < SCAN_LOCATOR_COUNT; ++i) {
+        if (pContext->locatorState[i] && g_ScanLocators[i].pfnFree)
+            g_ScanLocators[i].pfnFree(pContext);
+        pContext->locatorState[i] = nullptr;
+    }
     FreeTracks(&pContext->barTracks);
     FreeTracks(&pContext->newBars);
-    FreeTracks(&pContext->hanXinTracks);
-    FreeTracks(&pContext->hanXinNew);
-    FreeTracks(&pContext->pdf417Tracks);
-    FreeTracks(&pContext->pdf417New);
-    FreeTracks(&pContext->maxiTracks);
-    FreeTracks(&pContext->maxiNew);
-    EngineFree(pContext->qrFinders);
-    pContext->qrFinders = nullptr;
     for (int32_t i = 0; i < pContext->coverCount; ++i)
         FreeCover(&pContext->covers[i]);
     pContext->coverCount = 0;
@@ -487,10 +459,12 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
             return rc;
         }
     }
-    if (pContext->config.qr && g_ScanLocatorHooks[SCAN_LOCATOR_QR].pfnRow) {
-        int rc = g_ScanLocatorHooks[SCAN_LOCATOR_QR].pfnRow(pContext, pRuns, nRuns, y, pContext->results);
+    for (const ScanLocator& loc : g_ScanLocators) {
+        if (!(pContext->config.*loc.pSwitch) || !loc.pfnBarTracks)
+            continue;
+        int rc = loc.pfnBarTracks(pContext, pTracks);
         if (rc != 0) {
-            RecordReader(ERRCAT_PASSED_UP, 177);
+            RecordReader(ERRCAT_PASSED_UP, loc.nBarTracksPoint);
             return rc;
         }
     }
@@ -525,13 +499,6 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         return 1;
     }
     const ScanConfig& c = pContext->config;
-    struct RowHook { uint8_t on; int locator; uint32_t point; };
-    const RowHook rowHooks[] = {
-        {c.dataMatrix, SCAN_LOCATOR_DATAMATRIX, 79},
-        {c.hanXin, SCAN_LOCATOR_HANXIN, 81},
-        {c.pdf417, SCAN_LOCATOR_PDF417, 83},
-        {c.maxiCode, SCAN_LOCATOR_MAXICODE, 85},
-    };
     for (int32_t y = 0; y < pImage->height && rc == 0; y += nRowStep) {
         int32_t n = 0;
         RowRuns(pImage->pixels + static_cast<size_t>(y) * pImage->stride, pImage->width, &n, runs);
@@ -542,12 +509,12 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
                 break;
             }
         }
-        for (const RowHook& h : rowHooks) {
-            if (!h.on || !g_ScanLocatorHooks[h.locator].pfnRow)
+        for (const ScanLocator& loc : g_ScanLocators) {
+            if (!(c.*loc.pSwitch) || !loc.pfnRow)
                 continue;
-            rc = g_ScanLocatorHooks[h.locator].pfnRow(pContext, runs, n, y, pResults);
+            rc = loc.pfnRow(pContext, runs, n, y, pResults);
             if (rc != 0) {
-                RecordReader(ERRCAT_PASSED_UP, h.point);
+                RecordReader(ERRCAT_PASSED_UP, loc.nRowPoint);
                 break;
             }
         }
@@ -566,19 +533,12 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
     if (rc != 0) {
         RecordReader(ERRCAT_PASSED_UP, 109);
     } else {
-        struct AfterHook { bool on; int locator; uint32_t point; };
-        const AfterHook after[] = {
-            {c.qr && pContext->qrFinderCount > 0, SCAN_LOCATOR_QR, 111},
-            {c.hanXin != 0, SCAN_LOCATOR_HANXIN, 113},
-            {c.pdf417 != 0, SCAN_LOCATOR_PDF417, 117},
-            {c.maxiCode != 0, SCAN_LOCATOR_MAXICODE, 119},
-        };
-        for (const AfterHook& h : after) {
-            if (!h.on || !g_ScanLocatorHooks[h.locator].pfnAfter)
+        for (const ScanLocator& loc : g_ScanLocators) {
+            if (!(c.*loc.pSwitch) || !loc.pfnAfter)
                 continue;
-            rc = g_ScanLocatorHooks[h.locator].pfnAfter(pContext, pResults);
+            rc = loc.pfnAfter(pContext, pResults);
             if (rc != 0) {
-                RecordReader(ERRCAT_PASSED_UP, h.point);
+                RecordReader(ERRCAT_PASSED_UP, loc.nAfterPoint);
                 break;
             }
         }

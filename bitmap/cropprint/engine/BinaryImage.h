@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "CropTypes.h"
+#include "engine/CropTypes.h"
 
 // Results of this library.
 enum : int {

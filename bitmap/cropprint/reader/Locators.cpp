@@ -1,0 +1,17 @@
+// The row scan's locator table: one row per two-dimensional symbology, in the
+// order their steps run, with the failure points the scan records for each
+// step. A locator fills its row from its own header.
+#include "reader/RowScan.h"
+
+const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
+    // QR Code: finder tests on the shared bar tracks, grouping after the last row.
+    {&ScanConfig::qr, nullptr, nullptr, nullptr, 0, nullptr, 177, nullptr, 111},
+    // Data Matrix: L-finder stripes per row.
+    {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
+    // Han Xin: finder candidates per row, grouping after the last row.
+    {&ScanConfig::hanXin, nullptr, nullptr, nullptr, 81, nullptr, 0, nullptr, 113},
+    // PDF417: start and stop pattern candidates per row, the locator after the last row.
+    {&ScanConfig::pdf417, nullptr, nullptr, nullptr, 83, nullptr, 0, nullptr, 117},
+    // MaxiCode: bull's-eye candidates per row, reported after the last row.
+    {&ScanConfig::maxiCode, nullptr, nullptr, nullptr, 85, nullptr, 0, nullptr, 119},
+};
