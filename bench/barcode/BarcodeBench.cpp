@@ -8,7 +8,7 @@
 
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
-#include "Fixtures.h"
+#include "BarcodeFixtures.h"
 
 namespace {
 

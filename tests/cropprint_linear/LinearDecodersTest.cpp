@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/EngineAlloc.h"
-#include "Fixtures.h"
+#include "BarcodeFixtures.h"
 #include "linear/LinearDecoders.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
-#include "Fixtures.h"
+#include "BarcodeFixtures.h"
 
 namespace fixtures {
 void PrintTo(const CatalogueEntry& e, std::ostream* os) { *os << e.name << " " << e.text; }

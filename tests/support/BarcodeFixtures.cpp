@@ -1,4 +1,4 @@
-#include "Fixtures.h"
+#include "BarcodeFixtures.h"
 
 #include <zint.h>
 

@@ -1,0 +1,112 @@
+#include "common2d/GridSampling.h"
+
+#include <cstring>
+
+#include "engine/BinaryImage.h"
+#include "engine/EngineAlloc.h"
+
+namespace {
+
+enum : int32_t {
+    kCropCopyNoMemory = 1001,
+    kCropResultNoMemory = 1003,
+};
+
+int32_t RoundHalfUp(double v)
+{
+    return static_cast<int32_t>(v + 0.5);
+}
+
+}  // namespace
+
+int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid,
+                    uint32_t nCount)
+{
+    if (!pCorners || !pGrid || pGrid->rows != nRows || nColumns == 0 || nRows == 0)
+        return -1;
+    const GridPoint& p0 = pCorners->p[0];
+    const GridPoint& p1 = pCorners->p[1];
+    const GridPoint& p3 = pCorners->p[3];
+    const double ux = (p1.x - p0.x) / nColumns, uy = (p1.y - p0.y) / nColumns;
+    const double vx = (p3.x - p1.x) / nRows, vy = (p3.y - p1.y) / nRows;
+    const double ox = p0.x + 0.5 * ux + 0.5 * vx, oy = p0.y + 0.5 * uy + 0.5 * vy;
+    for (uint32_t i = 0; i < nCount; ++i) {
+        const uint32_t r = i / nColumns, c = i % nColumns;
+        pGrid->points[i].x = ox + c * ux + r * vx;
+        pGrid->points[i].y = oy + c * uy + r * vy;
+    }
+    return 0;
+}
+
+int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, ModuleMatrix* pMatrix)
+{
+    if (!pImage || !pGrid || !pMatrix || pMatrix->height < 0 ||
+        static_cast<uint32_t>(pMatrix->height) != pGrid->rows)
+        return -1;
+    for (int32_t r = 0; r < pMatrix->height; ++r) {
+        for (int32_t c = 0; c < pMatrix->width; ++c) {
+            const GridPoint& p = pGrid->points[static_cast<size_t>(r) * pMatrix->width + c];
+            const double fx = p.x + 0.5, fy = p.y + 0.5;
+            uint8_t v = 0;
+            if (fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height)
+                v = pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * pImage->width +
+                                   static_cast<int32_t>(fx)];
+            pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] = v;
+        }
+    }
+    return 0;
+}
+
+DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource, const CropRectD* pRect,
+                                double dScaleX, double dScaleY)
+{
+    if (!pOut || !pSource || !pRect || !pSource->pixels)
+        return pOut;
+    const CropRectD& r = *pRect;
+    if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > pSource->width ||
+        r.y + r.height > pSource->height || !(dScaleX > 0) || !(dScaleY > 0))
+        return pOut;
+    const int32_t outW = RoundHalfUp(r.width * dScaleX), outH = RoundHalfUp(r.height * dScaleY);
+    if (outW <= 0 || outH <= 0)
+        return pOut;
+    const int32_t bpp = pSource->bytesPerPixel;
+    const size_t rowBytes = static_cast<size_t>(r.width) * bpp;
+    uint8_t* copy = static_cast<uint8_t*>(EngineAlloc(rowBytes * r.height));
+    if (!copy) {
+        SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropCopyNoMemory);
+        return pOut;
+    }
+    for (int32_t y = 0; y < r.height; ++y)
+        std::memcpy(copy + y * rowBytes,
+                    pSource->pixels + (static_cast<size_t>(r.y + y) * pSource->width + r.x) * bpp, rowBytes);
+    if (dScaleX == 1.0 && dScaleY == 1.0) {
+        *pOut = DecoderImage{copy, r.width, r.height, bpp, pSource->format};
+        return pOut;
+    }
+    uint8_t* result = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(outW) * outH, bpp));
+    if (!result) {
+        SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropResultNoMemory);
+        EngineFree(copy);
+        return pOut;
+    }
+    const bool binary = pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
+    if (binary)
+        for (size_t i = 0; i < rowBytes * r.height; ++i)
+            if (copy[i] == 1) copy[i] = 255;
+    if (r.width > 1 && r.height > 1) {
+        ImageBuffer src{r.width, static_cast<int32_t>(rowBytes), r.height, bpp, 8, copy};
+        ImageBuffer dst{outW, outW * bpp, outH, bpp, 8, result};
+        ResampleBilinear(&src, &dst);
+    }
+    if (binary)
+        for (size_t i = 0; i < static_cast<size_t>(outW) * outH; ++i)
+            result[i * bpp] = result[i * bpp] > 128 ? 1 : 0;
+    EngineFree(copy);
+    *pOut = DecoderImage{result, outW, outH, bpp, pSource->format};
+    return pOut;
+}
+
+bool IsPointOutsideImage(const DecoderImage* pImage, double x, double y)
+{
+    return x < 0 || x > pImage->width - 1 || y < 0 || y > pImage->height - 1;
+}

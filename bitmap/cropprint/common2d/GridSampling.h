@@ -1,0 +1,61 @@
+// Sampling of symbols on module grids, and the crop-and-scale step that
+// enlarges a decoder's input.
+#pragma once
+
+#include <cstdint>
+
+#include "reader/BarcodeReader.h"
+
+struct GridPoint {
+    double x;
+    double y;
+};
+
+// Four corners of a symbol in image pixels: P0 -> P1 runs along the first
+// module row, P1 -> P3 along the last module column; P2 is carried, not used.
+struct CornerQuad {
+    GridPoint p[4];
+};
+
+// Module centres, row by row; the caller owns the points (rows x columns).
+struct ModuleGrid {
+    uint32_t columns;
+    uint32_t rows;
+    GridPoint* points;
+};
+static_assert(sizeof(GridPoint) == 16);
+
+// One byte per module, 1 dark, 0 light.
+struct ModuleMatrix {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+};
+
+struct CropRectD {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+
+// Fills the first nCount points of the grid with the module centres of an
+// affine grid through the corners. -1 when pGrid->rows differs from nRows.
+int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid,
+                    uint32_t nCount);
+
+// Reads one pixel of the binary image per grid point into the matrix (a
+// point outside the image reads light). -1 when the matrix height differs
+// from the grid's row count.
+int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, ModuleMatrix* pMatrix);
+
+// Copies the rectangle out of the source and rescales it by the factors. On
+// success pOut holds a new EngineAlloc'd buffer the caller frees; otherwise
+// pOut is left as the caller set it (callers null its pixels first).
+// Rectangles that do not lie inside the source, or are empty, are refused.
+DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource, const CropRectD* pRect,
+                                double dScaleX, double dScaleY);
+
+// True when the point lies outside the image's pixel centres.
+bool IsPointOutsideImage(const DecoderImage* pImage, double x, double y);

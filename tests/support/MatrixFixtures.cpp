@@ -1,0 +1,213 @@
+#include "MatrixFixtures.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace fixtures {
+
+namespace {
+
+bool ModuleIsSet(const zint_symbol* s, int y, int x)
+{
+    return ((s->encoded_data[y][x >> 3] >> (x & 7)) & 1) != 0;
+}
+
+// Rows of a stacked symbol (PDF417) are several modules high; matrix symbols
+// have rows of one module.
+int RowModules(const zint_symbol* s, int row)
+{
+    switch (s->symbology) {
+    case BARCODE_PDF417:
+    case BARCODE_PDF417COMP:
+    case BARCODE_MICROPDF417: {
+        // zint leaves row heights at 0 when the rows share the symbol's height.
+        const float h = s->row_height[row] > 0 ? s->row_height[row] : s->height / static_cast<float>(s->rows);
+        return h >= 1.0f ? static_cast<int>(std::lround(h)) : 1;
+    }
+    default:
+        return 1;
+    }
+}
+
+zint_symbol* Encode(const MatrixSymbol& symbol, std::string* pError)
+{
+    zint_symbol* s = ZBarcode_Create();
+    if (!s) {
+        if (pError) *pError = "zint: out of memory";
+        return nullptr;
+    }
+    s->symbology = symbol.zintSymbology;
+    if (symbol.option1 != -1) s->option_1 = symbol.option1;
+    if (symbol.option2 != -1) s->option_2 = symbol.option2;
+    if (symbol.option3 != -1) s->option_3 = symbol.option3;
+    if (symbol.inputMode != -1) s->input_mode = symbol.inputMode;
+    s->eci = symbol.eci;
+    s->whitespace_width = 0;
+    s->whitespace_height = 0;
+    s->border_width = 0;
+    s->show_hrt = 0;
+    const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(symbol.data.data()),
+                                   static_cast<int>(symbol.data.size()));
+    if (rc >= ZINT_ERROR) {
+        if (pError) *pError = s->errtxt;
+        ZBarcode_Delete(s);
+        return nullptr;
+    }
+    return s;
+}
+
+struct Turn {
+    double c, s;
+};
+
+Turn TurnOf(double angle)
+{
+    // Quarter turns exactly, so whole-pixel modules stay whole.
+    const double q = angle / 90.0;
+    if (q == std::floor(q)) {
+        switch (((static_cast<long>(q) % 4) + 4) % 4) {
+        case 0: return {1, 0};
+        case 1: return {0, 1};
+        case 2: return {-1, 0};
+        default: return {0, -1};
+        }
+    }
+    const double r = angle * M_PI / 180.0;
+    return {std::cos(r), std::sin(r)};
+}
+
+}  // namespace
+
+ModuleMatrix EncodeMatrix(const MatrixSymbol& symbol, std::string* pError)
+{
+    zint_symbol* s = Encode(symbol, pError);
+    if (!s) return {};
+    int total = 0;
+    for (int r = 0; r < s->rows; ++r) total += RowModules(s, r);
+    ModuleMatrix m(s->width, total);
+    int y = 0;
+    for (int r = 0; r < s->rows; ++r) {
+        const int n = RowModules(s, r);
+        for (int k = 0; k < n; ++k, ++y)
+            for (int x = 0; x < s->width; ++x) m.Set(x, y, ModuleIsSet(s, r, x));
+    }
+    ZBarcode_Delete(s);
+    return m;
+}
+
+ModuleMatrix EncodeRaster(const MatrixSymbol& symbol, int nScaleHalves, std::string* pError)
+{
+    zint_symbol* s = Encode(symbol, pError);
+    if (!s) return {};
+    s->scale = static_cast<float>(nScaleHalves) / 2.0f;
+    if (ZBarcode_Buffer(s, 0) >= ZINT_ERROR || !s->bitmap) {
+        if (pError) *pError = s->errtxt;
+        ZBarcode_Delete(s);
+        return {};
+    }
+    ModuleMatrix m(s->bitmap_width, s->bitmap_height);
+    for (int y = 0; y < s->bitmap_height; ++y)
+        for (int x = 0; x < s->bitmap_width; ++x)
+            m.Set(x, y, s->bitmap[3 * (static_cast<size_t>(y) * s->bitmap_width + x)] < 128);
+    ZBarcode_Delete(s);
+    return m;
+}
+
+PagePoint MapModulePoint(const MatrixPlacement& place, int32_t w, int32_t h, double mx, double my)
+{
+    const Turn t = TurnOf(place.angle);
+    double lx = (mx - w / 2.0) * place.moduleSize;
+    const double ly = (my - h / 2.0) * place.moduleSize;
+    if (place.mirrored) lx = -lx;
+    return {place.cx + lx * t.c - ly * t.s, place.cy + lx * t.s + ly * t.c};
+}
+
+SymbolCorners DrawMatrix(Page& page, const ModuleMatrix& matrix, const MatrixPlacement& place)
+{
+    const int32_t w = matrix.width, h = matrix.height;
+    SymbolCorners corners;
+    corners.p[0] = MapModulePoint(place, w, h, 0, 0);
+    corners.p[1] = MapModulePoint(place, w, h, w, 0);
+    corners.p[2] = MapModulePoint(place, w, h, w, h);
+    corners.p[3] = MapModulePoint(place, w, h, 0, h);
+    if (matrix.Empty() || place.moduleSize <= 0) return corners;
+
+    const double q = place.quietZone;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    const double ext[4][2] = {{-q, -q}, {w + q, -q}, {w + q, h + q}, {-q, h + q}};
+    for (const auto& e : ext) {
+        const PagePoint p = MapModulePoint(place, w, h, e[0], e[1]);
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const int32_t px0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(x0)));
+    const int32_t py0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(y0)));
+    const int32_t px1 = std::min<int32_t>(page.width - 1, static_cast<int32_t>(std::ceil(x1)));
+    const int32_t py1 = std::min<int32_t>(page.height - 1, static_cast<int32_t>(std::ceil(y1)));
+
+    const Turn t = TurnOf(place.angle);
+    // -1 outside the quiet zone, 0 light, 1 dark.
+    auto sample = [&](double px, double py) -> int {
+        const double dx = px - place.cx, dy = py - place.cy;
+        double lx = dx * t.c + dy * t.s;
+        const double ly = -dx * t.s + dy * t.c;
+        if (place.mirrored) lx = -lx;
+        const double mx = lx / place.moduleSize + w / 2.0;
+        const double my = ly / place.moduleSize + h / 2.0;
+        if (mx < -q || my < -q || mx >= w + q || my >= h + q) return -1;
+        if (mx < 0 || my < 0 || mx >= w || my >= h) return 0;
+        return matrix.At(static_cast<int32_t>(mx), static_cast<int32_t>(my)) ? 1 : 0;
+    };
+    const int n = place.antiAliased ? 4 : 1;
+    for (int32_t py = py0; py <= py1; ++py) {
+        for (int32_t px = px0; px <= px1; ++px) {
+            uint8_t& out = page.at(px, py);
+            int sum = 0, inside = 0;
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    const int v = sample(px + (i + 0.5) / n, py + (j + 0.5) / n);
+                    if (v < 0) {
+                        sum += out;
+                        continue;
+                    }
+                    ++inside;
+                    sum += v ? place.darkGrey : place.lightGrey;
+                }
+            }
+            if (inside) out = static_cast<uint8_t>((sum + n * n / 2) / (n * n));
+        }
+    }
+    return corners;
+}
+
+void FlipRandomModules(ModuleMatrix& matrix, int nCount, uint32_t seed,
+                       bool (*keep)(int32_t x, int32_t y, const ModuleMatrix& m))
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> used(matrix.dark.size(), 0);
+    size_t candidates = 0;
+    for (int32_t y = 0; y < matrix.height; ++y)
+        for (int32_t x = 0; x < matrix.width; ++x)
+            if (!keep || !keep(x, y, matrix)) ++candidates;
+    nCount = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(nCount, 0)), candidates));
+    for (int k = 0; k < nCount;) {
+        const int32_t x = static_cast<int32_t>(rng() % static_cast<uint32_t>(matrix.width));
+        const int32_t y = static_cast<int32_t>(rng() % static_cast<uint32_t>(matrix.height));
+        const size_t i = static_cast<size_t>(y) * matrix.width + x;
+        if (used[i] || (keep && keep(x, y, matrix))) continue;
+        used[i] = 1;
+        matrix.Flip(x, y);
+        ++k;
+    }
+}
+
+void FillModules(ModuleMatrix& matrix, int32_t x, int32_t y, int32_t w, int32_t h, bool dark)
+{
+    for (int32_t j = std::max(0, y); j < std::min(matrix.height, y + h); ++j)
+        for (int32_t i = std::max(0, x); i < std::min(matrix.width, x + w); ++i) matrix.Set(i, j, dark);
+}
+
+}  // namespace fixtures
