@@ -184,10 +184,23 @@ const std::vector<CatalogueEntry>& Catalogue()
     return kEntries;
 }
 
+namespace {
+const int kMixedPageWidth = 2480, kMixedPageHeight = 3508, kMixedPageColumns = 3, kMixedPageRows = 6;
+}  // namespace
+
+void MixedPageCell(int i, double* pcx, double* pcy, double* pcellW, double* pcellH)
+{
+    const double cellW = static_cast<double>(kMixedPageWidth) / kMixedPageColumns;
+    const double cellH = static_cast<double>(kMixedPageHeight) / kMixedPageRows;
+    *pcx = (i % kMixedPageColumns + 0.5) * cellW;
+    *pcy = (i / kMixedPageColumns + 0.5) * cellH;
+    *pcellW = cellW;
+    *pcellH = cellH;
+}
+
 Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
 {
-    const int W = 2480, H = 3508, cols = 3, rows = 6;
-    const double cellW = static_cast<double>(W) / cols, cellH = static_cast<double>(H) / rows;
+    const int W = kMixedPageWidth, H = kMixedPageHeight, cols = kMixedPageColumns, rows = kMixedPageRows;
     Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2654435761u + 12345u;
@@ -210,14 +223,14 @@ Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
         p.symbol.moduleWidth = 2.0 + 0.5 * (next() % 3);
         p.name = e.name;
         p.text = e.text;
+        double cellW, cellH;
+        MixedPageCell(i, &p.cx, &p.cy, &cellW, &cellH);
         const bool bSide = static_cast<int>(p.symbol.angle) % 180 != 0;
         const double room = (bSide ? cellH : cellW) - 60;
         const int modules = SymbolModules(p.symbol);
         while (p.symbol.moduleWidth > 2.0 && modules * p.symbol.moduleWidth > room)
             p.symbol.moduleWidth -= 0.5;
         p.symbol.height = 40.0 * p.symbol.moduleWidth;
-        p.cx = (i % cols + 0.5) * cellW;
-        p.cy = (i / cols + 0.5) * cellH;
         DrawSymbol(page, p.symbol, p.cx, p.cy);
         placed->push_back(p);
     }

@@ -183,6 +183,50 @@ SymbolCorners DrawMatrix(Page& page, const ModuleMatrix& matrix, const MatrixPla
     return corners;
 }
 
+const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue()
+{
+    const std::string gs = "\x1d";
+    static const std::vector<MatrixCatalogueEntry> kEntries = {
+        {{BARCODE_DATAMATRIX, "DM-4711", -1, -1, DM_SQUARE}, "DATAMATRIX", "DM-4711", 6.0},
+        {{BARCODE_DATAMATRIX, "CROP PRINT LABEL 0123456789", -1, -1, DM_SQUARE}, "DATAMATRIX",
+         "CROP PRINT LABEL 0123456789", 4.0},
+        {{BARCODE_DATAMATRIX, "thermal labels, read on the page", -1, -1, DM_SQUARE}, "DATAMATRIX",
+         "thermal labels, read on the page", 4.0},
+        {{BARCODE_DATAMATRIX, "[01]09501101530003[17]250101[10]AB12", -1, -1, DM_SQUARE, GS1_MODE}, "DATAMATRIX",
+         gs + "01095011015300031725010110AB12", 4.0},
+        {{BARCODE_DATAMATRIX, "\xe9t\xe9 \xa7 \xb5m \xb0" "C \xd7\xf7", -1, -1, DM_SQUARE, DATA_MODE}, "DATAMATRIX",
+         "\xe9t\xe9 \xa7 \xb5m \xb0" "C \xd7\xf7", 5.0},
+        {{BARCODE_DATAMATRIX, "RECT 16X48 SHIPPING", -1, 30}, "DATAMATRIX", "RECT 16X48 SHIPPING", 4.0},
+        {{BARCODE_DATAMATRIX, "Size 64x64: large symbol with four by four data regions", -1, 16}, "DATAMATRIX",
+         "Size 64x64: large symbol with four by four data regions", 5.0},
+    };
+    return kEntries;
+}
+
+Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCatalogueEntry>& matrices,
+                         std::vector<PlacedSymbol>* placed)
+{
+    Page page = MakeMixedPage(seed, nLinear, placed);
+    std::mt19937 rng(seed * 7919u + 17u);
+    const int nFirst = static_cast<int>(placed->size());
+    for (size_t k = 0; k < matrices.size() && nFirst + static_cast<int>(k) < MIXED_PAGE_CELLS; ++k) {
+        const MatrixCatalogueEntry& e = matrices[k];
+        PlacedSymbol p;
+        p.name = e.name;
+        p.text = e.text;
+        double cellW, cellH;
+        MixedPageCell(nFirst + static_cast<int>(k), &p.cx, &p.cy, &cellW, &cellH);
+        MatrixPlacement place;
+        place.cx = p.cx;
+        place.cy = p.cy;
+        place.moduleSize = e.moduleSize;
+        place.angle = 90.0 * static_cast<double>(rng() % 4);
+        DrawMatrix(page, EncodeMatrix(e.symbol), place);
+        placed->push_back(p);
+    }
+    return page;
+}
+
 void FlipRandomModules(ModuleMatrix& matrix, int nCount, uint32_t seed,
                        bool (*keep)(int32_t x, int32_t y, const ModuleMatrix& m))
 {

@@ -3,11 +3,14 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "datamatrix/DataMatrixLocator.h"
+
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // QR Code: finder tests on the shared bar tracks, grouping after the last row.
     {&ScanConfig::qr, nullptr, nullptr, nullptr, 0, nullptr, 177, nullptr, 111},
     // Data Matrix: L-finder stripes per row.
-    {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
+    {&ScanConfig::dataMatrix, InitDataMatrixLocator, FreeDataMatrixLocator, TrackDataMatrixRow, 79, nullptr, 0,
+     nullptr, 0},
     // Han Xin: finder candidates per row, grouping after the last row.
     {&ScanConfig::hanXin, nullptr, nullptr, nullptr, 81, nullptr, 0, nullptr, 113},
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
