@@ -1,14 +1,16 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, and counts what was read, missed and
-// reported without being there.
+// symbology in all quarter turns, and pages that mix linear symbols with
+// Data Matrix symbols, and counts what was read, missed and reported without
+// being there.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "reader/BarcodeReader.h"
-#include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "MatrixFixtures.h"
+#include "PageReader.h"
 
 namespace {
 
@@ -24,6 +26,21 @@ const std::vector<BenchPage>& Pages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedPage(seed, 10 + static_cast<int>(seed), &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// 11 linear symbols and the 7 Data Matrix symbols of the catalogue.
+const std::vector<BenchPage>& DataMatrixPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedMatrixPage(seed, 11, fixtures::DataMatrixCatalogue(), &p.placed);
             v.push_back(std::move(p));
         }
         return v;
@@ -48,8 +65,7 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
             const auto& s = p.placed[k];
             if (found[k] || s.name != SymbologyName(res.symbology) || s.text != res.text)
                 continue;
-            if (s.cx < res.box.x || s.cx > res.box.x + res.box.width || s.cy < res.box.y ||
-                s.cy > res.box.y + res.box.height)
+            if (!fixtures::BoxHolds(res, s.cx, s.cy))
                 continue;
             found[k] = true;
             bMatch = true;
@@ -63,35 +79,43 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
-void BM_ReadA4Page(benchmark::State& state)
+// Reads the page with the linear symbologies and the extra codes enabled.
+void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> extraCodes)
 {
-    const BenchPage& p = Pages()[static_cast<size_t>(state.range(0))];
-    ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
-                    static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
-                    IMAGE_FORMAT_GREY8, 1};
-    DetectOptions options;
-    std::memset(&options, 0, sizeof(options));
-    options.roi = {0, 0, p.page.width, p.page.height};
-    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
-        options.symbologies[c] = 1;
-    options.dpi = 300;
-    options.maxResults = 100;
-    BarcodeResultList results{0, static_cast<BarcodeResult*>(
-                                     EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY))};
+    fixtures::PageReader reader(extraCodes);
     for (auto _ : state) {
-        const int rc = ReadBarcodes(&image, &options, &results);
+        const int rc = reader.Read(p.page);
         benchmark::DoNotOptimize(rc);
     }
-    const Tally t = Compare(p, results);
+    const Tally t = Compare(p, reader.list);
     state.counters["symbols"] = static_cast<double>(p.placed.size());
     state.counters["read"] = t.read;
     state.counters["missed"] = t.missed;
     state.counters["phantom"] = t.phantom;
-    EngineFree(results.items);
+}
+
+// Linear symbols, linear reading only.
+void BM_ReadA4Page(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {});
+}
+
+// The same linear pages with Data Matrix reading switched on as well.
+void BM_ReadA4PageDataMatrixOn(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_DATAMATRIX});
+}
+
+// Linear and Data Matrix symbols on one page.
+void BM_ReadA4PageWithDataMatrix(benchmark::State& state)
+{
+    ReadPage(state, DataMatrixPages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_DATAMATRIX});
 }
 
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageDataMatrixOn)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageWithDataMatrix)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -199,21 +199,15 @@ struct DrawnSymbol {
 
 // Draws the matrix on a binary image with its exact corners in the
 // decoder's order (top-left, top-right, bottom-left, bottom-right).
-DrawnSymbol Draw(const fixtures::ModuleMatrix& m, double moduleSize, double angle = 0.0, int32_t size = 0)
+DrawnSymbol Draw(const fixtures::ModuleMatrix& m, double moduleSize, double angle = 0.0)
 {
-    const int32_t side = size ? size : static_cast<int32_t>((std::max(m.width, m.height) + 8) * moduleSize * 1.5);
-    fixtures::Page page(side, side);
-    fixtures::MatrixPlacement place;
-    place.cx = side / 2.0;
-    place.cy = side / 2.0;
-    place.moduleSize = moduleSize;
-    place.angle = angle;
-    const fixtures::SymbolCorners c = fixtures::DrawMatrix(page, m, place);
+    fixtures::SymbolCorners c;
+    const fixtures::Page page = fixtures::PageWithMatrix(m, moduleSize, angle, &c);
     DrawnSymbol d;
     d.pixels.resize(page.pixels.size());
     for (size_t i = 0; i < page.pixels.size(); ++i)
         d.pixels[i] = page.pixels[i] < 128 ? 1 : 0;
-    d.image = DecoderImage{d.pixels.data(), side, side, 1, DECODER_FORMAT_BINARY};
+    d.image = DecoderImage{d.pixels.data(), page.width, page.height, 1, DECODER_FORMAT_BINARY};
     const int order[4] = {0, 1, 3, 2};
     for (int i = 0; i < 4; ++i)
         d.corners.p[i] = GridPoint{c.p[order[i]].x, c.p[order[i]].y};

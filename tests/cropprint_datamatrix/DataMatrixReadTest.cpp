@@ -15,6 +15,7 @@
 
 #include "BarcodeFixtures.h"
 #include "MatrixFixtures.h"
+#include "PageReader.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "datamatrix/DataMatrixLocator.h"
 #include "engine/EngineAlloc.h"
@@ -24,45 +25,13 @@ namespace {
 
 using fixtures::Page;
 
-struct Reader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
+using fixtures::AngleDiff;
+using fixtures::BoxHolds;
 
-    // Data Matrix only, or with every linear symbology too.
-    explicit Reader(bool bLinear = false)
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        options.symbologies[SYMBOLOGY_DATAMATRIX] = 1;
-        if (bLinear)
-            for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
-                options.symbologies[c] = 1;
-        options.maxResults = 100;
-    }
-    ~Reader() { EngineFree(list.items); }
-
-    int Read(const Page& page, uint32_t dpi = 300)
-    {
-        options.dpi = dpi;
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
-                        IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
-    const BarcodeResult& operator[](int i) const { return list.items[i]; }
+// Data Matrix only, or with every linear symbology too.
+struct Reader : fixtures::PageReader {
+    explicit Reader(bool bLinear = false) : fixtures::PageReader({SYMBOLOGY_DATAMATRIX}, bLinear) {}
 };
-
-bool BoxHolds(const BarcodeResult& r, double x, double y)
-{
-    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
-}
-
-double AngleDiff(double a, double b)
-{
-    double d = std::fmod(std::fabs(a - b), 360.0);
-    return d > 180.0 ? 360.0 - d : d;
-}
 
 fixtures::MatrixSymbol DataMatrix(const std::string& data, int nSize = -1)
 {
@@ -71,23 +40,6 @@ fixtures::MatrixSymbol DataMatrix(const std::string& data, int nSize = -1)
     s.data = data;
     s.option2 = nSize;
     return s;
-}
-
-// A page with the matrix drawn at its centre, room for a quiet zone around it.
-Page PageWith(const fixtures::ModuleMatrix& m, double moduleSize, double angle,
-              fixtures::SymbolCorners* pCorners = nullptr)
-{
-    const int32_t side = static_cast<int32_t>((std::max(m.width, m.height) + 12) * moduleSize * 1.5);
-    Page page(side, side);
-    fixtures::MatrixPlacement place;
-    place.cx = side / 2.0;
-    place.cy = side / 2.0;
-    place.moduleSize = moduleSize;
-    place.angle = angle;
-    const fixtures::SymbolCorners c = fixtures::DrawMatrix(page, m, place);
-    if (pCorners)
-        *pCorners = c;
-    return page;
 }
 
 // The smallest whole module size from 5 pixels up that gives arms of 56 pixels.
@@ -111,7 +63,7 @@ TEST_P(EverySize, ReadsInEveryQuarterTurnOnce)
     ASSERT_FALSE(m.Empty());
     const double ms = ModuleSizeFor(m);
     for (int turn = 0; turn < 4; ++turn) {
-        const Page page = PageWith(m, ms, 90.0 * turn);
+        const Page page = fixtures::PageWithMatrix(m, ms, 90.0 * turn);
         Reader r;
         ASSERT_EQ(r.Read(page), 0);
         ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " turn " << turn;
@@ -138,7 +90,7 @@ TEST(DataMatrixRead, TiltedByTwentyDegreesEitherWay)
     for (const Case& c : cases) {
         for (double angle : {20.0, -20.0, 200.0}) {
             const std::string data = "T" + std::to_string(10 + c.size);
-            const Page page = PageWith(fixtures::EncodeMatrix(DataMatrix(data, c.size)), c.moduleSize, angle);
+            const Page page = fixtures::PageWithMatrix(fixtures::EncodeMatrix(DataMatrix(data, c.size)), c.moduleSize, angle);
             Reader r;
             ASSERT_EQ(r.Read(page), 0);
             ASSERT_EQ(r.list.count, 1) << "size " << c.size << " at " << angle;
@@ -153,7 +105,7 @@ TEST(DataMatrixRead, PagesAt203And600Dpi)
 {
     const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("RESOLUTION", 5));   // 18 x 18
     for (const auto& [dpi, ms] : {std::pair<uint32_t, double>{203, 4.0}, {600, 10.0}}) {
-        const Page page = PageWith(m, ms, 90);
+        const Page page = fixtures::PageWithMatrix(m, ms, 90);
         Reader r;
         ASSERT_EQ(r.Read(page, dpi), 0);
         ASSERT_EQ(r.list.count, 1) << dpi;
@@ -170,9 +122,9 @@ TEST(DataMatrixRead, ArmsShorterThanFiftyPixelsAreRefused)
     const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("ARM", 2));
     ASSERT_EQ(m.width, 12);
     Reader r;
-    ASSERT_EQ(r.Read(PageWith(m, 4, 0)), 0);
+    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 4, 0)), 0);
     EXPECT_EQ(r.list.count, 0);
-    ASSERT_EQ(r.Read(PageWith(m, 5, 0)), 0);
+    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 5, 0)), 0);
     EXPECT_EQ(r.list.count, 1);
 }
 

@@ -183,6 +183,21 @@ SymbolCorners DrawMatrix(Page& page, const ModuleMatrix& matrix, const MatrixPla
     return corners;
 }
 
+Page PageWithMatrix(const ModuleMatrix& matrix, double moduleSize, double angle, SymbolCorners* pCorners)
+{
+    const int32_t side = static_cast<int32_t>((std::max(matrix.width, matrix.height) + 12) * moduleSize * 1.5);
+    Page page(side, side);
+    MatrixPlacement place;
+    place.cx = side / 2.0;
+    place.cy = side / 2.0;
+    place.moduleSize = moduleSize;
+    place.angle = angle;
+    const SymbolCorners corners = DrawMatrix(page, matrix, place);
+    if (pCorners)
+        *pCorners = corners;
+    return page;
+}
+
 const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue()
 {
     const std::string gs = "\x1d";

@@ -80,6 +80,12 @@ struct SymbolCorners {
 // corners. Pixels outside the page are dropped.
 SymbolCorners DrawMatrix(Page& page, const ModuleMatrix& matrix, const MatrixPlacement& place);
 
+// A page just big enough for the matrix drawn at its centre with the
+// module size and angle and six modules of light around it at any angle;
+// *pCorners (optional) gets the symbol's corners.
+Page PageWithMatrix(const ModuleMatrix& matrix, double moduleSize, double angle,
+                    SymbolCorners* pCorners = nullptr);
+
 // One matrix symbol of a page catalogue, with what the reader reports for it.
 struct MatrixCatalogueEntry {
     MatrixSymbol symbol;

@@ -2,6 +2,8 @@
 // EDIFACT and Base 256, decoded into an 8-bit text as the bytes come.
 #include "datamatrix/DataMatrixDecoder.h"
 
+#include <initializer_list>
+
 namespace {
 
 enum class Mode { Ascii, C40, Text, X12, Edifact, Base256, End };
@@ -122,21 +124,37 @@ int DecodeAsciiSegment(const uint8_t* pCodewords, int32_t nCount, int32_t nStart
     return DM_OK;
 }
 
-// The three values of a C40, Text or X12 pair; false for a pair that stands
-// for no value (both codewords 0).
-bool PairValues(const uint8_t* pPair, int32_t aValues[3])
+// C40, Text and X12 read pairs of codewords, V = 256 c1 + c2 - 1 giving
+// the three values V / 1600, (V mod 1600) / 40 and V mod 40, until a first
+// codeword 254 unlatches or fewer than two codewords remain. pfnValue takes
+// each value in turn and returns DM_OK or a failure.
+template <class ValueFn>
+int DecodePairSegment(const uint8_t* pCodewords, int32_t nCount, int32_t nStart, int32_t nInvalidPoint,
+                      SegmentEnd* pEnd, ValueFn pfnValue)
 {
-    const int32_t v = pPair[0] * 256 + pPair[1] - 1;
-    if (v < 0)
-        return false;
-    aValues[0] = v / 1600;
-    aValues[1] = (v % 1600) / 40;
-    aValues[2] = v % 40;
-    return true;
+    int32_t i = nStart;
+    while (nCount - i >= 2) {
+        if (pCodewords[i] == CW_UNLATCH) {
+            ++i;
+            break;
+        }
+        const int32_t v = pCodewords[i] * 256 + pCodewords[i + 1] - 1;
+        if (v < 0)   // a pair of zeros stands for no values
+            return Invalid(nInvalidPoint);
+        i += 2;
+        for (int32_t c : {v / 1600, (v % 1600) / 40, v % 40}) {
+            const int rc = pfnValue(c);
+            if (rc != DM_OK)
+                return rc;
+        }
+    }
+    pEnd->consumed = i - nStart;
+    pEnd->next = Mode::Ascii;
+    return DM_OK;
 }
 
-// C40 and Text: pairs of codewords, three values each, with the shift state
-// and the upper shift carried from value to value.
+// C40 and Text: the shift state and the upper shift carry from value to
+// value and from pair to pair.
 int DecodeC40TextSegment(const uint8_t* pCodewords, int32_t nCount, int32_t nStart, bool bText, TextOut* pOut,
                          SegmentEnd* pEnd)
 {
@@ -152,92 +170,49 @@ int DecodeC40TextSegment(const uint8_t* pCodewords, int32_t nCount, int32_t nSta
             nByte += 128;
             bUpper = false;
         }
-        return Put(pOut, nByte);
+        return Put(pOut, nByte) ? DM_OK : TooLong();
     };
-    int32_t i = nStart;
-    while (nCount - i >= 2) {
-        if (pCodewords[i] == CW_UNLATCH) {
-            ++i;
-            break;
-        }
-        int32_t values[3];
-        if (!PairValues(pCodewords + i, values))
-            return Invalid(DMERR_C40_TEXT_INVALID);
-        i += 2;
-        for (int32_t c : values) {
-            bool bOk = true;
-            if (shift == 0) {
-                if (c <= 2) {
-                    shift = c + 1;
-                    continue;
-                }
-                if (c > 39)
-                    return Invalid(DMERR_C40_TEXT_INVALID);
-                bOk = emit(static_cast<uint8_t>(basic[c]));
-            } else if (shift == 1) {
-                bOk = emit(c);
-            } else if (shift == 2) {
-                if (c <= 26)
-                    bOk = emit(kPunctuation[c]);
-                else if (c == 27)
-                    bOk = Put(pOut, kGroupSeparator);   // FNC1 keeps a pending upper shift
-                else if (c == 30)
-                    bUpper = true;
-                else
-                    return Invalid(DMERR_C40_TEXT_INVALID);
-            } else if (!bText) {
-                bOk = emit(c + 96);
-            } else {
-                if (c > 31)
-                    return Invalid(DMERR_C40_TEXT_INVALID);
-                bOk = emit(c == 0 ? 96 : c <= 26 ? 'A' + c - 1 : 123 + c - 27);
+    return DecodePairSegment(pCodewords, nCount, nStart, DMERR_C40_TEXT_INVALID, pEnd, [&](int32_t c) {
+        const int nShift = shift;
+        shift = 0;   // every value read under a shift ends it
+        switch (nShift) {
+        case 0:
+            if (c <= 2) {
+                shift = c + 1;
+                return static_cast<int>(DM_OK);
             }
-            shift = 0;
-            if (!bOk)
-                return TooLong();
+            return c <= 39 ? emit(static_cast<uint8_t>(basic[c])) : Invalid(DMERR_C40_TEXT_INVALID);
+        case 1:
+            return emit(c);
+        case 2:
+            if (c <= 26)
+                return emit(kPunctuation[c]);
+            if (c == 27)   // FNC1 keeps a pending upper shift
+                return Put(pOut, kGroupSeparator) ? static_cast<int>(DM_OK) : TooLong();
+            if (c == 30) {
+                bUpper = true;
+                return static_cast<int>(DM_OK);
+            }
+            return Invalid(DMERR_C40_TEXT_INVALID);
+        default:
+            if (!bText)
+                return emit(c + 96);
+            if (c > 31)
+                return Invalid(DMERR_C40_TEXT_INVALID);
+            return emit(c == 0 ? 96 : c <= 26 ? 'A' + c - 1 : 123 + c - 27);
         }
-    }
-    pEnd->consumed = i - nStart;
-    pEnd->next = Mode::Ascii;
-    return DM_OK;
+    });
 }
 
 int DecodeX12Segment(const uint8_t* pCodewords, int32_t nCount, int32_t nStart, TextOut* pOut,
                      SegmentEnd* pEnd)
 {
-    int32_t i = nStart;
-    while (nCount - i >= 2) {
-        if (pCodewords[i] == CW_UNLATCH) {
-            ++i;
-            break;
-        }
-        int32_t values[3];
-        if (!PairValues(pCodewords + i, values))
+    static const char kX12[] = "\r*> 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    return DecodePairSegment(pCodewords, nCount, nStart, DMERR_X12_INVALID, pEnd, [&](int32_t c) {
+        if (c > 39)
             return Invalid(DMERR_X12_INVALID);
-        i += 2;
-        for (int32_t c : values) {
-            int b;
-            if (c == 0)
-                b = 13;
-            else if (c == 1)
-                b = '*';
-            else if (c == 2)
-                b = '>';
-            else if (c == 3)
-                b = ' ';
-            else if (c <= 13)
-                b = '0' + c - 4;
-            else if (c <= 39)
-                b = 'A' + c - 14;
-            else
-                return Invalid(DMERR_X12_INVALID);
-            if (!Put(pOut, b))
-                return TooLong();
-        }
-    }
-    pEnd->consumed = i - nStart;
-    pEnd->next = Mode::Ascii;
-    return DM_OK;
+        return Put(pOut, static_cast<uint8_t>(kX12[c])) ? static_cast<int>(DM_OK) : TooLong();
+    });
 }
 
 // EDIFACT: four 6-bit values in three codewords; the value 31 unlatches

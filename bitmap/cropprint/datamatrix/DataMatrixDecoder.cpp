@@ -48,6 +48,7 @@ namespace {
 // Enlargement of small symbols: factor, and the bottom arm below which it applies.
 constexpr double kEnlargeFactor = 3.0;
 constexpr int32_t kEnlargeBelow = 300;
+constexpr int32_t kLargestSide = 144;   // modules
 
 int Fail(int32_t nCategory, int32_t nPoint, int nResult)
 {
@@ -246,6 +247,10 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
     EngineFree(profile);
     if (rc != DM_OK)
         return rc;
+    // Counts beyond the largest symbol (noise on a big dark area) match no
+    // size; they are refused before a grid that large is made.
+    if (columns > kLargestSide || rows > kLargestSide)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
 
     const size_t nModules = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     GridPoint* points = static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * nModules));

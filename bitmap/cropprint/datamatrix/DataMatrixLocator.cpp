@@ -263,8 +263,9 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             r->box.height = static_cast<int32_t>(Length(b, a));
             r->angle = std::atan2(static_cast<double>(c.y - a.y), static_cast<double>(c.x - a.x)) * 180.0 / kPi;
             r->symbology = SymbologyFromName(pDecoded->formatName);
-            std::memcpy(r->text, pDecoded->text, sizeof(pDecoded->text));
-            std::memcpy(r->secondText, pDecoded->secondText, sizeof(pDecoded->secondText));
+            std::memcpy(r->text, pDecoded->text, strnlen(pDecoded->text, sizeof(pDecoded->text) - 1));
+            std::memcpy(r->secondText, pDecoded->secondText,
+                        strnlen(pDecoded->secondText, sizeof(pDecoded->secondText) - 1));
             r->moduleWidth = pDecoded->moduleWidth;
             ++pResults->count;
             const int erc = EraseSymbol(pImage, &r->box, r->angle);

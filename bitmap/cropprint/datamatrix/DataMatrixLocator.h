@@ -100,8 +100,9 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
 
 // Follows an edge from S towards Q in steps of about five pixels; sense 0
 // has the dark side a quarter turn clockwise from the direction of travel,
-// sense 1 anticlockwise. Returns the per cent of steps that found the edge
-// and where it was last found.
+// sense 1 anticlockwise. Returns the per cent of steps that found the edge;
+// *pEnd gets the edge's pixel on the dark side where it was last found (S
+// when it never was).
 int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense);
 
 // Looks across the direction dAngle from P for the first pixel of the other

@@ -1,9 +1,10 @@
 // Codeword placement of ECC200 symbols and correction of the interleaved
 // blocks.
+#include "datamatrix/DataMatrixDecoder.h"
+
 #include <cstring>
 
 #include "common2d/ReedSolomon.h"
-#include "datamatrix/DataMatrixDecoder.h"
 #include "engine/EngineAlloc.h"
 
 namespace {
