@@ -683,6 +683,21 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
     return 0;
 }
 
+bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders)
+{
+    // Refinement walks at most the given width L from a centre, so each
+    // centre moves by less than 2L + 3 pixels and the measured width stays
+    // below 2L + 1; the version estimate falls as the width grows and rises
+    // with the distance between the finders.
+    const double L = pFinders->width;
+    if (!(L > 0.0))
+        return false;
+    const GridPoint* c = pFinders->centres;
+    const double dMin = std::fmin(Distance(c[0], c[1]), Distance(c[1], c[2])) - 2.0 * (2.0 * L + 3.0);
+    const double wMax = 2.0 * L + 1.0;
+    return ((7.0 * dMin / wMax + 7.0 - 21.0) * 0.25 + 1.5) >= 41.0;
+}
+
 void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* pC, GridPoint* pBottomLeft,
                     GridPoint* pTopRight)
 {

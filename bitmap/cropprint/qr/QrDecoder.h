@@ -22,6 +22,11 @@ struct QrFinderSet {
 // the result's texts.
 int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult);
 
+// True when the finders lie so far apart for their width that no refinement
+// of them can give a version of 40 or below: DecodeQrSymbol would then return
+// 0 without a symbol, and a caller may skip the symbol's region.
+bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders);
+
 // Of the corner finder C and the other two finders A and B, tells which of A
 // and B is the bottom-left finder and which the top-right one.
 void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* pC, GridPoint* pBottomLeft,

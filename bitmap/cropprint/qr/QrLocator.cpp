@@ -189,6 +189,14 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
                 // A group whose square misses the image holds no symbol to read.
                 if (r.width <= 0 || r.height <= 0 || r.x >= pImage->width || r.y >= pImage->height)
                     continue;
+                QrFinderSet set;
+                for (int m = 0; m < 3; ++m)
+                    set.centres[m] = GridPoint{centres[m].x - r.x, centres[m].y - r.y};
+                set.width = 7.0 / 3.0 * f[i].size;
+                // Finders of different symbols far apart (symbols in a grid
+                // often line up so) would make a large crop for nothing.
+                if (QrFindersBeyondLastVersion(&set))
+                    continue;
                 DecoderImage crop;
                 if (!CropThreeChannel(pImage, r, &crop)) {
                     RecordLocator(ERRCAT_NO_MEMORY, kCropNoMemory);
@@ -196,10 +204,6 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
                     rc = 1;
                     break;
                 }
-                QrFinderSet set;
-                for (int m = 0; m < 3; ++m)
-                    set.centres[m] = GridPoint{centres[m].x - r.x, centres[m].y - r.y};
-                set.width = 7.0 / 3.0 * f[i].size;
                 int decoded = 0;
                 if (DecodeQr(&crop, pResults, &decoded, &set) != 0) {
                     RecordLocator(ERRCAT_PASSED_UP, kDecoderFailed);
