@@ -184,6 +184,14 @@ const std::vector<CatalogueEntry>& Catalogue()
     return kEntries;
 }
 
+uint32_t NextRandom(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
 PlacedSymbol PlaceLinearSymbol(Page& page, const CatalogueEntry& e, double angle, double moduleWidth, double cx,
                                double cy, double cellW, double cellH)
 {
@@ -214,12 +222,7 @@ Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
     Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2654435761u + 12345u;
-    auto next = [&]() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    auto next = [&]() { return NextRandom(state); };
     const auto& cat = Catalogue();
     if (count > cols * rows)
         count = cols * rows;

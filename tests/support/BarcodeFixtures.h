@@ -62,6 +62,10 @@ struct PlacedSymbol {
     double cy = 0;
 };
 
+// The next value of a small xorshift generator, so that a seed gives the
+// same page on every machine.
+uint32_t NextRandom(uint32_t& state);
+
 // Draws a catalogue symbol centred at (cx, cy) in a cell of the given size,
 // its module width (pixels) shrunk in half-pixel steps, not below 2, until
 // it fits the cell with 30 pixels to spare on each side.

@@ -55,12 +55,7 @@ Page MakeMixedQrPage(uint32_t seed, int dpi, int qrCount, int linearCount, std::
     Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2246822519u + 374761393u;
-    auto next = [&]() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    auto next = [&]() { return NextRandom(state); };
     std::vector<int> cells(cols * rows);
     for (int i = 0; i < cols * rows; ++i)
         cells[static_cast<size_t>(i)] = i;

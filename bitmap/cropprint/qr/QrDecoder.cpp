@@ -422,32 +422,32 @@ const QrBlockGroup& GroupOf(const QrBlockLayout& l, int32_t block)
     return block < l.group[0].blocks ? l.group[0] : l.group[1];
 }
 
+// Deals the next codewords of the walk out to the blocks round by round, each
+// block taking one a round until it holds its count (the data count, or with
+// bEc the EC count), into pDest block after block.
+void DealCodewords(PlacementWalk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
+{
+    const int32_t rounds = bEc ? l.maxEc : l.maxData;
+    for (int32_t round = 0; round < rounds; ++round) {
+        int32_t offset = 0;
+        for (int32_t b = 0; b < BlockCount(l); ++b) {
+            const int32_t n = bEc ? GroupOf(l, b).ecPerBlock : GroupOf(l, b).dataPerBlock;
+            if (round < n)
+                pDest[offset + round] = NextCodeword(w);
+            offset += n;
+        }
+    }
+}
+
 // Data codewords of every block, block after block, into the data area and
 // their EC codewords into the EC area. -1 for a layout without blocks.
 int ReadQrCodewords(QrMatrix& q, const QrBlockLayout& l, uint8_t* pData, uint8_t* pEc)
 {
-    const int32_t nBlocks = BlockCount(l);
-    if (nBlocks <= 0)
+    if (BlockCount(l) <= 0)
         return -1;
     PlacementWalk w{&q, q.n - 1, 0, 0, true, false};
-    for (int32_t round = 0; round < l.maxData; ++round) {
-        int32_t offset = 0;
-        for (int32_t b = 0; b < nBlocks; ++b) {
-            const int32_t k = GroupOf(l, b).dataPerBlock;
-            if (round < k)
-                pData[offset + round] = NextCodeword(&w);
-            offset += k;
-        }
-    }
-    for (int32_t round = 0; round < l.maxEc; ++round) {
-        int32_t offset = 0;
-        for (int32_t b = 0; b < nBlocks; ++b) {
-            const int32_t e = GroupOf(l, b).ecPerBlock;
-            if (round < e)
-                pEc[offset + round] = NextCodeword(&w);
-            offset += e;
-        }
-    }
+    DealCodewords(&w, l, false, pData);
+    DealCodewords(&w, l, true, pEc);
     return 0;
 }
 
