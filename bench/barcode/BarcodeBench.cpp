@@ -1,7 +1,8 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, and pages that mix linear symbols with
-// Data Matrix symbols, and counts what was read, missed and reported without
-// being there.
+// symbology in all quarter turns, read with the linear symbologies only and
+// with QR Code or Data Matrix enabled as well, and A4 pages mixing QR symbols
+// (modules of 3 to 6 pixels) or Data Matrix symbols with linear ones; counts
+// what was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include "BarcodeFixtures.h"
 #include "MatrixFixtures.h"
 #include "PageReader.h"
+#include "QrFixtures.h"
 
 namespace {
 
@@ -26,6 +28,21 @@ const std::vector<BenchPage>& Pages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedPage(seed, 10 + static_cast<int>(seed), &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Six QR symbols and eight linear symbols a page.
+const std::vector<BenchPage>& QrPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedQrPage(seed, 300, 6, 8, &p.placed, 3);
             v.push_back(std::move(p));
         }
         return v;
@@ -112,10 +129,24 @@ void BM_ReadA4PageWithDataMatrix(benchmark::State& state)
     ReadPage(state, DataMatrixPages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_DATAMATRIX});
 }
 
+// The same linear pages with QR Code enabled as well.
+void BM_ReadA4PageQrEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_QR});
+}
+
+// Pages mixing QR and linear symbols, both enabled.
+void BM_ReadA4QrMixedPage(benchmark::State& state)
+{
+    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_QR});
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageDataMatrixOn)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageWithDataMatrix)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -45,6 +45,10 @@ zint_symbol* Encode(const MatrixSymbol& symbol, std::string* pError)
     if (symbol.option3 != -1) s->option_3 = symbol.option3;
     if (symbol.inputMode != -1) s->input_mode = symbol.inputMode;
     s->eci = symbol.eci;
+    if (symbol.structAppCount > 0) {
+        s->structapp.index = symbol.structAppIndex;
+        s->structapp.count = symbol.structAppCount;
+    }
     s->whitespace_width = 0;
     s->whitespace_height = 0;
     s->border_width = 0;
@@ -222,7 +226,7 @@ Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCat
                          std::vector<PlacedSymbol>* placed)
 {
     Page page = MakeMixedPage(seed, nLinear, placed);
-    std::mt19937 rng(seed * 7919u + 17u);
+    uint32_t state = seed * 7919u + 17u;
     const int nFirst = static_cast<int>(placed->size());
     for (size_t k = 0; k < matrices.size() && nFirst + static_cast<int>(k) < MIXED_PAGE_CELLS; ++k) {
         const MatrixCatalogueEntry& e = matrices[k];
@@ -235,7 +239,7 @@ Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCat
         place.cx = p.cx;
         place.cy = p.cy;
         place.moduleSize = e.moduleSize;
-        place.angle = 90.0 * static_cast<double>(rng() % 4);
+        place.angle = 90.0 * static_cast<double>(NextRandom(state) % 4);
         DrawMatrix(page, EncodeMatrix(e.symbol), place);
         placed->push_back(p);
     }

@@ -4,10 +4,11 @@
 #include "reader/RowScan.h"
 
 #include "datamatrix/DataMatrixLocator.h"
+#include "qr/QrLocator.h"
 
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // QR Code: finder tests on the shared bar tracks, grouping after the last row.
-    {&ScanConfig::qr, nullptr, nullptr, nullptr, 0, nullptr, 177, nullptr, 111},
+    kQrScanLocator,
     // Data Matrix: L-finder stripes per row.
     {&ScanConfig::dataMatrix, InitDataMatrixLocator, FreeDataMatrixLocator, TrackDataMatrixRow, 79, nullptr, 0,
      nullptr, 0},
