@@ -107,8 +107,10 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
 int32_t TimingLineCount(const CornerQuad* pCorners, int nSide);
 int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
                            int32_t* pProfile, int32_t* pnCount);
-// The module count the first nCount profile values point to, skipping the
-// nOutliers largest values. *pnModules is 1 + the value found. 0 or DM_NO_MEMORY.
+// The module count the first nCount profile values point to: v is the value
+// at which the largest values first number more than nOutliers, and
+// *pnModules is 1 + the most frequent value from 85 % of v to v (the larger
+// on a tie). 0 or DM_NO_MEMORY.
 int EstimateModuleCount(const int32_t* pProfile, int32_t nCount, int32_t nOutliers, int32_t* pnModules);
 
 // Index and value of the largest entry in [nFirst, nLast]; the later index
@@ -124,8 +126,10 @@ int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
 int ExtractDataMatrixCodewords(const ModuleMatrix* pMatrix, const DataMatrixSize* pSize,
                                DataMatrixCodewords* pCodewords);
 
-// Corrects each interleaved block in place; the corrected data codewords go
-// back to their positions. 0, or the correction's failure code.
+// Corrects each interleaved block in place: block i holds the codewords at
+// positions i, i + B, i + 2B, ... of the stream of data then error
+// correction codewords. The corrected data codewords go back to their
+// positions. 0, or the correction's failure code.
 int CorrectDataMatrixBlocks(DataMatrixCodewords* pCodewords, const DataMatrixSize* pSize);
 
 // Decodes the data codewords into pszText (room for cchText bytes including
