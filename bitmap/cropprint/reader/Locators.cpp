@@ -3,6 +3,7 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "maxicode/MaxiCodeLocator.h"
 #include "pdf417/Pdf417Locator.h"
 
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
@@ -15,5 +16,5 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
     PDF417_SCAN_LOCATOR,
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
-    {&ScanConfig::maxiCode, nullptr, nullptr, nullptr, 85, nullptr, 0, nullptr, 119},
+    MAXICODE_SCAN_LOCATOR,
 };

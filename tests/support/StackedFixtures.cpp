@@ -1,0 +1,86 @@
+#include "StackedFixtures.h"
+
+#include <zint.h>
+
+#include <cmath>
+
+namespace fixtures {
+
+ModuleMatrix EncodePdf417(const Pdf417Drawing& symbol, std::string* pError)
+{
+    MatrixSymbol s;
+    s.zintSymbology = symbol.truncated ? BARCODE_PDF417COMP : BARCODE_PDF417;
+    s.data = symbol.data;
+    s.option1 = symbol.level;
+    s.option2 = symbol.columns;
+    s.option3 = symbol.rows;
+    if (symbol.binary)
+        s.inputMode = DATA_MODE;
+    return EncodeMatrix(s, pError);
+}
+
+SymbolCorners DrawPdf417(Page& page, const ModuleMatrix& matrix, const Pdf417Drawing& symbol, double cx, double cy)
+{
+    MatrixPlacement place;
+    place.cx = cx;
+    place.cy = cy;
+    place.moduleSize = symbol.moduleSize;
+    place.angle = symbol.angle;
+    place.quietZone = 2;
+    return DrawMatrix(page, matrix, place);
+}
+
+SymbolCorners DrawMaxiCode(Page& page, const std::string& data, double cx, double cy, uint32_t dpi,
+                           bool bAntiAliased)
+{
+    // zint's raster at scale 1 is about 300 pixels across for a symbol of
+    // 1.11 inch.
+    const ModuleMatrix raster = EncodeRaster({BARCODE_MAXICODE, data, 4}, 2);
+    MatrixPlacement place;
+    place.cx = cx;
+    place.cy = cy;
+    place.quietZone = 10;
+    place.antiAliased = bAntiAliased;
+    place.moduleSize = raster.Empty() ? 1.0 : 1.11 * dpi / raster.width;
+    return DrawMatrix(page, raster, place);
+}
+
+Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode, std::vector<PlacedSymbol>* placed)
+{
+    const int cols = 3, rows = 6;
+    if (linear + pdf417 + (bMaxiCode ? 1 : 0) > cols * rows)
+        pdf417 = cols * rows - linear - (bMaxiCode ? 1 : 0);
+    Page page = MakeMixedPage(seed, linear, placed);
+    const double cellW = static_cast<double>(page.width) / cols, cellH = static_cast<double>(page.height) / rows;
+    static const char* const kTexts[] = {"LOT 4711 BIN 23", "SHIP TO: 221B BAKER STREET", "0123456789012345678901",
+                                         "Parcel 7 of 12; weight 3.5 kg"};
+    int cell = linear;
+    for (int i = 0; i < pdf417; ++i, ++cell) {
+        Pdf417Drawing d;
+        d.data = kTexts[(seed + i) % 4];
+        d.columns = 2 + static_cast<int>((seed + i) % 3);
+        d.level = 2;
+        d.angle = 90.0 * ((seed + i) % 4);
+        d.moduleSize = 2.0;
+        PlacedSymbol p;
+        p.name = "PDF417";
+        p.text = d.data;
+        p.cx = (cell % cols + 0.5) * cellW;
+        p.cy = (cell / cols + 0.5) * cellH;
+        DrawPdf417(page, EncodePdf417(d), d, p.cx, p.cy);
+        placed->push_back(p);
+    }
+    if (bMaxiCode) {
+        PlacedSymbol p;
+        p.name = "MAXICODE";
+        p.text = "1234567890";
+        p.cx = (cell % cols + 0.5) * cellW;
+        p.cy = (cell / cols + 0.5) * cellH;
+        DrawMaxiCode(page, "[)>\x1e" "01\x1d" "961Z00004951\x1dUPSN\x1d" "06X610\x1d" "159\x1d" "1234567\x1d" "1/1\x1d\x1dY\x1d"
+                     "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04", p.cx, p.cy, 300);
+        placed->push_back(p);
+    }
+    return page;
+}
+
+}  // namespace fixtures
