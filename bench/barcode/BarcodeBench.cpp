@@ -1,5 +1,6 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, and counts what was read, missed and
+// symbology in all quarter turns, and pages that mix linear symbols with
+// PDF417 symbols and a MaxiCode, and counts what was read, missed and
 // reported without being there.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "StackedFixtures.h"
 
 namespace {
 
@@ -63,16 +65,16 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
-void BM_ReadA4Page(benchmark::State& state)
+// Reads one page again and again with the given symbologies enabled.
+void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> codes)
 {
-    const BenchPage& p = Pages()[static_cast<size_t>(state.range(0))];
     ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
                     static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
                     IMAGE_FORMAT_GREY8, 1};
     DetectOptions options;
     std::memset(&options, 0, sizeof(options));
     options.roi = {0, 0, p.page.width, p.page.height};
-    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+    for (int c : codes)
         options.symbologies[c] = 1;
     options.dpi = 300;
     options.maxResults = 100;
@@ -90,8 +92,46 @@ void BM_ReadA4Page(benchmark::State& state)
     EngineFree(results.items);
 }
 
+void BM_ReadA4Page(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 13});
+}
+
+// Ten linear symbols, five PDF417 symbols in all quarter turns and a
+// MaxiCode on each page.
+const std::vector<BenchPage>& StackedPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeStackedMixedPage(seed, 10, 5, true, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Second argument 0: the linear symbologies only (the page's linear-only
+// cost); 1: PDF417 and MaxiCode as well.
+void BM_ReadA4StackedPage(benchmark::State& state)
+{
+    const BenchPage& p = StackedPages()[static_cast<size_t>(state.range(0))];
+    if (state.range(1) == 0) {
+        BenchPage linear{p.page, {}};
+        for (const auto& s : p.placed)
+            if (s.name != "PDF417" && s.name != "MAXICODE")
+                linear.placed.push_back(s);
+        ReadPage(state, linear, {0, 1, 2, 3, 4, 5, 6, 7, 8, 13});
+    } else {
+        ReadPage(state, p, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 15});
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
