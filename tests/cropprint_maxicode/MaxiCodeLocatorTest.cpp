@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/EngineAlloc.h"
+#include "PageReader.h"
 #include "maxicode/MaxiCodeLocator.h"
 #include "reader/BarcodeReader.h"
 #include "reader/RowScan.h"
@@ -22,36 +23,8 @@ using fixtures::SymbolCorners;
 const char kShipment[] = "[)>\x1e" "01\x1d" "961Z00004951\x1dUPSN\x1d" "06X610\x1d" "159\x1d" "1234567\x1d"
                          "1/1\x1d\x1dY\x1d" "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04";
 
-struct Reader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    Reader()
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 15})
-            options.symbologies[c] = 1;
-        options.maxResults = 100;
-    }
-    ~Reader() { EngineFree(list.items); }
-
-    int Read(const Page& page, uint32_t dpi)
-    {
-        options.dpi = dpi;
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
-                        IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
-    int Count(int32_t code) const
-    {
-        int n = 0;
-        for (int i = 0; i < list.count; ++i)
-            n += list.items[i].symbology == code;
-        return n;
-    }
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 15}) {}
     const BarcodeResult* First(int32_t code) const
     {
         for (int i = 0; i < list.count; ++i)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/EngineAlloc.h"
+#include "PageReader.h"
 #include "reader/BarcodeReader.h"
 #include "Pdf417Support.h"
 #include "StackedFixtures.h"
@@ -28,31 +29,10 @@ using fixtures::ModuleMatrix;
 using fixtures::Page;
 using fixtures::Pdf417Drawing;
 
-struct Reader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    Reader()
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        options.symbologies[SYMBOLOGY_PDF417] = 1;
-        options.symbologies[SYMBOLOGY_PDF417_ALT] = 1;
-        options.dpi = 300;
-        options.maxResults = 100;
-    }
-    ~Reader() { EngineFree(list.items); }
-
-    int Read(const Page& page)
-    {
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
-                        IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
-    const BarcodeResult& operator[](int i) const { return list.items[i]; }
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT}) {}
 };
+
 
 bool BoxHolds(const BarcodeResult& r, double x, double y)
 {

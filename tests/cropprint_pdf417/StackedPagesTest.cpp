@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineAlloc.h"
+#include "PageReader.h"
 #include "reader/BarcodeReader.h"
 #include "StackedFixtures.h"
 
@@ -21,30 +21,10 @@ namespace {
 using fixtures::Page;
 using fixtures::PlacedSymbol;
 
-struct Reader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    Reader()
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 15})
-            options.symbologies[c] = 1;
-        options.dpi = 300;
-        options.maxResults = 100;
-    }
-    ~Reader() { EngineFree(list.items); }
-
-    int Read(const Page& page)
-    {
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
-                        IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 15}) {}
 };
+
 
 // Symbol positions on a page turned clockwise by quarter turns.
 std::vector<PlacedSymbol> Turned(std::vector<PlacedSymbol> placed, const Page& page, int turns)
