@@ -20,8 +20,8 @@ namespace {
 using fixtures::Page;
 using fixtures::SymbolCorners;
 
-const char kShipment[] = "[)>\x1e" "01\x1d" "961Z00004951\x1dUPSN\x1d" "06X610\x1d" "159\x1d" "1234567\x1d"
-                         "1/1\x1d\x1dY\x1d" "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04";
+const char kShipment[] = "[)>\x1e" "01\x1d" "961Q00004951\x1dQWKS\x1d" "06X610\x1d" "159\x1d" "1234567\x1d"
+                         "1/1\x1d\x1dY\x1d" "12 HARBOUR RD\x1dNORTHVALE\x1dNV\x1e\x04";
 
 struct Reader : fixtures::PageReader {
     Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 15}) {}
@@ -48,7 +48,7 @@ Label ShippingLabel(uint32_t dpi, bool bAntiAliased)
     const double mw = dpi >= 300 ? 3.0 : 2.0;
     fixtures::SymbolDrawing track;
     track.zintSymbology = BARCODE_CODE128;
-    track.data = "1Z999AA10123456784";
+    track.data = "TRK0001234567890";
     track.moduleWidth = mw;
     track.height = 0.8 * dpi;
     fixtures::DrawSymbol(l.page, track, 2.0 * dpi, 1.0 * dpi);

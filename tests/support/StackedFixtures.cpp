@@ -52,7 +52,7 @@ Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode,
         pdf417 = cols * rows - linear - (bMaxiCode ? 1 : 0);
     Page page = MakeMixedPage(seed, linear, placed);
     const double cellW = static_cast<double>(page.width) / cols, cellH = static_cast<double>(page.height) / rows;
-    static const char* const kTexts[] = {"LOT 4711 BIN 23", "SHIP TO: 221B BAKER STREET", "0123456789012345678901",
+    static const char* const kTexts[] = {"LOT 4711 BIN 23", "SHIP TO: 12 HARBOUR ROAD", "0123456789012345678901",
                                          "Parcel 7 of 12; weight 3.5 kg"};
     int cell = linear;
     for (int i = 0; i < pdf417; ++i, ++cell) {
@@ -76,8 +76,8 @@ Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode,
         p.text = "1234567890";
         p.cx = (cell % cols + 0.5) * cellW;
         p.cy = (cell / cols + 0.5) * cellH;
-        DrawMaxiCode(page, "[)>\x1e" "01\x1d" "961Z00004951\x1dUPSN\x1d" "06X610\x1d" "159\x1d" "1234567\x1d" "1/1\x1d\x1dY\x1d"
-                     "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04", p.cx, p.cy, 300);
+        DrawMaxiCode(page, "[)>\x1e" "01\x1d" "961Q00004951\x1dQWKS\x1d" "06X610\x1d" "159\x1d" "1234567\x1d" "1/1\x1d\x1dY\x1d"
+                     "12 HARBOUR RD\x1dNORTHVALE\x1dNV\x1e\x04", p.cx, p.cy, 300);
         placed->push_back(p);
     }
     return page;
