@@ -1,7 +1,8 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, and pages that mix linear symbols with
-// PDF417 symbols and a MaxiCode, and counts what was read, missed and
-// reported without being there.
+// symbology in all quarter turns, with and without QR Code enabled, A4
+// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones, and
+// pages mixing PDF417 symbols and a MaxiCode with linear ones; counts what
+// was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "QrFixtures.h"
 #include "StackedFixtures.h"
 
 namespace {
@@ -26,6 +28,21 @@ const std::vector<BenchPage>& Pages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedPage(seed, 10 + static_cast<int>(seed), &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Six QR symbols and eight linear symbols a page.
+const std::vector<BenchPage>& QrPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedQrPage(seed, 300, 6, 8, &p.placed, 3);
             v.push_back(std::move(p));
         }
         return v;
@@ -92,9 +109,25 @@ void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list
     EngineFree(results.items);
 }
 
+const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
+const std::initializer_list<int> kLinearQr = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+
+// Linear pages, linear symbologies enabled.
 void BM_ReadA4Page(benchmark::State& state)
 {
-    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 13});
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinear);
+}
+
+// The same linear pages with QR Code enabled as well.
+void BM_ReadA4PageQrEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearQr);
+}
+
+// Pages mixing QR and linear symbols, both enabled.
+void BM_ReadA4QrMixedPage(benchmark::State& state)
+{
+    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], kLinearQr);
 }
 
 // Ten linear symbols, five PDF417 symbols in all quarter turns and a
@@ -123,7 +156,7 @@ void BM_ReadA4StackedPage(benchmark::State& state)
         for (const auto& s : p.placed)
             if (s.name != "PDF417" && s.name != "MAXICODE")
                 linear.placed.push_back(s);
-        ReadPage(state, linear, {0, 1, 2, 3, 4, 5, 6, 7, 8, 13});
+        ReadPage(state, linear, kLinear);
     } else {
         ReadPage(state, p, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 15});
     }
@@ -132,6 +165,8 @@ void BM_ReadA4StackedPage(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

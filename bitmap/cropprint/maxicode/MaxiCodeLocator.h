@@ -53,6 +53,8 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
 // image. 0, or non-zero when the extent cannot be found.
 int MaxiCodeBox(const ImageBuffer* pImage, double cx, double cy, double d, ImageRect* pBox);
 
-#define MAXICODE_SCAN_LOCATOR                                                                    \
-    {&ScanConfig::maxiCode, InitMaxiCodeLocator, FreeMaxiCodeLocator, FindMaxiCodeCandidates, 85, \
-     nullptr, 0, ReportMaxiCodes, 119}
+// The locator's row of the table.
+inline constexpr ScanLocator kMaxiCodeScanLocator = {
+    &ScanConfig::maxiCode, InitMaxiCodeLocator, FreeMaxiCodeLocator, FindMaxiCodeCandidates, 85, nullptr, 0,
+    ReportMaxiCodes, 119,
+};

@@ -69,7 +69,7 @@ int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart,
 int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const PatternLine* pStop,
                           uint8_t bTruncated, DecoderResult* pDecoded, BarcodeResultList* pResults);
 
-// The locator's row of the row scan's table.
-#define PDF417_SCAN_LOCATOR                                                                      \
-    {&ScanConfig::pdf417, InitPdf417Locator, FreePdf417Locator, ScanPdf417Row, 83, nullptr, 0,   \
-     LocatePdf417Symbols, 117}
+// The locator's row of the table.
+inline constexpr ScanLocator kPdf417ScanLocator = {
+    &ScanConfig::pdf417, InitPdf417Locator, FreePdf417Locator, ScanPdf417Row, 83, nullptr, 0, LocatePdf417Symbols, 117,
+};

@@ -5,16 +5,17 @@
 
 #include "maxicode/MaxiCodeLocator.h"
 #include "pdf417/Pdf417Locator.h"
+#include "qr/QrLocator.h"
 
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // QR Code: finder tests on the shared bar tracks, grouping after the last row.
-    {&ScanConfig::qr, nullptr, nullptr, nullptr, 0, nullptr, 177, nullptr, 111},
+    kQrScanLocator,
     // Data Matrix: L-finder stripes per row.
     {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
     // Han Xin: finder candidates per row, grouping after the last row.
     {&ScanConfig::hanXin, nullptr, nullptr, nullptr, 81, nullptr, 0, nullptr, 113},
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
-    PDF417_SCAN_LOCATOR,
+    kPdf417ScanLocator,
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
-    MAXICODE_SCAN_LOCATOR,
+    kMaxiCodeScanLocator,
 };
