@@ -1,8 +1,9 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
 // symbology in all quarter turns, with and without QR Code enabled, A4
 // pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones, and
-// pages mixing PDF417 symbols and a MaxiCode with linear ones; counts what
-// was read, missed and reported without being there.
+// pages mixing PDF417 symbols and a MaxiCode with linear ones, and pages with
+// every symbology the engine reads; counts what was read, missed and
+// reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -162,11 +163,28 @@ void BM_ReadA4StackedPage(benchmark::State& state)
     }
 }
 
+// Nine linear symbols, four QR symbols, four PDF417 symbols and a MaxiCode:
+// every symbology the engine reads, all enabled.
+void BM_ReadA4EverySymbologyPage(benchmark::State& state)
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed : {1u, 3u, 4u, 5u}) {
+            BenchPage p;
+            p.page = fixtures::MakeEverySymbologyPage(seed, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    ReadPage(state, pages[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15});
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

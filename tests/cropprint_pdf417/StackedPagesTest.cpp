@@ -1,5 +1,5 @@
-// A4 pages mixing PDF417 symbols and a MaxiCode with linear symbols, read by
-// ReadBarcodes and by kw-readbarcodes.
+// A4 pages mixing PDF417 symbols and a MaxiCode with linear symbols (and
+// with QR symbols), read by ReadBarcodes and by kw-readbarcodes.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -75,6 +75,21 @@ TEST(StackedPages, EveryQuarterTurnOfThePage)
         Reader r;
         ASSERT_EQ(r.Read(fixtures::TurnPage(page, turn)), 0);
         ExpectAllRead(r, Turned(placed, page, turn), "turn " + std::to_string(turn));
+    }
+}
+
+// A symbol of every symbology the engine reads on one page: linear, QR,
+// PDF417 and a MaxiCode, all read and nothing else.
+TEST(StackedPages, EverySymbologyOnOnePage)
+{
+    for (uint32_t seed : {1u, 3u}) {
+        std::vector<PlacedSymbol> placed;
+        const Page page = fixtures::MakeEverySymbologyPage(seed, &placed);
+        ASSERT_EQ(placed.size(), 18u);
+        Reader r;
+        r.options.symbologies[SYMBOLOGY_QR] = 1;
+        ASSERT_EQ(r.Read(page), 0);
+        ExpectAllRead(r, placed, "seed " + std::to_string(seed));
     }
 }
 

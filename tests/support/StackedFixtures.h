@@ -39,4 +39,9 @@ SymbolCorners DrawMaxiCode(Page& page, const std::string& data, double cx, doubl
 // reports them ("PDF417", "MAXICODE" with its fixed text).
 Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode, std::vector<PlacedSymbol>* placed);
 
+// An A4 page at 300 dpi with a symbol of every symbology the engine reads:
+// nine linear symbols and four QR symbols in random cells of the grid, then
+// four PDF417 symbols and a MaxiCode in the cells left.
+Page MakeEverySymbologyPage(uint32_t seed, std::vector<PlacedSymbol>* placed);
+
 }  // namespace fixtures
