@@ -169,7 +169,7 @@ void BM_ReadA4EverySymbologyPage(benchmark::State& state)
 {
     static std::vector<BenchPage> pages = [] {
         std::vector<BenchPage> v;
-        for (uint32_t seed : {1u, 3u, 4u, 5u}) {
+        for (uint32_t seed : {1u, 3u, 5u, 6u}) {
             BenchPage p;
             p.page = fixtures::MakeEverySymbologyPage(seed, &p.placed);
             v.push_back(std::move(p));

@@ -82,7 +82,7 @@ TEST(StackedPages, EveryQuarterTurnOfThePage)
 // PDF417 and a MaxiCode, all read and nothing else.
 TEST(StackedPages, EverySymbologyOnOnePage)
 {
-    for (uint32_t seed : {1u, 3u}) {
+    for (uint32_t seed : {1u, 3u, 5u}) {
         std::vector<PlacedSymbol> placed;
         const Page page = fixtures::MakeEverySymbologyPage(seed, &placed);
         ASSERT_EQ(placed.size(), 18u);
