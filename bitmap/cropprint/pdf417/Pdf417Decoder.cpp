@@ -11,7 +11,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 enum : int32_t {
-    kPtBinaryImage = 301,
     kPtNoModuleWidth = 303,
     kPtLargerThanImage = 305,
     kPtMatrix = 307,
@@ -20,7 +19,7 @@ enum : int32_t {
     kPtNoColumns = 313,
     kPtImpossibleSize = 315,
     kPtLengthDescriptor = 317,
-    kPtGrid = 101,
+    kPtRowBuffers = 101,
     kPtRowsBeforeLine = 105,
     kPtRowsAtEnd = 107,
     kPtTooManyRows = 111,
@@ -691,7 +690,7 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
     if (!rs) {
         EngineFree(matrix);
-        return Fail(DECERR_NO_MEMORY, kPtGrid, 1);
+        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
     }
     rc = ReadPdf417Codewords(matrix, W, H, rs);
     EngineFree(matrix);
