@@ -63,6 +63,22 @@ bool FileExists(LPCWSTR pszPath)
     return true;
 }
 
+// Hands each "*.ini" entry of the folder to visit until it answers false.
+template <typename Visit>
+void ForEachIniFile(LPCWSTR pszFolder, Visit visit)
+{
+    WCHAR szPattern[kTextLen];
+    if (!UiJoinPath(szPattern, kTextLen, pszFolder, u"*.ini"))
+        return;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(szPattern, &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    while (visit(data) && FindNextFileW(h, &data)) {
+    }
+    FindClose(h);
+}
+
 }  // namespace
 
 LPCWSTR CurrentSettingsName(HANDLE hHeap)
@@ -165,17 +181,7 @@ BOOL CountPresetFiles(LPCWSTR pszFolder, DWORD* pdwCount)
     if (!pdwCount)
         return FALSE;
     *pdwCount = 0;
-    WCHAR szPattern[kTextLen];
-    if (!UiJoinPath(szPattern, kTextLen, pszFolder, u"*.ini"))
-        return TRUE;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(szPattern, &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return TRUE;
-    do {
-        ++*pdwCount;
-    } while (*pdwCount <= PRESET_LIST_MAX && FindNextFileW(h, &data));
-    FindClose(h);
+    ForEachIniFile(pszFolder, [&](WIN32_FIND_DATAW&) { return ++*pdwCount <= PRESET_LIST_MAX; });
     return TRUE;
 }
 
@@ -183,26 +189,19 @@ BOOL FindIniFile(LPCWSTR pszFolder, NameList* pList, LPCWSTR pszFirst)
 {
     if (!pList || !AppendName(pList, pszFirst ? pszFirst : u""))
         return FALSE;
-    WCHAR szPattern[kTextLen];
-    if (!UiJoinPath(szPattern, kTextLen, pszFolder, u"*.ini"))
-        return TRUE;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(szPattern, &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return TRUE;
     BOOL bResult = TRUE;
-    do {
+    ForEachIniFile(pszFolder, [&](WIN32_FIND_DATAW& data) {
         if (UiTextEqual(data.cFileName, u".") || UiTextEqual(data.cFileName, u".."))
-            continue;
+            return true;
         const size_t length = UiTextLength(data.cFileName);
         if (length >= 4)
             data.cFileName[length - 4] = 0;
         if (!AppendName(pList, data.cFileName)) {
             bResult = FALSE;
-            break;
+            return false;
         }
-    } while (pList->dwCount < PRESET_LIST_MAX && FindNextFileW(h, &data));
-    FindClose(h);
+        return pList->dwCount < PRESET_LIST_MAX;
+    });
     return bResult;
 }
 
