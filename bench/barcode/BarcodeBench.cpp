@@ -1,8 +1,9 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, read with the linear symbologies only and
-// with QR Code or Data Matrix enabled as well, and A4 pages mixing QR symbols
-// (modules of 3 to 6 pixels) or Data Matrix symbols with linear ones; counts
-// what was read, missed and reported without being there.
+// symbology in all quarter turns, with and without QR Code or Data Matrix
+// enabled, A4 pages mixing QR symbols (modules of 3 to 6 pixels), Data
+// Matrix symbols, or PDF417 symbols and a MaxiCode with linear ones, and
+// pages with every symbology the engine reads; counts what was read, missed
+// and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "MatrixFixtures.h"
 #include "PageReader.h"
 #include "QrFixtures.h"
+#include "StackedFixtures.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ const std::vector<BenchPage>& QrPages()
     return pages;
 }
 
-// 11 linear symbols and the 7 Data Matrix symbols of the catalogue.
+// 11 linear symbols and the 7 Data Matrix symbols of the catalogue a page.
 const std::vector<BenchPage>& DataMatrixPages()
 {
     static std::vector<BenchPage> pages = [] {
@@ -96,10 +98,10 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
-// Reads the page with the linear symbologies and the extra codes enabled.
-void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> extraCodes)
+// Reads one page again and again with the given symbologies enabled.
+void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> codes)
 {
-    fixtures::PageReader reader(extraCodes);
+    fixtures::PageReader reader(codes);
     for (auto _ : state) {
         const int rc = reader.Read(p.page);
         benchmark::DoNotOptimize(rc);
@@ -111,42 +113,96 @@ void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list
     state.counters["phantom"] = t.phantom;
 }
 
-// Linear symbols, linear reading only.
+const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
+const std::initializer_list<int> kLinearQr = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+const std::initializer_list<int> kLinearDataMatrix = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 13};
+
+// Linear pages, linear symbologies enabled.
 void BM_ReadA4Page(benchmark::State& state)
 {
-    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {});
-}
-
-// The same linear pages with Data Matrix reading switched on as well.
-void BM_ReadA4PageDataMatrixOn(benchmark::State& state)
-{
-    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_DATAMATRIX});
-}
-
-// Linear and Data Matrix symbols on one page.
-void BM_ReadA4PageWithDataMatrix(benchmark::State& state)
-{
-    ReadPage(state, DataMatrixPages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_DATAMATRIX});
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinear);
 }
 
 // The same linear pages with QR Code enabled as well.
 void BM_ReadA4PageQrEnabled(benchmark::State& state)
 {
-    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_QR});
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearQr);
 }
 
 // Pages mixing QR and linear symbols, both enabled.
 void BM_ReadA4QrMixedPage(benchmark::State& state)
 {
-    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], {SYMBOLOGY_QR});
+    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], kLinearQr);
+}
+
+// The same linear pages with Data Matrix enabled as well.
+void BM_ReadA4PageDataMatrixOn(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearDataMatrix);
+}
+
+// Pages mixing Data Matrix and linear symbols, both enabled.
+void BM_ReadA4DataMatrixMixedPage(benchmark::State& state)
+{
+    ReadPage(state, DataMatrixPages()[static_cast<size_t>(state.range(0))], kLinearDataMatrix);
+}
+
+// Ten linear symbols, five PDF417 symbols in all quarter turns and a
+// MaxiCode on each page.
+const std::vector<BenchPage>& StackedPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeStackedMixedPage(seed, 10, 5, true, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Second argument 0: the linear symbologies only (the page's linear-only
+// cost); 1: PDF417 and MaxiCode as well.
+void BM_ReadA4StackedPage(benchmark::State& state)
+{
+    const BenchPage& p = StackedPages()[static_cast<size_t>(state.range(0))];
+    if (state.range(1) == 0) {
+        BenchPage linear{p.page, {}};
+        for (const auto& s : p.placed)
+            if (s.name != "PDF417" && s.name != "MAXICODE")
+                linear.placed.push_back(s);
+        ReadPage(state, linear, kLinear);
+    } else {
+        ReadPage(state, p, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 15});
+    }
+}
+
+// Six linear symbols, four QR symbols, three PDF417 symbols, a MaxiCode and
+// four Data Matrix symbols: every symbology the engine reads, all enabled.
+void BM_ReadA4EverySymbologyPage(benchmark::State& state)
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed : {1u, 3u, 5u, 6u}) {
+            BenchPage p;
+            p.page = fixtures::MakeEverySymbologyPage(seed, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    ReadPage(state, pages[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15});
 }
 
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadA4PageDataMatrixOn)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadA4PageWithDataMatrix)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageDataMatrixOn)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4DataMatrixMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

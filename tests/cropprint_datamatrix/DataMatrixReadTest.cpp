@@ -30,7 +30,12 @@ using fixtures::BoxHolds;
 
 // Data Matrix only, or with every linear symbology too.
 struct Reader : fixtures::PageReader {
-    explicit Reader(bool bLinear = false) : fixtures::PageReader({SYMBOLOGY_DATAMATRIX}, bLinear) {}
+    explicit Reader(bool bLinear = false) : fixtures::PageReader({SYMBOLOGY_DATAMATRIX})
+    {
+        if (bLinear)
+            for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+                options.symbologies[c] = 1;
+    }
 };
 
 fixtures::MatrixSymbol DataMatrix(const std::string& data, int nSize = -1)

@@ -22,7 +22,10 @@ namespace {
 using fixtures::Page;
 using fixtures::SymbolDrawing;
 
-using Reader = fixtures::PageReader;
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 13}) {}
+};
+
 using fixtures::AngleDiff;
 using fixtures::BoxHolds;
 

@@ -222,19 +222,17 @@ const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue()
     return kEntries;
 }
 
-Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCatalogueEntry>& matrices,
-                         std::vector<PlacedSymbol>* placed)
+void AddMatrixSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
+                      const std::vector<MatrixCatalogueEntry>& matrices, std::vector<PlacedSymbol>* placed)
 {
-    Page page = MakeMixedPage(seed, nLinear, placed);
     uint32_t state = seed * 7919u + 17u;
-    const int nFirst = static_cast<int>(placed->size());
-    for (size_t k = 0; k < matrices.size() && nFirst + static_cast<int>(k) < MIXED_PAGE_CELLS; ++k) {
+    for (size_t k = 0; k < matrices.size() && k < cells.size(); ++k) {
         const MatrixCatalogueEntry& e = matrices[k];
         PlacedSymbol p;
         p.name = e.name;
         p.text = e.text;
         double cellW, cellH;
-        MixedPageCell(nFirst + static_cast<int>(k), &p.cx, &p.cy, &cellW, &cellH);
+        MixedPageCell(cells[k], &p.cx, &p.cy, &cellW, &cellH);
         MatrixPlacement place;
         place.cx = p.cx;
         place.cy = p.cy;
@@ -243,6 +241,16 @@ Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCat
         DrawMatrix(page, EncodeMatrix(e.symbol), place);
         placed->push_back(p);
     }
+}
+
+Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCatalogueEntry>& matrices,
+                         std::vector<PlacedSymbol>* placed)
+{
+    Page page = MakeMixedPage(seed, nLinear, placed);
+    std::vector<int> cells;
+    for (int c = static_cast<int>(placed->size()); c < MIXED_PAGE_CELLS; ++c)
+        cells.push_back(c);
+    AddMatrixSymbols(page, seed, cells, matrices, placed);
     return page;
 }
 

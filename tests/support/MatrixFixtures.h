@@ -100,9 +100,15 @@ struct MatrixCatalogueEntry {
 // encodation mode and with GS1 data.
 const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue();
 
+// Draws the matrix symbols, in order, into the given cells of the grid of
+// MakeMixedPage (as many as there are cells), each in a random quarter turn
+// drawn from the seed.
+void AddMatrixSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
+                      const std::vector<MatrixCatalogueEntry>& matrices, std::vector<PlacedSymbol>* placed);
+
 // MakeMixedPage with nLinear linear symbols, then the matrix symbols in the
-// cells after them, each in a random quarter turn; at most MIXED_PAGE_CELLS
-// symbols in all. The same seed gives the same page.
+// cells after them; at most MIXED_PAGE_CELLS symbols in all. The same seed
+// gives the same page.
 Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCatalogueEntry>& matrices,
                          std::vector<PlacedSymbol>* placed);
 

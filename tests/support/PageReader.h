@@ -1,5 +1,6 @@
-// Reads fixture pages with the engine's ReadBarcodes, for the tests and
-// benchmarks that link the crop-print engine.
+// Reads a grey page with the engine's ReadBarcodes into a list of 100
+// results, with the chosen symbologies enabled. Header only: the tests that
+// use it link the engine.
 #pragma once
 
 #include <cmath>
@@ -12,21 +13,15 @@
 
 namespace fixtures {
 
-// A result list with room for 100 results and the options of one read: the
-// linear symbologies (unless bLinear is false) and the extra codes given, 300
-// dpi, scan mode 0, no extra thresholds, up to 100 results.
 struct PageReader {
     DetectOptions options{};
     BarcodeResultList list{0, nullptr};
 
-    explicit PageReader(std::initializer_list<int> extraCodes = {}, bool bLinear = true)
+    explicit PageReader(std::initializer_list<int> codes)
     {
         list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
         std::memset(&options, 0, sizeof(options));
-        if (bLinear)
-            for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
-                options.symbologies[c] = 1;
-        for (int c : extraCodes)
+        for (int c : codes)
             options.symbologies[c] = 1;
         options.dpi = 300;
         options.maxResults = 100;
@@ -35,7 +30,6 @@ struct PageReader {
     PageReader(const PageReader&) = delete;
     PageReader& operator=(const PageReader&) = delete;
 
-    // The whole page as the region, at the given resolution.
     int Read(const Page& page, uint32_t dpi = 300)
     {
         options.dpi = dpi;
@@ -46,6 +40,13 @@ struct PageReader {
         return ReadBarcodes(&image, &options, &list);
     }
     const BarcodeResult& operator[](int i) const { return list.items[i]; }
+    int Count(int32_t code) const
+    {
+        int n = 0;
+        for (int i = 0; i < list.count; ++i)
+            n += list.items[i].symbology == code;
+        return n;
+    }
 };
 
 // Difference of two directions in degrees, 0 to 180.
