@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,11 +211,41 @@ size_t RunOneJob(HANDLE hPrinter, const std::vector<BYTE>& page, BYTE format, DW
     return g_cbSpool;
 }
 
+// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), or -1.
+long StatusKilobytes(const char* key)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
 void RunJob(benchmark::State& state, BenchMachine& machine, DWORD dpi, const WCHAR* form, LONG w, LONG h,
-            float mediaWidth, BYTE format)
+            float mediaWidth, BYTE format, bool bMeasureMemory = false)
 {
     const LONG stride = (w + 3) / 4 * 4;
     const std::vector<BYTE> page = MakePage(w, h, stride);
+    if (bMeasureMemory) {
+        // How far one job raises the resident size above what the process
+        // holds before it (the host's page among it): the peak is reset,
+        // then read after the job.
+        const long before = StatusKilobytes("VmRSS");
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        RunOneJob(machine.hPrinter, page, format, dpi, form, w, h, mediaWidth);
+        const long peak = StatusKilobytes("VmHWM");
+        if (before >= 0 && peak >= 0) {
+            state.counters["job_peak_MB"] = static_cast<double>(peak - before) / 1024.0;
+            state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
+        }
+    }
     size_t cbSpool = 0;
     for (auto _ : state) cbSpool = RunOneJob(machine.hPrinter, page, format, dpi, form, w, h, mediaWidth);
     if (cbSpool == 0) state.SkipWithError("nothing was spooled");
@@ -234,7 +265,7 @@ void BM_Label4x6_300(benchmark::State& s)
 }
 void BM_A4_600(benchmark::State& s)
 {
-    RunJob(s, PlainMachine(), 600, u"A4 sheet", 4960, 7016, 210.0f, static_cast<BYTE>(s.range(0)));
+    RunJob(s, PlainMachine(), 600, u"A4 sheet", 4960, 7016, 210.0f, static_cast<BYTE>(s.range(0)), true);
 }
 
 // The 4 x 6 label at 203 dpi with LZSS on the plain machine (0) and on one
