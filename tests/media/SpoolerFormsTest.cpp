@@ -45,19 +45,34 @@ LabelMediaRecord Medium(const WCHAR* name, BYTE type, float width, float length,
     return r;
 }
 
-// Every form of the printer with that name (ignoring case), in list order.
-std::vector<FormValues> FormsNamed(HANDLE h, const WCHAR* name)
+struct NamedForm {
+    std::u16string name;
+    FormValues values;
+    bool operator==(const NamedForm&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const NamedForm& f) { return os << ToUtf8(f.name) << " " << f.values; }
+
+std::vector<NamedForm> AllForms(HANDLE h)
 {
-    std::vector<FormValues> out;
+    std::vector<NamedForm> out;
     FORM_INFO_1W* forms = nullptr;
     DWORD count = 0;
     if (!EnumSpoolerForms(h, &forms, &count))
         return out;
-    for (DWORD i = 0; i < count; ++i) {
-        if (MediaNamesEqual(forms[i].pName, name) == 0)
-            out.push_back(ValuesOf(forms[i]));
-    }
+    for (DWORD i = 0; i < count; ++i)
+        out.push_back({forms[i].pName, ValuesOf(forms[i])});
     HeapFree(GetProcessHeap(), 0, forms);
+    return out;
+}
+
+// Every form of the printer with that name (ignoring case), in list order.
+std::vector<FormValues> FormsNamed(HANDLE h, const WCHAR* name)
+{
+    std::vector<FormValues> out;
+    for (const NamedForm& form : AllForms(h))
+        if (MediaNamesEqual(form.name.c_str(), name) == 0)
+            out.push_back(form.values);
     return out;
 }
 
@@ -217,27 +232,6 @@ TEST_F(MediaTest, SyncDriverFormsRegistersMediaOfEveryPrinter)
 }
 
 namespace {
-
-struct NamedForm {
-    std::u16string name;
-    FormValues values;
-    bool operator==(const NamedForm&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const NamedForm& f) { return os << ToUtf8(f.name) << " " << f.values; }
-
-std::vector<NamedForm> AllForms(HANDLE h)
-{
-    std::vector<NamedForm> out;
-    FORM_INFO_1W* forms = nullptr;
-    DWORD count = 0;
-    if (!EnumSpoolerForms(h, &forms, &count))
-        return out;
-    for (DWORD i = 0; i < count; ++i)
-        out.push_back({forms[i].pName, ValuesOf(forms[i])});
-    HeapFree(GetProcessHeap(), 0, forms);
-    return out;
-}
 
 // Registration as the media are walked: every printer of the driver in turn,
 // every readable medium registered as it is met.
