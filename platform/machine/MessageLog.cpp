@@ -111,6 +111,7 @@ void ClearMessageLog()
 void ReportMachineProblem(const std::string& text)
 {
     fprintf(stderr, "kw-platform: %s\n", text.c_str());
+    fflush(stderr);
     if (!AppendMessageLog("Machine state", text))
         fprintf(stderr, "kw-platform: the message log of %s cannot be written either (%s)\n", MachineFolder().c_str(),
                 strerror(errno));

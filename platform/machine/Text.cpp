@@ -4,42 +4,121 @@
 
 namespace kw {
 
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Well-formed UTF-8 (no overlong forms, no encoded surrogates, nothing past
+// U+10FFFF) appended as UTF-16; false at the first byte that is not.
+bool AppendUtf8(std::string_view s, std::u16string& out)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = (unsigned char)s[i];
+        uint32_t c;
+        size_t n;
+        if (b < 0x80) { c = b; n = 1; }
+        else if (b >= 0xC2 && b <= 0xDF) { c = b & 0x1F; n = 2; }
+        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
+        else if (b >= 0xF0 && b <= 0xF4) { c = b & 0x07; n = 4; }
+        else return false;
+        if (i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            const unsigned char t = (unsigned char)s[i + k];
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += (char16_t)(0xD800 + (c >> 10));
+            out += (char16_t)(0xDC00 + (c & 0x3FF));
+        } else {
+            out += (char16_t)c;
+        }
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string PercentEncode(std::u16string_view s)
 {
-    std::string u = Utf16ToUtf8(s), out;
-    out.reserve(u.size());
-    for (unsigned char c : u) {
-        if (c == '%' || c < 0x20) {
-            static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (IsHigh(c) && i + 1 < s.size() && IsLow(s[i + 1])) {
+            out += Utf16ToUtf8(s.substr(i, 2));
+            ++i;
+        } else if (IsHigh(c) || IsLow(c)) {
+            // A surrogate without its partner has no UTF-8 form: it is kept
+            // as its 16-bit value, so that every name comes back as it was.
+            out += "%u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+        } else if (c == u'%' || c < 0x20) {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         } else {
-            out += (char)c;
+            out += Utf16ToUtf8(s.substr(i, 1));
         }
     }
     return out;
 }
 
+bool PercentDecode(std::string_view s, std::u16string& out)
+{
+    out.clear();
+    std::string bytes;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '%') {
+            bytes += s[i++];
+            continue;
+        }
+        if (i + 1 < s.size() && s[i + 1] == 'u') {
+            if (i + 6 > s.size()) return false;
+            unsigned v = 0;
+            for (size_t k = i + 2; k < i + 6; ++k) {
+                const int h = HexValue(s[k]);
+                if (h < 0) return false;
+                v = v * 16 + (unsigned)h;
+            }
+            if (!IsHigh((char16_t)v) && !IsLow((char16_t)v)) return false;
+            if (!AppendUtf8(bytes, out)) return false;
+            bytes.clear();
+            out += (char16_t)v;
+            i += 6;
+            continue;
+        }
+        if (i + 3 > s.size()) return false;
+        const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        bytes += (char)(hi * 16 + lo);
+        i += 3;
+    }
+    return AppendUtf8(bytes, out);
+}
+
 std::u16string PercentDecode(std::string_view s)
 {
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return 0;
-    };
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += (char)(digit(s[i + 1]) * 16 + digit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return Utf8ToUtf16(out);
+    std::u16string out;
+    if (!PercentDecode(s, out)) out = Utf8ToUtf16(s);
+    return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view s)
