@@ -124,6 +124,51 @@ TEST(Job, WidthCheckRefusesMediaTooWideForTheModel)
     }
 }
 
+// Labels beyond the model's limits (HK-80: 3000 mm long, 120 mm wide) are
+// refused with the message, before any image of them is made: a medium
+// too long by more than 0.1 mm, or scale factors that make the image larger
+// than any label of the model at the largest scale the settings offer.
+TEST(Job, LabelsBeyondTheModelsLimitsAreRefusedWithTheMessage)
+{
+    TestMachine machine("limits");
+    DriverResources resources(KW_RESOURCE_LIBRARY);
+    struct Case {
+        const char* what;
+        DWORD length;  // tenths of a millimetre
+        DWORD scaleX, scaleY;
+        bool printed;
+    } cases[] = {
+        {"the longest medium", 30000, 1000, 1000, true},
+        {"0.2 mm longer", 30002, 1000, 1000, false},
+        {"a kilometre", 10000000, 1000, 1000, false},
+        {"twice as wide and long", 1000, 2000, 2000, true},
+        {"a hundred times as wide", 1000, 100000, 1000, false},
+        {"a thousand times as long", 1000, 1000, 1000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WCHAR form[32];
+        swprintf_s(form, 32, u"L%u", c.length);
+        machine.AddMedium(form, 2, 200, c.length);
+        PlatTest_ClearConsoleMessages();
+        g_nPageCount = 0;
+        InProcessJob job(machine.hPrinter, form, 0, 0);
+        job.oem.dwScaleX = c.scaleX;
+        job.oem.dwScaleY = c.scaleY;
+        // A page shorter than its form ends with a band that adds no rows.
+        job.Page(GreyImage(160, 400, [](LONG x, LONG) { return BYTE(x < 80 ? 0 : 255); }));
+        job.EmptyBand(160);
+        job.End();
+        EXPECT_EQ(ReadBack(job.spool.bytes).size(), c.printed ? 1u : 0u);
+        ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.printed ? 0 : 1);
+        if (!c.printed) {
+            WCHAR text[300];
+            ASSERT_TRUE(PlatTest_GetConsoleMessage(0, nullptr, 0, text, 300));
+            EXPECT_EQ(std::u16string(text), u"Select a media size supported by your printer.");
+        }
+    }
+}
+
 // Files of the temporary folder of this process.
 std::string TempFolder(TestMachine& m)
 {
