@@ -19,6 +19,18 @@ int HexValue(char c)
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// A code point as one 16-bit unit or a surrogate pair.
+void AppendCodePoint(std::u16string& out, uint32_t c)
+{
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += (char16_t)(0xD800 + (c >> 10));
+        out += (char16_t)(0xDC00 + (c & 0x3FF));
+    } else {
+        out += (char16_t)c;
+    }
+}
+
 // Well-formed UTF-8 (no overlong forms, no encoded surrogates, nothing past
 // U+10FFFF) appended as UTF-16; false at the first byte that is not.
 bool AppendUtf8(std::string_view s, std::u16string& out)
@@ -41,13 +53,7 @@ bool AppendUtf8(std::string_view s, std::u16string& out)
         }
         if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
             return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += (char16_t)(0xD800 + (c >> 10));
-            out += (char16_t)(0xDC00 + (c & 0x3FF));
-        } else {
-            out += (char16_t)c;
-        }
+        AppendCodePoint(out, c);
         i += n;
     }
     return true;
@@ -175,13 +181,7 @@ std::u16string Utf8ToUtf16(std::string_view s)
         }
         if (!ok) { out += u'\xFFFD'; ++i; continue; }
         i += n;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += (char16_t)(0xD800 + (c >> 10));
-            out += (char16_t)(0xDC00 + (c & 0x3FF));
-        } else {
-            out += (char16_t)c;
-        }
+        AppendCodePoint(out, c);
     }
     return out;
 }

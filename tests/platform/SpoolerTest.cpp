@@ -43,6 +43,19 @@ protected:
         for (DWORD i = 0; i < count; ++i) names.push_back(((FORM_INFO_1W*)buf.data())[i].pName);
         return names;
     }
+    // Runs body on the printer in another process of the same machine.
+    int InChildOnPrinter(const WCHAR* printer, const std::function<int(HANDLE)>& body)
+    {
+        std::string folder = m_folder;
+        return InChild([&] {
+            PlatTest_SetMachineFolder(folder.c_str());
+            HANDLE c = nullptr;
+            if (!OpenPrinterW(printer, &c, nullptr)) return 1;
+            int bad = body(c);
+            ClosePrinter(c);
+            return bad;
+        });
+    }
     static FORM_INFO_1W Form(const WCHAR* name, LONG cx, LONG cy)
     {
         FORM_INFO_1W f{};
@@ -221,15 +234,7 @@ TEST_F(SpoolerTest, FormsPersistForAnotherProcess)
     FORM_INFO_1W f = Form(u"Label 50", 50000, 30000);
     ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
     ClosePrinter(h);
-    std::string folder = m_folder;
-    EXPECT_EQ(InChild([&] {
-                  PlatTest_SetMachineFolder(folder.c_str());
-                  HANDLE c = nullptr;
-                  if (!OpenPrinterW(u"Printer P", &c, nullptr)) return 1;
-                  auto names = FormNames(c);
-                  ClosePrinter(c);
-                  return names.back() == u"Label 50" ? 0 : 2;
-              }),
+    EXPECT_EQ(InChildOnPrinter(u"Printer P", [](HANDLE c) { return FormNames(c).back() == u"Label 50" ? 0 : 2; }),
               0);
 }
 
@@ -243,19 +248,15 @@ TEST_F(SpoolerTest, FormNamesKeepEvery16BitUnitAcrossProcesses)
     FORM_INFO_1W f = Form(lone, 50000, 30000);
     ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
     ClosePrinter(h);
-    std::string folder = m_folder;
-    EXPECT_EQ(InChild([&] {
-                  PlatTest_SetMachineFolder(folder.c_str());
-                  HANDLE c = nullptr;
-                  if (!OpenPrinterW(u"Printer P", &c, nullptr)) return 1;
-                  int bad = FormNames(c).back() != W(lone);
-                  DWORD needed = 0;
-                  GetFormW(c, const_cast<LPWSTR>(replaced), 1, nullptr, 0, &needed);
-                  bad += GetLastError() != ERROR_INVALID_FORM_NAME;
-                  bad += !DeleteFormW(c, const_cast<LPWSTR>(lone));
-                  ClosePrinter(c);
-                  return bad;
-              }),
+    EXPECT_EQ(InChildOnPrinter(u"Printer P",
+                               [&](HANDLE c) {
+                                   int bad = FormNames(c).back() != W(lone);
+                                   DWORD needed = 0;
+                                   GetFormW(c, const_cast<LPWSTR>(replaced), 1, nullptr, 0, &needed);
+                                   bad += GetLastError() != ERROR_INVALID_FORM_NAME;
+                                   bad += !DeleteFormW(c, const_cast<LPWSTR>(lone));
+                                   return bad;
+                               }),
               0);
     h = Open(u"Printer P");
     EXPECT_NE(FormNames(h).back(), W(lone));
