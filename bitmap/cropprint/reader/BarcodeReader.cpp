@@ -476,6 +476,10 @@ int32_t SymbologyFromName(const char* pszName)
 
 const char* SymbologyName(int32_t nCode)
 {
+    // Han Xin results carry their code from the locator; the name is the one
+    // its decoder reports.
+    if (nCode == SYMBOLOGY_HANXIN)
+        return "HXCode";
     for (const NamedCode& n : kNames)
         if (n.code == nCode && n.code != SYMBOLOGY_NOT_READ)
             return n.name;
