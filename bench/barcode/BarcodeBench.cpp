@@ -1,7 +1,8 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
 // symbology in all quarter turns, with and without QR Code enabled, and A4
-// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones; counts
-// what was read, missed and reported without being there.
+// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones, and A4
+// pages mixing Han Xin symbols with QR and linear ones; counts what was read,
+// missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "HanXinFixtures.h"
 #include "QrFixtures.h"
 
 namespace {
@@ -41,6 +43,21 @@ const std::vector<BenchPage>& QrPages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedQrPage(seed, 300, 6, 8, &p.placed, 3);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Six Han Xin symbols, four QR symbols and six linear symbols a page.
+const std::vector<BenchPage>& HanXinPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedHanXinPage(seed, 300, 6, 4, 6, &p.placed);
             v.push_back(std::move(p));
         }
         return v;
@@ -80,7 +97,7 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
-void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr)
+void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr, bool bHanXin = false)
 {
     ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
                     static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
@@ -91,6 +108,7 @@ void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr)
     for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
         options.symbologies[c] = 1;
     options.symbologies[SYMBOLOGY_QR] = bQr ? 1 : 0;
+    options.symbologies[SYMBOLOGY_HANXIN] = bHanXin ? 1 : 0;
     options.dpi = 300;
     options.maxResults = 100;
     BarcodeResultList results{0, static_cast<BarcodeResult*>(
@@ -125,10 +143,24 @@ void BM_ReadA4QrMixedPage(benchmark::State& state)
     ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], true);
 }
 
+// The same linear pages with QR Code and Han Xin Code enabled as well.
+void BM_ReadA4PageHanXinEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], true, true);
+}
+
+// Pages mixing Han Xin, QR and linear symbols, all enabled.
+void BM_ReadA4HanXinMixedPage(benchmark::State& state)
+{
+    ReadPage(state, HanXinPages()[static_cast<size_t>(state.range(0))], true, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageHanXinEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4HanXinMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
