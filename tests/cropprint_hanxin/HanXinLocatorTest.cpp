@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HanXinFixtures.h"
+#include "PageReading.h"
 #include "QrFixtures.h"
 #include "engine/EngineAlloc.h"
 #include "hanxin/HanXinLocator.h"
@@ -17,36 +18,15 @@
 namespace {
 
 using fixtures::MatrixPlacement;
+using fixtures::BoxHolds;
+using fixtures::ExpectExactly;
 using fixtures::Page;
 
-struct PageReader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    explicit PageReader(std::initializer_list<int> codes = {SYMBOLOGY_HANXIN})
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        for (int c : codes)
-            options.symbologies[c] = 1;
-        options.maxResults = 100;
-    }
-    ~PageReader() { EngineFree(list.items); }
-
-    int Read(const Page& page, uint32_t dpi)
-    {
-        options.dpi = dpi;
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height), IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
+// Reads Han Xin Code unless other codes are given.
+struct PageReader : fixtures::PageReader {
+    PageReader() : fixtures::PageReader({SYMBOLOGY_HANXIN}) {}
+    explicit PageReader(std::initializer_list<int> codes) : fixtures::PageReader(codes) {}
 };
-
-bool BoxHolds(const BarcodeResult& r, double x, double y)
-{
-    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
-}
 
 TEST(HanXinPage, ReadsASymbolInEveryTurn)
 {
@@ -72,26 +52,6 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
     }
 }
 
-
-// Every placed symbol read once with its text, inside its box, and nothing else.
-void ExpectExactly(const PageReader& r, const std::vector<fixtures::PlacedSymbol>& placed, const std::string& what)
-{
-    std::vector<bool> found(placed.size(), false);
-    for (int32_t i = 0; i < r.list.count; ++i) {
-        const BarcodeResult& res = r.list.items[i];
-        bool bMatch = false;
-        for (size_t k = 0; k < placed.size() && !bMatch; ++k) {
-            const auto& s = placed[k];
-            if (!found[k] && s.name == SymbologyName(res.symbology) && s.text == res.text && BoxHolds(res, s.cx, s.cy))
-                found[k] = bMatch = true;
-        }
-        EXPECT_TRUE(bMatch) << what << ": phantom " << SymbologyName(res.symbology) << " \"" << res.text << "\" at "
-                            << res.box.x << "," << res.box.y;
-    }
-    for (size_t k = 0; k < placed.size(); ++k)
-        EXPECT_TRUE(found[k]) << what << ": missed " << placed[k].name << " \"" << placed[k].text << "\" at "
-                              << placed[k].cx << "," << placed[k].cy;
-}
 
 TEST(HanXinPage, MixedPagesAtEveryResolution)
 {
@@ -225,6 +185,16 @@ struct GroupingPage {
         fixtures::DrawMatrix(page, m, place);
     }
     ~GroupingPage() { std::free(state); }
+    GroupingPage(const GroupingPage&) = delete;
+    GroupingPage& operator=(const GroupingPage&) = delete;
+
+    // All four finders, in the row scan's order.
+    void AddAll(const ImageBuffer& image)
+    {
+        const double N = n;
+        for (const auto& p : {GridPoint{5.5, 5.5}, GridPoint{N - 5.5, 5.5}, GridPoint{N - 5.5, N - 5.5}, GridPoint{1.5, N - 1.5}})
+            ASSERT_TRUE(Add(image, p.x, p.y));
+    }
 
     bool Add(const ImageBuffer& image, double mx, double my)
     {
@@ -276,9 +246,7 @@ TEST(HanXinLocator, NoSymbolIsTriedWithAFullList)
 {
     GroupingPage g;
     BinaryPage bin(g.page);
-    const double N = g.n;
-    for (const auto& p : {GridPoint{5.5, 5.5}, GridPoint{N - 5.5, 5.5}, GridPoint{N - 5.5, N - 5.5}, GridPoint{1.5, N - 1.5}})
-        ASSERT_TRUE(g.Add(bin.image, p.x, p.y));
+    g.AddAll(bin.image);
     PageReader r;
     r.list.count = static_cast<int32_t>(BARCODE_RESULT_CAPACITY);
     EXPECT_EQ(LocateHanXin(g.state, &bin.image, &r.list), 0);
@@ -313,9 +281,7 @@ TEST(HanXinLocator, AllocationFailures)
 {
     GroupingPage g;
     BinaryPage bin(g.page);
-    const double N = g.n;
-    for (const auto& p : {GridPoint{5.5, 5.5}, GridPoint{N - 5.5, 5.5}, GridPoint{N - 5.5, N - 5.5}, GridPoint{1.5, N - 1.5}})
-        ASSERT_TRUE(g.Add(bin.image, p.x, p.y));
+    g.AddAll(bin.image);
     PageReader r;
     // The decoder result, the used flags, then the decoder's own buffers.
     for (int k = 1; k <= 3; ++k) {

@@ -11,16 +11,7 @@ namespace fixtures {
 
 MatrixSymbol HanXinSymbol(const std::string& data, int version, int level, int mask, int inputMode)
 {
-    MatrixSymbol s;
-    s.zintSymbology = BARCODE_HANXIN;
-    s.data = data;
-    s.option1 = level;
-    if (version > 0)
-        s.option2 = version;
-    if (mask >= 0)
-        s.option3 = (mask + 1) << 8;
-    s.inputMode = inputMode;
-    return s;
+    return VersionedSymbol(BARCODE_HANXIN, data, version, level, mask, inputMode);
 }
 
 HanXinFinderCentres HanXinFinderPositions(const MatrixPlacement& place, int32_t n)
@@ -52,20 +43,14 @@ const std::vector<HanXinCatalogueEntry>& HanXinCatalogue()
 Page MakeMixedHanXinPage(uint32_t seed, int dpi, int hanXinCount, int qrCount, int linearCount,
                          std::vector<PlacedSymbol>* placed, int minModule)
 {
-    const int W = static_cast<int>(std::lround(210.0 / 25.4 * dpi));
-    const int H = static_cast<int>(std::lround(297.0 / 25.4 * dpi));
+    Page page = A4Page(dpi);
     const int cols = 3, rows = 6;
-    const double cellW = static_cast<double>(W) / cols, cellH = static_cast<double>(H) / rows;
+    const double cellW = static_cast<double>(page.width) / cols, cellH = static_cast<double>(page.height) / rows;
     const double scale = dpi / 300.0;
-    Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2654435761u + 2246822519u;
     auto next = [&]() { return NextRandom(state); };
-    std::vector<int> cells(cols * rows);
-    for (int i = 0; i < cols * rows; ++i)
-        cells[static_cast<size_t>(i)] = i;
-    for (int i = cols * rows - 1; i > 0; --i)
-        std::swap(cells[static_cast<size_t>(i)], cells[next() % static_cast<uint32_t>(i + 1)]);
+    const std::vector<int> cells = ShuffledCells(cols * rows, state);
     hanXinCount = std::clamp(hanXinCount, 0, cols * rows);
     qrCount = std::clamp(qrCount, 0, cols * rows - hanXinCount);
     linearCount = std::clamp(linearCount, 0, cols * rows - hanXinCount - qrCount);
@@ -93,13 +78,7 @@ Page MakeMixedHanXinPage(uint32_t seed, int dpi, int hanXinCount, int qrCount, i
             p.name = "QR_CODE";
             p.text = e.text;
         }
-        MatrixPlacement place;
-        place.cx = cx;
-        place.cy = cy;
-        place.angle = angle;
-        const int module300 = minModule + static_cast<int>(next() % static_cast<uint32_t>(7 - std::min(minModule, 6)));
-        place.moduleSize = std::max(static_cast<double>(minModule), std::round(module300 * scale));
-        DrawMatrix(page, EncodeMatrix(symbol), place);
+        PlaceMatrixSymbol(page, symbol, cx, cy, angle, dpi, minModule, state);
         p.cx = cx;
         p.cy = cy;
         placed->push_back(p);

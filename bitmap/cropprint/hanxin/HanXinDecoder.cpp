@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common2d/BitReader.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
 #include "qr/QrDecoder.h"
@@ -165,23 +166,6 @@ bool ReadFunctionCopy(const Matrix& q, const int32_t (*pos)[2], uint8_t s[7])
 
 // ---------------------------------------------------------------------------
 // Bit stream
-
-struct BitReader {
-    const uint8_t* data;
-    int32_t bits;
-    int32_t pos;
-
-    int32_t Remaining() const { return bits - pos; }
-    // The next n bits (n <= 21), most significant first; the caller checks
-    // that they are there.
-    uint32_t Read(int n)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i, ++pos)
-            v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
-        return v;
-    }
-};
 
 // Text 2 of text mode: values 0 to 61 to bytes.
 char TextTwo(uint32_t v)

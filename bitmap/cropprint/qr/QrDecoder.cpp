@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common2d/BitReader.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
 
@@ -474,23 +475,6 @@ int CorrectQrBlocks(const QrBlockLayout& l, uint8_t* pData, const uint8_t* pEc, 
 
 // ---------------------------------------------------------------------------
 // Bit stream
-
-struct BitReader {
-    const uint8_t* data;
-    int32_t bits;
-    int32_t pos;
-
-    int32_t Remaining() const { return bits - pos; }
-    // The next n bits (n <= 16), most significant first; the caller checks
-    // that they are there.
-    uint32_t Read(int n)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i, ++pos)
-            v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
-        return v;
-    }
-};
 
 // Length of the character count by mode and version band; 0 for a mode the
 // decoder does not read.
