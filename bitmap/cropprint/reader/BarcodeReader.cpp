@@ -476,14 +476,17 @@ int32_t SymbologyFromName(const char* pszName)
 
 const char* SymbologyName(int32_t nCode)
 {
-    // Han Xin results carry their code from the locator; the name is the one
-    // its decoder reports.
-    if (nCode == SYMBOLOGY_HANXIN)
-        return "HXCode";
     for (const NamedCode& n : kNames)
         if (n.code == nCode && n.code != SYMBOLOGY_NOT_READ)
             return n.name;
-    return "";
+    // Codes that locators set rather than decoders name: shown, never parsed.
+    switch (nCode) {
+    case SYMBOLOGY_PDF417: return "PDF417";
+    case SYMBOLOGY_PDF417_ALT: return "PDF417_TRUNCATED";
+    case SYMBOLOGY_HANXIN: return "HXCode";   // the name its decoder reports
+    case SYMBOLOGY_MAXICODE: return "MAXICODE";
+    default: return "";
+    }
 }
 
 // ---------------------------------------------------------------------------

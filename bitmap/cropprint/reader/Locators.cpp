@@ -4,6 +4,8 @@
 #include "reader/RowScan.h"
 
 #include "hanxin/HanXinLocator.h"
+#include "maxicode/MaxiCodeLocator.h"
+#include "pdf417/Pdf417Locator.h"
 #include "qr/QrLocator.h"
 
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
@@ -14,7 +16,7 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // Han Xin: finder candidates per row, grouping after the last row.
     kHanXinScanLocator,
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
-    {&ScanConfig::pdf417, nullptr, nullptr, nullptr, 83, nullptr, 0, nullptr, 117},
+    kPdf417ScanLocator,
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
-    {&ScanConfig::maxiCode, nullptr, nullptr, nullptr, 85, nullptr, 0, nullptr, 119},
+    kMaxiCodeScanLocator,
 };
