@@ -11,6 +11,7 @@
 #include "HanXinFixtures.h"
 #include "PageReading.h"
 #include "QrFixtures.h"
+#include "StackedFixtures.h"
 #include "engine/EngineAlloc.h"
 #include "hanxin/HanXinLocator.h"
 #include "reader/BarcodeReader.h"
@@ -65,6 +66,21 @@ TEST(HanXinPage, MixedPagesAtEveryResolution)
         PageReader r({0, 1, 2, 3, 4, 5, 6, 7, 8, 13, SYMBOLOGY_QR, SYMBOLOGY_HANXIN});
         ASSERT_EQ(r.Read(page, static_cast<uint32_t>(c.dpi)), 0);
         ExpectExactly(r, placed, std::to_string(c.dpi) + " dpi, seed " + std::to_string(c.seed));
+    }
+}
+
+TEST(HanXinPage, MixedWithEverySymbology)
+{
+    // Han Xin, QR and linear symbols, then a PDF417 and a MaxiCode in the
+    // two cells left, every symbology enabled.
+    for (uint32_t seed : {1u, 2u}) {
+        std::vector<fixtures::PlacedSymbol> placed;
+        Page page = fixtures::MakeMixedHanXinPage(seed, 300, 6, 4, 6, &placed);
+        fixtures::AddStackedSymbols(page, seed, fixtures::FreeCells(page, placed), 1, true, &placed);
+        ASSERT_EQ(placed.size(), 18u);
+        PageReader r({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15});
+        ASSERT_EQ(r.Read(page, 300), 0);
+        ExpectExactly(r, placed, "seed " + std::to_string(seed));
     }
 }
 
