@@ -1,46 +1,18 @@
-// Whole pages read by ReadBarcodes in the tests, and the check that every
-// placed symbol was read once, inside its box, and nothing else.
+// The check that every placed symbol of a page read with PageReader was
+// read once, inside its box, and nothing else.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "BarcodeFixtures.h"
-#include "engine/EngineAlloc.h"
+#include "PageReader.h"
 #include "reader/BarcodeReader.h"
 
 namespace fixtures {
-
-// Reads pages with the given symbology codes enabled, up to 100 results.
-struct PageReader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    explicit PageReader(std::initializer_list<int> codes)
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        for (int c : codes)
-            options.symbologies[c] = 1;
-        options.maxResults = 100;
-    }
-    ~PageReader() { EngineFree(list.items); }
-    PageReader(const PageReader&) = delete;
-    PageReader& operator=(const PageReader&) = delete;
-
-    int Read(const Page& page, uint32_t dpi)
-    {
-        options.dpi = dpi;
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height), IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
-};
 
 // The linear symbologies' codes.
 inline constexpr std::initializer_list<int> kLinearCodes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};

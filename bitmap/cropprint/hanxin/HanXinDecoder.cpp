@@ -706,16 +706,12 @@ void DeinterleaveHanXinCodewords(const uint8_t* pBits, const HanXinBlocks& block
 
 int CorrectHanXinBlocks(const HanXinBlocks& blocks, uint8_t* pData, const uint8_t* pEc)
 {
-    uint8_t block[255];
     int32_t dataOffset = 0, ecOffset = 0;
     for (const HanXinBlockGroup& g : blocks.group) {
         for (int32_t b = 0; b < g.blocks; ++b) {
-            std::memcpy(block, pData + dataOffset, static_cast<size_t>(g.dataPerBlock));
-            std::memcpy(block + g.dataPerBlock, pEc + ecOffset, static_cast<size_t>(g.ecPerBlock));
-            const int rc = RsDecode(block, g.dataPerBlock, g.ecPerBlock, 1, RS_POLY_HANXIN);
+            const int rc = RsDecodeSplit(pData + dataOffset, pEc + ecOffset, g.dataPerBlock, g.ecPerBlock, 1, RS_POLY_HANXIN);
             if (rc != 0)
                 return rc;
-            std::memcpy(pData + dataOffset, block, static_cast<size_t>(g.dataPerBlock));
             dataOffset += g.dataPerBlock;
             ecOffset += g.ecPerBlock;
         }

@@ -501,12 +501,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
 int InitHanXinLocator(ScanContext* pContext)
 {
     HanXinLocatorState* s = static_cast<HanXinLocatorState*>(EngineCalloc(1, sizeof(HanXinLocatorState)));
-    const int32_t W = pContext->image->width > 0 ? pContext->image->width : 1;
-    if (!s || !AllocTracks(&s->tracks, W) || !AllocTracks(&s->candidates, W)) {
-        if (s) {
-            FreeTracks(&s->tracks);
-            FreeTracks(&s->candidates);
-        }
+    if (!s || !AllocTrackPair(&s->tracks, &s->candidates, pContext->image)) {
         EngineFree(s);
         RecordLocator(ERRCAT_NO_MEMORY, kStateNoMemory);
         return 1;
@@ -518,10 +513,8 @@ int InitHanXinLocator(ScanContext* pContext)
 void FreeHanXinLocator(ScanContext* pContext)
 {
     HanXinLocatorState* s = StateOf(pContext);
-    if (s) {
-        FreeTracks(&s->tracks);
-        FreeTracks(&s->candidates);
-    }
+    if (s)
+        FreeTrackPair(&s->tracks, &s->candidates);
     EngineFree(s);
     pContext->locatorState[SCAN_LOCATOR_HANXIN] = nullptr;
 }

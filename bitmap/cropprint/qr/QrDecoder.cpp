@@ -456,16 +456,12 @@ int ReadQrCodewords(QrMatrix& q, const QrBlockLayout& l, uint8_t* pData, uint8_t
 // block after block. 0, or -5 from the first block that cannot be corrected.
 int CorrectQrBlocks(const QrBlockLayout& l, uint8_t* pData, const uint8_t* pEc, int32_t* pnDataCodewords)
 {
-    uint8_t block[256];
     int32_t dataOffset = 0, ecOffset = 0;
     for (int32_t b = 0; b < BlockCount(l); ++b) {
         const QrBlockGroup& g = GroupOf(l, b);
-        std::memcpy(block, pData + dataOffset, static_cast<size_t>(g.dataPerBlock));
-        std::memcpy(block + g.dataPerBlock, pEc + ecOffset, static_cast<size_t>(g.ecPerBlock));
-        const int rc = RsDecode(block, g.dataPerBlock, g.ecPerBlock, 0, RS_POLY_QR);
+        const int rc = RsDecodeSplit(pData + dataOffset, pEc + ecOffset, g.dataPerBlock, g.ecPerBlock, 0, RS_POLY_QR);
         if (rc != 0)
             return rc;
-        std::memcpy(pData + dataOffset, block, static_cast<size_t>(g.dataPerBlock));
         dataOffset += g.dataPerBlock;
         ecOffset += g.ecPerBlock;
     }
