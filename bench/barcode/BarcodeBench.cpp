@@ -1,9 +1,9 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, with and without QR Code or Data Matrix
-// enabled, A4 pages mixing QR symbols (modules of 3 to 6 pixels), Data
-// Matrix symbols, or PDF417 symbols and a MaxiCode with linear ones, and
-// pages with every symbology the engine reads; counts what was read, missed
-// and reported without being there.
+// symbology in all quarter turns, with and without QR Code, Data Matrix or
+// Han Xin Code enabled, A4 pages mixing QR symbols (modules of 3 to 6
+// pixels), Data Matrix symbols, PDF417 symbols and a MaxiCode, or Han Xin
+// symbols with QR ones, with linear ones, and pages with every symbology the
+// engine reads; counts what was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -11,6 +11,7 @@
 
 #include "reader/BarcodeReader.h"
 #include "BarcodeFixtures.h"
+#include "HanXinFixtures.h"
 #include "MatrixFixtures.h"
 #include "PageReader.h"
 #include "QrFixtures.h"
@@ -67,6 +68,21 @@ const std::vector<BenchPage>& DataMatrixPages()
     return pages;
 }
 
+// Six Han Xin symbols, four QR symbols and six linear symbols a page.
+const std::vector<BenchPage>& HanXinPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedHanXinPage(seed, 300, 6, 4, 6, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
 struct Tally {
     int read = 0;
     int missed = 0;
@@ -116,6 +132,7 @@ void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list
 const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
 const std::initializer_list<int> kLinearQr = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
 const std::initializer_list<int> kLinearDataMatrix = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 13};
+const std::initializer_list<int> kLinearQrHanXin = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
 
 // Linear pages, linear symbologies enabled.
 void BM_ReadA4Page(benchmark::State& state)
@@ -179,8 +196,9 @@ void BM_ReadA4StackedPage(benchmark::State& state)
     }
 }
 
-// Six linear symbols, four QR symbols, three PDF417 symbols, a MaxiCode and
-// four Data Matrix symbols: every symbology the engine reads, all enabled.
+// Five linear symbols, four QR symbols, two Han Xin symbols, three PDF417
+// symbols, a MaxiCode and three Data Matrix symbols: every symbology the
+// engine reads, all enabled.
 void BM_ReadA4EverySymbologyPage(benchmark::State& state)
 {
     static std::vector<BenchPage> pages = [] {
@@ -192,7 +210,20 @@ void BM_ReadA4EverySymbologyPage(benchmark::State& state)
         }
         return v;
     }();
-    ReadPage(state, pages[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15});
+    ReadPage(state, pages[static_cast<size_t>(state.range(0))],
+             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+}
+
+// The same linear pages with QR Code and Han Xin Code enabled as well.
+void BM_ReadA4PageHanXinEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
+}
+
+// Pages mixing Han Xin, QR and linear symbols, all enabled.
+void BM_ReadA4HanXinMixedPage(benchmark::State& state)
+{
+    ReadPage(state, HanXinPages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
 }
 
 }  // namespace
@@ -204,5 +235,8 @@ BENCHMARK(BM_ReadA4PageDataMatrixOn)->DenseRange(0, 7)->Unit(benchmark::kMillise
 BENCHMARK(BM_ReadA4DataMatrixMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageHanXinEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4HanXinMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

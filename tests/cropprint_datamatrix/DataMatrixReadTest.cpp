@@ -16,6 +16,7 @@
 #include "BarcodeFixtures.h"
 #include "MatrixFixtures.h"
 #include "PageReader.h"
+#include "PageReading.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "datamatrix/DataMatrixLocator.h"
 #include "engine/EngineAlloc.h"
@@ -33,7 +34,7 @@ struct Reader : fixtures::PageReader {
     explicit Reader(bool bLinear = false) : fixtures::PageReader({SYMBOLOGY_DATAMATRIX})
     {
         if (bLinear)
-            for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+            for (int c : fixtures::kLinearCodes)
                 options.symbologies[c] = 1;
     }
 };
@@ -223,19 +224,6 @@ TEST(DataMatrixRead, FourthCornerOutsideThePageIsSkippedNotFatal)
 
 // ---------------------------------------------------------------------------
 
-void ExpectEveryPlacedSymbolOnce(const Reader& r, const std::vector<fixtures::PlacedSymbol>& placed,
-                                 const char* what)
-{
-    EXPECT_EQ(r.list.count, static_cast<int>(placed.size())) << what;
-    for (const auto& p : placed) {
-        int hits = 0;
-        for (int i = 0; i < r.list.count; ++i)
-            if (p.name == SymbologyName(r[i].symbology) && p.text == r[i].text && BoxHolds(r[i], p.cx, p.cy))
-                ++hits;
-        EXPECT_EQ(hits, 1) << what << ": " << p.name << " " << p.text << " at " << p.cx << "," << p.cy;
-    }
-}
-
 TEST(DataMatrixRead, A4PagesMixedWithLinearSymbolsAreReadCompletely)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {
@@ -244,7 +232,7 @@ TEST(DataMatrixRead, A4PagesMixedWithLinearSymbolsAreReadCompletely)
         ASSERT_EQ(placed.size(), 18u);
         Reader r(true);
         ASSERT_EQ(r.Read(page), 0);
-        ExpectEveryPlacedSymbolOnce(r, placed, ("seed " + std::to_string(seed)).c_str());
+        fixtures::ExpectExactly(r, placed, "seed " + std::to_string(seed));
     }
 }
 
@@ -266,7 +254,7 @@ TEST(DataMatrixRead, MixedPageInEveryQuarterTurn)
         }
         Reader r(true);
         ASSERT_EQ(r.Read(turned), 0);
-        ExpectEveryPlacedSymbolOnce(r, moved, ("turn " + std::to_string(turn)).c_str());
+        fixtures::ExpectExactly(r, moved, "turn " + std::to_string(turn));
     }
 }
 

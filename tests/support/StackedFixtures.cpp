@@ -1,5 +1,6 @@
 #include "StackedFixtures.h"
 
+#include "HanXinFixtures.h"
 #include "QrFixtures.h"
 
 #include <zint.h>
@@ -52,8 +53,8 @@ namespace {
 
 const int kCols = 3, kRows = 6;
 
-// Draws PDF417 symbols and a MaxiCode into the given cells of the page's
-// 3 x 6 grid, in order.
+}  // namespace
+
 void AddStackedSymbols(Page& page, uint32_t seed, const std::vector<int>& cells, int pdf417, bool bMaxiCode,
                        std::vector<PlacedSymbol>* placed)
 {
@@ -90,7 +91,18 @@ void AddStackedSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
     }
 }
 
-}  // namespace
+std::vector<int> FreeCells(const Page& page, const std::vector<PlacedSymbol>& placed)
+{
+    const double cellW = static_cast<double>(page.width) / kCols, cellH = static_cast<double>(page.height) / kRows;
+    std::vector<bool> used(kCols * kRows, false);
+    for (const auto& p : placed)
+        used[static_cast<size_t>(static_cast<int>(p.cy / cellH) * kCols + static_cast<int>(p.cx / cellW))] = true;
+    std::vector<int> cells;
+    for (int c = 0; c < kCols * kRows; ++c)
+        if (!used[static_cast<size_t>(c)])
+            cells.push_back(c);
+    return cells;
+}
 
 Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode, std::vector<PlacedSymbol>* placed)
 {
@@ -104,23 +116,15 @@ Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode,
 
 Page MakeEverySymbologyPage(uint32_t seed, std::vector<PlacedSymbol>* placed)
 {
-    Page page = MakeMixedQrPage(seed, 300, 4, 6, placed);
-    // The cells the QR and linear symbols left free.
-    const double cellW = static_cast<double>(page.width) / kCols, cellH = static_cast<double>(page.height) / kRows;
-    std::vector<bool> used(kCols * kRows, false);
-    for (const auto& p : *placed)
-        used[static_cast<size_t>(static_cast<int>(p.cy / cellH) * kCols + static_cast<int>(p.cx / cellW))] = true;
-    std::vector<int> cells;
-    for (int c = 0; c < kCols * kRows; ++c)
-        if (!used[static_cast<size_t>(c)])
-            cells.push_back(c);
-    // Three PDF417 symbols and the MaxiCode, then Data Matrix symbols of four
-    // sizes and encodations.
+    Page page = MakeMixedHanXinPage(seed, 300, 2, 4, 5, placed);
+    // Three PDF417 symbols and the MaxiCode, then Data Matrix symbols of three
+    // sizes and encodations, in the cells the others left free.
+    const std::vector<int> cells = FreeCells(page, *placed);
     const size_t nStacked = std::min<size_t>(4, cells.size());
     AddStackedSymbols(page, seed, std::vector<int>(cells.begin(), cells.begin() + nStacked), 3, true, placed);
     const auto& dm = DataMatrixCatalogue();
-    AddMatrixSymbols(page, seed, std::vector<int>(cells.begin() + nStacked, cells.end()),
-                     {dm[0], dm[3], dm[4], dm[5]}, placed);
+    AddMatrixSymbols(page, seed, std::vector<int>(cells.begin() + nStacked, cells.end()), {dm[0], dm[3], dm[5]},
+                     placed);
     return page;
 }
 
