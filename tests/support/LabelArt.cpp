@@ -173,6 +173,7 @@ DrawnLabel DrawShippingLabel(Page& page, const ShippingLabel& label, int32_t x, 
     code128.zintSymbology = BARCODE_CODE128;
     code128.data = label.tracking;
     code128.moduleWidth = label.module;
+    code128.antiAliased = label.antiAliased;
     code128.height = 240;
     DrawSymbol(page, code128, x + width / 2.0, rule3 + 230);
     out.linearTexts.push_back(label.tracking);
@@ -218,13 +219,18 @@ ShippingLabel SampleShippingLabel(int n, LabelSymbol symbol)
     return label;
 }
 
-Page MakeShippingPage(int count, std::vector<DrawnLabel>* labels, LabelSymbol symbol, int32_t rows)
+Page MakeShippingPage(int count, std::vector<DrawnLabel>* labels, LabelSymbol symbol, int32_t rows,
+                      const ShippingLabel* style)
 {
     Page page(2480, rows);
     const int32_t width = 1150, height = 1700;
     for (int i = 0; i < count; ++i) {
-        const DrawnLabel drawn =
-            DrawShippingLabel(page, SampleShippingLabel(i, symbol), 40 + i * (width + 100), 60, width, height);
+        ShippingLabel label = SampleShippingLabel(i, symbol);
+        if (style) {
+            label.module = style->module;
+            label.antiAliased = style->antiAliased;
+        }
+        const DrawnLabel drawn = DrawShippingLabel(page, label, 40 + i * (width + 100), 60, width, height);
         if (labels)
             labels->push_back(drawn);
     }

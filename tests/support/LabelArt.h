@@ -32,7 +32,8 @@ struct ShippingLabel {
     std::string tracking;      // Code 128 data, also printed as the tracking line
     std::string symbolData;    // data of the two-dimensional symbol
     LabelSymbol symbol = LabelSymbol::MaxiCode;
-    int32_t module = 4;        // Code 128 module width in pixels
+    double module = 4.0;       // Code 128 module width in pixels
+    bool antiAliased = false;  // Code 128 edges mixed by area coverage
 };
 
 // What a drawn label holds: the texts its barcodes read as (linear codes
@@ -51,9 +52,10 @@ DrawnLabel DrawShippingLabel(Page& page, const ShippingLabel& label, int32_t x, 
 ShippingLabel SampleShippingLabel(int n, LabelSymbol symbol = LabelSymbol::MaxiCode);
 
 // An A4 page at 300 dpi (2480 wide, `rows` high) holding `count` (1 or 2)
-// sample shipping labels side by side, each 1150 x 1700 pixels.
+// sample shipping labels side by side, each 1150 x 1700 pixels, their
+// Code 128 drawn as `style` says (its texts and symbol are replaced).
 Page MakeShippingPage(int count, std::vector<DrawnLabel>* labels, LabelSymbol symbol = LabelSymbol::MaxiCode,
-                      int32_t rows = 3300);
+                      int32_t rows = 3300, const ShippingLabel* style = nullptr);
 
 // A small product label: a border, two text lines and a Code 128 of `data`
 // under them, module width `module`.
