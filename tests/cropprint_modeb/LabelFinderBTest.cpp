@@ -341,3 +341,32 @@ TEST(DetectLabelImages, PagesThatCannotBeSplitAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DetectLabelImages, AFailedAllocationLeavesNoLabelAndNoBuffer)
+{
+    // A small page of one product label fitted to a narrower label; the Nth
+    // allocation fails for each N until the page gets through (buffers are
+    // checked by the sanitizer).
+    fixtures::Page drawn(700, 400);
+    fixtures::DrawProductLabel(drawn, "PART", "P1", 20, 20, 660, 300, 3);
+    Grey page(drawn);
+    int failures = 0;
+    for (int n = 1; n < 400; ++n) {
+        ImageInfo info = page.Info();
+        CropDetector detector;
+        std::vector<LabelImage> labels;
+        EngineAlloc_FailAfter(n);
+        const int rc = detector.DetectLabelImages(&info, 300, &labels, 0);
+        EngineAlloc_FailAfter(0);
+        if (rc == DETECT_OK && labels.size() == 1) break;
+        ++failures;
+        EXPECT_NE(rc, DETECT_OK) << "allocation " << n << " failed unnoticed";
+        EXPECT_TRUE(labels.empty());
+    }
+    EXPECT_GT(failures, 10);
+    EXPECT_LT(failures, 399);
+}
+
+}  // namespace

@@ -262,3 +262,37 @@ TEST(FitRegionWithoutBarcodes, WideRegionsAreTurnedThenResampled)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FitRegionWithBarcodes, EveryFailedAllocationReleasesWhatWasMade)
+{
+    // Two symbols, one shrunk and one pasted as it is, so that every part
+    // and every scaled part is made; the Nth allocation fails for each N
+    // until the fitting gets through.
+    Grey region(1200, 700);
+    for (uint32_t x = 400; x < 760; x += 12) region.Fill(x, 150, 6, 100);
+    region.Fill(370, 150, 10, 100);
+    region.Fill(790, 150, 10, 100);
+    region.Fill(560, 450, 80, 80);
+    int failures = 0;
+    for (int n = 1; n < 200; ++n) {
+        ImageInfo info = region.Info();
+        Barcodes codes(2);
+        codes.Add(SYMBOLOGY_CODE39, {400, 150, 360, 100}, 0.0, 6.0);
+        codes.Add(SYMBOLOGY_DATAMATRIX, {560, 450, 80, 80}, 0.0, 8.0);
+        OwnedImage fitted;
+        EngineAlloc_FailAfter(n);
+        const int rc = FitRegionWithBarcodes(&info, &fitted.image, &codes.list, 600, 0);
+        EngineAlloc_FailAfter(0);
+        if (rc == DETECT_OK) break;
+        ++failures;
+        // Out of memory, or a library step that could not get its buffers.
+        EXPECT_TRUE(rc == DETECT_NO_MEMORY || rc == DETECT_INVALID_ARGUMENT || rc == DETECT_STEP_FAILED)
+            << "allocation " << n << ": " << rc;
+        EXPECT_EQ(fitted.image.pixels, nullptr);
+    }
+    EXPECT_GT(failures, 10);
+}
+
+}  // namespace
