@@ -366,8 +366,10 @@ BYTE CropPrint::DieCutLabelPrint(SURFOBJ* psoPage, CropPrintSettings* pSettings,
 }
 
 // The labels of mode B on the page, each exactly W dots wide; only labels
-// that carry barcodes are kept. The detector owns their pixels.
-static BYTE DetectShippingLabels(CropDetector& detector, SURFOBJ* psoPage, PDEVOBJ pdevobj, LONG W,
+// that carry barcodes are kept, and the page is counted when some are. The
+// detector owns their pixels. CROP_SUCCESSED when they may be printed.
+static BYTE DetectShippingLabels(CropPrint& driver, CropDetector& detector, SURFOBJ* psoPage,
+                                 CropPrintSettings* pSettings, PDEVOBJ pdevobj, LONG W,
                                  std::vector<LabelImage>* pLabels)
 {
     if (psoPage == nullptr || psoPage->pvScan0 == nullptr || psoPage->lDelta <= 0 || W <= 0)
@@ -394,7 +396,11 @@ static BYTE DetectShippingLabels(CropDetector& detector, SURFOBJ* psoPage, PDEVO
         if (l.pixels == nullptr || l.width != static_cast<uint32_t>(W) || l.bytesPerPixel != 1 ||
             l.stride != static_cast<uint32_t>(RowStride8(W)))
             return CROP_NOTHING_DETECTED;
-    return labels.empty() ? CROP_NOTHING_DETECTED : CROP_SUCCESSED;
+    if (labels.empty()) return CROP_NOTHING_DETECTED;
+
+    pSettings->oemDevmode.dwCropPageCount += 1;
+    if (driver.IsAntiAliasingBarcodeRejected(labels, pSettings->pModelNameBlock)) return CROP_MEDIA_TOO_NARROW;
+    return CROP_SUCCESSED;
 }
 
 static void CopyLabelToSurface(SURFOBJ* psoLabel, const LabelImage& label)
@@ -411,10 +417,8 @@ BYTE CropPrint::DCLLFRPrintForShippingLabel(SURFOBJ* psoPage, CropPrintSettings*
     CropDetector detector;
     const LONG W = GetPrintableLabelWidth(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
     std::vector<LabelImage> labels;
-    const BYTE byFound = DetectShippingLabels(detector, psoPage, pdevobj, W, &labels);
+    const BYTE byFound = DetectShippingLabels(*this, detector, psoPage, pSettings, pdevobj, W, &labels);
     if (byFound != CROP_SUCCESSED) return byFound;
-    pSettings->oemDevmode.dwCropPageCount += 1;
-    if (IsAntiAliasingBarcodeRejected(labels, pSettings->pModelNameBlock)) return CROP_MEDIA_TOO_NARROW;
 
     const UINT cLabels = static_cast<UINT>(labels.size());
     for (UINT i = 0; i < cLabels; ++i) {
@@ -435,10 +439,8 @@ BYTE CropPrint::DieCutLabelPrintForShippingLabel(SURFOBJ* psoPage, CropPrintSett
     const LONG W = GetPrintableLabelWidth(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
     const LONG L = GetPrintableLabelLength(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
     std::vector<LabelImage> labels;
-    const BYTE byFound = DetectShippingLabels(detector, psoPage, pdevobj, W, &labels);
+    const BYTE byFound = DetectShippingLabels(*this, detector, psoPage, pSettings, pdevobj, W, &labels);
     if (byFound != CROP_SUCCESSED) return byFound;
-    pSettings->oemDevmode.dwCropPageCount += 1;
-    if (IsAntiAliasingBarcodeRejected(labels, pSettings->pModelNameBlock)) return CROP_MEDIA_TOO_NARROW;
     for (const LabelImage& l : labels)
         if (static_cast<long long>(l.width) > W || static_cast<long long>(l.height) > L) return CROP_BARCODE_TOO_LARGE;
 

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CropLabelOut.h"
-#include "CropPrint.h"
-#include "JobFixture.h"
+#include "CropJobFixture.h"
 #include "LabelCheck.h"
-#include "Messages.h"
 #include "SheetFixture.h"
 
 namespace {
@@ -41,13 +38,6 @@ GreyImage ToPage(const sheet::Sheet& s, int dpi)
                      [&](LONG x, LONG y) { return s.page.bits[static_cast<size_t>(y) * s.page.stride + x]; });
 }
 
-std::u16string ConsoleText(int index)
-{
-    WCHAR title[300] = {}, text[300] = {};
-    EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
-    return text;
-}
-
 // The "driver_" files of the temporary folder (the name keeps the first
 // three characters of the prefix).
 std::vector<std::string> HeldLabelFiles()
@@ -63,37 +53,8 @@ std::vector<std::string> HeldLabelFiles()
     return files;
 }
 
-// A machine with the resource library, so that the user messages have texts.
-class CropJob : public testing::Test {
+class CropJob : public CropJobTest {
 protected:
-    void SetUp() override
-    {
-        WCHAR dir[MAX_PATH] = {};
-        DWORD cb = 0;
-        ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &cb));
-        std::u16string folder = std::u16string(dir) + u"\\3";
-        for (size_t pos = folder.find(u'\\', 3);; pos = folder.find(u'\\', pos + 1)) {
-            CreateDirectoryW((pos == std::u16string::npos ? folder : folder.substr(0, pos)).c_str(), nullptr);
-            if (pos == std::u16string::npos) break;
-        }
-        const std::string src = KW_RESOURCE_LIBRARY;
-        ASSERT_TRUE(CopyFileW(std::u16string(src.begin(), src.end()).c_str(), (folder + u"\\KWMD37Ar.so").c_str(),
-                              FALSE));
-        m_hResources = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
-        ASSERT_NE(m_hResources, nullptr);
-        g_hResourceModule = m_hResources;
-        PlatTest_ClearConsoleMessages();
-        ResetHeldLabel();
-        g_nPageCount = 0;
-        g_nPageCount_Crop = 0;
-    }
-    void TearDown() override
-    {
-        g_hResourceModule = nullptr;
-        if (m_hResources) FreeLibrary(m_hResources);
-        ResetHeldLabel();
-    }
-
     // A crop-print job on the A4 sheet form.
     void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
     {
@@ -105,7 +66,6 @@ protected:
     }
 
     TestMachine m_machine{"cropjob"};
-    HMODULE m_hResources = nullptr;
 };
 
 TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BarcodeFixtures.h"
+#include "EngineTexts.h"
 #include "engine/EngineAlloc.h"
 #include "finder/CropDetector.h"
 #include "reader/BarcodeReader.h"
@@ -65,26 +66,11 @@ struct OwnedImage {
     uint8_t At(uint32_t x, uint32_t y) const { return image.pixels[static_cast<size_t>(y) * image.stride + x]; }
 };
 
-// The texts of every barcode the engine reads in an image (padded with white).
+// The texts of every barcode the engine reads in an image, 2D symbols included.
 inline std::vector<std::string> ReadTexts(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t stride)
 {
-    const uint32_t pad = 40;
-    Grey padded(width + 2 * pad, height + 2 * pad);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) padded.At(x + pad, y + pad) = pixels[static_cast<size_t>(y) * stride + x];
-    CropDetector detector;
-    DetectOptions options{};
-    options.roi = ImageRect{0, 0, static_cast<int32_t>(padded.width), static_cast<int32_t>(padded.height)};
-    for (int code = 0; code <= SYMBOLOGY_MAXICODE; ++code) options.symbologies[code] = code == SYMBOLOGY_HANXIN ? 0 : 1;
-    options.dpi = 300;
-    options.maxResults = 100;
-    BarcodeResultList results{0, nullptr};
-    ImageInfo info = padded.Info();
-    std::vector<std::string> texts;
-    if (detector.DetectBarcodes(&info, &options, &results) == 0)
-        for (int i = 0; i < results.count; ++i) texts.push_back(results.items[i].text);
-    EngineFree(results.items);
-    return texts;
+    return fixtures::ReadEngineTexts(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                     static_cast<int32_t>(stride), true);
 }
 
 }  // namespace modeb

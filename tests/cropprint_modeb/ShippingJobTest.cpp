@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CropLabelOut.h"
-#include "CropPrint.h"
-#include "JobFixture.h"
+#include "CropJobFixture.h"
 #include "LabelArt.h"
 #include "LabelCheck.h"
-#include "Messages.h"
 #include "ModeBFixture.h"
 
 namespace {
@@ -62,44 +59,13 @@ GreyImage ToJobPage(const fixtures::Page& page)
                      [&](LONG x, LONG y) { return page.pixels[static_cast<size_t>(y) * page.width + x]; });
 }
 
-std::u16string ConsoleText(int index)
-{
-    WCHAR title[300] = {}, text[300] = {};
-    EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
-    return text;
-}
-
-// A 300-dpi job on a machine with the resource library, so that the user
-// messages have texts.
-class ShippingJob : public testing::Test {
+// A 300-dpi job of crop print mode B.
+class ShippingJob : public CropJobTest {
 protected:
     void SetUp() override
     {
-        WCHAR dir[MAX_PATH] = {};
-        DWORD cb = 0;
-        ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &cb));
-        std::u16string folder = std::u16string(dir) + u"\\3";
-        for (size_t pos = folder.find(u'\\', 3);; pos = folder.find(u'\\', pos + 1)) {
-            CreateDirectoryW((pos == std::u16string::npos ? folder : folder.substr(0, pos)).c_str(), nullptr);
-            if (pos == std::u16string::npos) break;
-        }
-        const std::string src = KW_RESOURCE_LIBRARY;
-        ASSERT_TRUE(CopyFileW(std::u16string(src.begin(), src.end()).c_str(), (folder + u"\\KWMD37Ar.so").c_str(),
-                              FALSE));
-        m_hResources = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
-        ASSERT_NE(m_hResources, nullptr);
-        g_hResourceModule = m_hResources;
-        PlatTest_ClearConsoleMessages();
-        ResetHeldLabel();
-        g_nPageCount = 0;
-        g_nPageCount_Crop = 0;
+        CropJobTest::SetUp();
         m_machine.AddBuiltInForm(u"4X6");
-    }
-    void TearDown() override
-    {
-        g_hResourceModule = nullptr;
-        if (m_hResources) FreeLibrary(m_hResources);
-        ResetHeldLabel();
     }
 
     // A crop-print job in mode B on the A4 form at 300 dpi.
@@ -129,7 +95,6 @@ protected:
     }
 
     TestMachine m_machine{"shippingjob"};
-    HMODULE m_hResources = nullptr;
 };
 
 TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)
