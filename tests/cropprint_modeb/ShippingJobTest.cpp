@@ -66,6 +66,7 @@ protected:
     {
         CropJobTest::SetUp();
         m_machine.AddBuiltInForm(u"4X6");
+        m_machine.AddBuiltInForm(u"4X4");
     }
 
     // A crop-print job in mode B on the A4 form at 300 dpi.
@@ -190,7 +191,8 @@ TEST_F(ShippingJob, PagesThatCannotBeCroppedTellTheUser)
 {
     // Anti-aliased barcodes that must be shrunk: refused unless the model
     // accepts them. A medium too narrow for the modules: cannot fit. Six
-    // labels: nothing usable, told at the end of the job.
+    // labels: nothing usable, told at the end of the job. Labels 1700 rows
+    // long on a die-cut medium 1200 rows long: too large.
     m_machine.AddMedium(u"W65", 2, 650, 1000);
     m_machine.AddMedium(u"W50", 2, 500, 1000);
     fixtures::ShippingLabel greyEdges;
@@ -217,6 +219,8 @@ TEST_F(ShippingJob, PagesThatCannotBeCroppedTellTheUser)
         {"cannot fit", u"W50", fixtures::MakeShippingPage(2, nullptr), false, CROP_IMAGE_SIZE_ERROR, 0,
          u"Cannot crop print. Check the size of the image on page 1.Page 1 and later of print job was cancelled. "},
         {"six regions", u"4X6", six, false, CROP_NOTHING_DETECTED, 0, u"No barcodes were detected in the document."},
+        {"longer than the die-cut label", u"4X4", fixtures::MakeShippingPage(2, nullptr), false, CROP_BARCODE_TOO_LARGE,
+         0, u"A barcode larger than the paper size was detected on page 1."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
