@@ -50,8 +50,8 @@ int OrientToBarcodes(const ImageInfo* image, ImageInfo* turned, BarcodeResultLis
                      int undecidedRule);
 
 // The blank runs of a projection: inner runs of at least `leastLength`
-// entries, and runs at either end of any length. `gaps->counts` is not
-// used; `gaps` receives an EngineAlloc array the caller releases.
+// entries, and runs at either end of any length. `*gaps` receives an
+// EngineAlloc array (room for `length` gaps) the caller releases.
 int FindBlankGaps(const uint32_t* projection, int32_t length, int32_t leastLength,
                   BlankGap** gaps, int32_t* gapCount);
 
