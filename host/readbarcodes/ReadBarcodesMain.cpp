@@ -1,6 +1,6 @@
-// kw-readbarcodes: reads every linear barcode of a page image (PGM or PBM)
-// and prints one line per symbol: symbology name, text and box, then the
-// time the reading took.
+// kw-readbarcodes: reads every barcode of a page image (PGM or PBM) that the
+// engine reads (linear symbols and QR Code) and prints one line per symbol:
+// symbology name, text and box, then the time the reading took.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +101,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: kw-readbarcodes [--dpi N] [--mode 0|1|2] [--extra 0..3] FILE\n"
-                 "  reads the linear barcodes of a PGM (P5) or PBM (P4) page\n");
+                 "  reads the barcodes of a PGM (P5) or PBM (P4) page: Code 39, Interleaved 2 of 5,\n"
+                 "  Code 128, GS1-128, Codabar, UPC-A, UPC-E, EAN-8, EAN-13, Code 93 and QR Code\n");
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ int main(int argc, char** argv)
     DetectOptions options;
     std::memset(&options, 0, sizeof(options));
     options.roi = {0, 0, static_cast<int32_t>(page.width), static_cast<int32_t>(page.height)};
-    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13})
         options.symbologies[c] = 1;
     options.dpi = dpi;
     options.scanMode = static_cast<uint8_t>(mode);
