@@ -104,14 +104,22 @@ TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)
         const char* name;
         int labels;
         int quarterTurns;
-    } cases[] = {{"two labels", 2, 0}, {"one label", 1, 0}, {"two labels, page turned", 2, 1}};
+        fixtures::LabelSymbol symbol;
+    } cases[] = {{"two labels", 2, 0, fixtures::LabelSymbol::MaxiCode},
+                 {"one label", 1, 0, fixtures::LabelSymbol::MaxiCode},
+                 {"two labels, page turned", 2, 1, fixtures::LabelSymbol::MaxiCode},
+                 {"two labels with QR Code", 2, 0, fixtures::LabelSymbol::QrCode},
+                 {"two labels with QR Code, page turned", 2, 1, fixtures::LabelSymbol::QrCode}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHeldLabel();
         g_nPageCount_Crop = 0;
         std::vector<fixtures::DrawnLabel> drawn;
-        const fixtures::Page upright = fixtures::MakeShippingPage(c.labels, &drawn);
+        const fixtures::Page upright = fixtures::MakeShippingPage(c.labels, &drawn, c.symbol);
         const std::vector<std::vector<std::string>> expected = PageTexts(upright, drawn);
+        if (c.symbol == fixtures::LabelSymbol::QrCode) {
+            for (const std::vector<std::string>& texts : expected) EXPECT_EQ(texts.size(), 2u) << "the QR Code reads";
+        }
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, u"4X6");
         // A turned page: the labels turned clockwise on an upright A4 page.
@@ -170,21 +178,30 @@ TEST_F(ShippingJob, LabelsOfTwoPagesOnContinuousMediaKeepTheirOwnLength)
 TEST_F(ShippingJob, LabelsWiderThanTheMediumAreShrunkByWholeModules)
 {
     // 65 mm (767 dots): the labels shrink to two thirds, their Code 128
-    // from 4 to 3 pixels a module, and still read.
+    // from 4 to 3 pixels a module, and still read; so does a QR Code, pasted
+    // whole into its scaled quiet zone.
     m_machine.AddMedium(u"W65", 2, 650, 1000);
-    std::vector<fixtures::DrawnLabel> drawn;
-    const fixtures::Page page = fixtures::MakeShippingPage(2, &drawn);
-    const std::vector<std::vector<std::string>> expected = PageTexts(page, drawn);
-    InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
-    Prepare(job, u"W65");
-    ASSERT_EQ(job.Page(ToJobPage(page)), S_OK);
-    job.End();
+    for (fixtures::LabelSymbol symbol : {fixtures::LabelSymbol::MaxiCode, fixtures::LabelSymbol::QrCode}) {
+        SCOPED_TRACE(static_cast<int>(symbol));
+        ResetHeldLabel();
+        g_nPageCount_Crop = 0;
+        std::vector<fixtures::DrawnLabel> drawn;
+        const fixtures::Page page = fixtures::MakeShippingPage(2, &drawn, symbol);
+        const std::vector<std::vector<std::string>> expected = PageTexts(page, drawn);
+        if (symbol == fixtures::LabelSymbol::QrCode) {
+            for (const std::vector<std::string>& texts : expected) EXPECT_EQ(texts.size(), 2u) << "the QR Code reads";
+        }
+        InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+        Prepare(job, u"W65");
+        ASSERT_EQ(job.Page(ToJobPage(page)), S_OK);
+        job.End();
 
-    const std::vector<kwprinter::PrintRun> runs = ReadBack(job.spool.bytes);
-    ASSERT_EQ(runs.size(), 2u);
-    for (const kwprinter::PrintRun& run : runs) EXPECT_EQ(run.stride, (767u + 31) / 32 * 4);
-    EXPECT_EQ(PrintedTexts(runs), expected);
-    EXPECT_EQ(job.oem.byCropStatus, CROP_SUCCESSED);
+        const std::vector<kwprinter::PrintRun> runs = ReadBack(job.spool.bytes);
+        ASSERT_EQ(runs.size(), 2u);
+        for (const kwprinter::PrintRun& run : runs) EXPECT_EQ(run.stride, (767u + 31) / 32 * 4);
+        EXPECT_EQ(PrintedTexts(runs), expected);
+        EXPECT_EQ(job.oem.byCropStatus, CROP_SUCCESSED);
+    }
 }
 
 TEST_F(ShippingJob, PagesThatCannotBeCroppedTellTheUser)
