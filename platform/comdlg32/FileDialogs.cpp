@@ -36,7 +36,7 @@ std::optional<std::u16string> NextAnswer(std::deque<std::optional<std::u16string
 void Copy(WCHAR* dst, size_t cch, std::u16string_view s)
 {
     size_t n = std::min(s.size(), cch - 1);
-    memcpy(dst, s.data(), n * sizeof(char16_t));
+    if (n) memcpy(dst, s.data(), n * sizeof(char16_t));
     dst[n] = 0;
 }
 

@@ -465,9 +465,16 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags)
         SetMissingError(src);
         return FALSE;
     }
-    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING) && lstat(dst.c_str(), &st) == 0) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return FALSE;
+    if (lstat(dst.c_str(), &st) == 0) {
+        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        // A read-only file is not replaced.
+        if (!S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
     }
     if (rename(src.c_str(), dst.c_str()) != 0) {
         if (errno == ENOENT) SetMissingError(dst);
