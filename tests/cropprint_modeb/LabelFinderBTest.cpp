@@ -285,19 +285,15 @@ TEST(AssignBarcodesToRegions, CentresStrictlyInsideAreClippedToTheRegion)
 // ---------------------------------------------------------------------------
 // Whole pages through the detector.
 
-std::vector<std::string> Sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 TEST(DetectLabelImages, ShippingLabelsComeOutAtTheLabelWidthAndReadAsOnThePage)
 {
     for (int quarterTurns : {0, 1}) {
         SCOPED_TRACE(quarterTurns);
         std::vector<fixtures::DrawnLabel> drawn;
-        Grey page(fixtures::TurnPage(fixtures::MakeShippingPage(2, &drawn, fixtures::LabelSymbol::MaxiCode),
-                                     quarterTurns));
+        const fixtures::Page upright = fixtures::MakeShippingPage(2, &drawn, fixtures::LabelSymbol::MaxiCode);
+        const std::vector<std::string> expected[2] = {modeb::LabelTexts(upright, drawn[0]),
+                                                      modeb::LabelTexts(upright, drawn[1])};
+        Grey page(fixtures::TurnPage(upright, quarterTurns));
         ImageInfo info = page.Info();
         CropDetector detector;
         std::vector<LabelImage> labels;
@@ -309,8 +305,7 @@ TEST(DetectLabelImages, ShippingLabelsComeOutAtTheLabelWidthAndReadAsOnThePage)
             EXPECT_EQ(l.stride, 1200u);
             EXPECT_EQ(l.rescaled, 0u);
             EXPECT_FALSE(l.vstBarLocationList.empty());
-            EXPECT_EQ(Sorted(modeb::ReadTexts(l.pixels, l.width, l.height, l.stride)),
-                      Sorted(drawn[i].linearTexts))
+            EXPECT_EQ(modeb::Sorted(modeb::ReadTexts(l.pixels, l.width, l.height, l.stride)), expected[i])
                 << "label " << i;
         }
     }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "BarcodeFixtures.h"
 #include "EngineTexts.h"
+#include "LabelArt.h"
 #include "engine/EngineAlloc.h"
 #include "finder/CropDetector.h"
 #include "reader/BarcodeReader.h"
@@ -71,6 +74,24 @@ inline std::vector<std::string> ReadTexts(const uint8_t* pixels, uint32_t width,
 {
     return fixtures::ReadEngineTexts(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height),
                                      static_cast<int32_t>(stride), true);
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// What the engine reads on one drawn label of the page, sorted; the label's
+// own Code 128 is among it.
+inline std::vector<std::string> LabelTexts(const fixtures::Page& page, const fixtures::DrawnLabel& label)
+{
+    const uint8_t* corner = &page.pixels[static_cast<size_t>(label.y) * page.width + label.x];
+    std::vector<std::string> texts = Sorted(ReadTexts(corner, static_cast<uint32_t>(label.width),
+                                                      static_cast<uint32_t>(label.height),
+                                                      static_cast<uint32_t>(page.width)));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label.linearTexts[0]), texts.end());
+    return texts;
 }
 
 }  // namespace modeb

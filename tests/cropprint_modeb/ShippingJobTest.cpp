@@ -11,45 +11,19 @@
 #include "LabelArt.h"
 #include "LabelCheck.h"
 #include "ModeBFixture.h"
+#include "PrintedTexts.h"
 
 namespace {
 
 // Bytes per printed row of a label 1199 dots wide (rows of whole 32-bit words).
 constexpr uint32_t kStride1199 = (1199 + 31) / 32 * 4;
 
-std::vector<std::string> Sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-// What the engine reads on each printed label.
-std::vector<std::vector<std::string>> PrintedTexts(const std::vector<kwprinter::PrintRun>& runs)
-{
-    std::vector<std::vector<std::string>> out;
-    for (const kwprinter::PrintRun& run : runs) {
-        const uint32_t w = run.stride * 8, h = run.rows;
-        std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                if (PrintedDot(run, static_cast<LONG>(x), static_cast<LONG>(y))) grey[static_cast<size_t>(y) * w + x] = 0;
-        out.push_back(Sorted(modeb::ReadTexts(grey.data(), w, h, w)));
-    }
-    return out;
-}
-
 // What the engine reads on each label of the page, where it was drawn.
 std::vector<std::vector<std::string>> PageTexts(const fixtures::Page& page,
                                                 const std::vector<fixtures::DrawnLabel>& labels)
 {
     std::vector<std::vector<std::string>> out;
-    for (const fixtures::DrawnLabel& l : labels) {
-        const uint8_t* corner = &page.pixels[static_cast<size_t>(l.y) * page.width + l.x];
-        out.push_back(Sorted(modeb::ReadTexts(corner, static_cast<uint32_t>(l.width), static_cast<uint32_t>(l.height),
-                                              static_cast<uint32_t>(page.width))));
-        // The tracking number is among them.
-        EXPECT_NE(std::find(out.back().begin(), out.back().end(), l.linearTexts[0]), out.back().end());
-    }
+    for (const fixtures::DrawnLabel& l : labels) out.push_back(modeb::LabelTexts(page, l));
     return out;
 }
 
@@ -109,7 +83,9 @@ TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)
                  {"one label", 1, 0, fixtures::LabelSymbol::MaxiCode},
                  {"two labels, page turned", 2, 1, fixtures::LabelSymbol::MaxiCode},
                  {"two labels with QR Code", 2, 0, fixtures::LabelSymbol::QrCode},
-                 {"two labels with QR Code, page turned", 2, 1, fixtures::LabelSymbol::QrCode}};
+                 {"two labels with QR Code, page turned", 2, 1, fixtures::LabelSymbol::QrCode},
+                 {"two labels with PDF417", 2, 0, fixtures::LabelSymbol::Pdf417},
+                 {"two labels with PDF417, page turned", 2, 1, fixtures::LabelSymbol::Pdf417}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHeldLabel();
@@ -117,9 +93,8 @@ TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)
         std::vector<fixtures::DrawnLabel> drawn;
         const fixtures::Page upright = fixtures::MakeShippingPage(c.labels, &drawn, c.symbol);
         const std::vector<std::vector<std::string>> expected = PageTexts(upright, drawn);
-        if (c.symbol == fixtures::LabelSymbol::QrCode) {
-            for (const std::vector<std::string>& texts : expected) EXPECT_EQ(texts.size(), 2u) << "the QR Code reads";
-        }
+        // The Code 128 and the 2D symbol are found on each label of the page.
+        for (const std::vector<std::string>& texts : expected) EXPECT_EQ(texts.size(), 2u);
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, u"4X6");
         // A turned page: the labels turned clockwise on an upright A4 page.
@@ -178,8 +153,8 @@ TEST_F(ShippingJob, LabelsOfTwoPagesOnContinuousMediaKeepTheirOwnLength)
 TEST_F(ShippingJob, LabelsWiderThanTheMediumAreShrunkByWholeModules)
 {
     // 65 mm (767 dots): the labels shrink to two thirds, their Code 128
-    // from 4 to 3 pixels a module, and still read; so does a QR Code, pasted
-    // whole into its scaled quiet zone.
+    // from 4 to 3 pixels a module, and still read; so do their MaxiCode or
+    // QR Code, pasted whole into their scaled quiet zones.
     m_machine.AddMedium(u"W65", 2, 650, 1000);
     for (fixtures::LabelSymbol symbol : {fixtures::LabelSymbol::MaxiCode, fixtures::LabelSymbol::QrCode}) {
         SCOPED_TRACE(static_cast<int>(symbol));
@@ -188,9 +163,7 @@ TEST_F(ShippingJob, LabelsWiderThanTheMediumAreShrunkByWholeModules)
         std::vector<fixtures::DrawnLabel> drawn;
         const fixtures::Page page = fixtures::MakeShippingPage(2, &drawn, symbol);
         const std::vector<std::vector<std::string>> expected = PageTexts(page, drawn);
-        if (symbol == fixtures::LabelSymbol::QrCode) {
-            for (const std::vector<std::string>& texts : expected) EXPECT_EQ(texts.size(), 2u) << "the QR Code reads";
-        }
+        for (const std::vector<std::string>& texts : expected) EXPECT_EQ(texts.size(), 2u);
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, u"W65");
         ASSERT_EQ(job.Page(ToJobPage(page)), S_OK);
@@ -207,7 +180,8 @@ TEST_F(ShippingJob, LabelsWiderThanTheMediumAreShrunkByWholeModules)
 TEST_F(ShippingJob, PagesThatCannotBeCroppedTellTheUser)
 {
     // Anti-aliased barcodes that must be shrunk: refused unless the model
-    // accepts them. A medium too narrow for the modules: cannot fit. Six
+    // accepts them. A medium too narrow for the modules: cannot fit; so is a
+    // PDF417 that would have to go below 3 pixels a module at 300 dpi. Six
     // labels: nothing usable, told at the end of the job. Labels 1700 rows
     // long on a die-cut medium 1200 rows long: too large.
     m_machine.AddMedium(u"W65", 2, 650, 1000);
@@ -235,6 +209,9 @@ TEST_F(ShippingJob, PagesThatCannotBeCroppedTellTheUser)
          true, CROP_SUCCESSED, 2, nullptr},
         {"cannot fit", u"W50", fixtures::MakeShippingPage(2, nullptr), false, CROP_IMAGE_SIZE_ERROR, 0,
          u"Cannot crop print. Check the size of the image on page 1.Page 1 and later of print job was cancelled. "},
+        {"a PDF417 of 3-pixel modules cannot shrink", u"W65",
+         fixtures::MakeShippingPage(2, nullptr, fixtures::LabelSymbol::Pdf417), false, CROP_IMAGE_SIZE_ERROR, 0,
+         u"Cannot crop print. Check the size of the image on page 1."},
         {"six regions", u"4X6", six, false, CROP_NOTHING_DETECTED, 0, u"No barcodes were detected in the document."},
         {"longer than the die-cut label", u"4X4", fixtures::MakeShippingPage(2, nullptr), false, CROP_BARCODE_TOO_LARGE,
          0, u"A barcode larger than the paper size was detected on page 1."},

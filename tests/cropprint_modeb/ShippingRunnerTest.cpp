@@ -13,6 +13,7 @@
 #include "LabelArt.h"
 #include "LabelCheck.h"
 #include "ModeBFixture.h"
+#include "PrintedTexts.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ int RunCommand(const std::string& cmd)
 {
     const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
 }
 
 class ShippingRunner : public testing::Test {
@@ -64,18 +59,12 @@ protected:
 TEST_F(ShippingRunner, TwoShippingLabelsBecomeTwoLabelsThatReadAsOnThePage)
 {
     std::vector<fixtures::DrawnLabel> drawn;
-    const std::vector<kwprinter::PrintRun> runs = Print(fixtures::MakeShippingPage(2, &drawn));
+    const fixtures::Page page = fixtures::MakeShippingPage(2, &drawn);
+    const std::vector<kwprinter::PrintRun> runs = Print(page);
     ASSERT_EQ(runs.size(), 2u);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const kwprinter::PrintRun& run = runs[i];
-        EXPECT_EQ(run.size, "101.6 mm, 152.4 mm");
-        const uint32_t w = run.stride * 8;
-        std::vector<uint8_t> grey(static_cast<size_t>(w) * run.rows, 255);
-        for (uint32_t y = 0; y < run.rows; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                if (PrintedDot(run, static_cast<LONG>(x), static_cast<LONG>(y))) grey[static_cast<size_t>(y) * w + x] = 0;
-        EXPECT_EQ(Sorted(modeb::ReadTexts(grey.data(), w, run.rows, w)), Sorted(drawn[i].linearTexts)) << i;
-    }
+    for (const kwprinter::PrintRun& run : runs) EXPECT_EQ(run.size, "101.6 mm, 152.4 mm");
+    const std::vector<std::vector<std::string>> printed = PrintedTexts(runs);
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(printed[i], modeb::LabelTexts(page, drawn[i])) << i;
     EXPECT_EQ(PlatTest_ConsoleMessageCount(), 0);
 }
 
