@@ -63,13 +63,6 @@ int BarcodeKind(int32_t symbology)
 
 bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-ImageBuffer AsBuffer(const ImageInfo* image)
-{
-    return ImageBuffer{static_cast<int32_t>(image->width), static_cast<int32_t>(image->stride),
-                       static_cast<int32_t>(image->height), static_cast<int32_t>(image->bytesPerPixel),
-                       8, image->pixels};
-}
-
 void ReleaseLists(BarcodeResultList* lists, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
@@ -97,7 +90,7 @@ int BinarisePacked(const ImageInfo* page, uint8_t** binary, uint32_t pointNoMemo
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, pointNoMemory);
         return DETECT_NO_MEMORY;
     }
-    const ImageBuffer source = AsBuffer(page);
+    const ImageBuffer source = AsImageBuffer(page);
     ImageBuffer destination{static_cast<int32_t>(page->width), static_cast<int32_t>(page->width),
                             static_cast<int32_t>(page->height), 1, 8, *binary};
     if (ThresholdImage(&source, &destination, kBinaryThreshold) != BI_OK) {
@@ -155,6 +148,13 @@ int32_t PiecesBetweenGaps(const BlankGap* gaps, int32_t gapCount, int32_t extent
 uint32_t PaddedStride(uint32_t width, uint32_t bytesPerPixel)
 {
     return (width * bytesPerPixel + 3u) & ~3u;
+}
+
+ImageBuffer AsImageBuffer(const ImageInfo* image)
+{
+    return ImageBuffer{static_cast<int32_t>(image->width), static_cast<int32_t>(image->stride),
+                       static_cast<int32_t>(image->height), static_cast<int32_t>(image->bytesPerPixel),
+                       8, image->pixels};
 }
 
 void FreeImage(ImageInfo* image)
@@ -242,7 +242,7 @@ int OrientToBarcodes(const ImageInfo* image, ImageInfo* turned, BarcodeResultLis
     default: break;
     }
 
-    const ImageBuffer source = AsBuffer(image);
+    const ImageBuffer source = AsImageBuffer(image);
     ImageBuffer out{};
     if (RotateImage(&source, &out, turn) != BI_OK) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointOrientTurn);
@@ -454,7 +454,7 @@ int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointCutNoMemory);
         return DETECT_NO_MEMORY;
     }
-    const ImageBuffer source = AsBuffer(image);
+    const ImageBuffer source = AsImageBuffer(image);
     ImageBuffer destination{rect->width, static_cast<int32_t>(stride), rect->height,
                             static_cast<int32_t>(image->bytesPerPixel), 8, pixels};
     if (CopyImageRect(&source, &destination, rect) != BI_OK) {

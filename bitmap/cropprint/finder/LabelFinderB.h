@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/BinaryImage.h"
 #include "engine/CropTypes.h"
 
 enum : uint32_t {
@@ -77,3 +78,5 @@ int AssignBarcodesToRegions(const BarcodeResultList* page, const ImageRect* regi
 uint32_t PaddedStride(uint32_t width, uint32_t bytesPerPixel);
 // Releases an image's pixels and nulls them.
 void FreeImage(ImageInfo* image);
+// The binary-image library's view of an 8-bit image (the pixels are shared).
+ImageBuffer AsImageBuffer(const ImageInfo* image);

@@ -50,13 +50,6 @@ enum : uint32_t {
 constexpr int kBinaryThreshold = 128;
 constexpr double kLengthEpsilon = 0.0000000001;
 
-ImageBuffer AsBuffer(const ImageInfo* image)
-{
-    return ImageBuffer{static_cast<int32_t>(image->width), static_cast<int32_t>(image->stride),
-                       static_cast<int32_t>(image->height), static_cast<int32_t>(image->bytesPerPixel),
-                       8, image->pixels};
-}
-
 // A new image of the given size, rows padded to 4 bytes; pixels uninitialised.
 bool AllocImage(uint32_t width, uint32_t height, uint32_t format, uint32_t bytesPerPixel, ImageInfo* image)
 {
@@ -237,8 +230,8 @@ int ScaleSymbol(BarcodeResult* b, const ImageInfo* part, const ImageRect& zone, 
     if (static_cast<uint32_t>(newWidth) == part->width && static_cast<uint32_t>(newHeight) == part->height) {
         std::memcpy(scaled->pixels, part->pixels, static_cast<size_t>(part->stride) * part->height);
     } else {
-        const ImageBuffer source = AsBuffer(part);
-        ImageBuffer destination = AsBuffer(scaled);
+        const ImageBuffer source = AsImageBuffer(part);
+        ImageBuffer destination = AsImageBuffer(scaled);
         if (ScaleDownNearest(&source, &destination) != BI_OK) {
             FreeImage(scaled);
             PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointScaledStep);
@@ -296,7 +289,7 @@ int MakePortrait(const ImageInfo* region, ImageInfo* portrait, uint32_t labelWid
         }
         return DETECT_OK;
     }
-    const ImageBuffer source = AsBuffer(region);
+    const ImageBuffer source = AsImageBuffer(region);
     ImageBuffer out{};
     if (RotateImage(&source, &out, 270) != BI_OK) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointPortraitTurn);
@@ -320,8 +313,8 @@ int ResampleToLabelWidth(const ImageInfo* source, ImageInfo* resampled, uint32_t
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointResampleNoMemory);
         return DETECT_NO_MEMORY;
     }
-    const ImageBuffer from = AsBuffer(source);
-    ImageBuffer to = AsBuffer(resampled);
+    const ImageBuffer from = AsImageBuffer(source);
+    ImageBuffer to = AsImageBuffer(resampled);
     if (ResampleBilinear(&from, &to) != BI_OK) {
         FreeImage(resampled);
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointResampleStep);
@@ -358,8 +351,8 @@ int BinariseRegion(const ImageInfo* image, ImageInfo* binary)
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointBinaryNoMemory);
         return DETECT_NO_MEMORY;
     }
-    const ImageBuffer source = AsBuffer(image);
-    ImageBuffer destination = AsBuffer(binary);
+    const ImageBuffer source = AsImageBuffer(image);
+    ImageBuffer destination = AsImageBuffer(binary);
     if (ThresholdImage(&source, &destination, kBinaryThreshold) != BI_OK) {
         FreeImage(binary);
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointBinaryThreshold);
@@ -582,7 +575,7 @@ int CutBarcodes(const ImageInfo* image, const BarcodeResultList* barcodes, Image
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointCutCopyNoMemory);
         return DETECT_NO_MEMORY;
     }
-    const ImageBuffer source = AsBuffer(image);
+    const ImageBuffer source = AsImageBuffer(image);
     const uint32_t bpp = image->bytesPerPixel;
     for (uint32_t i = 0; i < n; ++i) {
         const BarLocation& box = barcodes->items[i].box;
@@ -592,7 +585,7 @@ int CutBarcodes(const ImageInfo* image, const BarcodeResultList* barcodes, Image
             PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointCutPartNoMemory);
             return DETECT_NO_MEMORY;
         }
-        ImageBuffer part = AsBuffer(&parts[i]);
+        ImageBuffer part = AsImageBuffer(&parts[i]);
         const ImageRect rect{box.x, box.y, box.width, box.height};
         CopyImageRect(&source, &part, &rect);
         for (int32_t y = box.y; y < box.y + box.height; ++y)
