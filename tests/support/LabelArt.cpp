@@ -203,8 +203,8 @@ ShippingLabel SampleShippingLabel(int n, LabelSymbol symbol)
         label.recipient[1] = "ACME HARDWARE";
         label.recipient[2] = "48 MILL STREET";
         label.recipient[3] = "SPRINGDALE, AR 72764";
-        label.tracking = "1Z4F82A60312574910";
-        label.symbolData = "727640840SPRINGDALE 1Z4F82A60312574910";
+        label.tracking = "QW4F82A60312574910";
+        label.symbolData = "727640840SPRINGDALE QW4F82A60312574910";
     } else {
         label.sender[0] = "BLUE HERON BOOKS";
         label.sender[1] = "77 CANAL ROAD";
@@ -213,8 +213,8 @@ ShippingLabel SampleShippingLabel(int n, LabelSymbol symbol)
         label.recipient[1] = "APT 5B";
         label.recipient[2] = "310 W 84TH ST";
         label.recipient[3] = "NEW YORK, NY 10024";
-        label.tracking = "1Z9A07E20398812263";
-        label.symbolData = "100240840NEW YORK 1Z9A07E20398812263";
+        label.tracking = "QW9A07E20398812263";
+        label.symbolData = "100240840NEW YORK QW9A07E20398812263";
     }
     return label;
 }
