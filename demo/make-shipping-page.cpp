@@ -1,6 +1,6 @@
 // Writes an A4 page at 300 dpi holding shipping labels (PGM), for trying crop
 // print mode B by hand:
-//   make-shipping-page OUT.pgm [labels [maxicode|qr|pdf417|none]]
+//   make-shipping-page OUT.pgm [labels [maxicode|qr|pdf417|datamatrix|none]]
 // Defaults: two labels with a MaxiCode each. Prints the tracking numbers.
 
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: make-shipping-page OUT.pgm [LABELS [maxicode|qr|pdf417|none]]\n"
+                 "usage: make-shipping-page OUT.pgm [LABELS [maxicode|qr|pdf417|datamatrix|none]]\n"
                  "  LABELS is 1 or 2 (default 2); the symbol beside the Code 128 defaults to maxicode\n");
 }
 
@@ -41,6 +41,7 @@ int main(int argc, char** argv)
         const std::string name = argv[3];
         if (name == "qr") symbol = fixtures::LabelSymbol::QrCode;
         else if (name == "pdf417") symbol = fixtures::LabelSymbol::Pdf417;
+        else if (name == "datamatrix") symbol = fixtures::LabelSymbol::DataMatrix;
         else if (name == "none") symbol = fixtures::LabelSymbol::None;
         else if (name != "maxicode") {
             std::fprintf(stderr, "make-shipping-page: unknown symbol '%s'\n", argv[3]);

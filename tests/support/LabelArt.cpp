@@ -54,7 +54,7 @@ const char* GlyphRows(char c)
 
 constexpr int32_t kGlyphWidth = 5, kGlyphHeight = 7, kGlyphAdvance = 6;
 
-// Draws the symbol's module raster centred at (cx, cy); returns its size.
+// Draws the symbol's modules centred at (cx, cy).
 void DrawTwoDimensional(Page& page, LabelSymbol kind, const std::string& data, int32_t cx, int32_t cy)
 {
     MatrixSymbol symbol;
@@ -80,6 +80,11 @@ void DrawTwoDimensional(Page& page, LabelSymbol kind, const std::string& data, i
         symbol.zintSymbology = BARCODE_PDF417;
         m = EncodeMatrix(symbol);
         place.moduleSize = 3;
+        break;
+    case LabelSymbol::DataMatrix:
+        symbol.zintSymbology = BARCODE_DATAMATRIX;
+        m = EncodeMatrix(symbol);
+        place.moduleSize = 8;
         break;
     case LabelSymbol::None:
         return;

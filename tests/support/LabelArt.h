@@ -24,7 +24,7 @@ void FillRect(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t gr
 void DrawFrame(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t thickness);
 
 // Which symbol a shipping label carries beside its Code 128.
-enum class LabelSymbol { None, MaxiCode, QrCode, Pdf417 };
+enum class LabelSymbol { None, MaxiCode, QrCode, Pdf417, DataMatrix };
 
 struct ShippingLabel {
     std::string sender[3];     // name and address lines
