@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +215,47 @@ TEST_F(SpoolerTest, AddSetGetAndDeleteFormErrors)
     auto names = FormNames(h);
     EXPECT_EQ(std::count(names.begin(), names.end(), u"4X6"), 0);
     ClosePrinter(h);
+}
+
+// Setting a form to the values it has writes nothing to the machine's
+// spooler files; a changed value is written and seen by another process.
+TEST_F(SpoolerTest, SetFormWritesOnlyWhatChanges)
+{
+    HANDLE h = Open(u"Printer P");
+    FORM_INFO_1W f = Form(u"Label 50", 50000, 30000);
+    ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+    auto stateFiles = [&] {
+        std::string out;
+        for (const char* name : {"/spooler.snap", "/spooler.jrn"}) {
+            struct stat st{};
+            if (stat((m_folder + name).c_str(), &st) == 0)
+                out += std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                       std::to_string(st.st_mtim.tv_nsec) + " ";
+        }
+        return out;
+    };
+    const std::string before = stateFiles();
+    ASSERT_FALSE(before.empty());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(SetFormW(h, u"LABEL 50", 1, (LPBYTE)&f));
+    EXPECT_EQ(stateFiles(), before);
+
+    FORM_INFO_1W taller = Form(u"Label 50", 50000, 31000);
+    ASSERT_TRUE(SetFormW(h, u"Label 50", 1, (LPBYTE)&taller));
+    EXPECT_NE(stateFiles(), before);
+    ClosePrinter(h);
+    std::string folder = m_folder;
+    EXPECT_EQ(InChild([&] {
+                  PlatTest_SetMachineFolder(folder.c_str());
+                  HANDLE c = nullptr;
+                  if (!OpenPrinterW(u"Printer P", &c, nullptr)) return 1;
+                  DWORD needed = 0;
+                  GetFormW(c, u"Label 50", 1, nullptr, 0, &needed);
+                  std::vector<BYTE> buf(needed);
+                  const BOOL ok = GetFormW(c, u"Label 50", 1, buf.data(), needed, &needed);
+                  ClosePrinter(c);
+                  return ok && ((FORM_INFO_1W*)buf.data())->Size.cy == 31000 ? 0 : 2;
+              }),
+              0);
 }
 
 TEST_F(SpoolerTest, FormsPersistForAnotherProcess)
