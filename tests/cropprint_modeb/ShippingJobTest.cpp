@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CropJobFixture.h"
+#include "CropLabelOut.h"
+#include "CropPrint.h"
+#include "JobFixture.h"
 #include "LabelArt.h"
 #include "LabelCheck.h"
 #include "ModeBFixture.h"
@@ -33,14 +35,26 @@ GreyImage ToJobPage(const fixtures::Page& page)
                      [&](LONG x, LONG y) { return page.pixels[static_cast<size_t>(y) * page.width + x]; });
 }
 
-// A 300-dpi job of crop print mode B.
-class ShippingJob : public CropJobTest {
+// A 300-dpi job of crop print mode B on a machine with the resource library.
+class ShippingJob : public testing::Test {
 protected:
     void SetUp() override
     {
-        CropJobTest::SetUp();
+        ASSERT_NE(m_resources.hModule, nullptr);
+        PlatTest_ClearConsoleMessages();
+        ResetHeldLabel();
+        g_nPageCount = 0;
+        g_nPageCount_Crop = 0;
         m_machine.AddBuiltInForm(u"4X6");
         m_machine.AddBuiltInForm(u"4X4");
+    }
+    void TearDown() override { ResetHeldLabel(); }
+
+    static std::u16string ConsoleText(int index)
+    {
+        WCHAR title[300] = {}, text[300] = {};
+        EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
+        return text;
     }
 
     // A crop-print job in mode B on the A4 form at 300 dpi.
@@ -70,6 +84,7 @@ protected:
     }
 
     TestMachine m_machine{"shippingjob"};
+    DriverResources m_resources{KW_RESOURCE_LIBRARY};
 };
 
 TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)

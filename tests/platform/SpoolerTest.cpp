@@ -45,6 +45,19 @@ protected:
         for (DWORD i = 0; i < count; ++i) names.push_back(((FORM_INFO_1W*)buf.data())[i].pName);
         return names;
     }
+    // Runs body on the printer in another process of the same machine.
+    int InChildOnPrinter(const WCHAR* printer, const std::function<int(HANDLE)>& body)
+    {
+        std::string folder = m_folder;
+        return InChild([&] {
+            PlatTest_SetMachineFolder(folder.c_str());
+            HANDLE c = nullptr;
+            if (!OpenPrinterW(printer, &c, nullptr)) return 1;
+            int bad = body(c);
+            ClosePrinter(c);
+            return bad;
+        });
+    }
     static FORM_INFO_1W Form(const WCHAR* name, LONG cx, LONG cy)
     {
         FORM_INFO_1W f{};
@@ -264,16 +277,33 @@ TEST_F(SpoolerTest, FormsPersistForAnotherProcess)
     FORM_INFO_1W f = Form(u"Label 50", 50000, 30000);
     ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
     ClosePrinter(h);
-    std::string folder = m_folder;
-    EXPECT_EQ(InChild([&] {
-                  PlatTest_SetMachineFolder(folder.c_str());
-                  HANDLE c = nullptr;
-                  if (!OpenPrinterW(u"Printer P", &c, nullptr)) return 1;
-                  auto names = FormNames(c);
-                  ClosePrinter(c);
-                  return names.back() == u"Label 50" ? 0 : 2;
-              }),
+    EXPECT_EQ(InChildOnPrinter(u"Printer P", [](HANDLE c) { return FormNames(c).back() == u"Label 50" ? 0 : 2; }),
               0);
+}
+
+// A form name that is not well-formed UTF-16 (a surrogate without its
+// partner) comes back as it was, and is not taken for U+FFFD.
+TEST_F(SpoolerTest, FormNamesKeepEvery16BitUnitAcrossProcesses)
+{
+    const WCHAR lone[] = {u'F', 0xD83D, u'x', 0};
+    const WCHAR replaced[] = {u'F', 0xFFFD, u'x', 0};
+    HANDLE h = Open(u"Printer P");
+    FORM_INFO_1W f = Form(lone, 50000, 30000);
+    ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+    ClosePrinter(h);
+    EXPECT_EQ(InChildOnPrinter(u"Printer P",
+                               [&](HANDLE c) {
+                                   int bad = FormNames(c).back() != W(lone);
+                                   DWORD needed = 0;
+                                   GetFormW(c, const_cast<LPWSTR>(replaced), 1, nullptr, 0, &needed);
+                                   bad += GetLastError() != ERROR_INVALID_FORM_NAME;
+                                   bad += !DeleteFormW(c, const_cast<LPWSTR>(lone));
+                                   return bad;
+                               }),
+              0);
+    h = Open(u"Printer P");
+    EXPECT_NE(FormNames(h).back(), W(lone));
+    ClosePrinter(h);
 }
 
 TEST_F(SpoolerTest, PrinterDataLivesUnderThePrinterKey)
