@@ -282,6 +282,42 @@ TEST(CropLabelOut, LabelSizeIsTruncatedFromTheCropMedium)
     }
 }
 
+TEST(CropLabelOut, MediumWiderThanTheHeadPlacesEveryLabelAlike)
+{
+    // A 108 mm medium on a 104 mm head: the side margins move under the head
+    // for each label, from the medium as it is, so the labels of a page all
+    // come out the same and the shared crop medium keeps its margins.
+    OEMDEV crop{};
+    crop.dwDpi = 203;
+    crop.fPrintWidth = 104.0f;
+    GetBuiltInMediaDefaults(kTestDriver, u"4X4", &crop.Media);
+    crop.Media.fMediaWidth = 108.0f;
+    crop.Media.fMarginLeft = crop.Media.fMarginRight = 3.0f;
+    OEMDEV live = crop;
+    live.dwScaleX = live.dwScaleY = 1000;
+    live.by180Rotation = 1;
+    const OEMDEV before = crop;
+    DEVMODEW pub{};
+    pub.dmOrientation = 1;
+    std::vector<std::vector<BYTE>> images;
+    for (int label = 0; label < 4; ++label) {
+        std::vector<BYTE> bits(400 * 200, 255);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 8; ++x) bits[static_cast<size_t>(y) * 400 + x] = 0;
+        SURFOBJ so{};
+        so.sizlBitmap = SIZEL{400, 200};
+        so.cjBits = static_cast<ULONG>(bits.size());
+        so.pvBits = bits.data();
+        MonoBitmap image;
+        ASSERT_EQ(PrepareCropLabelImage(&so, &crop, &live, &pub, &image), PAGE_IMAGE_OK);
+        images.emplace_back(image.pBits, image.pBits + static_cast<size_t>(image.lStride) * image.lHeight);
+        image.Free();
+    }
+    for (int label = 1; label < 4; ++label) EXPECT_EQ(images[label], images[0]) << "label " << label + 1;
+    EXPECT_EQ(crop.Media.fMarginLeft, before.Media.fMarginLeft);
+    EXPECT_EQ(crop.Media.fMarginRight, before.Media.fMarginRight);
+}
+
 TEST(CropPrintSizes, PrintableLabelSizeInDots)
 {
     struct Case {
