@@ -2,6 +2,7 @@
 // runs them: the machine tool installs the driver and a printer, the runner
 // prints the pages, and the printer stand-in reads the spool file back.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -111,9 +112,12 @@ protected:
             WritePgm(path, pages[i]);
             cmd += " " + Quote(path);
         }
-        EXPECT_EQ(RunCommand(cmd), 0) << cmd;
+        const int rc = std::system((cmd + " >'" + dir + "/runjob.txt' 2>&1").c_str());
+        runjobOutput = ReadAll(dir + "/runjob.txt");
+        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << cmd << "\n" << runjobOutput;
         return ReadAll(dir + "/job.prn");
     }
+    std::string runjobOutput;  // what the runner said about the last job
 };
 
 TEST_F(RunnerJob, OneAndThreePageJobsInEveryGraphicFormat)
@@ -217,6 +221,47 @@ TEST_F(RunnerJob, SampleLabelIsDrawnAsItLeavesThePrinter)
             for (int x = 0; x < bytes.width; ++x)
                 if ((bytes.At(x, y) == 0) != PrintedDot(runs[0], x, y)) ++mismatches;
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST_F(RunnerJob, PagesAreHandedOverAtThePrintableAreaOfTheForm)
+{
+    // The 4X6 form at 203 dpi is 812 x 1218 dots. A smaller page is padded
+    // with white at the bottom and right; a page of twice the size is shrunk
+    // to half, each dot the mean of four; with --clip its top left is kept.
+    const GreyImage small = LabelPage(600, 1000, 1);
+    const GreyImage big = LabelPage(1624, 2436, 2);
+    const GreyImage padded(812, 1218, [&](LONG x, LONG y) {
+        return x < small.width && y < small.height ? small.At(x, y) : BYTE(255);
+    });
+    const GreyImage halved(812, 1218, [&](LONG x, LONG y) {
+        const int sum = big.At(2 * x, 2 * y) + big.At(2 * x + 1, 2 * y) + big.At(2 * x, 2 * y + 1) +
+                        big.At(2 * x + 1, 2 * y + 1);
+        return BYTE((sum + 2) / 4);
+    });
+    const GreyImage clipped(812, 1218, [&](LONG x, LONG y) { return big.At(x, y); });
+    struct Case {
+        const char* name;
+        const GreyImage* page;
+        const char* option;
+        const GreyImage* expected;
+        const char* says;
+    } cases[] = {
+        {"smaller page", &small, "", &padded, "page 1: 600 x 1000 dots padded with white to the printable area"},
+        {"larger page", &big, "", &halved, "page 1: 1624 x 2436 dots shrunk (--clip cuts it instead) to fit"},
+        {"larger page, clipped", &big, " --clip", &clipped, "page 1: 1624 x 2436 dots clipped to the printable"},
+    };
+    for (const Case& c : cases) {
+        const std::string spool = PrintJob({*c.page}, std::string("--set byGraphicFormat=1 --set byAlgorizationMode=0"
+                                                                  " --set by180Rotation=1 --set dwScaleX=1000"
+                                                                  " --set dwScaleY=1000 --set nBrightness=0"
+                                                                  " --set nContrast=0 --set byTrimTapeAfterData=0") +
+                                                          c.option);
+        EXPECT_NE(runjobOutput.find(c.says), std::string::npos) << c.name << "\n" << runjobOutput;
+        EXPECT_NE(runjobOutput.find("the printable area of 812 x 1218 dots"), std::string::npos) << runjobOutput;
+        const std::vector<kwprinter::PrintRun> runs = ReadBack(spool);
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        ExpectLabel(runs[0], *c.expected, false, false, c.name);
     }
 }
 
