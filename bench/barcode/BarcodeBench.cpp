@@ -1,6 +1,7 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, and counts what was read, missed and
-// reported without being there.
+// symbology in all quarter turns, with and without QR Code enabled, and A4
+// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones; counts
+// what was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "QrFixtures.h"
 
 namespace {
 
@@ -24,6 +26,21 @@ const std::vector<BenchPage>& Pages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedPage(seed, 10 + static_cast<int>(seed), &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Six QR symbols and eight linear symbols a page.
+const std::vector<BenchPage>& QrPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedQrPage(seed, 300, 6, 8, &p.placed, 3);
             v.push_back(std::move(p));
         }
         return v;
@@ -63,9 +80,8 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
-void BM_ReadA4Page(benchmark::State& state)
+void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr)
 {
-    const BenchPage& p = Pages()[static_cast<size_t>(state.range(0))];
     ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
                     static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
                     IMAGE_FORMAT_GREY8, 1};
@@ -74,6 +90,7 @@ void BM_ReadA4Page(benchmark::State& state)
     options.roi = {0, 0, p.page.width, p.page.height};
     for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
         options.symbologies[c] = 1;
+    options.symbologies[SYMBOLOGY_QR] = bQr ? 1 : 0;
     options.dpi = 300;
     options.maxResults = 100;
     BarcodeResultList results{0, static_cast<BarcodeResult*>(
@@ -90,8 +107,28 @@ void BM_ReadA4Page(benchmark::State& state)
     EngineFree(results.items);
 }
 
+// Linear pages, linear symbologies enabled.
+void BM_ReadA4Page(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], false);
+}
+
+// The same linear pages with QR Code enabled as well.
+void BM_ReadA4PageQrEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], true);
+}
+
+// Pages mixing QR and linear symbols, both enabled.
+void BM_ReadA4QrMixedPage(benchmark::State& state)
+{
+    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

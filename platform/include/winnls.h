@@ -44,7 +44,11 @@ LCID GetSystemDefaultLCID();
 LCID GetThreadLocale();
 LANGID GetUserDefaultUILanguage();
 LANGID GetUserDefaultLangID();
-// The system code page (CP_ACP) is 1252.
+// The system code page (CP_ACP) is 1252. Besides it and CP_UTF8 the
+// conversions know code pages 932 (Japanese, Shift-JIS) and 54936
+// (GB18030). MB_ERR_INVALID_CHARS makes an invalid input sequence fail with
+// ERROR_NO_UNICODE_TRANSLATION; without it such a sequence becomes the code
+// page's default character.
 UINT GetACP();
 UINT GetOEMCP();
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,

@@ -1,5 +1,8 @@
 // Locale information and code pages. The machine is an English (United
 // States) one unless a test sets the decimal separator or measurement.
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -32,6 +35,90 @@ bool LocaleValue(LCTYPE type, std::u16string& out)
     default: return false;
     }
 }
+// Double-byte code pages go through the C library's converters.
+const char* IconvCharset(UINT codePage)
+{
+    switch (codePage) {
+    case 932: return "CP932";
+    case 54936: return "GB18030";
+    default: return nullptr;
+    }
+}
+
+// Lead bytes of Shift-JIS, whose invalid pairs are replaced as one character.
+bool IsSjisLead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Bytes of a double-byte code page to UTF-16. An invalid sequence fails when
+// bStrict is set, else it becomes the code page's default character. false
+// with the last error set on failure.
+bool DecodeDoubleByte(UINT codePage, std::string_view in, bool bStrict, std::u16string& out)
+{
+    iconv_t cd = iconv_open("UTF-16LE", IconvCharset(codePage));
+    if (cd == (iconv_t)-1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const char16_t replacement = codePage == 932 ? u'\u30FB' : u'\uFFFD';
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char16_t buf[256];
+    bool ok = true;
+    while (srcLeft > 0) {
+        char* dst = reinterpret_cast<char*>(buf);
+        size_t dstLeft = sizeof buf;
+        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, (sizeof buf - dstLeft) / sizeof(char16_t));
+        if (rc != (size_t)-1 || errno == E2BIG)
+            continue;
+        // EILSEQ, or EINVAL for a sequence cut short by the end of the input.
+        if (bStrict) {
+            ok = false;
+            break;
+        }
+        out.push_back(replacement);
+        const size_t skip = codePage == 932 && srcLeft >= 2 && IsSjisLead((unsigned char)*src) ? 2 : 1;
+        src += skip;
+        srcLeft -= skip;
+    }
+    iconv_close(cd);
+    if (!ok) SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return ok;
+}
+
+// UTF-16 to a double-byte code page; a character the code page lacks becomes
+// the default character.
+bool EncodeDoubleByte(UINT codePage, std::u16string_view in, char def, std::string& out, BOOL* pUsedDefault)
+{
+    iconv_t cd = iconv_open(IconvCharset(codePage), "UTF-16LE");
+    if (cd == (iconv_t)-1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    char* src = reinterpret_cast<char*>(const_cast<char16_t*>(in.data()));
+    size_t srcLeft = in.size() * sizeof(char16_t);
+    char buf[512];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, sizeof buf - dstLeft);
+        if (rc != (size_t)-1 || errno == E2BIG)
+            continue;
+        out.push_back(def);
+        *pUsedDefault = TRUE;
+        // A surrogate pair counts as one character.
+        const char16_t c = *reinterpret_cast<const char16_t*>(src);
+        const size_t skip = (c >= 0xD800 && c <= 0xDBFF && srcLeft >= 4) ? 4 : 2;
+        src += skip;
+        srcLeft = srcLeft >= skip ? srcLeft - skip : 0;
+    }
+    iconv_close(cd);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -115,6 +202,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
             }
             out += one;
         }
+    } else if (IconvCharset(CodePage)) {
+        if (!EncodeDoubleByte(CodePage, in, lpDefaultChar ? *lpDefaultChar : '?', out, &usedDefault)) return 0;
     } else {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -129,7 +218,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
     return (int)out.size();
 }
 
-int MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
                         int cchWideChar)
 {
     if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
@@ -141,7 +230,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMulti
     std::u16string out;
     if (CodePage == CP_UTF8) out = kw::Utf8ToUtf16(in);
     else if (CodePage == CP_ACP || CodePage == CP_THREAD_ACP || CodePage == 1252 || CodePage == CP_OEMCP) out = kw::Acp(in);
-    else {
+    else if (IconvCharset(CodePage)) {
+        if (!DecodeDoubleByte(CodePage, in, (dwFlags & MB_ERR_INVALID_CHARS) != 0, out)) return 0;
+    } else {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -99,4 +99,36 @@ TEST(CrtTest, CodePageConversion)
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3\xA9", 2, nullptr, 0), 1);
 }
 
+TEST(CrtTest, DoubleByteCodePages)
+{
+    WCHAR w[16];
+    // Shift-JIS: a kanji, a Greek letter and a single-byte letter.
+    int n = MultiByteToWideChar(932, 0, "\x88\x9F\x83\xBF" "A", 5, w, 16);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(std::u16string(w, 3), u"\u4E9C\u03B1A");
+    // GB18030: two-byte and four-byte sequences.
+    n = MultiByteToWideChar(54936, 0, "\xD6\xD0\x81\x30\x81\x30", 6, w, 16);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::u16string(w, 2), u"\u4E2D\u0080");
+    // An invalid pair fails when asked to, else becomes the default character.
+    EXPECT_EQ(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "\x81\x20", 2, w, 16), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_UNICODE_TRANSLATION);
+    n = MultiByteToWideChar(932, 0, "\x85\x40" "B", 3, w, 16);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::u16string(w, 2), u"\u30FB" "B");
+    EXPECT_EQ(MultiByteToWideChar(932, 0, "\x88\x9F", 2, w, 0), 1);
+
+    char out[16];
+    BOOL usedDefault = FALSE;
+    n = WideCharToMultiByte(932, 0, u"\u4E9C\u03B1\uAC00", 3, out, sizeof out, nullptr, &usedDefault);
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(std::string(out, 5), "\x88\x9F\x83\xBF?");
+    EXPECT_TRUE(usedDefault);
+    n = WideCharToMultiByte(54936, 0, u"\u4E2D", -1, out, sizeof out, nullptr, nullptr);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(out, "\xD6\xD0");
+    EXPECT_EQ(WideCharToMultiByte(54936, 0, u"\u4E2D\u4E2D", 2, out, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+}
+
 }  // namespace

@@ -184,6 +184,37 @@ const std::vector<CatalogueEntry>& Catalogue()
     return kEntries;
 }
 
+uint32_t NextRandom(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+PlacedSymbol PlaceLinearSymbol(Page& page, const CatalogueEntry& e, double angle, double moduleWidth, double cx,
+                               double cy, double cellW, double cellH)
+{
+    PlacedSymbol p;
+    p.symbol.zintSymbology = e.zintSymbology;
+    p.symbol.data = e.data;
+    p.symbol.gs1 = e.gs1;
+    p.symbol.angle = angle;
+    p.symbol.moduleWidth = moduleWidth;
+    p.name = e.name;
+    p.text = e.text;
+    const bool bSide = static_cast<int>(p.symbol.angle) % 180 != 0;
+    const double room = (bSide ? cellH : cellW) - 60;
+    const int modules = SymbolModules(p.symbol);
+    while (p.symbol.moduleWidth > 2.0 && modules * p.symbol.moduleWidth > room)
+        p.symbol.moduleWidth -= 0.5;
+    p.symbol.height = 40.0 * p.symbol.moduleWidth;
+    p.cx = cx;
+    p.cy = cy;
+    DrawSymbol(page, p.symbol, p.cx, p.cy);
+    return p;
+}
+
 Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
 {
     const int W = 2480, H = 3508, cols = 3, rows = 6;
@@ -191,35 +222,16 @@ Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
     Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2654435761u + 12345u;
-    auto next = [&]() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    auto next = [&]() { return NextRandom(state); };
     const auto& cat = Catalogue();
     if (count > cols * rows)
         count = cols * rows;
     for (int i = 0; i < count; ++i) {
         const CatalogueEntry& e = cat[next() % cat.size()];
-        PlacedSymbol p;
-        p.symbol.zintSymbology = e.zintSymbology;
-        p.symbol.data = e.data;
-        p.symbol.gs1 = e.gs1;
-        p.symbol.angle = 90.0 * (next() % 4);
-        p.symbol.moduleWidth = 2.0 + 0.5 * (next() % 3);
-        p.name = e.name;
-        p.text = e.text;
-        const bool bSide = static_cast<int>(p.symbol.angle) % 180 != 0;
-        const double room = (bSide ? cellH : cellW) - 60;
-        const int modules = SymbolModules(p.symbol);
-        while (p.symbol.moduleWidth > 2.0 && modules * p.symbol.moduleWidth > room)
-            p.symbol.moduleWidth -= 0.5;
-        p.symbol.height = 40.0 * p.symbol.moduleWidth;
-        p.cx = (i % cols + 0.5) * cellW;
-        p.cy = (i / cols + 0.5) * cellH;
-        DrawSymbol(page, p.symbol, p.cx, p.cy);
-        placed->push_back(p);
+        const double angle = 90.0 * (next() % 4);
+        const double moduleWidth = 2.0 + 0.5 * (next() % 3);
+        placed->push_back(PlaceLinearSymbol(page, e, angle, moduleWidth, (i % cols + 0.5) * cellW,
+                                            (i / cols + 0.5) * cellH, cellW, cellH));
     }
     return page;
 }

@@ -62,6 +62,16 @@ struct PlacedSymbol {
     double cy = 0;
 };
 
+// The next value of a small xorshift generator, so that a seed gives the
+// same page on every machine.
+uint32_t NextRandom(uint32_t& state);
+
+// Draws a catalogue symbol centred at (cx, cy) in a cell of the given size,
+// its module width (pixels) shrunk in half-pixel steps, not below 2, until
+// it fits the cell with 30 pixels to spare on each side.
+PlacedSymbol PlaceLinearSymbol(Page& page, const CatalogueEntry& e, double angle, double moduleWidth, double cx,
+                               double cy, double cellW, double cellH);
+
 // An A4 page at 300 dpi (2480 x 3508) with `count` symbols (at most 18) of
 // the catalogue in a 3 x 6 grid, each in a random quarter turn, with module
 // widths of 2 to 3 pixels; the same seed gives the same page.

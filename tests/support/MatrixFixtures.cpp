@@ -45,6 +45,10 @@ zint_symbol* Encode(const MatrixSymbol& symbol, std::string* pError)
     if (symbol.option3 != -1) s->option_3 = symbol.option3;
     if (symbol.inputMode != -1) s->input_mode = symbol.inputMode;
     s->eci = symbol.eci;
+    if (symbol.structAppCount > 0) {
+        s->structapp.index = symbol.structAppIndex;
+        s->structapp.count = symbol.structAppCount;
+    }
     s->whitespace_width = 0;
     s->whitespace_height = 0;
     s->border_width = 0;

@@ -37,6 +37,8 @@ struct MatrixSymbol {
     int option3 = -1;
     int inputMode = -1;       // DATA_MODE, UNICODE_MODE, GS1_MODE, ... (-1: zint's default)
     int eci = 0;
+    int structAppIndex = 0;   // structured append: position (1-based) and count;
+    int structAppCount = 0;   // 0 for a symbol that stands alone
 };
 
 // The module matrix of the symbol (without quiet zone), or an empty matrix

@@ -7,6 +7,7 @@
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
 #include "linear/LinearDecoders.h"
+#include "qr/QrDecoder.h"
 #include "reader/RowScan.h"
 
 int32_t g_nDecoderError = 0;
@@ -493,26 +494,34 @@ const char* SymbologyName(int32_t nCode)
 
 // ---------------------------------------------------------------------------
 
-int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
-                 const uint8_t* abEnable)
+namespace {
+
+// A DecoderResult prepared for a decoder; null (point recorded) when out of memory.
+DecoderResult* NewDecoderResult(uint32_t nPoint)
 {
-    *pbDecoded = 0;
     DecoderResult* pDec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
     if (!pDec) {
-        RecordReader(ERRCAT_NO_MEMORY, 157);
-        return 2;
+        RecordReader(ERRCAT_NO_MEMORY, nPoint);
+        return nullptr;
     }
     InitDecoderResult(pDec);
-    LinearOptions opt;
-    opt.dwLimitToEnabled = 1;
-    std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
-    const int rc = DecodeLinearSymbol(pStrip, pDec, &opt);
-    if (rc != 0) {
-        EngineFree(pDec);
-        PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
-        RecordReader(ERRCAT_PASSED_UP, 159);
-        return 1;
-    }
+    return pDec;
+}
+
+// Frees the result after a failed decode and records the decoder's failure
+// value and the wrapper's point.
+int DecoderFailed(DecoderResult* pDec, uint32_t nPoint)
+{
+    EngineFree(pDec);
+    PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
+    RecordReader(ERRCAT_PASSED_UP, nPoint);
+    return 1;
+}
+
+// Appends a decoded symbol with a non-empty text at the end of the list and
+// frees the decoder's result. *pbDecoded tells whether a record was appended.
+void AppendDecoded(DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded)
+{
     if (pDec->text[0] != '\0' && pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY)) {
         BarcodeResult* r = &pResults->items[pResults->count];
         std::memset(r, 0, sizeof(*r));
@@ -525,11 +534,45 @@ int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* p
             r->codabarStart = static_cast<uint8_t>(pDec->codabarStart);
             r->codabarStop = static_cast<uint8_t>(pDec->codabarStop);
         }
-        r->angle = pDec->orientation != 0 ? 180.0 : 0.0;
+        r->angle = dAngle;
         ++pResults->count;
         *pbDecoded = 1;
     }
     EngineFree(pDec);
+}
+
+}  // namespace
+
+int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                 const uint8_t* abEnable)
+{
+    *pbDecoded = 0;
+    DecoderResult* pDec = NewDecoderResult(157);
+    if (!pDec)
+        return 2;
+    LinearOptions opt;
+    opt.dwLimitToEnabled = 1;
+    std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
+    if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
+        return DecoderFailed(pDec, 159);
+    AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
+    return 0;
+}
+
+int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
+             const QrFinderSet* pFinders)
+{
+    *pbDecoded = 0;
+    DecoderResult* pDec = NewDecoderResult(161);
+    if (!pDec)
+        return 2;
+    const int rc = DecodeQrSymbol(pCrop, pFinders, pDec);
+    if (rc == 1 || rc == -1)
+        return DecoderFailed(pDec, 163);
+    if (rc != 0)
+        pDec->text[0] = '\0';   // a symbol that failed is never reported
+    pDec->endOvershoot = 0;
+    AppendDecoded(pDec, pResults, 0.0, pbDecoded);
     return 0;
 }
 

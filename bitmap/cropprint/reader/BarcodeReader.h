@@ -104,3 +104,12 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options,
 // 2 no DecoderResult could be allocated.
 int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
                  const uint8_t* abEnable);
+
+struct QrFinderSet;
+
+// Decodes the QR symbol of a crop around three finders (centres in the
+// crop's coordinates) and appends what it read to the list (the caller checks
+// room and fills the box and angle). The same three results as DecodeLinear;
+// a symbol that cannot be decoded is a completed attempt that appends nothing.
+int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
+             const QrFinderSet* pFinders);

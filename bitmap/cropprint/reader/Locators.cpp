@@ -3,9 +3,11 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "qr/QrLocator.h"
+
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // QR Code: finder tests on the shared bar tracks, grouping after the last row.
-    {&ScanConfig::qr, nullptr, nullptr, nullptr, 0, nullptr, 177, nullptr, 111},
+    kQrScanLocator,
     // Data Matrix: L-finder stripes per row.
     {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
     // Han Xin: finder candidates per row, grouping after the last row.

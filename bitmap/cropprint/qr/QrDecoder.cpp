@@ -1,0 +1,872 @@
+#include "qr/QrDecoder.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common2d/ReedSolomon.h"
+#include "engine/EngineAlloc.h"
+
+namespace {
+
+// Failure points of the decoder.
+enum : int32_t {
+    kGridNoMemory = 101,
+    kLevelIndicator = 103,
+    kBinaryNoMemory = 301,
+    kMatrixNoMemory = 303,
+    kCodewordsNoMemory = 305,
+    kFinderWidths = 307,
+    kModeFailed = 501,
+    kSegmentOverrun = 503,
+    kModeUnknown = 505,
+    kSjisToWide = 507,
+    kWideToUtf8 = 509,
+    kAlphanumericValue = 511,
+};
+
+enum : uint8_t { kFunction = 3 };   // module value of a function module
+
+enum : size_t {
+    kDataArea = 7090,
+    kCodewordBuffer = 14192,   // data area, then the EC area
+};
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Error-correction block table, per version the levels L, M, Q, H: EC
+// codewords per block, then blocks and data codewords of the two groups.
+struct EcRow {
+    uint8_t ec, blocks1, data1, blocks2, data2;
+};
+
+const EcRow kEcTable[40][4] = {
+    {{7, 1, 19, 0, 0}, {10, 1, 16, 0, 0}, {13, 1, 13, 0, 0}, {17, 1, 9, 0, 0}},
+    {{10, 1, 34, 0, 0}, {16, 1, 28, 0, 0}, {22, 1, 22, 0, 0}, {28, 1, 16, 0, 0}},
+    {{15, 1, 55, 0, 0}, {26, 1, 44, 0, 0}, {18, 2, 17, 0, 0}, {22, 2, 13, 0, 0}},
+    {{20, 1, 80, 0, 0}, {18, 2, 32, 0, 0}, {26, 2, 24, 0, 0}, {16, 4, 9, 0, 0}},
+    {{26, 1, 108, 0, 0}, {24, 2, 43, 0, 0}, {18, 2, 15, 2, 16}, {22, 2, 11, 2, 12}},
+    {{18, 2, 68, 0, 0}, {16, 4, 27, 0, 0}, {24, 4, 19, 0, 0}, {28, 4, 15, 0, 0}},
+    {{20, 2, 78, 0, 0}, {18, 4, 31, 0, 0}, {18, 2, 14, 4, 15}, {26, 4, 13, 1, 14}},
+    {{24, 2, 97, 0, 0}, {22, 2, 38, 2, 39}, {22, 4, 18, 2, 19}, {26, 4, 14, 2, 15}},
+    {{30, 2, 116, 0, 0}, {22, 3, 36, 2, 37}, {20, 4, 16, 4, 17}, {24, 4, 12, 4, 13}},
+    {{18, 2, 68, 2, 69}, {26, 4, 43, 1, 44}, {24, 6, 19, 2, 20}, {28, 6, 15, 2, 16}},
+    {{20, 4, 81, 0, 0}, {30, 1, 50, 4, 51}, {28, 4, 22, 4, 23}, {24, 3, 12, 8, 13}},
+    {{24, 2, 92, 2, 93}, {22, 6, 36, 2, 37}, {26, 4, 20, 6, 21}, {28, 7, 14, 4, 15}},
+    {{26, 4, 107, 0, 0}, {22, 8, 37, 1, 38}, {24, 8, 20, 4, 21}, {22, 12, 11, 4, 12}},
+    {{30, 3, 115, 1, 116}, {24, 4, 40, 5, 41}, {20, 11, 16, 5, 17}, {24, 11, 12, 5, 13}},
+    {{22, 5, 87, 1, 88}, {24, 5, 41, 5, 42}, {30, 5, 24, 7, 25}, {24, 11, 12, 7, 13}},
+    {{24, 5, 98, 1, 99}, {28, 7, 45, 3, 46}, {24, 15, 19, 2, 20}, {30, 3, 15, 13, 16}},
+    {{28, 1, 107, 5, 108}, {28, 10, 46, 1, 47}, {28, 1, 22, 15, 23}, {28, 2, 14, 17, 15}},
+    {{30, 5, 120, 1, 121}, {26, 9, 43, 4, 44}, {28, 17, 22, 1, 23}, {28, 2, 14, 19, 15}},
+    {{28, 3, 113, 4, 114}, {26, 3, 44, 11, 45}, {26, 17, 21, 4, 22}, {26, 9, 13, 16, 14}},
+    {{28, 3, 107, 5, 108}, {26, 3, 41, 13, 42}, {30, 15, 24, 5, 25}, {28, 15, 15, 10, 16}},
+    {{28, 4, 116, 4, 117}, {26, 17, 42, 0, 0}, {28, 17, 22, 6, 23}, {30, 19, 16, 6, 17}},
+    {{28, 2, 111, 7, 112}, {28, 17, 46, 0, 0}, {30, 7, 24, 16, 25}, {24, 34, 13, 0, 0}},
+    {{30, 4, 121, 5, 122}, {28, 4, 47, 14, 48}, {30, 11, 24, 14, 25}, {30, 16, 15, 14, 16}},
+    {{30, 6, 117, 4, 118}, {28, 6, 45, 14, 46}, {30, 11, 24, 16, 25}, {30, 30, 16, 2, 17}},
+    {{26, 8, 106, 4, 107}, {28, 8, 47, 13, 48}, {30, 7, 24, 22, 25}, {30, 22, 15, 13, 16}},
+    {{28, 10, 114, 2, 115}, {28, 19, 46, 4, 47}, {28, 28, 22, 6, 23}, {30, 33, 16, 4, 17}},
+    {{30, 8, 122, 4, 123}, {28, 22, 45, 3, 46}, {30, 8, 23, 26, 24}, {30, 12, 15, 28, 16}},
+    {{30, 3, 117, 10, 118}, {28, 3, 45, 23, 46}, {30, 4, 24, 31, 25}, {30, 11, 15, 31, 16}},
+    {{30, 7, 116, 7, 117}, {28, 21, 45, 7, 46}, {30, 1, 23, 37, 24}, {30, 19, 15, 26, 16}},
+    {{30, 5, 115, 10, 116}, {28, 19, 47, 10, 48}, {30, 15, 24, 25, 25}, {30, 23, 15, 25, 16}},
+    {{30, 13, 115, 3, 116}, {28, 2, 46, 29, 47}, {30, 42, 24, 1, 25}, {30, 23, 15, 28, 16}},
+    {{30, 17, 115, 0, 0}, {28, 10, 46, 23, 47}, {30, 10, 24, 35, 25}, {30, 19, 15, 35, 16}},
+    {{30, 17, 115, 1, 116}, {28, 14, 46, 21, 47}, {30, 29, 24, 19, 25}, {30, 11, 15, 46, 16}},
+    {{30, 13, 115, 6, 116}, {28, 14, 46, 23, 47}, {30, 44, 24, 7, 25}, {30, 59, 16, 1, 17}},
+    {{30, 12, 121, 7, 122}, {28, 12, 47, 26, 48}, {30, 39, 24, 14, 25}, {30, 22, 15, 41, 16}},
+    {{30, 6, 121, 14, 122}, {28, 6, 47, 34, 48}, {30, 46, 24, 10, 25}, {30, 2, 15, 64, 16}},
+    {{30, 17, 122, 4, 123}, {28, 29, 46, 14, 47}, {30, 49, 24, 10, 25}, {30, 24, 15, 46, 16}},
+    {{30, 4, 122, 18, 123}, {28, 13, 46, 32, 47}, {30, 48, 24, 14, 25}, {30, 42, 15, 32, 16}},
+    {{30, 20, 117, 4, 118}, {28, 40, 47, 7, 48}, {30, 43, 24, 22, 25}, {30, 10, 15, 67, 16}},
+    {{30, 19, 118, 6, 119}, {28, 18, 47, 31, 48}, {30, 34, 24, 34, 25}, {30, 20, 15, 61, 16}},
+};
+
+// Alignment-pattern centre coordinates per version (0 ends a list).
+const uint8_t kAlignment[40][7] = {
+    {0},
+    {6, 18},
+    {6, 22},
+    {6, 26},
+    {6, 30},
+    {6, 34},
+    {6, 22, 38},
+    {6, 24, 42},
+    {6, 26, 46},
+    {6, 28, 50},
+    {6, 30, 54},
+    {6, 32, 58},
+    {6, 34, 62},
+    {6, 26, 46, 66},
+    {6, 26, 48, 70},
+    {6, 26, 50, 74},
+    {6, 30, 54, 78},
+    {6, 30, 56, 82},
+    {6, 30, 58, 86},
+    {6, 34, 62, 90},
+    {6, 28, 50, 72, 94},
+    {6, 26, 50, 74, 98},
+    {6, 30, 54, 78, 102},
+    {6, 28, 54, 80, 106},
+    {6, 32, 58, 84, 110},
+    {6, 30, 58, 86, 114},
+    {6, 34, 62, 90, 118},
+    {6, 26, 50, 74, 98, 122},
+    {6, 30, 54, 78, 102, 126},
+    {6, 26, 52, 78, 104, 130},
+    {6, 30, 56, 82, 108, 134},
+    {6, 34, 60, 86, 112, 138},
+    {6, 30, 58, 86, 114, 142},
+    {6, 34, 62, 90, 118, 146},
+    {6, 30, 54, 78, 102, 126, 150},
+    {6, 24, 50, 76, 102, 128, 154},
+    {6, 28, 54, 80, 106, 132, 158},
+    {6, 32, 58, 84, 110, 136, 162},
+    {6, 26, 54, 82, 110, 138, 166},
+    {6, 30, 58, 86, 114, 142, 170},
+};
+
+const char kAlphanumeric[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+
+void QrError(int32_t nCategory, int32_t nPoint)
+{
+    SetDecoderError(nCategory, DECMOD_QR, nPoint);
+}
+
+double Distance(const GridPoint& a, const GridPoint& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+// ---------------------------------------------------------------------------
+// Finder refinement on the binary copy (one byte per pixel, 1 dark).
+
+struct BinaryView {
+    const uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+};
+
+// The pixel at the truncated position: 1 dark, 0 light, -1 outside.
+int PixelAt(const BinaryView& b, double x, double y)
+{
+    if (!(x > -1.0 && x < b.width && y > -1.0 && y < b.height))
+        return -1;
+    const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+    if (ix < 0 || iy < 0)
+        return -1;
+    return b.pixels[static_cast<size_t>(iy) * b.width + ix] ? 1 : 0;
+}
+
+// Walks from c along (dx, dy) in half-pixel steps while the pixels are dark
+// and the distance is below the limit; *pEnd is the last dark position
+// (truncated). false when the walk leaves the image.
+bool WalkDark(const BinaryView& b, const GridPoint& c, double dx, double dy, double dLimit, GridPoint* pEnd)
+{
+    pEnd->x = std::trunc(c.x);
+    pEnd->y = std::trunc(c.y);
+    for (double d = 0.0; d < dLimit; d += 0.5) {
+        const double x = c.x + d * dx, y = c.y + d * dy;
+        const int v = PixelAt(b, x, y);
+        if (v < 0)
+            return false;
+        if (v == 0)
+            break;
+        pEnd->x = std::trunc(x);
+        pEnd->y = std::trunc(y);
+    }
+    return true;
+}
+
+// Walks from c along (dx, dy) in half-pixel steps, counting changes of colour
+// from dark, until the third change or the limit; *pDistance is how far it
+// went. false when the walk leaves the image.
+bool WalkChanges(const BinaryView& b, const GridPoint& c, double dx, double dy, double dLimit, double* pDistance)
+{
+    int colour = 1, changes = 0;
+    double d = 0.0;
+    for (; d < dLimit; d += 0.5) {
+        const int v = PixelAt(b, c.x + d * dx, c.y + d * dy);
+        if (v < 0)
+            return false;
+        if (v != colour) {
+            colour = v;
+            if (++changes == 3)
+                break;
+        }
+    }
+    *pDistance = d;
+    return true;
+}
+
+// Centres one finder on its dark middle square and measures its outer width
+// along the symbol's axes (the smaller of the two). A walk that leaves the
+// image keeps what was measured until then.
+void RefineFinderCentre(const BinaryView& b, GridPoint* pCentre, double dAngle, double dLimit, double* pdWidth)
+{
+    const double ax = std::cos(dAngle), ay = std::sin(dAngle);   // along
+    const double cx = -ay, cy = ax;                                // across
+    const GridPoint c = *pCentre;
+    GridPoint f, r, u, d;
+    if (!WalkDark(b, c, ax, ay, dLimit, &f) || !WalkDark(b, c, -ax, -ay, dLimit, &r) ||
+        !WalkDark(b, c, cx, cy, dLimit, &u) || !WalkDark(b, c, -cx, -cy, dLimit, &d))
+        return;
+    pCentre->x = (f.x + r.x) / 2.0 + ((u.x + d.x) / 2.0 - c.x);
+    pCentre->y = (f.y + r.y) / 2.0 + ((u.y + d.y) / 2.0 - c.y);
+
+    double d1, d2;
+    if (!WalkChanges(b, *pCentre, ax, ay, dLimit, &d1) || !WalkChanges(b, *pCentre, -ax, -ay, dLimit, &d2))
+        return;
+    const double along = d1 + d2 - 0.5;
+    *pdWidth = along;
+    if (!WalkChanges(b, *pCentre, cx, cy, along, &d1) || !WalkChanges(b, *pCentre, -cx, -cy, along, &d2))
+        return;
+    const double across = d1 + d2 - 0.5;
+    if (across < along)
+        *pdWidth = across;
+}
+
+// Quadrant code of c relative to q (y grows downwards).
+int Quadrant(const GridPoint& c, const GridPoint& q)
+{
+    if (c.x <= q.x)
+        return c.y > q.y ? 0 : 2;
+    return c.y > q.y ? 1 : 3;
+}
+
+// The corner finder and the other two, in the order the ordering takes them.
+void SplitCorner(const GridPoint centres[3], GridPoint* pA, GridPoint* pB, GridPoint* pC)
+{
+    auto rounded = [](double v) { return static_cast<double>(static_cast<int64_t>(v + 0.5)); };
+    const double d01 = rounded(Distance(centres[0], centres[1]));
+    const double d12 = rounded(Distance(centres[1], centres[2]));
+    const double d02 = rounded(Distance(centres[0], centres[2]));
+    const double e1 = std::fabs(d01 - d12), e0 = std::fabs(d01 - d02), e2 = std::fabs(d12 - d02);
+    if (e1 <= e0 && e1 <= e2) {
+        *pC = centres[1], *pA = centres[0], *pB = centres[2];
+    } else if (e0 <= e2) {
+        *pC = centres[0], *pA = centres[1], *pB = centres[2];
+    } else {
+        *pC = centres[2], *pA = centres[0], *pB = centres[1];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Module matrix
+
+struct QrMatrix {
+    uint8_t* m;
+    int32_t n;
+    uint8_t& At(int32_t row, int32_t col) { return m[static_cast<size_t>(row) * n + col]; }
+};
+
+// Distance of the read word to the nearest format codeword, and its value.
+int MatchFormat(uint16_t word, int* pnValue)
+{
+    int best = 16;
+    for (int v = 0; v < 32; ++v) {
+        const int dist = __builtin_popcount(static_cast<unsigned>(word ^ QrFormatCodeword(v)));
+        if (dist < best) {
+            best = dist;
+            *pnValue = v;
+        }
+    }
+    return best;
+}
+
+// The 5-bit format value from either copy; -1 when neither matches.
+int ReadQrFormatInfo(QrMatrix& q)
+{
+    const int32_t N = q.n;
+    auto bit = [&](int32_t row, int32_t col) { return q.At(row, col) == 1 ? 1u : 0u; };
+    uint32_t w1 = 0;
+    for (int i = 0; i <= 5; ++i)
+        w1 |= bit(i, 8) << i;
+    w1 |= bit(7, 8) << 6;
+    w1 |= bit(8, 8) << 7;
+    w1 |= bit(8, 7) << 8;
+    for (int i = 9; i <= 14; ++i)
+        w1 |= bit(8, 14 - i) << i;
+    int value = 0;
+    if (MatchFormat(static_cast<uint16_t>(w1 ^ 0x5412), &value) <= 3)
+        return value;
+    uint32_t w2 = 0;
+    for (int i = 0; i <= 7; ++i)
+        w2 |= bit(8, N - 1 - i) << i;
+    for (int i = 8; i <= 14; ++i)
+        w2 |= bit(N - 15 + i, 8) << i;
+    if (MatchFormat(static_cast<uint16_t>(w2 ^ 0x5412), &value) <= 3)
+        return value;
+    return -1;
+}
+
+bool MaskHolds(int mask, int32_t i, int32_t j)
+{
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+void UnmaskQrModules(QrMatrix& q, int mask)
+{
+    for (int32_t i = 0; i < q.n; ++i)
+        for (int32_t j = 0; j < q.n; ++j)
+            if (MaskHolds(mask, i, j))
+                q.At(i, j) = static_cast<uint8_t>(1 - q.At(i, j));
+}
+
+void MarkRect(QrMatrix& q, int32_t col, int32_t row, int32_t w, int32_t h)
+{
+    for (int32_t r = row; r < row + h; ++r)
+        for (int32_t c = col; c < col + w; ++c)
+            if (r >= 0 && c >= 0 && r < q.n && c < q.n)
+                q.At(r, c) = kFunction;
+}
+
+void MarkQrFunctionModules(QrMatrix& q, int nVersion)
+{
+    const int32_t N = q.n;
+    MarkRect(q, 0, 0, 9, 9);
+    MarkRect(q, N - 8, 0, 8, 9);
+    MarkRect(q, 0, N - 8, 9, 8);
+    if (nVersion >= 7) {
+        MarkRect(q, N - 11, 0, 3, 6);
+        MarkRect(q, 0, N - 11, 6, 3);
+    }
+    MarkRect(q, 0, 6, N, 1);
+    MarkRect(q, 6, 0, 1, N);
+    const uint8_t* a = kAlignment[nVersion - 1];
+    auto nearFinder = [](int32_t v) { return v >= 2 && v <= 9; };
+    for (int i = 0; i < 7 && a[i]; ++i) {
+        for (int j = 0; j < 7 && a[j]; ++j) {
+            const int32_t cx = a[i], cy = a[j];
+            if ((nearFinder(cx) && nearFinder(cy)) || (cx >= N - 9 && nearFinder(cy)) ||
+                (cy >= N - 9 && nearFinder(cx)))
+                continue;
+            MarkRect(q, cx - 2, cy - 2, 5, 5);
+        }
+    }
+}
+
+// Walks the codeword placement: two-module columns from the bottom right,
+// up and down in turn, skipping the vertical timing column and function
+// modules.
+struct PlacementWalk {
+    QrMatrix* q;
+    int32_t right;   // right column of the current pair
+    int32_t k;       // rows walked in the pair
+    int32_t side;    // 0 right, 1 left
+    bool up;
+    bool done;
+};
+
+// Next bit of the walk, or -1 when the walk has ended.
+int NextBit(PlacementWalk* w)
+{
+    const int32_t N = w->q->n;
+    while (!w->done) {
+        if (w->right < 1) {
+            w->done = true;
+            break;
+        }
+        const int32_t row = w->up ? N - 1 - w->k : w->k;
+        const int32_t col = w->right - w->side;
+        if (++w->side == 2) {
+            w->side = 0;
+            if (++w->k == N) {
+                w->k = 0;
+                w->up = !w->up;
+                w->right -= 2;
+                if (w->right == 6)
+                    w->right = 5;
+            }
+        }
+        const uint8_t v = w->q->At(row, col);
+        if (v == kFunction) {
+            if (row > N - 8 && col <= 1)
+                w->done = true;
+            continue;
+        }
+        return v == 1 ? 1 : 0;
+    }
+    return -1;
+}
+
+uint8_t NextCodeword(PlacementWalk* w)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int b = NextBit(w);
+        v = (v << 1) | (b > 0 ? 1u : 0u);
+    }
+    return static_cast<uint8_t>(v);
+}
+
+int32_t BlockCount(const QrBlockLayout& l)
+{
+    return l.group[0].blocks + l.group[1].blocks;
+}
+
+const QrBlockGroup& GroupOf(const QrBlockLayout& l, int32_t block)
+{
+    return block < l.group[0].blocks ? l.group[0] : l.group[1];
+}
+
+// Deals the next codewords of the walk out to the blocks round by round, each
+// block taking one a round until it holds its count (the data count, or with
+// bEc the EC count), into pDest block after block.
+void DealCodewords(PlacementWalk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
+{
+    const int32_t rounds = bEc ? l.maxEc : l.maxData;
+    for (int32_t round = 0; round < rounds; ++round) {
+        int32_t offset = 0;
+        for (int32_t b = 0; b < BlockCount(l); ++b) {
+            const int32_t n = bEc ? GroupOf(l, b).ecPerBlock : GroupOf(l, b).dataPerBlock;
+            if (round < n)
+                pDest[offset + round] = NextCodeword(w);
+            offset += n;
+        }
+    }
+}
+
+// Data codewords of every block, block after block, into the data area and
+// their EC codewords into the EC area. -1 for a layout without blocks.
+int ReadQrCodewords(QrMatrix& q, const QrBlockLayout& l, uint8_t* pData, uint8_t* pEc)
+{
+    if (BlockCount(l) <= 0)
+        return -1;
+    PlacementWalk w{&q, q.n - 1, 0, 0, true, false};
+    DealCodewords(&w, l, false, pData);
+    DealCodewords(&w, l, true, pEc);
+    return 0;
+}
+
+// Corrects every block; the corrected data codewords stay in the data area,
+// block after block. 0, or -5 from the first block that cannot be corrected.
+int CorrectQrBlocks(const QrBlockLayout& l, uint8_t* pData, const uint8_t* pEc, int32_t* pnDataCodewords)
+{
+    uint8_t block[256];
+    int32_t dataOffset = 0, ecOffset = 0;
+    for (int32_t b = 0; b < BlockCount(l); ++b) {
+        const QrBlockGroup& g = GroupOf(l, b);
+        std::memcpy(block, pData + dataOffset, static_cast<size_t>(g.dataPerBlock));
+        std::memcpy(block + g.dataPerBlock, pEc + ecOffset, static_cast<size_t>(g.ecPerBlock));
+        const int rc = RsDecode(block, g.dataPerBlock, g.ecPerBlock, 0, RS_POLY_QR);
+        if (rc != 0)
+            return rc;
+        std::memcpy(pData + dataOffset, block, static_cast<size_t>(g.dataPerBlock));
+        dataOffset += g.dataPerBlock;
+        ecOffset += g.ecPerBlock;
+    }
+    *pnDataCodewords = dataOffset;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Bit stream
+
+struct BitReader {
+    const uint8_t* data;
+    int32_t bits;
+    int32_t pos;
+
+    int32_t Remaining() const { return bits - pos; }
+    // The next n bits (n <= 16), most significant first; the caller checks
+    // that they are there.
+    uint32_t Read(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++pos)
+            v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
+        return v;
+    }
+};
+
+// Length of the character count by mode and version band; 0 for a mode the
+// decoder does not read.
+int CountBits(uint32_t mode, int nVersion)
+{
+    const int band = nVersion <= 9 ? 0 : (nVersion <= 26 ? 1 : 2);
+    static const int kNumeric[3] = {10, 12, 14}, kAlpha[3] = {9, 11, 13}, kByte[3] = {8, 16, 16},
+                     kKanji[3] = {8, 10, 12};
+    switch (mode) {
+    case 1: return kNumeric[band];
+    case 2: return kAlpha[band];
+    case 4: return kByte[band];
+    case 8: return kKanji[band];
+    default: return 0;
+    }
+}
+
+// Bits a segment of count characters takes.
+int64_t SegmentBits(uint32_t mode, int64_t count)
+{
+    static const int kNumericRest[3] = {0, 4, 7};
+    switch (mode) {
+    case 1: return (count / 3) * 10 + kNumericRest[count % 3];
+    case 2: return (count / 2) * 11 + (count % 2) * 6;
+    case 4: return count * 8;
+    default: return count * 13;
+    }
+}
+
+// A kanji segment: Shift-JIS codes of the 13-bit values, converted to UTF-8
+// at pOut. The number of UTF-8 bytes written, or -4.
+int32_t DecodeKanji(BitReader& r, int32_t count, char* pOut, int32_t cchRoom)
+{
+    if (count == 0)
+        return 0;
+    // The Shift-JIS bytes are laid down where the text goes; its UTF-8 form
+    // is never shorter, so a segment whose codes do not fit cannot fit as text.
+    if (2 * count > cchRoom) {
+        QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+        return -3;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t v = r.Read(13);
+        uint32_t c = 256 * (v / 192) + (v % 192) + 0x8140;
+        if (c >= 0x9FFD && c <= 0xE03F)
+            c += 0x4000;
+        pOut[2 * i] = static_cast<char>(c >> 8);
+        pOut[2 * i + 1] = static_cast<char>(c & 0xFF);
+    }
+    WCHAR wide[4096];
+    const int nWide = MultiByteToWideChar(932, 0, pOut, 2 * count, wide, 4096);
+    if (nWide <= 0) {
+        QrError(DECERR_CODE_PAGE, kSjisToWide);
+        return -4;
+    }
+    const int nUtf8 = WideCharToMultiByte(CP_UTF8, 0, wide, nWide, pOut, cchRoom, nullptr, nullptr);
+    if (nUtf8 <= 0) {
+        QrError(DECERR_CODE_PAGE, kWideToUtf8);
+        return -4;
+    }
+    return nUtf8;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+uint16_t QrFormatCodeword(int nValue)
+{
+    // BCH(15,5) with generator x^10 + x^8 + x^5 + x^4 + x^2 + x + 1.
+    uint32_t v = static_cast<uint32_t>(nValue & 0x1F) << 10;
+    uint32_t rem = v;
+    for (int bit = 14; bit >= 10; --bit)
+        if (rem & (1u << bit))
+            rem ^= 0x537u << (bit - 10);
+    return static_cast<uint16_t>(v | rem);
+}
+
+int SetQrBlockLayout(int nVersion, int nLevelIndicator, QrBlockLayout* pLayout)
+{
+    static const int kColumn[4] = {1, 0, 3, 2};   // indicator -> L, M, Q, H column
+    if (nLevelIndicator < 0 || nLevelIndicator > 3) {
+        std::printf("QR Encode Error Level Error.\n");
+        QrError(DECERR_NOT_DECODABLE, kLevelIndicator);
+        return -6;
+    }
+    const EcRow& e = kEcTable[nVersion - 1][kColumn[nLevelIndicator]];
+    pLayout->group[0] = {e.ec, e.blocks1, e.data1};
+    pLayout->group[1] = {e.blocks2 ? e.ec : 0, e.blocks2, e.data2};
+    pLayout->maxEc = e.ec;
+    pLayout->maxData = e.blocks2 && e.data2 > e.data1 ? e.data2 : e.data1;
+    return 0;
+}
+
+int32_t QrTotalCodewords(int nVersion)
+{
+    const EcRow& e = kEcTable[nVersion - 1][0];
+    return e.blocks1 * (e.ec + e.data1) + e.blocks2 * (e.ec + e.data2);
+}
+
+int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderResult* pResult)
+{
+    char* text = pResult->text;
+    const int32_t cap = DECODER_TEXT_SIZE - 1;
+    int32_t out = 0;
+    text[0] = '\0';
+    BitReader r{pData, nBits, 0};
+    if (nBits == 4)
+        return 0;
+    while (r.pos < nBits - 4) {
+        const uint32_t mode = r.Read(4);
+        if (mode == 0)
+            break;
+        const int nCountBits = CountBits(mode, nVersion);
+        if (nCountBits == 0) {
+            std::printf("QR Encode Error Get String Type Error.\n");
+            QrError(DECERR_NOT_DECODABLE, kModeUnknown);
+            QrError(DECERR_NOT_DECODABLE, kModeFailed);
+            text[out] = '\0';
+            return -3;
+        }
+        if (r.Remaining() < nCountBits) {
+            QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+            return -3;
+        }
+        const int32_t count = static_cast<int32_t>(r.Read(nCountBits));
+        const int64_t segBits = SegmentBits(mode, count);
+        // Kanji characters take two or three bytes as text; DecodeKanji checks them.
+        if (segBits > r.Remaining() || (mode != 8 && count > cap - out)) {
+            QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+            text[out] = '\0';
+            return -3;
+        }
+        const int32_t end = r.pos + static_cast<int32_t>(segBits);
+        switch (mode) {
+        case 1:
+            while (r.pos < end) {
+                const int32_t left = end - r.pos;
+                if (left > 9) {
+                    const uint32_t v = r.Read(10);
+                    text[out++] = static_cast<char>('0' + (v / 100) % 10);
+                    text[out++] = static_cast<char>('0' + (v / 10) % 10);
+                    text[out++] = static_cast<char>('0' + v % 10);
+                } else if (left > 6) {
+                    const uint32_t v = r.Read(7);
+                    text[out++] = static_cast<char>('0' + (v / 10) % 10);
+                    text[out++] = static_cast<char>('0' + v % 10);
+                } else {
+                    text[out++] = static_cast<char>('0' + r.Read(4) % 10);
+                }
+            }
+            break;
+        case 2:
+            while (r.pos < end) {
+                uint32_t idx[2];
+                int n = 0;
+                if (end - r.pos > 6) {
+                    const uint32_t v = r.Read(11);
+                    idx[n++] = v / 45;
+                    idx[n++] = v % 45;
+                } else {
+                    idx[n++] = r.Read(6);
+                }
+                for (int i = 0; i < n; ++i) {
+                    if (idx[i] >= 45) {
+                        QrError(DECERR_NOT_DECODABLE, kAlphanumericValue);
+                        text[out] = '\0';
+                        return -3;
+                    }
+                    text[out++] = kAlphanumeric[idx[i]];
+                }
+            }
+            break;
+        case 4:
+            for (int32_t i = 0; i < count; ++i)
+                text[out++] = static_cast<char>(r.Read(8));
+            break;
+        default: {
+            const int32_t n = DecodeKanji(r, count, text + out, cap - out);
+            if (n < 0) {
+                text[0] = '\0';
+                return n;
+            }
+            out += n;
+            break;
+        }
+        }
+    }
+    text[out] = '\0';
+    return 0;
+}
+
+bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders)
+{
+    // Refinement walks at most the given width L from a centre, so each
+    // centre moves by less than 2L + 3 pixels and the measured width stays
+    // below 2L + 1; the version estimate falls as the width grows and rises
+    // with the distance between the finders.
+    const double L = pFinders->width;
+    if (!(L > 0.0))
+        return false;
+    const GridPoint* c = pFinders->centres;
+    const double dMin = std::fmin(Distance(c[0], c[1]), Distance(c[1], c[2])) - 2.0 * (2.0 * L + 3.0);
+    const double wMax = 2.0 * L + 1.0;
+    return ((7.0 * dMin / wMax + 7.0 - 21.0) * 0.25 + 1.5) >= 41.0;
+}
+
+void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* pC, GridPoint* pBottomLeft,
+                    GridPoint* pTopRight)
+{
+    const GridPoint& A = *pA;
+    const GridPoint& B = *pB;
+    const GridPoint& C = *pC;
+    const int qA = Quadrant(C, A), qB = Quadrant(C, B);
+    const double slope = std::fabs((A.y - C.y) / (A.x - C.x));
+    const bool bSteep = !(slope < 1.0);
+    bool bA;   // A is the bottom-left finder
+    switch (qA * 4 + qB) {
+    case 0: bA = !(B.y > A.y); break;
+    case 1: bA = true; break;
+    case 2: bA = false; break;
+    case 3: bA = bSteep; break;
+    case 4: bA = false; break;
+    case 5: bA = B.y > A.y; break;
+    case 6: bA = !bSteep; break;
+    case 7: bA = true; break;
+    case 8: bA = true; break;
+    case 9: bA = !bSteep; break;
+    case 10: bA = B.x > A.x; break;
+    case 11: bA = false; break;
+    case 12: bA = bSteep; break;
+    case 13: bA = false; break;
+    case 14: bA = true; break;
+    default: bA = B.x > A.x; break;
+    }
+    *pBottomLeft = bA ? A : B;
+    *pTopRight = bA ? B : A;
+}
+
+void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQuad* pCorners)
+{
+    GridPoint A, B, C, bl, tr;
+    SplitCorner(centres, &A, &B, &C);
+    OrderQrFinders(&A, &B, &C, &bl, &tr);
+    const double theta = std::atan2(C.x - bl.x, bl.y - C.y);
+    const double r = std::sqrt(2.0 * dFinderWidth * dFinderWidth) / 2.0;
+    auto off = [&](const GridPoint& p, double a) {
+        return GridPoint{p.x + r * std::cos(a), p.y + r * std::sin(a)};
+    };
+    const GridPoint TL = off(C, theta - 3.0 * kPi / 4.0);
+    const GridPoint TR = off(tr, theta - kPi / 4.0);
+    const GridPoint BL = off(bl, theta + 3.0 * kPi / 4.0);
+    pCorners->p[0] = TL;
+    pCorners->p[1] = TR;
+    pCorners->p[2] = BL;
+    pCorners->p[3] = GridPoint{TR.x - TL.x + BL.x, TR.y - TL.y + BL.y};
+}
+
+int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    const int32_t bpp = pImage->bytesPerPixel > 0 ? pImage->bytesPerPixel : 1;
+    uint8_t* bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1)));
+    if (!bin) {
+        QrError(DECERR_NO_MEMORY, kBinaryNoMemory);
+        return 1;
+    }
+    for (size_t i = 0, n = static_cast<size_t>(W) * H; i < n; ++i)
+        bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
+    const BinaryView view{bin, W, H};
+
+    // Axis angle from the given finders, then each finder centred on its
+    // middle square and measured.
+    GridPoint centres[3] = {pFinders->centres[0], pFinders->centres[1], pFinders->centres[2]};
+    CornerQuad corners;
+    ComputeQrCorners(centres, pFinders->width, &corners);
+    const double theta = std::atan2(corners.p[0].x - corners.p[2].x, corners.p[2].y - corners.p[0].y);
+    double widths[3];
+    for (int i = 0; i < 3; ++i) {
+        widths[i] = pFinders->width;
+        RefineFinderCentre(view, &centres[i], theta, pFinders->width, &widths[i]);
+    }
+    if (std::fabs(widths[0] - widths[1]) > 5.0 || std::fabs(widths[1] - widths[2]) > 5.0 ||
+        std::fabs(widths[0] - widths[2]) > 5.0) {
+        EngineFree(bin);
+        QrError(DECERR_NOT_DECODABLE, kFinderWidths);
+        return -6;
+    }
+    const double w = std::trunc(widths[0]);
+
+    // Version from the distance between the finders; checked while it is
+    // still a wide number, so an estimate far off cannot wrap into range.
+    const double module = w / 7.0;
+    double version = 0.0;
+    if (module > 0.0) {
+        const double d01 = Distance(centres[0], centres[1]), d12 = Distance(centres[1], centres[2]);
+        const double span = (d01 < d12 ? d01 : d12) + w;
+        version = ((span / module) - 21.0) * 0.25 + 1.0 + 0.5;
+    }
+    if (!(version >= 1.0 && version < 41.0)) {
+        EngineFree(bin);
+        return 0;
+    }
+    const int V = static_cast<int>(version);
+    const int32_t N = 4 * V + 17;
+
+    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
+    if (!modules) {
+        EngineFree(bin);
+        QrError(DECERR_NO_MEMORY, kMatrixNoMemory);
+        return 1;
+    }
+    ComputeQrCorners(centres, w, &corners);
+    for (const GridPoint& p : corners.p) {
+        if (!(p.x >= 0.0 && p.x < W && p.y >= 0.0 && p.y < H)) {
+            EngineFree(modules);
+            EngineFree(bin);
+            return -6;
+        }
+    }
+    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N),
+                    static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * static_cast<size_t>(N) * N))};
+    if (!grid.points) {
+        EngineFree(modules);
+        EngineFree(bin);
+        QrError(DECERR_NO_MEMORY, kGridNoMemory);
+        return 1;
+    }
+    const DecoderImage binImage{bin, W, H, 1, DECODER_FORMAT_BINARY};
+    ModuleMatrix matrix{modules, N, N, N};
+    BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
+                    static_cast<uint32_t>(N * N));
+    SampleModuleGrid(&binImage, &grid, &matrix);
+    double rowLength = 0.0;
+    for (int32_t c = 1; c < N; ++c)
+        rowLength += Distance(grid.points[c - 1], grid.points[c]);
+    const double moduleWidth = rowLength / (N - 1);
+    EngineFree(grid.points);
+    EngineFree(bin);
+
+    QrMatrix q{modules, N};
+    const int format = ReadQrFormatInfo(q);
+    if (format < 0) {
+        EngineFree(modules);
+        return -6;
+    }
+    UnmaskQrModules(q, format & 7);
+    MarkQrFunctionModules(q, V);
+
+    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(kCodewordBuffer));
+    if (!codewords) {
+        EngineFree(modules);
+        QrError(DECERR_NO_MEMORY, kCodewordsNoMemory);
+        return 1;
+    }
+    uint8_t* data = codewords;
+    uint8_t* ec = codewords + kDataArea;
+    QrBlockLayout layout;
+    int rc = SetQrBlockLayout(V, format >> 3, &layout);
+    if (rc == 0)
+        rc = ReadQrCodewords(q, layout, data, ec);
+    EngineFree(modules);
+    int32_t nData = 0;
+    if (rc == 0)
+        rc = CorrectQrBlocks(layout, data, ec, &nData);
+    if (rc == 0)
+        rc = ParseQrBitStream(data, 8 * nData, V, pResult);
+    EngineFree(codewords);
+    if (rc != 0) {
+        // A symbol that fails leaves nothing behind.
+        std::memset(pResult->text, 0, sizeof(pResult->text));
+        std::memset(pResult->secondText, 0, sizeof(pResult->secondText));
+        return rc;
+    }
+    std::strcpy(pResult->formatName, "QR_CODE");
+    std::memcpy(pResult->secondText, pResult->text, sizeof(pResult->text));
+    pResult->moduleWidth = moduleWidth;
+    return 0;
+}

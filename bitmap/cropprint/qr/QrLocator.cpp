@@ -1,0 +1,248 @@
+#include "qr/QrLocator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/EngineAlloc.h"
+#include "linear/LinearTrack.h"
+#include "qr/QrDecoder.h"
+
+namespace {
+
+// Failure points of the locator.
+enum : uint32_t {
+    kStateNoMemory = 89,
+    kUsedNoMemory = 123,
+    kCropFailed = 125,
+    kDecoderFailed = 127,
+    kCropNoMemory = 129,
+};
+
+constexpr double kPi = 3.14159265358979323846;
+
+void RecordLocator(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+double Distance(const GridPoint& a, const GridPoint& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+// One further from zero; 0 stays 0.
+int32_t AwayFromZero(int32_t v)
+{
+    return v > 0 ? v + 1 : (v < 0 ? v - 1 : 0);
+}
+
+// The crop as a three-channel image, black where the binary image is dark and
+// white where it is light. false when out of memory.
+bool CropThreeChannel(const ImageBuffer* pImage, const CropRectD& r, DecoderImage* pCrop)
+{
+    uint8_t* p = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(r.width) * r.height * 3));
+    if (!p)
+        return false;
+    for (int32_t y = 0; y < r.height; ++y) {
+        const uint8_t* src = pImage->pixels + static_cast<size_t>(r.y + y) * pImage->stride + r.x;
+        uint8_t* dst = p + static_cast<size_t>(y) * r.width * 3;
+        for (int32_t x = 0; x < r.width; ++x) {
+            const uint8_t v = src[x] ? 0 : 255;
+            dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = v;
+        }
+    }
+    *pCrop = DecoderImage{p, r.width, r.height, 3, 1};
+    return true;
+}
+
+}  // namespace
+
+int MeasureQrFinder(const ScanContext* pContext, const BarTrack* pTrack, QrFinder* pFinder)
+{
+    TracePoint a, b;
+    if (TraceBar(pTrack, pContext->image, 0.25, static_cast<int32_t>(0.14 * pTrack->width), &a, &b) != 0)
+        return 1;
+    const double dx = AwayFromZero(a.x - b.x), dy = AwayFromZero(a.y - b.y);
+    pFinder->x = (a.x + b.x) / 2.0;
+    pFinder->y = (a.y + b.y) / 2.0;
+    pFinder->size = std::sqrt(dx * dx + dy * dy) + 0.5;
+    return 0;
+}
+
+int IsQrFinderTriple(const GridPoint centres[3], int* pnCorner, double* pdLeg)
+{
+    const double ab = Distance(centres[0], centres[1]);
+    const double bc = Distance(centres[1], centres[2]);
+    const double ac = Distance(centres[0], centres[2]);
+    // The two most nearly equal sides meet at the corner finder.
+    const double eA = std::fabs(ab - ac), eB = std::fabs(ab - bc), eC = std::fabs(ac - bc);
+    int corner = 0;
+    double e = eA;
+    if (eB < e) {
+        corner = 1;
+        e = eB;
+    }
+    if (eC < e) {
+        corner = 2;
+        e = eC;
+    }
+    const double tolerance = 0.06 * std::fmax(ab, std::fmin(ac, bc));
+    if (e > tolerance + 5.0)
+        return 0;
+    const double leg = corner == 2 ? bc : ab;
+    const double hypotenuse = corner == 0 ? bc : (corner == 1 ? ac : ab);
+    if (std::trunc(std::fabs(std::sqrt(2.0) * leg - hypotenuse)) > tolerance)
+        return 0;
+    if (pnCorner)
+        *pnCorner = corner;
+    if (pdLeg)
+        *pdLeg = leg;
+    return 1;
+}
+
+QrFrame ComputeQrFrame(const GridPoint centres[3], int nCorner, double dLeg, double dFinderSize)
+{
+    const GridPoint& k = centres[nCorner];
+    const GridPoint& a = centres[nCorner == 0 ? 1 : 0];
+    const GridPoint& b = centres[nCorner == 2 ? 1 : 2];
+    GridPoint p, q;
+    OrderQrFinders(&a, &b, &k, &p, &q);
+    QrFrame f;
+    f.angle = std::atan2(k.x - p.x, p.y - k.y) * 180.0 / kPi;
+    if (f.angle < 0.0)
+        f.angle += 360.0;
+    f.centreX = static_cast<int32_t>((p.x + q.x) / 2.0);
+    f.centreY = static_cast<int32_t>((p.y + q.y) / 2.0);
+    f.side = static_cast<int32_t>(2.0 * 7.0 / 6.0 * dFinderSize + dLeg);
+    return f;
+}
+
+CropRectD QrCropRect(const ImageBuffer* pImage, const QrFrame* pFrame)
+{
+    const int32_t side = static_cast<int32_t>(std::sqrt(2.0) * pFrame->side);
+    CropRectD r{pFrame->centreX - side / 2, pFrame->centreY - side / 2, side, side};
+    if (r.x < 0) {
+        r.width += r.x;
+        r.x = 0;
+    }
+    if (r.y < 0) {
+        r.height += r.y;
+        r.y = 0;
+    }
+    if (r.x + r.width > pImage->width)
+        r.width = pImage->width - 1 - r.x;
+    if (r.y + r.height > pImage->height)
+        r.height = pImage->height - 1 - r.y;
+    return r;
+}
+
+int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
+{
+    static const int32_t kFinder[5] = {1, 1, 3, 1, 1};
+    QrLocatorState* s = static_cast<QrLocatorState*>(pContext->locatorState[SCAN_LOCATOR_QR]);
+    const int32_t step = pContext->rowStep;
+    for (int32_t i = 0; i < pTracks->count; ++i) {
+        BarTrack& t = pTracks->items[i];
+        if (t.rows <= 3 || (t.flags & TRACK_FLAG_QR_TESTED))
+            continue;
+        if (static_cast<double>(step) * t.finderHits < 0.7 * t.rows)
+            continue;
+        t.flags |= TRACK_FLAG_QR_TESTED;
+        int32_t runs[5];
+        VerticalRunPattern(pContext->image, runs, t.x + t.width / 2, t.firstY + t.rows, 5);
+        if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500)
+            continue;
+        QrFinder f;
+        if (MeasureQrFinder(pContext, &t, &f) != 0)
+            continue;
+        s->finders[s->count++] = f;
+        if (s->count >= SCAN_FINDER_CAPACITY)
+            return 1;
+    }
+    return 0;
+}
+
+int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeResultList* pResults)
+{
+    const int32_t n = pState->count;
+    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(n > 0 ? n : 1), 1));
+    if (!used) {
+        RecordLocator(ERRCAT_NO_MEMORY, kUsedNoMemory);
+        return 1;
+    }
+    const QrFinder* f = pState->finders;
+    int rc = 0;
+    for (int32_t i = 0; i < n && rc == 0; ++i) {
+        for (int32_t j = i + 1; j < n && rc == 0 && !used[i]; ++j) {
+            for (int32_t k = j + 1; k < n && rc == 0 && !used[i] && !used[j]; ++k) {
+                if (used[k])
+                    continue;
+                if (pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+                    break;
+                const GridPoint centres[3] = {{f[i].x, f[i].y}, {f[j].x, f[j].y}, {f[k].x, f[k].y}};
+                int corner = 0;
+                double leg = 0.0;
+                if (!IsQrFinderTriple(centres, &corner, &leg))
+                    continue;
+                const QrFrame frame = ComputeQrFrame(centres, corner, leg, f[i].size);
+                const CropRectD r = QrCropRect(pImage, &frame);
+                // A group whose square misses the image holds no symbol to read.
+                if (r.width <= 0 || r.height <= 0 || r.x >= pImage->width || r.y >= pImage->height)
+                    continue;
+                QrFinderSet set;
+                for (int m = 0; m < 3; ++m)
+                    set.centres[m] = GridPoint{centres[m].x - r.x, centres[m].y - r.y};
+                set.width = 7.0 / 3.0 * f[i].size;
+                // Finders of different symbols far apart (symbols in a grid
+                // often line up so) would make a large crop for nothing.
+                if (QrFindersBeyondLastVersion(&set))
+                    continue;
+                DecoderImage crop;
+                if (!CropThreeChannel(pImage, r, &crop)) {
+                    RecordLocator(ERRCAT_NO_MEMORY, kCropNoMemory);
+                    RecordLocator(ERRCAT_STEP_FAILED, kCropFailed);
+                    rc = 1;
+                    break;
+                }
+                int decoded = 0;
+                if (DecodeQr(&crop, pResults, &decoded, &set) != 0) {
+                    RecordLocator(ERRCAT_PASSED_UP, kDecoderFailed);
+                    rc = 1;
+                } else if (decoded) {
+                    used[i] = used[j] = used[k] = 1;
+                    BarcodeResult& res = pResults->items[pResults->count - 1];
+                    res.box = BarLocation{frame.centreX, frame.centreY, frame.side, frame.side};
+                    res.angle = frame.angle;
+                }
+                EngineFree(crop.pixels);
+            }
+        }
+    }
+    EngineFree(used);
+    return rc;
+}
+
+int InitQrLocator(ScanContext* pContext)
+{
+    QrLocatorState* s = static_cast<QrLocatorState*>(EngineCalloc(1, sizeof(QrLocatorState)));
+    if (!s) {
+        RecordLocator(ERRCAT_NO_MEMORY, kStateNoMemory);
+        return 1;
+    }
+    pContext->locatorState[SCAN_LOCATOR_QR] = s;
+    return 0;
+}
+
+void FreeQrLocator(ScanContext* pContext)
+{
+    EngineFree(pContext->locatorState[SCAN_LOCATOR_QR]);
+    pContext->locatorState[SCAN_LOCATOR_QR] = nullptr;
+}
+
+int LocateQrAfterRows(ScanContext* pContext, BarcodeResultList* pResults)
+{
+    QrLocatorState* s = static_cast<QrLocatorState*>(pContext->locatorState[SCAN_LOCATOR_QR]);
+    if (!s || s->count == 0)
+        return 0;
+    return LocateQrSymbols(s, pContext->image, pResults);
+}

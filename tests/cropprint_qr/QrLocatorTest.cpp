@@ -1,0 +1,221 @@
+// QR finder grouping and framing, and whole pages read by ReadBarcodes.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "QrFixtures.h"
+#include "engine/EngineAlloc.h"
+#include "qr/QrLocator.h"
+#include "reader/BarcodeReader.h"
+
+namespace {
+
+using fixtures::MatrixPlacement;
+using fixtures::Page;
+
+TEST(QrLocator, FinderTriples)
+{
+    struct Case {
+        GridPoint c[3];
+        int triple;
+        int corner;
+        double leg;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {100, 0}, {0, 100}}, 1, 0, 100},
+        {{{100, 0}, {0, 0}, {0, 100}}, 1, 1, 100},
+        {{{100, 0}, {0, 100}, {0, 0}}, 1, 2, 100},
+        // Turned by 30 degrees, legs of 150 pixels, a little off.
+        {{{200, 200}, {329.9, 275}, {125, 329.9}}, 1, 0, 150},
+        {{{0, 0}, {100, 0}, {200, 0}}, 0, 0, 0},      // in a line
+        {{{0, 0}, {100, 0}, {0, 130}}, 0, 0, 0},      // legs too unequal
+        {{{0, 0}, {100, 0}, {50, 86.6}}, 0, 0, 0},    // equilateral
+    };
+    for (const Case& c : cases) {
+        int corner = -1;
+        double leg = 0.0;
+        ASSERT_EQ(IsQrFinderTriple(c.c, &corner, &leg), c.triple) << c.c[1].x << "," << c.c[1].y;
+        if (c.triple) {
+            EXPECT_EQ(corner, c.corner);
+            EXPECT_NEAR(leg, c.leg, 0.5);
+        }
+    }
+}
+
+TEST(QrLocator, FrameOfATriple)
+{
+    // Finders of a 25-module symbol, 4 px per module (middle bar 12 px), in
+    // each quarter turn about the page point (500, 500).
+    for (int turn = 0; turn < 4; ++turn) {
+        MatrixPlacement place;
+        place.cx = 500;
+        place.cy = 500;
+        place.moduleSize = 4;
+        place.angle = 90.0 * turn;
+        const fixtures::QrFinderCentres f = fixtures::QrFinderPositions(place, 25);
+        const GridPoint c[3] = {{f.p[1].x, f.p[1].y}, {f.p[0].x, f.p[0].y}, {f.p[2].x, f.p[2].y}};
+        int corner = -1;
+        double leg = 0.0;
+        ASSERT_TRUE(IsQrFinderTriple(c, &corner, &leg));
+        EXPECT_EQ(corner, 1);
+        const QrFrame frame = ComputeQrFrame(c, corner, leg, 12.0);
+        EXPECT_NEAR(frame.centreX, 500, 1);
+        EXPECT_NEAR(frame.centreY, 500, 1);
+        EXPECT_EQ(frame.side, 100);   // 7 modules of finder plus the 18-module leg
+        EXPECT_DOUBLE_EQ(frame.angle, 90.0 * turn);
+    }
+}
+
+TEST(QrLocator, CropIsCutAtTheImage)
+{
+    ImageBuffer image{1000, 1000, 800, 1, 8, nullptr};
+    struct Case {
+        int32_t cx, cy, side;
+        CropRectD rect;
+    };
+    const Case cases[] = {
+        {500, 400, 100, {430, 330, 141, 141}},
+        {50, 30, 100, {0, 0, 121, 101}},           // left and top overflow shorten it
+        {950, 760, 100, {880, 690, 119, 109}},     // right and bottom end one pixel inside
+    };
+    for (const Case& c : cases) {
+        const QrFrame frame{c.cx, c.cy, c.side, 0.0};
+        const CropRectD r = QrCropRect(&image, &frame);
+        EXPECT_EQ(r.x, c.rect.x);
+        EXPECT_EQ(r.y, c.rect.y);
+        EXPECT_EQ(r.width, c.rect.width);
+        EXPECT_EQ(r.height, c.rect.height);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole pages
+
+struct PageReader {
+    DetectOptions options{};
+    BarcodeResultList list{0, nullptr};
+
+    explicit PageReader(bool bLinear)
+    {
+        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
+        std::memset(&options, 0, sizeof(options));
+        options.symbologies[SYMBOLOGY_QR] = 1;
+        if (bLinear)
+            for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+                options.symbologies[c] = 1;
+        options.maxResults = 100;
+    }
+    ~PageReader() { EngineFree(list.items); }
+
+    int Read(const Page& page, uint32_t dpi)
+    {
+        options.dpi = dpi;
+        options.roi = {0, 0, page.width, page.height};
+        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
+                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height), IMAGE_FORMAT_GREY8, 1};
+        return ReadBarcodes(&image, &options, &list);
+    }
+};
+
+bool BoxHolds(const BarcodeResult& r, double x, double y)
+{
+    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
+}
+
+// Every placed symbol read once with its text, inside its box, and nothing else.
+void ExpectExactly(const PageReader& r, const std::vector<fixtures::PlacedSymbol>& placed, const std::string& what)
+{
+    std::vector<bool> found(placed.size(), false);
+    for (int32_t i = 0; i < r.list.count; ++i) {
+        const BarcodeResult& res = r.list.items[i];
+        bool bMatch = false;
+        for (size_t k = 0; k < placed.size() && !bMatch; ++k) {
+            const auto& s = placed[k];
+            if (!found[k] && s.name == SymbologyName(res.symbology) && s.text == res.text && BoxHolds(res, s.cx, s.cy))
+                found[k] = bMatch = true;
+        }
+        EXPECT_TRUE(bMatch) << what << ": phantom " << SymbologyName(res.symbology) << " \"" << res.text << "\" at "
+                            << res.box.x << "," << res.box.y;
+    }
+    for (size_t k = 0; k < placed.size(); ++k)
+        EXPECT_TRUE(found[k]) << what << ": missed " << placed[k].name << " \"" << placed[k].text << "\" at "
+                              << placed[k].cx << "," << placed[k].cy;
+}
+
+TEST(QrPage, ReadsASymbolInEveryTurn)
+{
+    const std::string text = "https://example.com/label/00017";
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol(text, 0, 2, -1, DATA_MODE));
+    ASSERT_FALSE(m.Empty());
+    for (double angle : {0.0, 90.0, 180.0, 270.0, 30.0, 45.0}) {
+        Page page(1200, 1000);
+        MatrixPlacement place;
+        place.cx = 600;
+        place.cy = 480;
+        place.moduleSize = 5;
+        place.angle = angle;
+        fixtures::DrawMatrix(page, m, place);
+        PageReader r(false);
+        ASSERT_EQ(r.Read(page, 300), 0);
+        ASSERT_EQ(r.list.count, 1) << angle << " degrees";
+        const BarcodeResult& res = r.list.items[0];
+        EXPECT_EQ(res.symbology, SYMBOLOGY_QR);
+        EXPECT_STREQ(res.text, text.c_str());
+        EXPECT_STREQ(res.secondText, text.c_str());
+        EXPECT_TRUE(BoxHolds(res, 600, 480));
+        EXPECT_NEAR(res.moduleWidth, 5.0, 0.3);
+        // The box's angle is the symbol's, between -180 and 180.
+        const double expected = angle > 180.0 ? angle - 360.0 : angle;
+        EXPECT_NEAR(res.angle, expected, 4.0) << angle << " degrees";
+    }
+}
+
+TEST(QrPage, AFourthFinderStaysUnused)
+{
+    // One symbol, a lone finder pattern beside it, and a second symbol with the same text.
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol("twice", 0, 1, -1, DATA_MODE));
+    fixtures::ModuleMatrix finder(7, 7);
+    fixtures::FillModules(finder, 0, 0, 7, 7, true);
+    fixtures::FillModules(finder, 1, 1, 5, 5, false);
+    fixtures::FillModules(finder, 2, 2, 3, 3, true);
+    Page page(1200, 900);
+    MatrixPlacement place;
+    place.moduleSize = 4;
+    place.cx = 250;
+    place.cy = 250;
+    fixtures::DrawMatrix(page, m, place);
+    place.cx = 500;
+    fixtures::DrawMatrix(page, finder, place);
+    place.cx = 900;
+    place.cy = 600;
+    place.angle = 90;
+    fixtures::DrawMatrix(page, m, place);
+    PageReader r(true);
+    ASSERT_EQ(r.Read(page, 300), 0);
+    ExpectExactly(r, {{{}, "QR_CODE", "twice", 250, 250}, {{}, "QR_CODE", "twice", 900, 600}}, "two symbols");
+}
+
+TEST(QrPage, MixedPagesAtEveryResolution)
+{
+    struct Case {
+        int dpi;
+        uint32_t seed;
+    };
+    for (const Case& c : {Case{203, 2}, Case{203, 5}, Case{300, 1}, Case{300, 6}, Case{600, 1}, Case{600, 2}}) {
+        {
+            const int dpi = c.dpi;
+            const uint32_t seed = c.seed;
+            std::vector<fixtures::PlacedSymbol> placed;
+            const Page page = fixtures::MakeMixedQrPage(seed, dpi, 6, 8, &placed);
+            PageReader r(true);
+            ASSERT_EQ(r.Read(page, static_cast<uint32_t>(dpi)), 0);
+            ExpectExactly(r, placed, std::to_string(dpi) + " dpi, seed " + std::to_string(seed));
+        }
+    }
+}
+
+}  // namespace
