@@ -3,9 +3,12 @@
 // program that prints or adds printers needs them there.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include <windows.h>
+
+#include "ErrorText.h"
 
 // True when the render plug-in and the UI plug-in lie in the driver folder.
 inline bool DriverFilesInstalled()
@@ -19,4 +22,19 @@ inline bool DriverFilesInstalled()
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
     }
     return true;
+}
+
+// Tells the user that a printer did not open (dwError: the error of the
+// open): on a machine that was never made, that the machine must be made
+// first; otherwise which printer is missing and where to look.
+inline void ReportMissingPrinter(const char* pszProgram, const char* pszPrinter, DWORD dwError)
+{
+    if (!DriverFilesInstalled())
+        std::fprintf(stderr,
+                     "%s: no printer \"%s\": the machine was never made; run \"kw-machine init\" first, then "
+                     "\"kw-machine add-printer\"\n",
+                     pszProgram, pszPrinter);
+    else
+        std::fprintf(stderr, "%s: no printer \"%s\" (%s); \"kw-machine list-printers\" lists them\n", pszProgram,
+                     pszPrinter, DescribeError(dwError).c_str());
 }

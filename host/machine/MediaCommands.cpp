@@ -80,13 +80,7 @@ int RunListForms(int argc, char** argv)
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(printer.c_str(), &hPrinter, &defaults)) {
-        const DWORD dwError = GetLastError();
-        if (!DriverFilesInstalled())
-            std::fprintf(stderr, "kw-machine: no printer \"%s\": the machine was never made; run \"kw-machine "
-                                 "init\" first\n", argv[1]);
-        else
-            std::fprintf(stderr, "kw-machine: no printer \"%s\" (%s); \"kw-machine list-printers\" lists them\n",
-                         argv[1], DescribeError(dwError).c_str());
+        ReportMissingPrinter("kw-machine", argv[1], GetLastError());
         return 1;
     }
     FORM_INFO_1W* pForms = nullptr;
@@ -253,13 +247,7 @@ int RunAddMedia(int argc, char** argv)
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(printer.c_str(), &hPrinter, &defaults)) {
-        const DWORD dwError = GetLastError();
-        if (!DriverFilesInstalled())
-            std::fprintf(stderr, "kw-machine: no printer \"%s\": the machine was never made; run \"kw-machine init\" "
-                                 "first, then \"kw-machine add-printer\"\n", argv[1]);
-        else
-            std::fprintf(stderr, "kw-machine: no printer \"%s\" (%s); \"kw-machine list-printers\" lists them\n",
-                         argv[1], DescribeError(dwError).c_str());
+        ReportMissingPrinter("kw-machine", argv[1], GetLastError());
         return 1;
     }
     WCHAR szDriverName[MAX_PATH] = {};

@@ -1,7 +1,6 @@
 // kw-readbarcodes: reads every barcode of a page image (PGM or PBM) that the
 // engine reads (linear symbols and QR Code) and prints one line per symbol:
 // symbology name, text and box, then the time the reading took.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ArgNumbers.h"
 #include "reader/BarcodeReader.h"
 #include "engine/CropTypes.h"
 #include "engine/EngineAlloc.h"
@@ -126,17 +126,6 @@ void Usage(FILE* f)
                  "  --extra N   extra binarisation thresholds, 0 to 3 (default 0)\n");
 }
 
-// A whole decimal number from lo to hi.
-bool ParseNumber(const char* text, long lo, long hi, long* value)
-{
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || v < lo || v > hi) return false;
-    *value = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,7 +140,7 @@ int main(int argc, char** argv)
             return 0;
         } else if (pValue) {
             const long hi = pValue == &dpi ? 100000 : pValue == &mode ? 2 : 3;
-            if (i + 1 >= argc || !ParseNumber(argv[i + 1], pValue == &dpi ? 1 : 0, hi, pValue)) {
+            if (i + 1 >= argc || !ParseWholeNumber(argv[i + 1], pValue == &dpi ? 1 : 0, hi, pValue)) {
                 std::fprintf(stderr, "kw-readbarcodes: %s needs a whole number from %d to %ld\n", arg.c_str(),
                              pValue == &dpi ? 1 : 0, hi);
                 Usage(stderr);

@@ -133,13 +133,7 @@ bool OpenJobPrinter(const std::string& name, Printer* pPrinter)
 {
     pPrinter->name = Utf8ToUtf16(name, Utf8Malformed::Replace);
     if (!OpenPrinterW(pPrinter->name.c_str(), &pPrinter->hPrinter, nullptr)) {
-        const DWORD dwError = GetLastError();
-        if (!DriverFilesInstalled())
-            std::fprintf(stderr, "kw-runjob: the machine was never made (no driver files); run \"kw-machine init\" "
-                                 "first, then \"kw-machine add-printer\"\n");
-        else
-            std::fprintf(stderr, "kw-runjob: no printer \"%s\" (%s); \"kw-machine list-printers\" lists them\n",
-                         name.c_str(), DescribeError(dwError).c_str());
+        ReportMissingPrinter("kw-runjob", name.c_str(), GetLastError());
         return false;
     }
     DWORD cbNeeded = 0;

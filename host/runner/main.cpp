@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ArgNumbers.h"
 #include "RunJob.h"
 
 namespace {
@@ -35,16 +36,6 @@ void Usage(FILE* f = stderr)
                  "The exit status is 0 only when every page was printed.\n");
 }
 
-bool ParseNumber(const char* pszText, long minValue, long maxValue, long* pValue)
-{
-    errno = 0;
-    char* pEnd = nullptr;
-    long value = std::strtol(pszText, &pEnd, 0);
-    if (errno != 0 || pEnd == pszText || *pEnd != 0 || value < minValue || value > maxValue) return false;
-    *pValue = value;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,7 +53,7 @@ int main(int argc, char** argv)
         auto numberOption = [&](const char* pszName, long minValue, long maxValue) -> long {
             const char* pszValue = needValue(pszName);
             long value = 0;
-            if (!ParseNumber(pszValue, minValue, maxValue, &value)) {
+            if (!ParseWholeNumber(pszValue, minValue, maxValue, &value, 0)) {
                 std::fprintf(stderr, "kw-runjob: %s: bad value %s (%ld to %ld)\n", pszName, pszValue, minValue,
                              maxValue);
                 std::exit(2);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "ArgNumbers.h"
 #include "SheetFixture.h"
 
 namespace {
@@ -24,13 +25,11 @@ void Usage(FILE* f)
                  "The texts of the labels' barcodes are printed, one a line.\n");
 }
 
-// A whole decimal number from lo to hi.
+// A whole number from lo to hi as an int.
 bool ParseCount(const char* text, long lo, long hi, int* value)
 {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || v < lo || v > hi) return false;
+    long v = 0;
+    if (!ParseWholeNumber(text, lo, hi, &v)) return false;
     *value = static_cast<int>(v);
     return true;
 }

@@ -1,27 +1,20 @@
 // The sheet generator a user runs to try crop print: its arguments are
 // checked before any file is made.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
+
 namespace {
 
 int RunSheetTool(const std::string& dir, const std::string& args, std::string* out)
 {
-    const std::string cmd = "cd '" + dir + "' && '" KW_MAKE_LABEL_SHEET "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    out->clear();
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) *out += buf;
-    const int status = p ? pclose(p) : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram("cd '" + dir + "' && '" KW_MAKE_LABEL_SHEET "' " + args, out);
 }
 
 TEST(MakeLabelSheet, ArgumentsAreCheckedBeforeAnyFileIsMade)

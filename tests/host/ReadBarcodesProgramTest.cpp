@@ -1,27 +1,18 @@
 // kw-readbarcodes as a user runs it: arguments and image headers checked
 // before anything is read or allocated.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
+
 namespace {
 
-int RunReader(const std::string& args, std::string* out)
-{
-    const std::string cmd = "'" KW_READBARCODES "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    out->clear();
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) *out += buf;
-    const int status = p ? pclose(p) : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunReader(const std::string& args, std::string* out) { return RunProgram("'" KW_READBARCODES "' " + args, out); }
 
 TEST(ReadBarcodesProgram, ChecksArgumentsAndImageHeaders)
 {
