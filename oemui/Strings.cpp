@@ -1,11 +1,23 @@
 // The plug-in's own string table, used when the driver resource library
-// cannot be loaded: the list texts of the model tables.
+// cannot be loaded: the list texts of the model tables and the texts of the
+// pages, sorted by id.
+
+#include <algorithm>
+#include <vector>
 
 #include "ModelStrings.h"
+#include "UiStrings.h"
 
 extern "C" const RESOURCE_STRING* ResourceStringTable(UINT* pcEntries)
 {
+    static const std::vector<RESOURCE_STRING> table = [] {
+        std::vector<RESOURCE_STRING> rows(std::begin(kModelStrings), std::end(kModelStrings));
+        rows.insert(rows.end(), std::begin(kUiStrings), std::end(kUiStrings));
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const RESOURCE_STRING& a, const RESOURCE_STRING& b) { return a.uId < b.uId; });
+        return rows;
+    }();
     if (pcEntries)
-        *pcEntries = static_cast<UINT>(sizeof(kModelStrings) / sizeof(kModelStrings[0]));
-    return kModelStrings;
+        *pcEntries = static_cast<UINT>(table.size());
+    return table.data();
 }

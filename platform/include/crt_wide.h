@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -102,6 +103,13 @@ int _snwprintf_s(char16_t* buf, size_t size, size_t count, const char16_t* fmt, 
 int vswprintf(char16_t* buf, size_t size, const char16_t* fmt, va_list ap);
 int swprintf(char16_t* buf, size_t size, const char16_t* fmt, ...);
 int _scwprintf(const char16_t* fmt, ...);
+
+// Files by Windows path. The mode is fopen's ("r", "w", "a", "+", "b", "t"),
+// optionally followed by ", ccs=UTF-16LE", ", ccs=UNICODE" or ", ccs=UTF-8":
+// a file opened for writing from its start then begins with that encoding's
+// byte order mark. The stream is closed with fclose.
+errno_t _wfopen_s(FILE** pFile, const char16_t* filename, const char16_t* mode);
+FILE* _wfopen(const char16_t* filename, const char16_t* mode);
 
 // Secure narrow variants.
 errno_t strcpy_s(char* dst, size_t dstSize, const char* src);

@@ -13,6 +13,10 @@ BOOL PathIsDirectoryW(LPCWSTR pszPath);
 LPWSTR PathFindFileNameW(LPCWSTR pszPath);
 BOOL PathRemoveFileSpecW(LPWSTR pszPath);
 BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
+// pszDir and pszFile joined with one backslash into pszDest (MAX_PATH
+// characters); a pszFile with a drive or a leading backslash stands alone.
+// Null (pszDest emptied) when the result does not fit or both are null.
+LPWSTR PathCombineW(LPWSTR pszDest, LPCWSTR pszDir, LPCWSTR pszFile);
 }
 
 #pragma GCC visibility pop

@@ -84,9 +84,24 @@ typedef struct _OVERLAPPED {
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 #define INVALID_SET_FILE_POINTER ((DWORD)-1)
 
+#define FILE_READ_ATTRIBUTES 0x0080
+#define FILE_WRITE_ATTRIBUTES 0x0100
+#define FILE_WRITE_EA 0x0010
+#define FILE_READ_EA 0x0008
+#define FILE_DELETE_CHILD 0x0040
+#define READ_CONTROL 0x00020000L
+#define STANDARD_RIGHTS_READ READ_CONTROL
+#define STANDARD_RIGHTS_WRITE READ_CONTROL
+#define FILE_GENERIC_READ (STANDARD_RIGHTS_READ | FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_READ_EA | SYNCHRONIZE)
+#define FILE_GENERIC_WRITE \
+    (STANDARD_RIGHTS_WRITE | FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA | FILE_APPEND_DATA | SYNCHRONIZE)
+
 #define FILE_FLAG_WRITE_THROUGH 0x80000000
 #define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+// Opens folders too (a handle that reads and writes nothing); write access
+// to a folder is refused when the folder is read-only.
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -197,6 +212,8 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
+// FILE_ATTRIBUTE_READONLY is kept; the other attributes are accepted.
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
@@ -253,7 +270,14 @@ ULONGLONG GetTickCount64();
 void Sleep(DWORD dwMilliseconds);
 
 // ---- process ------------------------------------------------------------------
+#define STILL_ACTIVE 259
 DWORD GetCurrentProcessId();
+// The process's command line: for a program started by ShellExecuteExW the
+// quoted program path, a space and the parameters as they were given;
+// otherwise the program's arguments, those holding a blank in quotes.
+LPWSTR GetCommandLineW();
+// Process handles of ShellExecuteExW: WaitForSingleObject waits for the end.
+BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 DWORD GetCurrentThreadId();
 void OutputDebugStringW(LPCWSTR lpOutputString);
 void OutputDebugStringA(LPCSTR lpOutputString);

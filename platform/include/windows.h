@@ -12,6 +12,8 @@
 #include "winddi.h"
 #include "winspool.h"
 #include "winuser.h"
+#include "commdlg.h"
+#include "shellapi.h"
 #include "wtsapi32.h"
 #include "gdiplus.h"
 #include "shlwapi.h"

@@ -280,6 +280,57 @@ typedef DEVMODEW DEVMODE;
 typedef PDEVMODEW PDEVMODE;
 typedef LPDEVMODEW LPDEVMODE;
 
+// ---- GDI objects of the headless windows: bitmaps and icons loaded from
+// resources, stock brushes and fonts, and device contexts that draw nothing.
+typedef struct tagBITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
+
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define CLR_INVALID 0xFFFFFFFF
+
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+
+extern "C" {
+HGDIOBJ GetStockObject(int i);
+// Bitmaps: BITMAP with the size (32 bits a pixel, bmBits the pixels as
+// 0xAARRGGBB rows from the top). Icons answer as bitmaps of their size.
+int GetObjectW(HANDLE h, int c, LPVOID pv);
+DWORD GetObjectType(HGDIOBJ h);
+BOOL DeleteObject(HGDIOBJ ho);
+HBRUSH CreateSolidBrush(COLORREF color);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetTextColor(HDC hdc);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
+int SetBkMode(HDC hdc, int mode);
+int GetBkMode(HDC hdc);
+}
+
 extern "C" {
 // Entries of an engine palette (EngCreatePalette with PAL_INDEXED); a null
 // lppe asks for the number of entries.

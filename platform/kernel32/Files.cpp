@@ -177,6 +177,29 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
+        // A folder opens only with backup semantics, as a handle that reads
+        // and writes nothing; write access needs a writable folder.
+        if (!(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || (wr && !(st.st_mode & S_IWUSR)) ||
+            dwCreationDisposition == TRUNCATE_EXISTING || dwCreationDisposition == CREATE_ALWAYS) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (dwCreationDisposition == CREATE_NEW) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) {
+            SetErrno(errno);
+            return INVALID_HANDLE_VALUE;
+        }
+        auto* f = new FileObject();
+        f->fd = dfd;
+        SetLastError(dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return kw::AddHandle(f);
+    }
+    // A read-only file cannot be opened for writing, whoever asks.
+    if (exists && wr && !(st.st_mode & S_IWUSR)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -442,9 +465,16 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags)
         SetMissingError(src);
         return FALSE;
     }
-    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING) && lstat(dst.c_str(), &st) == 0) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return FALSE;
+    if (lstat(dst.c_str(), &st) == 0) {
+        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        // A read-only file is not replaced.
+        if (!S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
     }
     if (rename(src.c_str(), dst.c_str()) != 0) {
         if (errno == ENOENT) SetMissingError(dst);
@@ -475,6 +505,28 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
 }
 
 DWORD GetFileAttributesA(LPCSTR lpFileName) { return GetFileAttributesW(Widen(lpFileName).c_str()); }
+
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::string path = ToHostPath(kw::View(lpFileName));
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) SetMissingError(path);
+        else SetErrno(errno);
+        return FALSE;
+    }
+    mode_t mode = st.st_mode & 07777;
+    mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~(mode_t)0222) : (mode | S_IWUSR);
+    if (chmod(path.c_str(), mode) != 0) {
+        SetErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {

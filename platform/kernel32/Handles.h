@@ -10,6 +10,13 @@ public:
     virtual ~KernelObject() = default;
 };
 
+// An object WaitForSingleObject waits for (besides mutexes): WAIT_OBJECT_0
+// once signalled, WAIT_TIMEOUT after the time.
+class WaitableObject : public KernelObject {
+public:
+    virtual DWORD Wait(DWORD dwMilliseconds) = 0;
+};
+
 // Registers an object and returns its handle.
 HANDLE AddHandle(KernelObject* obj);
 // The object of a live handle, or null (last error ERROR_INVALID_HANDLE).

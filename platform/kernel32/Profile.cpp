@@ -1,6 +1,12 @@
-// Initialisation files (sections of "key=value" lines). A new file is
-// written in the system code page; a file that starts with a UTF-16 byte
-// order mark stays UTF-16.
+// Initialisation files: "[section]" lines and "key=value" lines. A file that
+// starts with a UTF-16LE byte order mark is read and written as UTF-16; any
+// other file (a new one too) in the system code page, or as UTF-8 after a
+// UTF-8 mark. Section and key names are compared ignoring case; names and
+// values are trimmed of blanks, and one pair of quotes around a value is
+// dropped. Sections of one name read as one: a key is found in the first of
+// them that holds it, and deleting a key or a section removes it from all of
+// them, so that nothing deleted can still be read.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,12 +16,11 @@
 
 namespace {
 
-struct IniLine {
-    std::u16string text;
-};
+enum class Encoding { Ansi, Utf8, Utf16 };
 
 struct IniFile {
-    bool utf16 = false;
+    Encoding encoding = Encoding::Ansi;
+    bool exists = false;
     std::vector<std::u16string> lines;
 };
 
@@ -31,23 +36,25 @@ IniFile Read(const std::string& path)
     IniFile ini;
     std::string bytes;
     if (!kw::ReadFileBytes(path, bytes)) return ini;
+    ini.exists = true;
     std::u16string text;
     if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
-        ini.utf16 = true;
+        ini.encoding = Encoding::Utf16;
         text.resize((bytes.size() - 2) / 2);
         memcpy(text.data(), bytes.data() + 2, text.size() * 2);
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        ini.encoding = Encoding::Utf8;
         text = kw::Utf8ToUtf16(bytes.substr(3));
     } else {
         text = kw::Acp(bytes);
     }
     size_t pos = 0;
-    while (pos <= text.size()) {
+    while (pos < text.size()) {
         size_t end = text.find(u'\n', pos);
         if (end == std::u16string::npos) end = text.size();
         std::u16string line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == u'\r') line.pop_back();
-        if (end < text.size() || !line.empty()) ini.lines.push_back(line);
+        ini.lines.push_back(line);
         pos = end + 1;
     }
     return ini;
@@ -58,20 +65,24 @@ bool Write(const std::string& path, const IniFile& ini)
     std::u16string text;
     for (const auto& l : ini.lines) text += l + u"\r\n";
     std::string bytes;
-    if (ini.utf16) {
+    switch (ini.encoding) {
+    case Encoding::Utf16:
         bytes = "\xFF\xFE";
         bytes.append((const char*)text.data(), text.size() * 2);
-    } else {
-        bytes = kw::ToAcp(text);
+        break;
+    case Encoding::Utf8: bytes = "\xEF\xBB\xBF" + kw::Utf16ToUtf8(text); break;
+    case Encoding::Ansi: bytes = kw::ToAcp(text); break;
     }
     return kw::AtomicWriteFile(path, bytes);
 }
 
+bool Blank(char16_t c) { return c == u' ' || c == u'\t'; }
+
 std::u16string Trim(std::u16string_view s)
 {
     size_t a = 0, b = s.size();
-    while (a < b && (s[a] == u' ' || s[a] == u'\t')) ++a;
-    while (b > a && (s[b - 1] == u' ' || s[b - 1] == u'\t')) --b;
+    while (a < b && Blank(s[a])) ++a;
+    while (b > a && Blank(s[b - 1])) --b;
     return std::u16string(s.substr(a, b - a));
 }
 
@@ -81,7 +92,7 @@ bool SectionName(const std::u16string& line, std::u16string& name)
     if (t.size() < 2 || t[0] != u'[') return false;
     size_t close = t.find(u']');
     if (close == std::u16string::npos) return false;
-    name = Trim(t.substr(1, close - 1));
+    name = Trim(std::u16string_view(t).substr(1, close - 1));
     return true;
 }
 
@@ -89,11 +100,32 @@ bool KeyValue(const std::u16string& line, std::u16string& key, std::u16string& v
 {
     size_t eq = line.find(u'=');
     if (eq == std::u16string::npos) return false;
-    key = Trim(line.substr(0, eq));
-    value = Trim(line.substr(eq + 1));
+    key = Trim(std::u16string_view(line).substr(0, eq));
+    value = Trim(std::u16string_view(line).substr(eq + 1));
     if (value.size() >= 2 && ((value.front() == u'"' && value.back() == u'"') || (value.front() == u'\'' && value.back() == u'\'')))
         value = value.substr(1, value.size() - 2);
     return !key.empty();
+}
+
+// The line ranges [header, end) of every section of a name, in file order.
+std::vector<std::pair<size_t, size_t>> SectionRanges(const IniFile& ini, std::u16string_view app)
+{
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        std::u16string name;
+        if (!SectionName(ini.lines[i], name)) continue;
+        if (!ranges.empty() && ranges.back().second == ini.lines.size()) ranges.back().second = i;
+        if (kw::EqualNoCase(name, app)) ranges.push_back({i, ini.lines.size()});
+    }
+    return ranges;
+}
+
+// Appends a name to a list unless the list has it already (ignoring case).
+void AddName(std::vector<std::u16string>& names, const std::u16string& name)
+{
+    for (const auto& n : names)
+        if (kw::EqualNoCase(n, name)) return;
+    names.push_back(name);
 }
 
 // Copies a list of names (each terminated, the list ending with an extra
@@ -107,20 +139,14 @@ DWORD CopyList(const std::vector<std::u16string>& names, LPWSTR buf, DWORD size)
     }
     DWORD pos = 0;
     for (const auto& n : names) {
-        for (char16_t c : n) {
-            if (pos + 2 >= size) {
-                buf[pos] = 0;
-                buf[pos + 1] = 0;
+        for (size_t i = 0; i <= n.size(); ++i) {
+            if (pos + 2 > size - 1) {
+                buf[size - 2] = 0;
+                buf[size - 1] = 0;
                 return size - 2;
             }
-            buf[pos++] = c;
+            buf[pos++] = i < n.size() ? n[i] : 0;
         }
-        if (pos + 2 >= size) {
-            buf[pos] = 0;
-            buf[pos + 1] = 0;
-            return size - 2;
-        }
-        buf[pos++] = 0;
     }
     buf[pos] = 0;
     return pos;
@@ -135,6 +161,33 @@ DWORD CopyValue(const std::u16string& v, LPWSTR buf, DWORD size)
     return n;
 }
 
+// A number as the private-profile integer reader takes it: blanks, a sign,
+// then decimal digits (or "0x", "0o", "0b" and digits of that base), up to
+// the first other character; no digits give 0.
+UINT ParseProfileInt(std::u16string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && Blank(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+    unsigned base = 10;
+    if (i + 1 < s.size() && s[i] == u'0') {
+        char16_t p = kw::FoldLower(s[i + 1]);
+        if (p == u'x') base = 16;
+        else if (p == u'o') base = 8;
+        else if (p == u'b') base = 2;
+        if (base != 10) i += 2;
+    }
+    uint32_t v = 0;
+    for (; i < s.size(); ++i) {
+        char16_t c = kw::FoldLower(s[i]);
+        unsigned d = c >= u'0' && c <= u'9' ? (unsigned)(c - u'0') : c >= u'a' && c <= u'f' ? (unsigned)(c - u'a' + 10) : 99;
+        if (d >= base) break;
+        v = v * base + d;
+    }
+    return negative ? (UINT)(0u - v) : (UINT)v;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,35 +195,43 @@ extern "C" {
 DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
                                DWORD nSize, LPCWSTR lpFileName)
 {
-    IniFile ini = Read(PathOf(lpFileName));
-    std::u16string section;
-    bool inSection = false;
-    std::vector<std::u16string> names;
-    for (const auto& line : ini.lines) {
-        std::u16string name, key, value;
-        if (SectionName(line, name)) {
-            if (!lpAppName) names.push_back(name);
-            inSection = lpAppName && kw::EqualNoCase(name, kw::View(lpAppName));
-            continue;
-        }
-        if (!inSection || !KeyValue(line, key, value)) continue;
-        if (!lpKeyName) names.push_back(key);
-        else if (kw::EqualNoCase(key, kw::View(lpKeyName))) return CopyValue(value, lpReturnedString, nSize);
+    if (!lpFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return CopyValue(u"", lpReturnedString, nSize);
     }
-    if (!lpAppName || !lpKeyName) return CopyList(names, lpReturnedString, nSize);
-    std::u16string def = lpDefault ? std::u16string(kw::View(lpDefault)) : std::u16string();
-    while (!def.empty() && def.back() == u' ') def.pop_back();
+    IniFile ini = Read(PathOf(lpFileName));
+    if (!lpAppName) {
+        std::vector<std::u16string> names;
+        for (const auto& line : ini.lines) {
+            std::u16string name;
+            if (SectionName(line, name)) AddName(names, name);
+        }
+        return CopyList(names, lpReturnedString, nSize);
+    }
+    std::vector<std::u16string> keys;
+    for (const auto& [first, end] : SectionRanges(ini, kw::View(lpAppName))) {
+        for (size_t i = first + 1; i < end; ++i) {
+            std::u16string key, value;
+            if (!KeyValue(ini.lines[i], key, value)) continue;
+            if (!lpKeyName) AddName(keys, key);
+            else if (kw::EqualNoCase(key, kw::View(lpKeyName))) return CopyValue(value, lpReturnedString, nSize);
+        }
+    }
+    if (!lpKeyName) return CopyList(keys, lpReturnedString, nSize);
+    if (!ini.exists) SetLastError(ERROR_FILE_NOT_FOUND);
+    // The default loses its trailing blanks.
+    std::u16string def(kw::View(lpDefault));
+    while (!def.empty() && Blank(def.back())) def.pop_back();
     return CopyValue(def, lpReturnedString, nSize);
 }
 
 UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName)
 {
-    WCHAR buf[64];
+    WCHAR buf[30];
     if (!lpAppName || !lpKeyName) return (UINT)nDefault;
-    DWORD n = GetPrivateProfileStringW(lpAppName, lpKeyName, u"\x01", buf, 64, lpFileName);
-    if (n == 1 && buf[0] == 1) return (UINT)nDefault;
-    std::string a = kw::Utf16ToUtf8(kw::View(buf));
-    return (UINT)strtol(a.c_str(), nullptr, 10);
+    // A missing key and an empty value both give the default.
+    if (GetPrivateProfileStringW(lpAppName, lpKeyName, u"", buf, 30, lpFileName) == 0) return (UINT)nDefault;
+    return ParseProfileInt(kw::View(buf));
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName)
@@ -183,45 +244,52 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     kw::MachineLock lock("profile");
     IniFile ini = Read(path);
     std::u16string_view app = kw::View(lpAppName);
-    // Find the section's range.
-    size_t start = ini.lines.size(), end = ini.lines.size();
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
-        std::u16string name;
-        if (!SectionName(ini.lines[i], name)) continue;
-        if (start != ini.lines.size()) {
-            end = i;
-            break;
-        }
-        if (kw::EqualNoCase(name, app)) start = i;
-    }
+    auto ranges = SectionRanges(ini, app);
+    std::vector<size_t> erase;
     if (!lpKeyName) {
-        if (start != ini.lines.size()) ini.lines.erase(ini.lines.begin() + (ptrdiff_t)start, ini.lines.begin() + (ptrdiff_t)end);
+        // Every section of the name goes, with its lines.
+        for (const auto& [first, end] : ranges)
+            for (size_t i = first; i < end; ++i) erase.push_back(i);
     } else {
         std::u16string_view keyName = kw::View(lpKeyName);
-        if (start == ini.lines.size()) {
-            if (!lpString) return TRUE;
-            ini.lines.push_back(u"[" + std::u16string(app) + u"]");
-            start = ini.lines.size() - 1;
-            end = ini.lines.size();
+        bool replaced = false;
+        for (const auto& [first, end] : ranges) {
+            for (size_t i = first + 1; i < end; ++i) {
+                std::u16string key, value;
+                if (!KeyValue(ini.lines[i], key, value) || !kw::EqualNoCase(key, keyName)) continue;
+                if (!lpString) {
+                    erase.push_back(i);
+                } else if (!replaced) {
+                    ini.lines[i] = key + u"=" + std::u16string(kw::View(lpString));
+                    replaced = true;
+                }
+            }
         }
-        bool done = false;
-        for (size_t i = start + 1; i < end; ++i) {
-            std::u16string key, value;
-            if (!KeyValue(ini.lines[i], key, value) || !kw::EqualNoCase(key, keyName)) continue;
-            if (lpString) ini.lines[i] = key + u"=" + std::u16string(kw::View(lpString));
-            else ini.lines.erase(ini.lines.begin() + (ptrdiff_t)i);
-            done = true;
-            break;
+        if (lpString && !replaced) {
+            std::u16string line = std::u16string(keyName) + u"=" + std::u16string(kw::View(lpString));
+            if (ranges.empty()) {
+                ini.lines.push_back(u"[" + std::u16string(app) + u"]");
+                ini.lines.push_back(line);
+            } else {
+                // After the last non-blank line of the first section of the name.
+                size_t at = ranges.front().second;
+                while (at > ranges.front().first + 1 && Trim(ini.lines[at - 1]).empty()) --at;
+                ini.lines.insert(ini.lines.begin() + (ptrdiff_t)at, line);
+            }
         }
-        if (!done && lpString) {
-            // After the section's last non-blank line.
-            size_t at = end;
-            while (at > start + 1 && Trim(ini.lines[at - 1]).empty()) --at;
-            ini.lines.insert(ini.lines.begin() + (ptrdiff_t)at, std::u16string(keyName) + u"=" + std::u16string(kw::View(lpString)));
-        }
+        if (!lpString && erase.empty()) return TRUE;
+    }
+    if (!lpKeyName && ranges.empty()) return TRUE;
+    for (auto it = erase.rbegin(); it != erase.rend(); ++it) ini.lines.erase(ini.lines.begin() + (ptrdiff_t)*it);
+    DWORD attrs = GetFileAttributesW(kw::FromHostPath(path).c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
     }
     if (!Write(path, ini)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+        DWORD dirAttrs = dir.empty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(kw::FromHostPath(dir).c_str());
+        SetLastError(dirAttrs == INVALID_FILE_ATTRIBUTES ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }
     return TRUE;

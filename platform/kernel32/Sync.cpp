@@ -117,6 +117,7 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
     auto* mo = kw::GetHandleObject<MutexObject>(hHandle);
     if (!mo) {
+        if (auto* wo = kw::GetHandleObject<kw::WaitableObject>(hHandle)) return wo->Wait(dwMilliseconds);
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }

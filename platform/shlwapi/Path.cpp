@@ -50,4 +50,28 @@ BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore)
     return TRUE;
 }
 
+LPWSTR PathCombineW(LPWSTR pszDest, LPCWSTR pszDir, LPCWSTR pszFile)
+{
+    if (!pszDest) return nullptr;
+    std::u16string_view dir = kw::View(pszDir), file = kw::View(pszFile);
+    std::u16string out;
+    if (!pszDir && !pszFile) {
+        pszDest[0] = 0;
+        return nullptr;
+    }
+    if (file.size() >= 2 && file[1] == u':') out = file;
+    else if (!file.empty() && file[0] == u'\\') out = dir.size() >= 2 && dir[1] == u':' ? std::u16string(dir.substr(0, 2)) + std::u16string(file) : std::u16string(file);
+    else {
+        out = dir;
+        if (!out.empty() && !file.empty() && out.back() != u'\\') out += u'\\';
+        out += file;
+    }
+    if (out.size() + 1 > MAX_PATH) {
+        pszDest[0] = 0;
+        return nullptr;
+    }
+    memcpy(pszDest, out.c_str(), (out.size() + 1) * sizeof(char16_t));
+    return pszDest;
+}
+
 }  // extern "C"

@@ -1,0 +1,517 @@
+// Preset files, the preset folder and list, and the settings export file.
+// Paths are always absolute: the process's current directory is left alone.
+
+#include <crt_wide.h>
+
+#include "ModelTables.h"
+#include "Presets.h"
+#include "UiControls.h"
+#include "UiStrings.h"
+#include "UiText.h"
+
+namespace {
+
+const size_t kTextLen = MAX_PATH;
+const WCHAR kCommon[] = u"COMMON";
+const WCHAR kPreset[] = u"PRESET";
+const WCHAR kMedia[] = u"MEDIA";
+const WCHAR kStoredSpace = 0x00FF;
+
+// A driver name used as one folder name: nothing that could leave the
+// preset folder or is no file name on Windows.
+bool IsFolderName(LPCWSTR pszName)
+{
+    const size_t length = UiTextLength(pszName);
+    if (length == 0 || UiTextEqual(pszName, u".") || UiTextEqual(pszName, u".."))
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (pszName[i] < 0x20 || wcschr(u"\"*/:<>?\\|", pszName[i]))
+            return false;
+    return true;
+}
+
+bool JoinPresetPath(LPWSTR pszPath, LPCWSTR pszFolder, LPCWSTR pszName)
+{
+    WCHAR szFile[kTextLen];
+    if (swprintf_s(szFile, kTextLen, u"%s.ini", pszName) < 0)
+        return false;
+    return UiJoinPath(pszPath, kTextLen, pszFolder, szFile);
+}
+
+void SectionName(LPWSTR pszSection, LPCWSTR pszBase, int nIndex)
+{
+    swprintf_s(pszSection, kTextLen, u"%s_%d", pszBase, nIndex);
+}
+
+BYTE ReadByte(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, INT nDefault)
+{
+    return static_cast<BYTE>(GetPrivateProfileIntW(pszSection, pszKey, nDefault, pszFile) & 0xFF);
+}
+
+INT ReadInt(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, INT nDefault)
+{
+    return static_cast<INT>(GetPrivateProfileIntW(pszSection, pszKey, nDefault, pszFile));
+}
+
+bool FileExists(LPCWSTR pszPath)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(pszPath, &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(h);
+    return true;
+}
+
+// Hands each "*.ini" entry of the folder to visit until it answers false.
+template <typename Visit>
+void ForEachIniFile(LPCWSTR pszFolder, Visit visit)
+{
+    WCHAR szPattern[kTextLen];
+    if (!UiJoinPath(szPattern, kTextLen, pszFolder, u"*.ini"))
+        return;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(szPattern, &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    while (visit(data) && FindNextFileW(h, &data)) {
+    }
+    FindClose(h);
+}
+
+}  // namespace
+
+LPCWSTR CurrentSettingsName(HANDLE hHeap)
+{
+    LPCWSTR pszText = LoadResString(hHeap, IDS_CURRENT_SETTINGS);
+    return pszText ? pszText : kUiStrings[0].pszText;
+}
+
+// ---------------------------------------------------------------------------
+// Value forms.
+
+BOOL WriteIniString(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszValue)
+{
+    WCHAR szValue[kTextLen] = {};
+    UiTextCopy(szValue, kTextLen, pszValue);
+    for (WCHAR& c : szValue)
+        if (c == u' ')
+            c = kStoredSpace;
+    return WritePrivateProfileStringW(pszSection, pszKey, szValue, pszFile);
+}
+
+BOOL WriteIniInt(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, INT nValue)
+{
+    WCHAR szValue[32];
+    swprintf_s(szValue, 32, u"%d", nValue);
+    return WritePrivateProfileStringW(pszSection, pszKey, szValue, pszFile);
+}
+
+BOOL WriteIniByte(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, BYTE byValue)
+{
+    return WriteIniInt(pszFile, pszSection, pszKey, byValue);
+}
+
+BOOL WriteIniFloat(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, FLOAT fValue)
+{
+    WCHAR szValue[64];
+    swprintf_s(szValue, 64, u"%.1f", static_cast<double>(fValue));
+    return WritePrivateProfileStringW(pszSection, pszKey, szValue, pszFile);
+}
+
+DWORD ReadIniString(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pszValue)
+{
+    WCHAR szValue[kTextLen] = {};
+    const DWORD length = GetPrivateProfileStringW(pszSection, pszKey, u"", szValue, static_cast<DWORD>(kTextLen), pszFile);
+    for (WCHAR& c : szValue)
+        if (c == kStoredSpace)
+            c = u' ';
+    UiTextCopy(pszValue, kTextLen, szValue);
+    return length;
+}
+
+BOOL CreateUnicodeIniFile(LPCWSTR pszFile)
+{
+    FILE* pFile = nullptr;
+    const errno_t error = _wfopen_s(&pFile, pszFile, u"r, ccs=UTF-16LE");
+    if (error == 0) {
+        fclose(pFile);
+        return TRUE;
+    }
+    if (error != ENOENT)
+        return FALSE;
+    if (_wfopen_s(&pFile, pszFile, u"w, ccs=UTF-16LE") != 0)
+        return FALSE;
+    fclose(pFile);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The preset folder and list.
+
+BOOL GetPresetFolder(LPCWSTR pszDriverName, LPWSTR pszFolder)
+{
+    if (!pszFolder)
+        return FALSE;
+    pszFolder[0] = 0;
+    WCHAR szData[kTextLen] = {};
+    const DWORD length = GetEnvironmentVariableW(u"PROGRAMDATA", szData, static_cast<DWORD>(kTextLen));
+    if (length == 0 || length >= kTextLen || !IsFolderName(pszDriverName))
+        return FALSE;
+    WCHAR szPath[2 * kTextLen];
+    swprintf_s(szPath, 2 * kTextLen, u"%s\\Quenwick\\%s", szData, pszDriverName);
+    return UiTextCopy(pszFolder, kTextLen, szPath) ? TRUE : (pszFolder[0] = 0, FALSE);
+}
+
+BOOL CreatePresetFolder(LPCWSTR pszDriverName)
+{
+    WCHAR szFolder[kTextLen];
+    if (!GetPresetFolder(pszDriverName, szFolder))
+        return FALSE;
+    WCHAR szParent[kTextLen];
+    UiTextCopy(szParent, kTextLen, szFolder);
+    PathRemoveFileSpecW(szParent);
+    CreateDirectoryW(szParent, nullptr);
+    CreateDirectoryW(szFolder, nullptr);
+    return isDirectoryExist(szFolder);
+}
+
+BOOL CountPresetFiles(LPCWSTR pszFolder, DWORD* pdwCount)
+{
+    if (!pdwCount)
+        return FALSE;
+    *pdwCount = 0;
+    ForEachIniFile(pszFolder, [&](WIN32_FIND_DATAW&) { return ++*pdwCount <= PRESET_LIST_MAX; });
+    return TRUE;
+}
+
+BOOL FindIniFile(LPCWSTR pszFolder, NameList* pList, LPCWSTR pszFirst)
+{
+    if (!pList || !AppendName(pList, pszFirst ? pszFirst : u""))
+        return FALSE;
+    BOOL bResult = TRUE;
+    ForEachIniFile(pszFolder, [&](WIN32_FIND_DATAW& data) {
+        if (UiTextEqual(data.cFileName, u".") || UiTextEqual(data.cFileName, u".."))
+            return true;
+        const size_t length = UiTextLength(data.cFileName);
+        if (length >= 4)
+            data.cFileName[length - 4] = 0;
+        if (!AppendName(pList, data.cFileName)) {
+            bResult = FALSE;
+            return false;
+        }
+        return pList->dwCount < PRESET_LIST_MAX;
+    });
+    return bResult;
+}
+
+BOOL PresetExists(HANDLE hHeap, LPCWSTR pszFolder, LPCWSTR pszName)
+{
+    if (!isDirectoryExist(pszFolder) || !pszName)
+        return FALSE;
+    NameList list = {};
+    BOOL bFound = FALSE;
+    if (FindIniFile(pszFolder, &list, CurrentSettingsName(hHeap))) {
+        for (DWORD i = 0; i < list.dwCount && !bFound; ++i)
+            bFound = _wcsicmp(list.ppszNames[i], pszName) == 0;
+    }
+    FreeNameList(&list);
+    return bFound;
+}
+
+void DeleteAllPresetFiles(HANDLE hHeap, LPCWSTR pszDriverName)
+{
+    WCHAR szFolder[kTextLen];
+    if (!GetPresetFolder(pszDriverName, szFolder) || !isDirectoryExist(szFolder))
+        return;
+    // The list holds at most 100 presets: list again until no file is left
+    // or none could be deleted.
+    for (bool bProgress = true; bProgress;) {
+        bProgress = false;
+        NameList list = {};
+        if (FindIniFile(szFolder, &list, CurrentSettingsName(hHeap))) {
+            for (DWORD i = 1; i < list.dwCount; ++i) {
+                WCHAR szPath[kTextLen];
+                if (JoinPresetPath(szPath, szFolder, list.ppszNames[i]) && DeleteFileW(szPath))
+                    bProgress = true;
+            }
+        }
+        FreeNameList(&list);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sections and preset files.
+
+BOOL WritePresetSection(LPCWSTR pszFile, LPCWSTR pszSection, const PresetRecord* p)
+{
+    if (!p)
+        return FALSE;
+    BOOL ok = WriteIniString(pszFile, pszSection, u"PrintPresetName", p->szPresetName);
+    ok &= WriteIniString(pszFile, pszSection, u"MediaName", p->szMediaName);
+    ok &= WriteIniByte(pszFile, pszSection, u"PostPrintAction", p->byPostPrintAction);
+    ok &= WriteIniByte(pszFile, pszSection, u"Occurrence", p->byOccurrence);
+    ok &= WriteIniInt(pszFile, pszSection, u"CutInterval", static_cast<INT>(p->dwCutInterval));
+    ok &= WriteIniInt(pszFile, pszSection, u"FeedOffset", p->nFeedOffset);
+    ok &= WriteIniByte(pszFile, pszSection, u"CropPrint", p->byCropPrint);
+    ok &= WriteIniByte(pszFile, pszSection, u"CropPrintMode", p->byCropPrintMode);
+    ok &= WriteIniString(pszFile, pszSection, u"LabelPaperSize", p->szLabelPaperSize);
+    ok &= WriteIniByte(pszFile, pszSection, u"AlgorizationMode", p->byAlgorizationMode);
+    ok &= WriteIniByte(pszFile, pszSection, u"MirrorImage", p->byMirrorImage);
+    ok &= WriteIniByte(pszFile, pszSection, u"Negative", p->byNegative);
+    ok &= WriteIniByte(pszFile, pszSection, u"180Ratation", p->by180Rotation);
+    ok &= WriteIniByte(pszFile, pszSection, u"TrimTapeAfterData", p->byTrimTapeAfterData);
+    ok &= WriteIniInt(pszFile, pszSection, u"Brightness", p->nBrightness);
+    ok &= WriteIniInt(pszFile, pszSection, u"Contract", p->nContrast);
+    ok &= WriteIniInt(pszFile, pszSection, u"PositionAdjustmentOffsetH", p->nPositionAdjustmentOffsetH);
+    ok &= WriteIniInt(pszFile, pszSection, u"PositionAdjustmentOffsetV", p->nPositionAdjustmentOffsetV);
+    ok &= WriteIniByte(pszFile, pszSection, u"UseCurrentPrinter", p->byUseCurrentPrinter);
+    ok &= WriteIniByte(pszFile, pszSection, u"PrintSpeed", p->byPrintSpeed);
+    ok &= WriteIniByte(pszFile, pszSection, u"Darkness", p->byDarkness);
+    ok &= WriteIniInt(pszFile, pszSection, u"ScaleX", static_cast<INT>(p->dwScaleX));
+    ok &= WriteIniInt(pszFile, pszSection, u"ScaleY", static_cast<INT>(p->dwScaleY));
+    return ok;
+}
+
+void ReadPresetSection(LPCWSTR pszFile, LPCWSTR pszSection, PresetRecord* p)
+{
+    if (!p)
+        return;
+    ReadIniString(pszFile, pszSection, u"PrintPresetName", p->szPresetName);
+    ReadIniString(pszFile, pszSection, u"MediaName", p->szMediaName);
+    p->byPostPrintAction = ReadByte(pszFile, pszSection, u"PostPrintAction", 0);
+    p->byOccurrence = ReadByte(pszFile, pszSection, u"Occurrence", 0);
+    p->dwCutInterval = static_cast<DWORD>(ReadInt(pszFile, pszSection, u"CutInterval", 1));
+    p->nFeedOffset = ReadInt(pszFile, pszSection, u"FeedOffset", 0);
+    p->byCropPrint = ReadByte(pszFile, pszSection, u"CropPrint", 0);
+    p->byCropPrintMode = ReadByte(pszFile, pszSection, u"CropPrintMode", 0);
+    ReadIniString(pszFile, pszSection, u"LabelPaperSize", p->szLabelPaperSize);
+    p->byAlgorizationMode = ReadByte(pszFile, pszSection, u"AlgorizationMode", 2);
+    p->byMirrorImage = ReadByte(pszFile, pszSection, u"MirrorImage", 0);
+    p->byNegative = ReadByte(pszFile, pszSection, u"Negative", 0);
+    p->by180Rotation = ReadByte(pszFile, pszSection, u"180Ratation", 0);
+    p->byTrimTapeAfterData = ReadByte(pszFile, pszSection, u"TrimTapeAfterData", 0);
+    p->nBrightness = ReadInt(pszFile, pszSection, u"Brightness", 20);
+    p->nContrast = ReadInt(pszFile, pszSection, u"Contract", 0);
+    p->nPositionAdjustmentOffsetH = ReadInt(pszFile, pszSection, u"PositionAdjustmentOffsetH", 0);
+    p->nPositionAdjustmentOffsetV = ReadInt(pszFile, pszSection, u"PositionAdjustmentOffsetV", 0);
+    p->byUseCurrentPrinter = ReadByte(pszFile, pszSection, u"UseCurrentPrinter", 1);
+    p->byPrintSpeed = ReadByte(pszFile, pszSection, u"PrintSpeed", 255);
+    p->byDarkness = ReadByte(pszFile, pszSection, u"Darkness", 7);
+    p->dwScaleX = static_cast<DWORD>(ReadInt(pszFile, pszSection, u"ScaleX", 1000));
+    p->dwScaleY = static_cast<DWORD>(ReadInt(pszFile, pszSection, u"ScaleY", 1000));
+}
+
+BOOL WriteMediaSection(LPCWSTR pszFile, LPCWSTR pszSection, const LabelMediaRecord* m)
+{
+    if (!m)
+        return FALSE;
+    BOOL ok = WriteIniString(pszFile, pszSection, u"MediaName", m->szMediaName);
+    ok &= WriteIniByte(pszFile, pszSection, u"MediaType", m->byMediaType);
+    ok &= WriteIniByte(pszFile, pszSection, u"MediaMethod", m->byMediaMethod);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MediaWidth", m->fMediaWidth);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MediaLength", m->fMediaLength);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MarginRight", m->fMarginRight);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MarginLeft", m->fMarginLeft);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MarginTop", m->fMarginTop);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MarginBottom", m->fMarginBottom);
+    ok &= WriteIniByte(pszFile, pszSection, u"MediaSensorSetting", static_cast<BYTE>(m->dwMediaSensorSetting & 0xFF));
+    ok &= WriteIniFloat(pszFile, pszSection, u"GapHeight", m->fGapHeight);
+    ok &= WriteIniFloat(pszFile, pszSection, u"GapOffset", m->fGapOffset);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MarkHeight", m->fMarkHeight);
+    ok &= WriteIniFloat(pszFile, pszSection, u"MarkOffset", m->fMarkOffset);
+    return ok;
+}
+
+BOOL WritePresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
+{
+    WCHAR szPath[kTextLen];
+    if (UiTextEmpty(pszFolder) || !IsValidPresetName(pszName) || !pRecord || !JoinPresetPath(szPath, pszFolder, pszName))
+        return FALSE;
+    // The preset is written to a new file of the folder, which replaces the
+    // old one only once every value is in it.
+    WCHAR szTemp[kTextLen];
+    if (!GetTempFileNameW(pszFolder, u"prs", 0, szTemp))
+        return FALSE;
+    FILE* pFile = nullptr;
+    BOOL ok = _wfopen_s(&pFile, szTemp, u"w, ccs=UTF-16LE") == 0;
+    if (pFile)
+        ok &= fclose(pFile) == 0;
+    if (ok) {
+        ok &= WriteIniString(szTemp, kCommon, u"DriverName", pRecord->szDriverName);
+        UiTextCopy(pRecord->szPresetName, kTextLen, pszName);
+        ok &= WritePresetSection(szTemp, kPreset, pRecord);
+    }
+    if (ok)
+        ok = MoveFileExW(szTemp, szPath, MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileW(szTemp);
+    return ok;
+}
+
+BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
+{
+    WCHAR szPath[kTextLen];
+    if (UiTextEmpty(pszFolder) || !IsValidPresetName(pszName) || !pRecord || !JoinPresetPath(szPath, pszFolder, pszName) ||
+        !FileExists(szPath))
+        return FALSE;
+    ReadIniString(szPath, kCommon, u"DriverName", pRecord->szDriverName);
+    UiTextCopy(pRecord->szPresetName, kTextLen, pszName);
+    ReadPresetSection(szPath, kPreset, pRecord);
+    return TRUE;
+}
+
+void PresetToSettings(OEMDEV* d, const PresetRecord* p)
+{
+    if (!d || !p)
+        return;
+    UiTextCopy(d->szPrintPresetName, OEMDEV_TEXT_LEN, p->szPresetName);
+    UiTextCopy(d->Media.szMediaName, LABEL_MEDIA_NAME_LEN, p->szMediaName);
+    UiTextCopy(d->szLabelPaperSize, OEMDEV_TEXT_LEN, p->szLabelPaperSize);
+    d->byUseCurrentPrinter = p->byUseCurrentPrinter;
+    d->byPrintSpeed = p->byPrintSpeed;
+    d->byDarkness = p->byDarkness;
+    d->byPostPrintAction = p->byPostPrintAction;
+    d->byOccurrence = p->byOccurrence;
+    d->dwCutInterval = p->dwCutInterval;
+    d->nFeedOffset = p->nFeedOffset;
+    d->byAlgorizationMode = p->byAlgorizationMode;
+    d->nBrightness = p->nBrightness;
+    d->nContrast = p->nContrast;
+    d->nPositionAdjustmentOffsetH = p->nPositionAdjustmentOffsetH;
+    d->nPositionAdjustmentOffsetV = p->nPositionAdjustmentOffsetV;
+    d->byMirrorImage = p->byMirrorImage;
+    d->byNegative = p->byNegative;
+    d->by180Rotation = p->by180Rotation;
+    d->byTrimTapeAfterData = p->byTrimTapeAfterData;
+    d->byCropPrint = p->byCropPrint;
+    d->byCropPrintMode = p->byCropPrintMode;
+    d->dwScaleX = p->dwScaleX;
+    d->dwScaleY = p->dwScaleY;
+}
+
+void SettingsToPreset(const OEMDEV* d, PresetRecord* p)
+{
+    if (!d || !p)
+        return;
+    UiTextCopy(p->szPresetName, kTextLen, d->szPrintPresetName);
+    UiTextCopy(p->szDriverName, kTextLen, d->szDriverName);
+    UiTextCopy(p->szMediaName, kTextLen, d->Media.szMediaName);
+    UiTextCopy(p->szLabelPaperSize, kTextLen, d->szLabelPaperSize);
+    p->byUseCurrentPrinter = d->byUseCurrentPrinter;
+    p->byPrintSpeed = d->byPrintSpeed;
+    p->byDarkness = d->byDarkness;
+    p->byPostPrintAction = d->byPostPrintAction;
+    p->byOccurrence = d->byOccurrence;
+    p->dwCutInterval = d->dwCutInterval;
+    p->nFeedOffset = d->nFeedOffset;
+    p->byAlgorizationMode = d->byAlgorizationMode;
+    p->nBrightness = d->nBrightness;
+    p->nContrast = d->nContrast;
+    p->nPositionAdjustmentOffsetH = d->nPositionAdjustmentOffsetH;
+    p->nPositionAdjustmentOffsetV = d->nPositionAdjustmentOffsetV;
+    p->byMirrorImage = d->byMirrorImage;
+    p->byNegative = d->byNegative;
+    p->by180Rotation = d->by180Rotation;
+    p->byTrimTapeAfterData = d->byTrimTapeAfterData;
+    p->byCropPrint = d->byCropPrint;
+    p->byCropPrintMode = d->byCropPrintMode;
+    p->dwScaleX = d->dwScaleX;
+    p->dwScaleY = d->dwScaleY;
+}
+
+// ---------------------------------------------------------------------------
+// The settings export file.
+
+BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
+{
+    if (UiTextEmpty(pszFile) || !d)
+        return FALSE;
+    BOOL ok = CreateUnicodeIniFile(pszFile);
+    ok &= WriteIniString(pszFile, kCommon, u"DriverName", d->szDriverName);
+    ok &= WriteIniByte(pszFile, kCommon, u"GrahicFormat", d->byGraphicFormat);
+    ok &= WriteIniByte(pszFile, kCommon, u"Unit", d->byUnit);
+    ok &= WriteIniByte(pszFile, kCommon, u"RecordPrinterCode", d->byRecordPrinterCode);
+    ok &= WriteIniByte(pszFile, kCommon, u"OverwriteFilesWithSameName", d->byOverwriteFilesWithSameName);
+    ok &= WriteIniString(pszFile, kCommon, u"LogDirectory", d->szLogDirectory);
+    ok &= WriteIniInt(pszFile, kCommon, u"Copies", static_cast<INT>(d->nCopies));
+    ok &= WriteIniByte(pszFile, kCommon, u"Collated", d->byCollated);
+
+    PresetRecord record = {};
+    SettingsToPreset(d, &record);
+    ok &= WritePresetSection(pszFile, kPreset, &record);
+
+    WCHAR szFolder[kTextLen];
+    NameList list = {};
+    if (GetPresetFolder(d->szDriverName, szFolder) && isDirectoryExist(szFolder) &&
+        FindIniFile(szFolder, &list, CurrentSettingsName(hHeap))) {
+        const INT count = static_cast<INT>(list.dwCount) - 1;
+        ok &= WriteIniInt(pszFile, kCommon, u"PresetNum", count);
+        for (INT i = 1; i <= count; ++i) {
+            PresetRecord preset = {};
+            WCHAR szSection[kTextLen];
+            SectionName(szSection, kPreset, i);
+            ok &= ReadPresetFile(szFolder, list.ppszNames[i], &preset);
+            ok &= WritePresetSection(pszFile, szSection, &preset);
+        }
+    }
+    FreeNameList(&list);
+
+    std::vector<LabelMediaRecord> media;
+    LoadDriverMedia(d->szDriverName, MEDIA_UNIT_MM, &media);
+    ok &= WriteIniInt(pszFile, kCommon, u"MediaNum", static_cast<INT>(media.size()));
+    for (size_t i = 0; i < media.size(); ++i) {
+        WCHAR szSection[kTextLen];
+        SectionName(szSection, kMedia, static_cast<int>(i + 1));
+        ok &= WriteMediaSection(pszFile, szSection, &media[i]);
+    }
+    return ok;
+}
+
+BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
+{
+    if (UiTextEmpty(pszFile) || !d || !FileExists(pszFile))
+        return FALSE;
+    WCHAR szDriver[kTextLen];
+    ReadIniString(pszFile, kCommon, u"DriverName", szDriver);
+    if (!UiTextEqual(szDriver, d->szDriverName))
+        return FALSE;
+
+    d->byGraphicFormat = ReadByte(pszFile, kCommon, u"GrahicFormat", IsMvModel(d->szDriverName) ? 0 : 2);
+    d->byUnit = ReadByte(pszFile, kCommon, u"Unit", 0);
+    d->byRecordPrinterCode = ReadByte(pszFile, kCommon, u"RecordPrinterCode", 0);
+    d->byOverwriteFilesWithSameName = ReadByte(pszFile, kCommon, u"OverwriteFilesWithSameName", 0);
+    ReadIniString(pszFile, kCommon, u"LogDirectory", d->szLogDirectory);
+    d->nCopies = static_cast<DWORD>(ReadInt(pszFile, kCommon, u"Copies", 1));
+    d->byCollated = ReadByte(pszFile, kCommon, u"Collated", 0);
+    const INT presetCount = ReadInt(pszFile, kCommon, u"PresetNum", 0);
+
+    LPCWSTR pszCurrent = CurrentSettingsName(hHeap);
+    PresetRecord record = {};
+    ReadPresetSection(pszFile, kPreset, &record);
+    UiTextCopy(record.szDriverName, kTextLen, d->szDriverName);
+    // A name that could not be a preset's is never carried into a path.
+    if (!IsValidPresetName(record.szPresetName))
+        UiTextCopy(record.szPresetName, kTextLen, pszCurrent);
+    PresetToSettings(d, &record);
+
+    BOOL ok = TRUE;
+    WCHAR szFolder[kTextLen];
+    if (!CreatePresetFolder(d->szDriverName) || !GetPresetFolder(d->szDriverName, szFolder))
+        return presetCount > 0 ? FALSE : TRUE;
+    DeleteAllPresetFiles(hHeap, d->szDriverName);
+    const INT count = presetCount > PRESET_IMPORT_MAX ? PRESET_IMPORT_MAX : presetCount;
+    for (INT i = 1; i <= count; ++i) {
+        PresetRecord preset = {};
+        UiTextCopy(preset.szDriverName, kTextLen, d->szDriverName);
+        WCHAR szSection[kTextLen];
+        SectionName(szSection, kPreset, i);
+        ReadPresetSection(pszFile, szSection, &preset);
+        if (!IsValidPresetName(preset.szPresetName) || _wcsicmp(preset.szPresetName, pszCurrent) == 0)
+            continue;
+        WCHAR szName[kTextLen];
+        UiTextCopy(szName, kTextLen, preset.szPresetName);
+        ok &= WritePresetFile(szFolder, szName, &preset);
+    }
+    return ok;
+}
