@@ -11,6 +11,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "PageReader.h"
 
 namespace fixtures {
 void PrintTo(const CatalogueEntry& e, std::ostream* os) { *os << e.name << " " << e.text; }
@@ -21,31 +22,8 @@ namespace {
 using fixtures::Page;
 using fixtures::SymbolDrawing;
 
-struct Reader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    Reader()
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
-            options.symbologies[c] = 1;
-        options.dpi = 300;
-        options.maxResults = 100;
-    }
-    ~Reader() { EngineFree(list.items); }
-
-    int Read(const Page& page, uint32_t dpi = 300)
-    {
-        options.dpi = dpi;
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
-                        IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
-    const BarcodeResult& operator[](int i) const { return list.items[i]; }
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 13}) {}
 };
 
 bool BoxHolds(const BarcodeResult& r, double x, double y)

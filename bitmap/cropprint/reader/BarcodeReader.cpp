@@ -489,7 +489,13 @@ const char* SymbologyName(int32_t nCode)
     for (const NamedCode& n : kNames)
         if (n.code == nCode && n.code != SYMBOLOGY_NOT_READ)
             return n.name;
-    return "";
+    // Codes that locators set rather than decoders name: shown, never parsed.
+    switch (nCode) {
+    case SYMBOLOGY_PDF417: return "PDF417";
+    case SYMBOLOGY_PDF417_ALT: return "PDF417_TRUNCATED";
+    case SYMBOLOGY_MAXICODE: return "MAXICODE";
+    default: return "";
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "maxicode/MaxiCodeLocator.h"
+#include "pdf417/Pdf417Locator.h"
 #include "qr/QrLocator.h"
 
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
@@ -13,7 +15,7 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // Han Xin: finder candidates per row, grouping after the last row.
     {&ScanConfig::hanXin, nullptr, nullptr, nullptr, 81, nullptr, 0, nullptr, 113},
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
-    {&ScanConfig::pdf417, nullptr, nullptr, nullptr, 83, nullptr, 0, nullptr, 117},
+    kPdf417ScanLocator,
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
-    {&ScanConfig::maxiCode, nullptr, nullptr, nullptr, 85, nullptr, 0, nullptr, 119},
+    kMaxiCodeScanLocator,
 };
