@@ -6,6 +6,7 @@
 // seen before <string> is.
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -430,7 +431,18 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage,
         if (g_nPageCount == 1) SendMediaMessage(pPage);
         return;
     }
-    if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth)) {
+    // The page's rows bound the length of its labels, the crop medium their
+    // width: labels the model cannot print are refused before any is made.
+    COemPDEV* pdev = GetOemPdev(pdevobj);
+    if (pdev != nullptr) {
+        // The height is compared in the header's own type: the most negative
+        // value has no positive counterpart.
+        BITMAPINFOHEADER& bih = pdev->bmiHeader;
+        if (bih.biHeight < 0 && bih.biHeight != std::numeric_limits<LONG>::min()) bih.biHeight = -bih.biHeight;
+    }
+    const LONG lPageRows = pdev != nullptr && pdev->bmiHeader.biHeight > 0 ? pdev->bmiHeader.biHeight : 0;
+    if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth) || MediaTooLong(pPage, pPage->Media.fMediaLength) ||
+        ScaledImageTooLarge(pPage, DotsHalfUp(pPage->dwDpi, pPage->Media.fMediaWidth), lPageRows)) {
         SendMediaMessage(pPage);
         return;
     }
@@ -438,11 +450,9 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage,
     // The page surface over the held page's bits. A page the engine cannot
     // read (not 8 bits per pixel, or shorter than its header says) gives no
     // crop.
-    COemPDEV* pdev = GetOemPdev(pdevobj);
     SURFOBJ page{};
     if (pdev != nullptr) {
-        BITMAPINFOHEADER& bih = pdev->bmiHeader;
-        if (bih.biHeight < 0 && bih.biHeight != LONG_MIN) bih.biHeight = -bih.biHeight;
+        const BITMAPINFOHEADER& bih = pdev->bmiHeader;
         page.sizlBitmap.cx = bih.biWidth;
         page.sizlBitmap.cy = bih.biHeight;
         const long long lDelta = ((static_cast<long long>(bih.biBitCount) * bih.biWidth + 31) / 32) * 4;
