@@ -1,7 +1,9 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, with and without QR Code enabled, and A4
-// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones; counts
-// what was read, missed and reported without being there.
+// symbology in all quarter turns, with and without QR Code enabled, A4
+// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones, and
+// pages mixing PDF417 symbols and a MaxiCode with linear ones, pages mixing
+// Han Xin symbols with QR and linear ones, and pages with every symbology the
+// engine reads; counts what was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,7 +12,9 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "HanXinFixtures.h"
 #include "QrFixtures.h"
+#include "StackedFixtures.h"
 
 namespace {
 
@@ -41,6 +45,21 @@ const std::vector<BenchPage>& QrPages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedQrPage(seed, 300, 6, 8, &p.placed, 3);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Six Han Xin symbols, four QR symbols and six linear symbols a page.
+const std::vector<BenchPage>& HanXinPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedHanXinPage(seed, 300, 6, 4, 6, &p.placed);
             v.push_back(std::move(p));
         }
         return v;
@@ -80,7 +99,8 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
-void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr)
+// Reads one page again and again with the given symbologies enabled.
+void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> codes)
 {
     ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
                     static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
@@ -88,9 +108,8 @@ void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr)
     DetectOptions options;
     std::memset(&options, 0, sizeof(options));
     options.roi = {0, 0, p.page.width, p.page.height};
-    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
+    for (int c : codes)
         options.symbologies[c] = 1;
-    options.symbologies[SYMBOLOGY_QR] = bQr ? 1 : 0;
     options.dpi = 300;
     options.maxResults = 100;
     BarcodeResultList results{0, static_cast<BarcodeResult*>(
@@ -107,22 +126,86 @@ void ReadPage(benchmark::State& state, const BenchPage& p, bool bQr)
     EngineFree(results.items);
 }
 
+const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
+const std::initializer_list<int> kLinearQr = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+const std::initializer_list<int> kLinearQrHanXin = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
+
 // Linear pages, linear symbologies enabled.
 void BM_ReadA4Page(benchmark::State& state)
 {
-    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], false);
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinear);
 }
 
 // The same linear pages with QR Code enabled as well.
 void BM_ReadA4PageQrEnabled(benchmark::State& state)
 {
-    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], true);
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearQr);
 }
 
 // Pages mixing QR and linear symbols, both enabled.
 void BM_ReadA4QrMixedPage(benchmark::State& state)
 {
-    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], true);
+    ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], kLinearQr);
+}
+
+// Ten linear symbols, five PDF417 symbols in all quarter turns and a
+// MaxiCode on each page.
+const std::vector<BenchPage>& StackedPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeStackedMixedPage(seed, 10, 5, true, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Second argument 0: the linear symbologies only (the page's linear-only
+// cost); 1: PDF417 and MaxiCode as well.
+void BM_ReadA4StackedPage(benchmark::State& state)
+{
+    const BenchPage& p = StackedPages()[static_cast<size_t>(state.range(0))];
+    if (state.range(1) == 0) {
+        BenchPage linear{p.page, {}};
+        for (const auto& s : p.placed)
+            if (s.name != "PDF417" && s.name != "MAXICODE")
+                linear.placed.push_back(s);
+        ReadPage(state, linear, kLinear);
+    } else {
+        ReadPage(state, p, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 15});
+    }
+}
+
+// Nine linear symbols, four QR symbols, four PDF417 symbols and a MaxiCode:
+// every symbology the engine reads, all enabled.
+void BM_ReadA4EverySymbologyPage(benchmark::State& state)
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed : {1u, 3u, 5u, 6u}) {
+            BenchPage p;
+            p.page = fixtures::MakeEverySymbologyPage(seed, &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    ReadPage(state, pages[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15});
+}
+
+// The same linear pages with QR Code and Han Xin Code enabled as well.
+void BM_ReadA4PageHanXinEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
+}
+
+// Pages mixing Han Xin, QR and linear symbols, all enabled.
+void BM_ReadA4HanXinMixedPage(benchmark::State& state)
+{
+    ReadPage(state, HanXinPages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
 }
 
 }  // namespace
@@ -130,5 +213,9 @@ void BM_ReadA4QrMixedPage(benchmark::State& state)
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageHanXinEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4HanXinMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

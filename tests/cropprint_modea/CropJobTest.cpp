@@ -3,8 +3,13 @@
 // by the printer stand-in and every printed label is read again.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,31 +73,13 @@ class CropJob : public testing::Test {
 protected:
     void SetUp() override
     {
-        WCHAR dir[MAX_PATH] = {};
-        DWORD cb = 0;
-        ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &cb));
-        std::u16string folder = std::u16string(dir) + u"\\3";
-        for (size_t pos = folder.find(u'\\', 3);; pos = folder.find(u'\\', pos + 1)) {
-            CreateDirectoryW((pos == std::u16string::npos ? folder : folder.substr(0, pos)).c_str(), nullptr);
-            if (pos == std::u16string::npos) break;
-        }
-        const std::string src = KW_RESOURCE_LIBRARY;
-        ASSERT_TRUE(CopyFileW(std::u16string(src.begin(), src.end()).c_str(), (folder + u"\\KWMD37Ar.so").c_str(),
-                              FALSE));
-        m_hResources = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
-        ASSERT_NE(m_hResources, nullptr);
-        g_hResourceModule = m_hResources;
+        ASSERT_NE(m_resources.hModule, nullptr);
         PlatTest_ClearConsoleMessages();
         ResetHeldLabel();
         g_nPageCount = 0;
         g_nPageCount_Crop = 0;
     }
-    void TearDown() override
-    {
-        g_hResourceModule = nullptr;
-        if (m_hResources) FreeLibrary(m_hResources);
-        ResetHeldLabel();
-    }
+    void TearDown() override { ResetHeldLabel(); }
 
     // A crop-print job on the A4 sheet form.
     void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
@@ -105,7 +92,7 @@ protected:
     }
 
     TestMachine m_machine{"cropjob"};
-    HMODULE m_hResources = nullptr;
+    DriverResources m_resources{KW_RESOURCE_LIBRARY};
 };
 
 TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
@@ -202,6 +189,61 @@ TEST_F(CropJob, NothingFoundIsToldOnlyWhenNoPageYieldedLabels)
     }
 }
 
+// A held page as the crop page drivers get it, with the given header
+// height; the bits are a blank page of 64 x 64.
+struct HeldPage {
+    std::vector<BYTE> bits = std::vector<BYTE>(64 * 64, 0xFF);
+    HeldPage(COemPDEV* pdev, LONG lHeight) : m_pdev(pdev)
+    {
+        BITMAPINFOHEADER& bih = pdev->bmiHeader;
+        bih = BITMAPINFOHEADER{};
+        bih.biSize = sizeof bih;
+        bih.biWidth = 64;
+        bih.biHeight = lHeight;
+        bih.biPlanes = 1;
+        bih.biBitCount = 8;
+        bih.biSizeImage = static_cast<DWORD>(bits.size());
+        pdev->pPageBits = bits.data();
+    }
+    ~HeldPage() { m_pdev->pPageBits = nullptr; }
+    COemPDEV* m_pdev;
+};
+
+// A crop medium longer than the model prints is refused like one too wide:
+// message 82 and nothing cropped. A page header whose height is the most
+// negative value (it has no positive counterpart) gives no crop.
+TEST_F(CropJob, PagesTheModelCannotPrintAreRefusedBeforeCropping)
+{
+    m_machine.AddMedium(u"Long", 0, 1016, 30002);
+    struct Case {
+        const char* what;
+        const WCHAR* medium;
+        LONG lHeight;
+        BYTE byStatus;
+        int messages;
+    } cases[] = {
+        {"a blank page", u"4X4", -64, CROP_NOTHING_DETECTED, 0},
+        {"a medium 0.2 mm too long", u"Long", 64, CROP_SUCCESSED, 1},
+        {"the most negative height", u"4X4", std::numeric_limits<LONG>::min(), CROP_NOTHING_DETECTED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatTest_ClearConsoleMessages();
+        InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+        Prepare(job, c.medium, 203);
+        HeldPage held(job.pPdev, c.lHeight);
+        OEMDEV page = job.oem;
+        DEVMODEW pub = job.publicDm;
+        WriteImage_CropPrint(&job.spool.dev, &pub, &page, FALSE);
+        EXPECT_EQ(page.byCropStatus, c.byStatus);
+        EXPECT_TRUE(job.spool.bytes.empty());
+        ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(ConsoleText(0), u"Select a media size supported by your printer.");
+        }
+    }
+}
+
 TEST_F(CropJob, HeldLabelFileIsReadOnlyWhenThisJobMadeIt)
 {
     enum Tamper { None, Truncated, Foreign };
@@ -254,6 +296,49 @@ TEST_F(CropJob, HeldLabelFileIsReadOnlyWhenThisJobMadeIt)
     }
 }
 
+TEST(CropRunner, TwoSheetsOfTenLabelsInOneJobGiveTwentyLabels)
+{
+    // Two A4 sheets at 300 dpi through the print-job runner as a user prints
+    // them. The runner hands each sheet over at the printable area of the A4
+    // form, as the printing host renders it (the sheet shrunk to fit), so the
+    // page collection completes each page exactly and every label comes out.
+    TestMachine machine("croprunner");  // KW_MACHINE for the programs too
+    auto run = [&](const std::string& command) {
+        const int rc = std::system((command + " >>'" + machine.dir + "/out.txt' 2>&1").c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    auto output = [&] {
+        std::ifstream in(machine.dir + "/out.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' init"), 0) << output();
+    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Sheets 'Quenwick HK-81 (300 dpi)'"), 0)
+        << output();
+    const sheet::Layout layout{300, 2, 5, sheet::Kind::Code128};
+    std::vector<std::string> expected;
+    std::string pages;
+    for (int n = 0; n < 2; ++n) {
+        const sheet::Sheet s = sheet::MakeSheet(layout, 1 + 10 * n, 10);
+        const std::string path = machine.dir + "/sheet" + std::to_string(n + 1) + ".pgm";
+        std::ofstream out(path, std::ios::binary);
+        out << "P5\n" << s.page.width << " " << s.page.height << "\n255\n";
+        for (int32_t y = 0; y < s.page.height; ++y)
+            out.write(reinterpret_cast<const char*>(&s.page.bits[static_cast<size_t>(y) * s.page.stride]),
+                      s.page.width);
+        pages += " '" + path + "'";
+        expected.insert(expected.end(), s.texts.begin(), s.texts.end());
+    }
+    const std::string spool = machine.dir + "/job.prn";
+    ASSERT_EQ(run(std::string("'") + KW_RUNJOB + "' --printer Sheets --form A4 --set byCropPrint=1 "
+                  "--set byCropPrintMode=0 --set szLabelPaperSize=4X4 --out '" + spool + "'" + pages),
+              0)
+        << output();
+    EXPECT_NE(output().find("page 2: 2480 x 3507 dots shrunk"), std::string::npos) << output();
+    std::ifstream in(spool, std::ios::binary);
+    EXPECT_EQ(PrintedTexts(ReadBack(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))),
+              expected);
+}
+
 TEST(CropLabelOut, LabelSizeIsTruncatedFromTheCropMedium)
 {
     // 2X4 at 203 dpi: 405.99... x 811.99... dots give 405 x 811, also for a
@@ -280,6 +365,42 @@ TEST(CropLabelOut, LabelSizeIsTruncatedFromTheCropMedium)
         EXPECT_EQ(image.lWidth, 405);
         EXPECT_EQ(image.lHeight, 811);
     }
+}
+
+TEST(CropLabelOut, MediumWiderThanTheHeadPlacesEveryLabelAlike)
+{
+    // A 108 mm medium on a 104 mm head: the side margins move under the head
+    // for each label, from the medium as it is, so the labels of a page all
+    // come out the same and the shared crop medium keeps its margins.
+    OEMDEV crop{};
+    crop.dwDpi = 203;
+    crop.fPrintWidth = 104.0f;
+    GetBuiltInMediaDefaults(kTestDriver, u"4X4", &crop.Media);
+    crop.Media.fMediaWidth = 108.0f;
+    crop.Media.fMarginLeft = crop.Media.fMarginRight = 3.0f;
+    OEMDEV live = crop;
+    live.dwScaleX = live.dwScaleY = 1000;
+    live.by180Rotation = 1;
+    const OEMDEV before = crop;
+    DEVMODEW pub{};
+    pub.dmOrientation = 1;
+    std::vector<std::vector<BYTE>> images;
+    for (int label = 0; label < 4; ++label) {
+        std::vector<BYTE> bits(400 * 200, 255);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 8; ++x) bits[static_cast<size_t>(y) * 400 + x] = 0;
+        SURFOBJ so{};
+        so.sizlBitmap = SIZEL{400, 200};
+        so.cjBits = static_cast<ULONG>(bits.size());
+        so.pvBits = bits.data();
+        MonoBitmap image;
+        ASSERT_EQ(PrepareCropLabelImage(&so, &crop, &live, &pub, &image), PAGE_IMAGE_OK);
+        images.emplace_back(image.pBits, image.pBits + static_cast<size_t>(image.lStride) * image.lHeight);
+        image.Free();
+    }
+    for (int label = 1; label < 4; ++label) EXPECT_EQ(images[label], images[0]) << "label " << label + 1;
+    EXPECT_EQ(crop.Media.fMarginLeft, before.Media.fMarginLeft);
+    EXPECT_EQ(crop.Media.fMarginRight, before.Media.fMarginRight);
 }
 
 TEST(CropPrintSizes, PrintableLabelSizeInDots)

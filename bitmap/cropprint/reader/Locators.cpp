@@ -3,6 +3,9 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "hanxin/HanXinLocator.h"
+#include "maxicode/MaxiCodeLocator.h"
+#include "pdf417/Pdf417Locator.h"
 #include "qr/QrLocator.h"
 
 const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
@@ -11,9 +14,9 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // Data Matrix: L-finder stripes per row.
     {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
     // Han Xin: finder candidates per row, grouping after the last row.
-    {&ScanConfig::hanXin, nullptr, nullptr, nullptr, 81, nullptr, 0, nullptr, 113},
+    kHanXinScanLocator,
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
-    {&ScanConfig::pdf417, nullptr, nullptr, nullptr, 83, nullptr, 0, nullptr, 117},
+    kPdf417ScanLocator,
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
-    {&ScanConfig::maxiCode, nullptr, nullptr, nullptr, 85, nullptr, 0, nullptr, 119},
+    kMaxiCodeScanLocator,
 };

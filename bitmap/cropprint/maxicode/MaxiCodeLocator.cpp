@@ -1,0 +1,510 @@
+#include "maxicode/MaxiCodeLocator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/EngineAlloc.h"
+
+namespace {
+
+enum : uint32_t {
+    kPtInit = 97,
+    kPtConfirm = 213,
+    kPtFinderListFull = 215,
+    kPtReportOutside = 219,
+    kPtBox = 221,
+    kPtAngle = 223,
+    kPtProfiles = 225,
+    kPtColumnsEmpty = 227,
+    kPtRowsEmpty = 229,
+    kPtColumnsRetry = 231,
+    kPtRowsRetry = 233,
+    kPtColumnProfile = 235,
+    kPtRowProfile = 237,
+    kPtCentreOutside = 239,
+    kPtCentreOutsideWindow = 241,
+    kPtWindowTooSmall = 243,
+    kPtWindowCopy = 245,
+    kPtContourSet = 247,
+    kPtContourMap = 249,
+    kPtPadded = 251,
+    kPtPadFailed = 253,
+    kPtNoFifthChange = 255,
+    kPtTraceFailed = 257,
+    kPtFillFailed = 259,
+};
+
+const int32_t kEqual11[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr double kSin60 = 0.8660254037844386;
+
+void Record(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+MaxiCodeLocatorState* StateOf(ScanContext* pContext)
+{
+    return static_cast<MaxiCodeLocatorState*>(pContext->locatorState[SCAN_LOCATOR_MAXICODE]);
+}
+
+inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
+{
+    return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
+}
+
+int32_t RoundHalfUp(double v)
+{
+    return static_cast<int32_t>(v + 0.5);
+}
+
+// Finder record of a track: the middle of the light centre in the track's
+// column and the bull's-eye's height.
+MaxiCodeFinder MaxiCodeCentre(const ImageBuffer* pImage, const BarTrack& tr, const int32_t* pVertical)
+{
+    const int32_t x = tr.x;
+    const int32_t last = std::min(tr.firstY + tr.rows - 1, pImage->height - 1);
+    int32_t top = 0, bottom = 0;
+    for (int32_t y = last; y >= 0; --y)
+        if (IsDark(pImage, x, y)) {
+            top = y;
+            break;
+        }
+    for (int32_t y = last; y < pImage->height; ++y)
+        if (IsDark(pImage, x, y)) {
+            bottom = y;
+            break;
+        }
+    double size = 0;
+    for (int i = 0; i < 11; ++i)
+        size += pVertical[i];
+    return {static_cast<double>(x), static_cast<double>((top + bottom) / 2), size};
+}
+
+int ConfirmMaxiCodeTracks(ScanContext* pContext)
+{
+    MaxiCodeLocatorState* st = StateOf(pContext);
+    const ImageBuffer* pImage = pContext->image;
+    for (int32_t i = 0; i < st->tracks.count; ++i) {
+        BarTrack& tr = st->tracks.items[i];
+        if (tr.rows <= 0 || tr.flags == TRACK_FLAGS_MAXICODE_CONFIRMED)
+            continue;
+        if (tr.x < 0 || tr.x >= pImage->width)
+            continue;
+        int32_t vertical[11];
+        VerticalRunPattern(pImage, vertical, tr.x, tr.firstY + tr.rows, 11);
+        if (PatternVariance(vertical, 11, kEqual11, 11, 512) >= 700)
+            continue;
+        const MaxiCodeFinder f = MaxiCodeCentre(pImage, tr, vertical);
+        const int32_t cx = RoundHalfUp(f.x), cy = RoundHalfUp(f.y);
+        int32_t diagonal[11];
+        DiagonalRunPattern(pImage, diagonal, cx, cy, 11, +1);
+        if (PatternVariance(diagonal, 11, kEqual11, 11, 512) >= 800)
+            continue;
+        DiagonalRunPattern(pImage, diagonal, cx, cy, 11, -1);
+        if (PatternVariance(diagonal, 11, kEqual11, 11, 512) >= 800)
+            continue;
+        bool bFound = false;
+        if (IsMaxiCodeBullseye(pImage, f.x, f.y, static_cast<int32_t>(f.size + 0.5) + 40, &bFound) != 0 || !bFound)
+            continue;
+        if (st->finderCount >= SCAN_FINDER_CAPACITY) {
+            Record(ERRCAT_PASSED_UP, kPtFinderListFull);
+            return 1;
+        }
+        st->finders[st->finderCount++] = f;
+        tr.flags = TRACK_FLAGS_MAXICODE_CONFIRMED;
+    }
+    return 0;
+}
+
+// Dark counts per column (axis 0) or row of the rectangle, scaled to 0..255
+// by the other extent; the rectangle is cut at the image.
+int MaxiCodeProfile(const ImageBuffer* pImage, ImageRect* pRect, int axis, Projection* pOut)
+{
+    if (ProjectRectAxis(pImage, pRect, pOut, axis) != BI_OK)
+        return 1;
+    const int32_t across = axis == 0 ? pRect->height : pRect->width;
+    for (int32_t i = 0; i < pOut->length; ++i)
+        pOut->counts[i] = across > 0 ? pOut->counts[i] * 255u / static_cast<uint32_t>(across) : 0;
+    return 0;
+}
+
+// Edges of the symbol in a profile: from the middle outwards (starting
+// nOffset away from it) the first nRun consecutive entries below 10 end the
+// symbol, its edge being the entry next to them on the middle's side.
+int FindBlankRun(const Projection* pProfile, int32_t nRun, int32_t nOffset, int32_t* pLow, int32_t* pHigh)
+{
+    const int32_t n = pProfile->length;
+    if (n <= 0)
+        return 1;
+    const int32_t mid = n / 2;
+    *pLow = 0;
+    *pHigh = n - 1;
+    int32_t blank = 0;
+    for (int32_t i = std::min(mid - nOffset, n - 1); i >= 0; --i) {
+        blank = pProfile->counts[i] < 10 ? blank + 1 : 0;
+        if (blank >= nRun) {
+            *pLow = std::min(i + nRun, n - 1);
+            break;
+        }
+    }
+    blank = 0;
+    for (int32_t i = std::max(mid + nOffset, 0); i < n; ++i) {
+        blank = pProfile->counts[i] < 10 ? blank + 1 : 0;
+        if (blank >= nRun) {
+            *pHigh = std::max(i - nRun, 0);
+            break;
+        }
+    }
+    return 0;
+}
+
+int MaxiCodeExtent(const ImageBuffer* pImage, double cx, double cy, double dAngle, double dSearchWidth,
+                   double dSearchHeight, double d, ImageRect* pBox)
+{
+    if (pImage->bytesPerPixel != 1)
+        return 1;
+    if (dAngle != 0.0) {
+        Record(ERRCAT_PASSED_UP, kPtAngle);
+        return 1;
+    }
+    const double e = kSin60 * d;
+    ImageRect colRect;
+    colRect.width = static_cast<int32_t>(dSearchWidth);
+    colRect.height = static_cast<int32_t>(kSin60 * e * 32);
+    colRect.x = static_cast<int32_t>(cx - colRect.width / 2.0);
+    colRect.y = static_cast<int32_t>(cy - colRect.height / 2.0);
+    ImageRect rowRect;
+    rowRect.width = static_cast<int32_t>(29 * e);
+    rowRect.height = static_cast<int32_t>(dSearchHeight);
+    rowRect.x = static_cast<int32_t>(cx - rowRect.width / 2.0);
+    rowRect.y = static_cast<int32_t>(cy - rowRect.height / 2.0);
+    Projection cols{nullptr, 0}, rows{nullptr, 0};
+    if (MaxiCodeProfile(pImage, &colRect, 0, &cols) != 0) {
+        Record(ERRCAT_BAD_ARGUMENT, kPtColumnProfile);
+        Record(ERRCAT_STEP_FAILED, kPtProfiles);
+        return 1;
+    }
+    if (MaxiCodeProfile(pImage, &rowRect, 1, &rows) != 0) {
+        FreeProjection(&cols);
+        Record(ERRCAT_BAD_ARGUMENT, kPtRowProfile);
+        Record(ERRCAT_STEP_FAILED, kPtProfiles);
+        return 1;
+    }
+    const int32_t m = RoundHalfUp(kSin60 * e);
+    int rc = 0;
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    if (FindBlankRun(&cols, m, 0, &left, &right) != 0) {
+        Record(ERRCAT_BAD_ARGUMENT, kPtColumnsEmpty);
+        rc = 1;
+    } else if (FindBlankRun(&rows, m, 0, &top, &bottom) != 0) {
+        Record(ERRCAT_BAD_ARGUMENT, kPtRowsEmpty);
+        rc = 1;
+    }
+    // A symbol is about as wide as it is high: the smaller side is searched
+    // again further out, at most three times.
+    for (int retry = 0; rc == 0; ++retry) {
+        const int32_t w = right - left + 1, h = bottom - top + 1;
+        const double lo = std::min(w, h), hi = std::max(w, h);
+        if (hi <= 0 || (1.0 - lo / hi) * 100.0 < 8.0)
+            break;
+        if (retry == 3) {
+            rc = 1;
+            break;
+        }
+        if (w < h) {
+            if (FindBlankRun(&cols, m, w / 2 + m, &left, &right) != 0) {
+                Record(ERRCAT_BAD_ARGUMENT, kPtColumnsRetry);
+                rc = 1;
+            }
+        } else if (FindBlankRun(&rows, m, h / 2 + m, &top, &bottom) != 0) {
+            Record(ERRCAT_BAD_ARGUMENT, kPtRowsRetry);
+            rc = 1;
+        }
+    }
+    if (rc == 0) {
+        pBox->x = colRect.x + left;
+        pBox->width = right - left + 1;
+        pBox->y = rowRect.y + top;
+        pBox->height = bottom - top + 1;
+    }
+    FreeProjection(&cols);
+    FreeProjection(&rows);
+    return rc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int InitMaxiCodeLocator(ScanContext* pContext)
+{
+    MaxiCodeLocatorState* st = static_cast<MaxiCodeLocatorState*>(EngineCalloc(1, sizeof(MaxiCodeLocatorState)));
+    if (!st || !AllocTrackPair(&st->tracks, &st->candidates, pContext->image)) {
+        EngineFree(st);
+        Record(ERRCAT_NO_MEMORY, kPtInit);
+        return 1;
+    }
+    pContext->locatorState[SCAN_LOCATOR_MAXICODE] = st;
+    return 0;
+}
+
+void FreeMaxiCodeLocator(ScanContext* pContext)
+{
+    MaxiCodeLocatorState* st = StateOf(pContext);
+    if (!st)
+        return;
+    FreeTrackPair(&st->tracks, &st->candidates);
+    EngineFree(st);
+    pContext->locatorState[SCAN_LOCATOR_MAXICODE] = nullptr;
+}
+
+void DiagonalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n,
+                        int nDirection)
+{
+    for (int i = 0; i < n; ++i)
+        pCounters[i] = 0;
+    const int32_t W = pImage->width, H = pImage->height;
+    if (x < 0 || y < 0 || x >= W || y >= H || n <= 0)
+        return;
+    const int mid = n / 2;
+    // Forward from the point: its run, then the runs after it.
+    int c = mid;
+    bool v = IsDark(pImage, x, y);
+    for (int32_t k = 0;; ++k) {
+        const int32_t px = x + k, py = y + nDirection * k;
+        if (px >= W || py < 0 || py >= H)
+            break;
+        const bool p = IsDark(pImage, px, py);
+        if (p != v) {
+            v = p;
+            if (++c >= n)
+                break;
+        }
+        ++pCounters[c];
+    }
+    // Backward from the pixel before it.
+    c = mid;
+    v = IsDark(pImage, x, y);
+    for (int32_t k = 1;; ++k) {
+        const int32_t px = x - k, py = y - nDirection * k;
+        if (px < 0 || py < 0 || py >= H)
+            break;
+        const bool p = IsDark(pImage, px, py);
+        if (p != v) {
+            v = p;
+            if (--c < 0)
+                break;
+        }
+        ++pCounters[c];
+    }
+}
+
+int FindMaxiCodeCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y,
+                           BarcodeResultList* /*pResults*/)
+{
+    MaxiCodeLocatorState* st = StateOf(pContext);
+    const int32_t step = pContext->rowStep > 0 ? pContext->rowStep : 1;
+    for (int32_t i = 0; i < st->tracks.count; ++i)
+        st->tracks.items[i].matched = 0;
+    st->candidates.count = 0;
+    int32_t x = 0;
+    for (int32_t i = 0; i < nRuns - 11; ++i) {
+        if ((i & 1) == 0 && PatternVariance(pRuns + i, 11, kEqual11, 11, 512) < 700 &&
+            st->candidates.count < st->candidates.capacity) {
+            int32_t centreStart = x;
+            for (int k = 0; k < 5; ++k)
+                centreStart += pRuns[i + k];
+            const int32_t r5 = pRuns[i + 5];
+            BarTrack& c = st->candidates.items[st->candidates.count++];
+            std::memset(&c, 0, sizeof(c));
+            c.x = centreStart + r5 / 2;
+            c.width = r5;
+            c.centreX = c.x + r5 / 2;
+            c.firstY = y;
+            c.rows = 1;
+            c.matched = 1;
+        }
+        x += pRuns[i];
+    }
+    const ImageBuffer* pImage = pContext->image;
+    MergeBarCandidates(&st->tracks, &st->candidates, std::max(pImage->width, pImage->height), step);
+    const int rc = ConfirmMaxiCodeTracks(pContext);
+    if (rc != 0) {
+        Record(ERRCAT_PASSED_UP, kPtConfirm);
+        return rc;
+    }
+    AgeBarTracks(&st->tracks, 15 / step);
+    MarkTracksUnderSymbols(&st->tracks, pContext, 60);
+    return 0;
+}
+
+int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t k, bool* pbFound)
+{
+    *pbFound = false;
+    const int32_t W = pImage->width, H = pImage->height;
+    if (k > W || k > H)
+        return 1;
+    const int32_t x = RoundHalfUp(cx), y = RoundHalfUp(cy);
+    if (x < 0 || y < 0 || x >= W || y >= H) {
+        Record(ERRCAT_BAD_ARGUMENT, kPtCentreOutside);
+        return 1;
+    }
+    // The window, cut at the image (one pixel inside on the right and bottom).
+    const int32_t x0 = std::max(x - k / 2, 0), y0 = std::max(y - k / 2, 0);
+    const int32_t x1 = std::min(x - k / 2 + k, W - 1), y1 = std::min(y - k / 2 + k, H - 1);
+    const int32_t ww = x1 - x0, wh = y1 - y0;
+    if (x < x0 || x >= x1 || y < y0 || y >= y1) {
+        Record(ERRCAT_BAD_ARGUMENT, kPtCentreOutsideWindow);
+        return 1;
+    }
+    if (ww * wh < 4) {
+        Record(ERRCAT_BAD_ARGUMENT, kPtWindowTooSmall);
+        return 1;
+    }
+    uint8_t* copy = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(ww) * wh));
+    if (!copy) {
+        Record(ERRCAT_NO_MEMORY, kPtWindowCopy);
+        return 1;
+    }
+    for (int32_t r = 0; r < wh; ++r)
+        std::memcpy(copy + static_cast<size_t>(r) * ww, pImage->pixels + static_cast<size_t>(y0 + r) * pImage->stride + x0,
+                    static_cast<size_t>(ww));
+    // From the centre to the right: light centre, ring, gap, ring, gap and
+    // the outer ring begins at the fifth colour change.
+    const int32_t wy = y - y0;
+    int32_t sx = x - x0, changes = 0;
+    uint8_t cur = copy[static_cast<size_t>(wy) * ww + sx];
+    while (changes < 5) {
+        if (++sx >= ww) {
+            EngineFree(copy);
+            Record(ERRCAT_NOT_FOUND, kPtNoFifthChange);
+            return 1;
+        }
+        const uint8_t v = copy[static_cast<size_t>(wy) * ww + sx];
+        if (v != cur) {
+            cur = v;
+            ++changes;
+        }
+    }
+
+    ImageBuffer window{ww, ww, wh, 1, 8, copy};
+    ImageBuffer padded{0, 0, 0, 1, 8, nullptr};
+    ContourSet set;
+    std::memset(&set, 0, sizeof(set));
+    LabelMap map{static_cast<uint32_t>(ww), static_cast<uint32_t>(wh), 1, 32, nullptr};
+    uint8_t* exitMask = nullptr;
+    int rc = 0;
+    const uint32_t capacity = std::max<uint32_t>(1, static_cast<uint32_t>(ww) * wh / 4);
+    if (AllocContourSet(&set, capacity) != BI_OK) {
+        Record(ERRCAT_NO_MEMORY, kPtContourSet);
+        rc = 1;
+    } else if (!(map.labels = static_cast<uint32_t*>(EngineCalloc(static_cast<size_t>(ww) * wh, sizeof(uint32_t)))) ||
+               !(exitMask = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(ww) * wh, 1)))) {
+        Record(ERRCAT_NO_MEMORY, kPtContourMap);
+        rc = 1;
+    } else {
+        const int pad = PadImage(&window, &padded, 1);
+        if (pad == BI_NO_MEMORY) {
+            Record(ERRCAT_NO_MEMORY, kPtPadded);
+            rc = 1;
+        } else if (pad != BI_OK) {
+            Record(ERRCAT_STEP_FAILED, kPtPadFailed);
+            rc = 1;
+        } else if (TraceContour(&padded, &map, &set, exitMask, sx + 1, wy + 1, 1, DIR_UP_LEFT) != BI_OK) {
+            Record(ERRCAT_NOT_FOUND, kPtTraceFailed);
+            rc = 1;
+        } else {
+            set.innerFlag[set.count - 1] = 1;
+            if (FillContour(&map, exitMask, &set, set.count, CONTOUR_FILL_VALUE) != BI_OK) {
+                Record(ERRCAT_STEP_FAILED, kPtFillFailed);
+                rc = 1;
+            }
+        }
+    }
+    if (rc == 0) {
+        uint32_t area = 0;
+        for (size_t i = 0; i < static_cast<size_t>(ww) * wh; ++i)
+            area += map.labels[i] != 0 ? 1u : 0u;
+        const double A = area, P = set.perimeter[0];
+        const double windowArea = static_cast<double>(ww) * wh;
+        *pbFound = A > 25 && A > 0.15 * windowArea && P > 0 &&
+                   std::fabs(1.0 - 4 * 3.1415926535 * A / (P * P)) < 0.35;
+    }
+    FreeContourSet(&set);
+    EngineFree(map.labels);
+    EngineFree(exitMask);
+    EngineFree(padded.pixels);
+    EngineFree(copy);
+    return rc;
+}
+
+int MaxiCodeBox(const ImageBuffer* pImage, double cx, double cy, double d, ImageRect* pBox)
+{
+    const double e = kSin60 * d;
+    ImageRect box;
+    const int rc = MaxiCodeExtent(pImage, cx, cy, 0.0, 32 * e + 9 * d, 0.8660254037844387 * 34 * e + 10 * d, d, &box);
+    if (rc != 0) {
+        Record(ERRCAT_PASSED_UP, kPtBox);
+        return rc;
+    }
+    box.x -= 3;
+    box.y -= 3;
+    box.width += 6;
+    box.height += 6;
+    if (box.x < 0) {
+        box.width += box.x;
+        box.x = 0;
+    }
+    if (box.y < 0) {
+        box.height += box.y;
+        box.y = 0;
+    }
+    if (box.x + box.width > pImage->width)
+        box.width = pImage->width - box.x;
+    if (box.y + box.height > pImage->height)
+        box.height = pImage->height - box.y;
+    *pBox = box;
+    return 0;
+}
+
+int ReportMaxiCodes(ScanContext* pContext, BarcodeResultList* pResults)
+{
+    MaxiCodeLocatorState* st = StateOf(pContext);
+    const ImageBuffer* pImage = pContext->image;
+    for (int32_t i = 0; i < st->finderCount; ++i) {
+        if (pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+            break;
+        const MaxiCodeFinder& f = st->finders[i];
+        const int32_t x = RoundHalfUp(f.x), y = RoundHalfUp(f.y);
+        if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height) {
+            Record(ERRCAT_PASSED_UP, kPtReportOutside);
+            continue;
+        }
+        int32_t top = 0, bottom = pImage->height;
+        for (int32_t r = y; r >= 0; --r)
+            if (IsDark(pImage, x, r)) {
+                top = r;
+                break;
+            }
+        for (int32_t r = y; r < pImage->height; ++r)
+            if (IsDark(pImage, x, r)) {
+                bottom = r;
+                break;
+            }
+        const int32_t d = std::max(bottom - top - 1, 0);
+        ImageRect box;
+        if (MaxiCodeBox(pImage, f.x, f.y, d, &box) != 0)
+            continue;
+        BarcodeResult* r = &pResults->items[pResults->count];
+        std::memset(r, 0, sizeof(*r));
+        r->box = {box.x + box.width / 2, box.y + box.height / 2, box.width, box.height};
+        r->angle = 0.0;
+        r->symbology = SYMBOLOGY_MAXICODE;
+        std::strcpy(r->text, MAXICODE_FIXED_TEXT);
+        std::strcpy(r->secondText, MAXICODE_FIXED_TEXT);
+        r->moduleWidth = d;
+        ++pResults->count;
+    }
+    return 0;
+}

@@ -1,0 +1,722 @@
+#include "pdf417/Pdf417Decoder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/EngineAlloc.h"
+#include "pdf417/Pdf417Tables.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+enum : int32_t {
+    kPtNoModuleWidth = 303,
+    kPtLargerThanImage = 305,
+    kPtMatrix = 307,
+    kPtCornerOutside = 309,
+    kPtNoMatchingTriple = 311,
+    kPtNoColumns = 313,
+    kPtImpossibleSize = 315,
+    kPtLengthDescriptor = 317,
+    kPtRowBuffers = 101,
+    kPtRowsBeforeLine = 105,
+    kPtRowsAtEnd = 107,
+    kPtTooManyRows = 111,
+    kPtTooFewRows = 113,
+    kPtNoData = 115,
+    kPtNoTriple = 117,
+    kPtBalanceAbove = 119,
+    kPtBalanceBelow = 121,
+    kPtCodewordCount = 123,
+    kPtTooManyData = 125,
+    kPtShortRow = 127,
+    kPtUnknownPattern = 129,
+    kPtUnknownPatternValue = 131,
+    kPtCountArray = 203,
+};
+
+enum : int32_t {
+    kMaxRows = 90,
+    kMaxDataCodewords = 960,
+    kMaxCodewords = 928,
+};
+
+struct Vec {
+    double x, y;
+};
+
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double s, Vec a) { return {s * a.x, s * a.y}; }
+double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+
+int Fail(int32_t category, int32_t point, int result)
+{
+    SetDecoderError(category, DECMOD_PDF417, point);
+    return result;
+}
+
+// Pixel of the working image at a point (nearest pixel centre).
+int At(const Pdf417WorkImage* w, Vec p)
+{
+    const double fx = p.x + 0.5, fy = p.y + 0.5;
+    if (!(fx >= 0) || !(fy >= 0) || fx >= w->width || fy >= w->height)
+        return -1;
+    return Pdf417WorkPixel(w, static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+}
+
+// Walks from p along dir in half-pixel steps while the pixel has colour
+// `while`; returns the last point of that colour (p itself when p has
+// another colour). *pLeft is set when the walk reached the image edge.
+Vec WalkWhile(const Pdf417WorkImage* w, Vec p, Vec dir, int nWhile, bool* pLeft = nullptr)
+{
+    Vec last = p;
+    for (int k = 1;; ++k) {
+        const Vec q = p + (0.5 * k) * dir;
+        const int v = At(w, q);
+        if (v < 0) {
+            if (pLeft) *pLeft = true;
+            return last;
+        }
+        if (v != nWhile)
+            return last;
+        last = q;
+    }
+}
+
+// Walks from p along dir in half-pixel steps until a pixel of colour
+// `until`; false when the walk leaves the image first.
+bool WalkUntil(const Pdf417WorkImage* w, Vec p, Vec dir, int nUntil, Vec* pOut, double* pDistance = nullptr)
+{
+    for (int k = 0;; ++k) {
+        const Vec q = p + (0.5 * k) * dir;
+        const int v = At(w, q);
+        if (v < 0)
+            return false;
+        if (v == nUntil) {
+            *pOut = q;
+            if (pDistance) *pDistance = 0.5 * k;
+            return true;
+        }
+    }
+}
+
+// Counts colour changes from p (dark) along dir until the nth; run lengths in
+// pixels go to pRuns (n entries). false when the image ends first.
+bool CountChanges(const Pdf417WorkImage* w, Vec p, Vec dir, int n, double* pRuns, Vec* pAt, double dLimit = 1e300)
+{
+    int cur = 1, changes = 0;
+    double len = 0;
+    for (int k = 0;; ++k) {
+        const double dist = 0.5 * k;
+        if (dist > dLimit)
+            return false;
+        const Vec q = p + dist * dir;
+        const int v = At(w, q);
+        if (v < 0)
+            return false;
+        if (v != cur) {
+            if (pRuns) pRuns[changes] = len;
+            ++changes;
+            cur = v;
+            len = 0;
+            if (changes == n) {
+                if (pAt) *pAt = q;
+                return true;
+            }
+        }
+        len += 0.5;
+    }
+}
+
+struct Geometry {
+    Vec c[4];       // top left, bottom left, top right, bottom right
+    double module;
+};
+
+// Settles one corner estimate against the image.
+Vec SettleCorner(const Pdf417WorkImage* w, Vec est, Vec n, Vec d, bool bTop, bool bLeft, double lineLength,
+                 double m)
+{
+    if (At(w, est) < 0)
+        return est;
+    const Vec out = bTop ? -1.0 * n : n;   // away from the symbol
+    const Vec in = bTop ? n : -1.0 * n;
+    Vec p = est;
+    double r;
+    if (At(w, est) == 1) {
+        p = WalkWhile(w, est, out, 1);
+        r = Length(p - est);
+    } else {
+        Vec q;
+        if (!WalkUntil(w, est, in, 1, &q))
+            return est;
+        p = q;
+        r = lineLength;
+    }
+    if (m > 1.0) {
+        p = p + (0.5 * m) * in;
+        if (At(w, p) == 1)
+            p = WalkWhile(w, p, -1.0 * d, 1);
+    }
+    if (bLeft) {
+        // The corner lies where one codeword's eight elements follow along the row.
+        double step = 0;
+        Vec q = p;
+        for (;;) {
+            q = q + step * in;
+            if (CountChanges(w, q, d, 8, nullptr, nullptr, 18.0 * m))
+                return q;
+            step += 0.5;
+            if (step >= r)
+                break;
+        }
+    }
+    return p;
+}
+
+int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geometry* g)
+{
+    const Vec s0{pc->startTop.x, pc->startTop.y}, s1{pc->startBottom.x, pc->startBottom.y};
+    const Vec t0{pc->stopTop.x, pc->stopTop.y}, t1{pc->stopBottom.x, pc->stopBottom.y};
+    const Vec sc = 0.5 * (s0 + s1), tc = 0.5 * (t0 + t1);
+    const double theta = std::atan2(s0.x - s1.x, s1.y - s0.y);
+    const Vec d{std::cos(theta), std::sin(theta)};
+    const Vec n{std::cos(theta + kPi / 2), std::sin(theta + kPi / 2)};
+    const Vec back = -1.0 * d;
+
+    // Start pattern: its outer edge, then the module width from its one-module
+    // elements and the 17 modules up to the row indicator.
+    double m = 0;
+    Vec startRef = sc;
+    do {
+        Vec edge = sc;
+        if (At(w, sc) == 0) {
+            if (!WalkUntil(w, sc, d, 1, &edge))
+                break;
+        } else if (At(w, sc) == 1) {
+            edge = WalkWhile(w, sc, back, 1);
+        } else {
+            break;
+        }
+        double runs[8];
+        if (!CountChanges(w, edge, d, 8, runs, nullptr))
+            break;
+        double mn = w->width, mx = 0;
+        for (int i = 0; i <= 6; ++i) {
+            if (runs[i] < mn)
+                mn = runs[i];
+            else if (runs[i] > mx)
+                mx = runs[i];
+        }
+        double sum = 0;
+        for (int i = 0; i < 8; ++i)
+            sum += runs[i];
+        m = (sum - runs[0] - runs[7] - mn - mx) / 4;
+        const Vec jump = edge + (17 * m) * d;
+        const int v = At(w, jump);
+        if (v < 0)
+            break;
+        Vec bar = jump;
+        if (v == 1) {
+            bar = WalkWhile(w, jump, back, 1);
+        } else if (!WalkUntil(w, jump, d, 1, &bar)) {
+            break;
+        }
+        m = Length(bar - edge) / 17;
+        startRef = bar + (0.5 * m) * d;
+    } while (false);
+
+    // Stop side: the outer edge, then back over the stop pattern (or the one
+    // bar of a truncated symbol).
+    Vec stopRef = tc;
+    do {
+        Vec edge = tc;
+        if (At(w, tc) == 0) {
+            if (!WalkUntil(w, tc, back, 1, &edge))
+                break;
+        } else if (At(w, tc) == 1) {
+            edge = WalkWhile(w, tc, d, 1);
+        } else {
+            break;
+        }
+        Vec at;
+        if (!CountChanges(w, edge, back, pc->truncated ? 1 : 9, nullptr, &at))
+            break;
+        stopRef = at + m * d;
+    } while (false);
+
+    if (!(m > 0))
+        return Fail(DECERR_NOT_DECODABLE, kPtNoModuleWidth, PDF417_GEOMETRY);
+
+    const double ls = Length(s1 - s0), lt = Length(t1 - t0);
+    Vec c[4] = {startRef - (ls / 2) * n, startRef + (ls / 2) * n, stopRef - (lt / 2) * n, stopRef + (lt / 2) * n};
+    c[0] = SettleCorner(w, c[0], n, d, true, true, ls, m);
+    c[1] = SettleCorner(w, c[1], n, d, false, true, ls, m);
+    c[2] = SettleCorner(w, c[2], n, d, true, false, lt, m);
+    c[3] = SettleCorner(w, c[3], n, d, false, false, lt, m);
+
+    // The right corners are put square to the left edge when the settled
+    // corners are far from a right angle.
+    const Vec e1 = c[1] - c[0], e2 = c[2] - c[0];
+    const double l1 = Length(e1), l2 = Length(e2);
+    if (l1 > 0 && l2 > 0) {
+        const double cosine = (e1.x * e2.x + e1.y * e2.y) / (l1 * l2);
+        const double angle = std::acos(cosine < -1 ? -1 : cosine > 1 ? 1 : cosine) * 180.0 / kPi;
+        if (angle < 85.0 || angle > 95.0) {
+            const double alpha = std::atan2(c[0].x - c[1].x, c[1].y - c[0].y);
+            const double beta = std::atan2(c[2].y - c[0].y, c[2].x - c[0].x);
+            const double L = l2 * std::cos(alpha - beta);
+            const Vec along{std::cos(alpha), std::sin(alpha)};
+            c[2] = c[0] + L * along;
+            c[3] = c[1] + L * along;
+        }
+    }
+    for (const Vec& p : c)
+        if (!(p.x >= 0 && p.x < w->width && p.y >= 0 && p.y < w->height))
+            return Fail(DECERR_NOT_DECODABLE, kPtCornerOutside, PDF417_UNCORRECTABLE);
+    for (int i = 0; i < 4; ++i)
+        g->c[i] = c[i];
+    g->module = m;
+    return 0;
+}
+
+// One detected symbol row.
+struct DetectedRow {
+    int32_t lines;
+    int32_t left;    // left row indicator, -1 unreadable
+    int32_t right;   // right row indicator, -1 unreadable
+    int32_t first;   // index of its first data codeword
+};
+
+struct RowSet {
+    DetectedRow rows[kMaxRows + 1];
+    int32_t count;
+    int32_t data[kMaxDataCodewords];
+    int32_t dataCount;
+};
+
+int32_t CodewordAt(const uint8_t* line, int32_t start)
+{
+    uint32_t v = 0;
+    for (int32_t k = 0; k < 17; ++k)
+        v = (v << 1) | (line[start + k] ? 1u : 0u);
+    const int32_t cw = Pdf417CodewordOfPattern(v);
+    if (cw < 0) {
+        SetDecoderError(DECERR_NOT_DECODABLE, DECMOD_PDF417, kPtUnknownPatternValue);
+        SetDecoderError(DECERR_NOT_DECODABLE, DECMOD_PDF417, kPtUnknownPattern);
+    }
+    return cw;
+}
+
+// Reads one row's modules into its indicators and data codewords.
+int ReadRow(const uint8_t* modules, int32_t W, int32_t lines, RowSet* rs)
+{
+    const int32_t groups = W / 17;
+    if (groups < 2)
+        return Fail(DECERR_NOT_DECODABLE, kPtShortRow, PDF417_STRUCTURE);
+    DetectedRow& row = rs->rows[rs->count];
+    row.lines = lines;
+    row.left = CodewordAt(modules, 0);
+    row.first = rs->dataCount;
+    for (int32_t g = 1; g < groups; ++g) {
+        if (rs->dataCount >= kMaxDataCodewords - 1)
+            return Fail(DECERR_NOT_DECODABLE, kPtTooManyData, PDF417_STRUCTURE);
+        rs->data[rs->dataCount++] = CodewordAt(modules, 17 * g);
+    }
+    // The row's last group is its right row indicator.
+    row.right = rs->data[--rs->dataCount];
+    ++rs->count;
+    return 0;
+}
+
+// Groups the sampled lines into rows and reads their codewords.
+int ReadPdf417Codewords(const uint8_t* matrix, int32_t W, int32_t H, RowSet* rs)
+{
+    rs->count = 0;
+    rs->dataCount = 0;
+    int32_t* counts = static_cast<int32_t*>(EngineCalloc(static_cast<size_t>(W), sizeof(int32_t)));
+    uint8_t* modules = counts ? static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W))) : nullptr;
+    if (!modules) {
+        EngineFree(counts);
+        return Fail(DECERR_NO_MEMORY, kPtCountArray, 1);
+    }
+    int rc = 0;
+    int32_t groupLines = 1;
+    auto finishGroup = [&]() -> int {
+        if (groupLines >= 3) {
+            const int32_t need = groupLines / 2;
+            for (int32_t c = 0; c < W; ++c)
+                modules[c] = counts[c] >= need ? 1 : 0;
+            return ReadRow(modules, W, groupLines, rs);
+        }
+        return 0;
+    };
+    for (int32_t r = 1; r < H && rc == 0; ++r) {
+        if (rs->count >= kMaxRows) {
+            rc = Fail(DECERR_NOT_DECODABLE, kPtRowsBeforeLine, PDF417_STRUCTURE);
+            break;
+        }
+        const uint8_t* line = matrix + static_cast<size_t>(r) * W;
+        const uint8_t* prev = line - W;
+        int32_t diff = 0;
+        for (int32_t c = 0; c < W && diff <= 6; ++c)
+            diff += line[c] != prev[c];
+        if (diff <= 6) {
+            ++groupLines;
+            for (int32_t c = 0; c < W; ++c)
+                counts[c] += line[c];
+        } else {
+            rc = finishGroup();
+            groupLines = 1;
+            std::memset(counts, 0, sizeof(int32_t) * static_cast<size_t>(W));
+        }
+    }
+    if (rc == 0) {
+        if (groupLines >= 3 && rs->count >= kMaxRows)
+            rc = Fail(DECERR_NOT_DECODABLE, kPtRowsAtEnd, PDF417_STRUCTURE);
+        else
+            rc = finishGroup();
+    }
+    if (rc == 0 && rs->count < 3)
+        rc = Fail(DECERR_NOT_DECODABLE, kPtTooFewRows, PDF417_STRUCTURE);
+    if (rc == 0 && rs->count > kMaxRows)
+        rc = Fail(DECERR_NOT_DECODABLE, kPtTooManyRows, PDF417_STRUCTURE);
+    if (rc == 0 && rs->dataCount == 0)
+        rc = Fail(DECERR_NOT_DECODABLE, kPtNoData, PDF417_STRUCTURE);
+    EngineFree(counts);
+    EngineFree(modules);
+    return rc;
+}
+
+struct Triple {
+    int32_t a, b, c, last;
+};
+
+struct Params {
+    int32_t rows, columns, level;
+    int32_t refMiddle;      // detected index of the reference's middle row
+    int32_t refSymbolRow;   // its symbol row
+};
+
+int32_t Quot(int32_t v) { return v < 0 ? -1 : v / 30; }
+
+int FindPdf417Parameters(const RowSet* rs, int32_t cpr, Params* p)
+{
+    Triple t[60];
+    int32_t nt = 0;
+    for (int side = 0; side < 2; ++side) {
+        int32_t found = 0;
+        for (int32_t i = 2; i < rs->count && found < 30; ++i) {
+            auto ind = [&](int32_t k) { return side == 0 ? rs->rows[k].left : rs->rows[k].right; };
+            const int32_t v0 = ind(i - 2), v1 = ind(i - 1), v2 = ind(i);
+            if (v0 < 0 || v1 < 0 || v2 < 0 || Quot(v0) != Quot(v1) || Quot(v1) != Quot(v2))
+                continue;
+            const int32_t q = Quot(v2);
+            const int32_t x0 = v0 % 30, x1 = v1 % 30, x2 = v2 % 30;
+            bool ok;
+            Triple e;
+            if (side == 0) {
+                ok = cpr - 1 <= x2 + 1 && q <= x0;
+                e = {x0, x1, x2, i};
+            } else {
+                ok = cpr - 1 <= x0 + 1 && q <= x1;
+                e = {x1, x2, x0, i};
+            }
+            if (ok) {
+                t[nt++] = e;
+                ++found;
+                i += 2;   // the search restarts after the triple
+            }
+        }
+    }
+    if (nt == 0)
+        return Fail(DECERR_NOT_DECODABLE, kPtNoTriple, PDF417_STRUCTURE);
+    auto mostFrequent = [&](int part) {
+        int32_t hist[30] = {};
+        for (int32_t k = 0; k < nt; ++k) {
+            const int32_t v = part == 0 ? t[k].a : part == 1 ? t[k].b : t[k].c;
+            ++hist[v];
+        }
+        int32_t best = 0;
+        for (int32_t v = 1; v < 30; ++v)
+            if (hist[v] > hist[best])
+                best = v;
+        return best;
+    };
+    const int32_t A = mostFrequent(0), B = mostFrequent(1), C = mostFrequent(2);
+    p->rows = 3 * A + B % 3 + 1;
+    p->columns = C + 1;
+    p->level = B / 3;
+    int32_t ref = -1;
+    for (int32_t k = 0; k < nt; ++k)
+        if (t[k].a == A && t[k].b == B && t[k].c == C && t[k].last >= 1) {
+            ref = k;
+            break;
+        }
+    if (ref < 0)
+        return Fail(DECERR_NOT_DECODABLE, kPtNoMatchingTriple, PDF417_UNCORRECTABLE);
+    p->refMiddle = t[ref].last - 1;
+    p->refSymbolRow = 3 * Quot(rs->rows[t[ref].last].left) + 1;
+    // Sizes the symbology cannot have are refused: at least three rows, at
+    // most 928 codewords, a level of 0 to 8 and room for data beside the
+    // correction codewords.
+    const int32_t total = p->rows * p->columns;
+    if (p->rows < 3 || p->level > 8 || total > kMaxCodewords || (2 << p->level) >= total)
+        return Fail(DECERR_NOT_DECODABLE, kPtImpossibleSize, PDF417_STRUCTURE);
+    return 0;
+}
+
+// Codewords emitted for the symbol in row order.
+struct Emitter {
+    int32_t* out;
+    int32_t count;
+    int32_t capacity;
+    int32_t columns;
+    int32_t cpr;
+
+    void Row(const RowSet* rs, int32_t r, const int32_t* pData)
+    {
+        const DetectedRow& row = rs->rows[r];
+        for (int32_t c = 0; c < columns; ++c) {
+            int32_t v;
+            if (c < cpr)
+                v = pData ? pData[c] : rs->data[row.first + c];
+            else
+                v = row.right;
+            if (count < capacity)
+                out[count] = v < 0 ? 0 : v;
+            ++count;
+        }
+    }
+};
+
+// Maps detected rows [from, to] onto symbol rows with the reference height
+// h, adjusting *pBalance (symbol rows not yet accounted for). Fragments of
+// one symbol row are merged: each codeword is taken from the first fragment
+// that read it.
+void MapRange(const RowSet* rs, int32_t from, int32_t to, int32_t h, int32_t* pBalance, Emitter* em)
+{
+    int32_t merged[kMaxDataCodewords];
+    for (int32_t r = from; r <= to; ++r) {
+        const int32_t lines = rs->rows[r].lines;
+        if (*pBalance != 0 && lines * 100 > 100 * (h + 1)) {
+            // Several symbol rows read as one.
+            int32_t k = lines / h;
+            const bool bNextShort = r + 1 <= to && rs->rows[r + 1].lines * 100 < 100 * (h - 1) - 200;
+            if (lines % h < h / 2 + 1 || bNextShort)
+                --k;
+            for (int32_t i = 0; i <= k; ++i)
+                em->Row(rs, r, nullptr);
+            *pBalance -= k;
+        } else if (*pBalance == 0 || lines * 100 >= 100 * (h - 1)) {
+            em->Row(rs, r, nullptr);
+        } else {
+            // A fragment of a row: add the previous row's remainder, then
+            // merge the following rows while the total stays within one row.
+            int32_t total = lines;
+            if (r > from) {
+                const int32_t prev = rs->rows[r - 1].lines;
+                if (prev >= h && prev % h >= h / 2 + 1)
+                    total += prev % h;
+            }
+            const DetectedRow& row = rs->rows[r];
+            for (int32_t c = 0; c < em->cpr; ++c)
+                merged[c] = rs->data[row.first + c];
+            int32_t last = r;
+            bool bPastEnd = false;
+            for (;;) {
+                if (last + 1 > to) {
+                    bPastEnd = true;
+                    break;
+                }
+                if ((total + rs->rows[last + 1].lines) * 100 > 100 * (h + 1) + 200)
+                    break;
+                ++last;
+                total += rs->rows[last].lines;
+                for (int32_t c = 0; c < em->cpr; ++c)
+                    if (merged[c] < 0)
+                        merged[c] = rs->data[rs->rows[last].first + c];
+            }
+            if (!bPastEnd)
+                em->Row(rs, r, merged);
+            *pBalance += last - r;
+            r = last;
+        }
+    }
+}
+
+int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut, int32_t* pCount)
+{
+    Emitter em{pOut, 0, kMaxCodewords, p->columns, cpr};
+    const int32_t D = rs->count;
+    const int32_t m = p->refMiddle;
+    const int32_t h = rs->rows[m].lines > 0 ? rs->rows[m].lines : 1;
+    int32_t above = p->refSymbolRow - m;
+    int32_t below = m - p->refSymbolRow + (p->rows - D);
+
+    // Rows above the reference go out after the first row's copies, so they
+    // are mapped into a scratch emitter first.
+    int32_t scratch[kMaxCodewords];
+    Emitter upper{scratch, 0, kMaxCodewords, p->columns, cpr};
+    MapRange(rs, 1, m, h, &above, &upper);
+    if (above < -1)
+        return Fail(DECERR_NOT_DECODABLE, kPtBalanceAbove, PDF417_STRUCTURE);
+    for (int32_t i = 0; i <= above; ++i)
+        em.Row(rs, 0, nullptr);
+    for (int32_t i = 0; i < upper.count; ++i) {
+        if (em.count < em.capacity)
+            pOut[em.count] = i < upper.capacity ? scratch[i] : 0;
+        ++em.count;
+    }
+    MapRange(rs, m + 1, D - 2, h, &below, &em);
+    if (below < -1)
+        return Fail(DECERR_NOT_DECODABLE, kPtBalanceBelow, PDF417_STRUCTURE);
+    if (D - 1 > m)
+        for (int32_t i = 0; i <= below; ++i)
+            em.Row(rs, D - 1, nullptr);
+    if (em.count != p->rows * p->columns)
+        return Fail(DECERR_NOT_DECODABLE, kPtCodewordCount, PDF417_STRUCTURE);
+    *pCount = em.count;
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void InitPdf417WorkImage(Pdf417WorkImage* pWork, const DecoderImage* pSource)
+{
+    pWork->source = pSource;
+    pWork->width = pSource->width;
+    pWork->height = 2 * pSource->height;
+}
+
+int Pdf417WorkPixel(const Pdf417WorkImage* pWork, int32_t x, int32_t y)
+{
+    const DecoderImage* s = pWork->source;
+    const int32_t W = s->width, H = s->height, Hd = pWork->height;
+    if (x < 0 || y < 0 || x >= W || y >= Hd)
+        return -1;
+    const bool bBinary = s->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
+    const int32_t bpp = s->bytesPerPixel;
+    auto src = [&](int32_t row) -> double {
+        const uint8_t v = s->pixels[(static_cast<size_t>(row) * W + x) * bpp];
+        return bBinary ? (v == 1 ? 255.0 : static_cast<double>(v)) : static_cast<double>(v);
+    };
+    uint8_t v;
+    if (W < 2 || H < 2) {
+        v = 0;   // a source this small is not resampled
+    } else if (y == Hd - 1) {
+        v = static_cast<uint8_t>(src(H - 1));
+    } else {
+        // The same weights as the bilinear resampling; x maps onto itself.
+        const double sy = static_cast<double>(y) * (H - 1) / (Hd - 1);
+        int32_t lo = static_cast<int32_t>(sy);
+        if (lo > H - 1)
+            lo = H - 1;
+        const int32_t hi = lo + 1 < H ? lo + 1 : H - 1;
+        const double f = sy - lo, g = (lo + 1) - sy;
+        double value, sum;
+        if (x == W - 1) {
+            value = src(hi) * f + src(lo) * g;
+            sum = f + g;
+        } else {
+            value = src(hi) * f + src(lo) * g + 0.0 + 0.0;
+            sum = f + g + 0.0 + 0.0;
+        }
+        v = static_cast<uint8_t>(value / sum);
+    }
+    return bBinary ? (v > 128 ? 1 : 0) : (v < 129 ? 1 : 0);
+}
+
+int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners)
+{
+    pResult->formatName[0] = '\0';
+    pResult->text[0] = '\0';
+    pResult->secondText[0] = '\0';
+    if (!pImage || !pImage->pixels || !pCorners || pImage->width <= 0 || pImage->height <= 0)
+        return Fail(DECERR_NOT_DECODABLE, kPtNoModuleWidth, PDF417_GEOMETRY);
+
+    // Work on the image stretched to twice its height: each symbol row then
+    // spans enough sampled lines to be told from its neighbours.
+    Pdf417WorkImage work;
+    InitPdf417WorkImage(&work, pImage);
+    Pdf417Corners corners = *pCorners;
+    for (GridPoint* p : {&corners.startTop, &corners.startBottom, &corners.stopTop, &corners.stopBottom})
+        p->y = 2 * p->y + 1;
+
+    Geometry g;
+    int rc = LocatePdf417Corners(&work, &corners, &g);
+    if (rc != 0)
+        return rc;
+    const double m = g.module;
+
+    // Size in modules and sampled lines.
+    const int32_t top = static_cast<int32_t>(Length(g.c[0] - g.c[2]) / m + 0.5);
+    const int32_t bottom = static_cast<int32_t>(Length(g.c[1] - g.c[3]) / m + 0.5);
+    int32_t W;
+    if (!corners.truncated) {
+        W = ((top + bottom) / 2 + 8) / 17 * 17;
+    } else {
+        const int32_t w = static_cast<int32_t>((top + bottom) * 0.5 + 0.5);
+        const int32_t r = w % 17;
+        W = r < 3 ? w - r : r > 14 ? w - r + 17 : w;
+    }
+    if (W < 1)
+        return Fail(DECERR_NOT_DECODABLE, kPtNoColumns, PDF417_UNCORRECTABLE);
+    const int32_t left = static_cast<int32_t>(Length(g.c[1] - g.c[0]) / m + 0.5);
+    const int32_t right = static_cast<int32_t>(Length(g.c[3] - g.c[2]) / m + 0.5);
+    int32_t H = (left + right) / 2;
+    if (H < W)
+        H = W;
+    if (H > work.height || W > work.width)
+        return Fail(DECERR_NOT_DECODABLE, kPtLargerThanImage, PDF417_GEOMETRY);
+
+    // Sampling.
+    uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
+    if (!matrix)
+        return Fail(DECERR_NO_MEMORY, kPtMatrix, 1);
+    const Vec u = (1.0 / W) * (g.c[2] - g.c[0]), v = (1.0 / H) * (g.c[1] - g.c[0]);
+    for (int32_t r = 0; r < H; ++r) {
+        const Vec rowStart = g.c[0] + (r + 0.5) * v + 0.5 * u;
+        for (int32_t c = 0; c < W; ++c) {
+            const int px = At(&work, rowStart + static_cast<double>(c) * u);
+            matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
+        }
+    }
+
+    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
+    if (!rs) {
+        EngineFree(matrix);
+        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
+    }
+    rc = ReadPdf417Codewords(matrix, W, H, rs);
+    EngineFree(matrix);
+    int32_t codewords[kMaxCodewords];
+    int32_t n = 0;
+    Params p{};
+    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
+    if (rc == 0)
+        rc = FindPdf417Parameters(rs, cpr, &p);
+    if (rc == 0)
+        rc = MapPdf417Rows(rs, &p, cpr, codewords, &n);
+    EngineFree(rs);
+    if (rc != 0)
+        return rc;
+
+    const int32_t e = 2 << p.level;
+    const int32_t k = n - e;
+    if (CorrectPdf417Codewords(codewords, k, e) != 0)
+        return PDF417_UNCORRECTABLE;
+    // The length descriptor counts the data codewords; one that points past
+    // them would send the stream into the correction codewords.
+    if (codewords[0] < 1 || codewords[0] > k)
+        return Fail(DECERR_NOT_DECODABLE, kPtLengthDescriptor, PDF417_UNCORRECTABLE);
+    rc = DecodePdf417Stream(codewords, k, pResult->text, sizeof(pResult->text));
+    if (rc != 0)
+        return rc;
+    pResult->moduleWidth = m;
+    return 0;
+}

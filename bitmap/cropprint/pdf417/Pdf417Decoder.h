@@ -1,0 +1,59 @@
+// Decoder of stacked (PDF417) symbols, full and truncated: geometry from the
+// start pattern and the stop side, an oversampled module matrix, rows and
+// codewords, row indicators, correction over GF(929) and the text, byte and
+// numeric compaction modes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common2d/GridSampling.h"
+#include "reader/BarcodeReader.h"
+
+// The two pattern lines the locator paired, in image pixels; the first end of
+// each line is the symbol's top. For a truncated symbol the stop line is the
+// found right edge.
+struct Pdf417Corners {
+    GridPoint startTop;
+    GridPoint startBottom;
+    GridPoint stopTop;
+    GridPoint stopBottom;
+    uint8_t truncated;
+};
+
+// Results of the decoder besides 0 and 1 (allocation failure).
+enum : int {
+    PDF417_STREAM_INDEX = -1,     // a stream index outside the data
+    PDF417_TEXT_BUFFERS = -4,     // text compaction buffers could not be allocated
+    PDF417_UNCORRECTABLE = -5,    // corners outside the image, no columns, codewords not correctable
+    PDF417_STRUCTURE = -6,        // rows, indicators or codeword counts do not fit together
+    PDF417_GEOMETRY = -7,         // no module width, or a symbol larger than the image
+};
+
+// Decodes one symbol into pResult->text and moduleWidth. 0 when it ran to the
+// end (the text may be empty), 1 when an allocation failed, a negative value
+// when the symbol cannot be decoded.
+int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners);
+
+// The decoder's working image: the source stretched to twice its height, as
+// CropAndScaleImage with factors 1.0 and 2.0 would make it, and thresholded;
+// pixels are worked out when read, so no page-sized copy is made.
+struct Pdf417WorkImage {
+    const DecoderImage* source;
+    int32_t width;
+    int32_t height;   // twice the source height
+};
+void InitPdf417WorkImage(Pdf417WorkImage* pWork, const DecoderImage* pSource);
+// 1 dark, 0 light, -1 outside the image.
+int Pdf417WorkPixel(const Pdf417WorkImage* pWork, int32_t x, int32_t y);
+
+// Corrects n = k + e codewords in place over GF(929) (first codeword the
+// coefficient of the highest power). 0 when clean or corrected and the
+// length descriptor is above 0; PDF417_UNCORRECTABLE otherwise (the
+// codewords are then left as they came).
+int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e);
+
+// Decodes the data codewords (the first is the length descriptor, checked by
+// the caller to lie in 1..nDataCount) into a NUL-terminated text of at most
+// cchText - 1 bytes. 0, PDF417_STREAM_INDEX, PDF417_TEXT_BUFFERS.
+int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszText, size_t cchText);

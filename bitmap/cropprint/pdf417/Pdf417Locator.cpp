@@ -1,0 +1,455 @@
+#include "pdf417/Pdf417Locator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/EngineAlloc.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926535897;
+
+enum : uint32_t {
+    kPtInit = 95,
+    kPtTrace = 181,
+    kPtDecoder = 183,
+    kPtErase = 185,
+    kPtUsedFlags = 187,
+    kPtDecoderResult = 189,
+    kPtPairDecode = 191,
+    kPtTruncatedDecode = 193,
+};
+
+const int32_t kStart[8] = {8, 1, 1, 1, 1, 1, 1, 3};
+const int32_t kStartReversed[8] = {3, 1, 1, 1, 1, 1, 1, 8};
+const int32_t kStop[9] = {7, 1, 1, 3, 1, 1, 1, 2, 1};
+const int32_t kStopReversed[9] = {1, 2, 1, 1, 1, 3, 1, 1, 7};
+
+Pdf417LocatorState* StateOf(ScanContext* pContext)
+{
+    return static_cast<Pdf417LocatorState*>(pContext->locatorState[SCAN_LOCATOR_PDF417]);
+}
+
+inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
+{
+    return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
+}
+
+double LineAngle(double x0, double y0, double x1, double y1)
+{
+    return -std::atan2(x1 - x0, y1 - y0);
+}
+
+// Difference of two line directions, modulo pi, folded into 0..pi/2.
+double AxisDifference(double a, double b)
+{
+    double d = std::fmod(std::fabs(a - b), kPi);
+    return d > kPi / 2 ? kPi - d : d;
+}
+
+struct EdgePoint {
+    int32_t x;
+    int32_t y;
+};
+
+// Follows a pattern's outer edge row by row from `start` (up: nDir -1, down:
+// +1) with the predicted slope of angle a; bRight when the edge is on the
+// pattern's right. Returns the last good edge point.
+EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, int nDir, bool bRight)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    const double t = std::tan(a);
+    EdgePoint last = start, leftmost = start, rightmost = start;
+    int32_t prevOffset = 0, misses = 0, goods = 0;
+    for (int32_t k = 1;; ++k) {
+        const int32_t y = start.y + nDir * k;
+        if (y < 0 || y >= H)
+            break;
+        const int32_t pred = static_cast<int32_t>(std::lround(start.x - nDir * k * t));
+        // An 11-pixel window from 5 pixels outside the edge, searched towards
+        // the pattern.
+        int32_t found = -1;
+        bool bBlocked = false;
+        for (int32_t i = 0; i < 11; ++i) {
+            const int32_t x = bRight ? pred + 5 - i : pred - 5 + i;
+            if (x < 0 || x >= W)
+                continue;
+            if (IsDark(pImage, x, y)) {
+                if (i == 0)
+                    bBlocked = true;
+                found = x;
+                break;
+            }
+        }
+        if (bBlocked)
+            break;
+        const int32_t offset = found - pred;
+        if (found >= 0 && std::abs(offset - prevOffset) <= 3) {
+            prevOffset = offset;
+            last = {found, y};
+            if (found < leftmost.x) leftmost = last;
+            if (found > rightmost.x) rightmost = last;
+            if (++goods > 3)
+                misses = 0;
+        } else {
+            goods = 0;
+            if (++misses > 5)
+                break;
+        }
+    }
+    if (std::fabs(a) > 0.174) {
+        // On a steep edge the last good row may lie short of the corner.
+        const EdgePoint extreme = -nDir * t < 0 ? leftmost : rightmost;
+        if (std::abs(extreme.y - last.y) <= 5)
+            last = extreme;
+    }
+    return last;
+}
+
+// Walks both ends of a line along the edge: twice down, twice up, once more
+// down, the angle taken afresh from the ends after every walk.
+void SettlePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom, bool bRight)
+{
+    static const int kWalks[5] = {+1, +1, -1, -1, +1};
+    for (int dir : kWalks) {
+        const double a = LineAngle(pTop->x, pTop->y, pBottom->x, pBottom->y);
+        if (dir > 0)
+            *pBottom = WalkPatternEdge(pImage, *pTop, a, +1, bRight);
+        else
+            *pTop = WalkPatternEdge(pImage, *pBottom, a, -1, bRight);
+    }
+}
+
+// Settles a line whose outer edge lies on the pattern's left.
+void RefinePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom)
+{
+    SettlePatternLine(pImage, pTop, pBottom, false);
+}
+
+PatternLine MakeLine(EdgePoint first, EdgePoint second, uint32_t kind)
+{
+    PatternLine l;
+    l.x0 = first.x;
+    l.y0 = first.y;
+    l.x1 = second.x;
+    l.y1 = second.y;
+    l.angle = LineAngle(first.x, first.y, second.x, second.y);
+    l.kind = kind;
+    return l;
+}
+
+// Turns every pattern candidate followed long enough into a pattern line.
+int TracePdf417Patterns(ScanContext* pContext)
+{
+    Pdf417LocatorState* st = StateOf(pContext);
+    const ImageBuffer* pImage = pContext->image;
+    for (int32_t i = 0; i < st->tracks.count; ++i) {
+        BarTrack& tr = st->tracks.items[i];
+        if (tr.rows < 21 || (tr.flags & TRACK_FLAG_PDF417_LINE))
+            continue;
+        const int32_t x = tr.centreX - 5;
+        if (x < 0 || x >= pImage->width)
+            continue;
+        EdgePoint top{x, tr.firstY};
+        EdgePoint bottom{x, tr.firstY + tr.rows - 1 < pImage->height ? tr.firstY + tr.rows - 1 : pImage->height - 1};
+        const uint32_t kind = static_cast<uint32_t>(tr.tag);
+        if (kind == PDF417_KIND_START || kind == PDF417_KIND_STOP_REVERSED)
+            RefinePatternLine(pImage, &top, &bottom);
+        else
+            SettlePatternLine(pImage, &top, &bottom, true);
+        if (st->lineCount >= SCAN_FINDER_CAPACITY)
+            return 1;
+        // Reversed patterns belong to an upside-down symbol, whose top is
+        // at the bottom of the image.
+        if (kind == PDF417_KIND_START)
+            st->lines[st->lineCount++] = MakeLine(top, bottom, PDF417_KIND_START);
+        else if (kind == PDF417_KIND_START_REVERSED)
+            st->lines[st->lineCount++] = MakeLine(bottom, top, PDF417_KIND_START);
+        else if (kind == PDF417_KIND_STOP)
+            st->lines[st->lineCount++] = MakeLine(top, bottom, PDF417_KIND_STOP);
+        else
+            st->lines[st->lineCount++] = MakeLine(bottom, top, PDF417_KIND_STOP);
+        tr.flags |= TRACK_FLAG_PDF417_LINE;
+        if (st->lineCount >= SCAN_FINDER_CAPACITY)
+            return 1;
+    }
+    return 0;
+}
+
+// Fewer than 3 % of the pixels sampled at unit steps along the segment are
+// dark (a segment outside the image or of length 0 counts as empty).
+bool IsLineNearlyEmpty(const ImageBuffer* pImage, double x0, double y0, double x1, double y1)
+{
+    const double len = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+    const int32_t n = static_cast<int32_t>(len);
+    if (n <= 0)
+        return true;
+    int32_t dark = 0, inside = 0;
+    for (int32_t k = 0; k <= n; ++k) {
+        const int32_t x = static_cast<int32_t>(std::lround(x0 + (x1 - x0) * k / len));
+        const int32_t y = static_cast<int32_t>(std::lround(y0 + (y1 - y0) * k / len));
+        if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height)
+            continue;
+        ++inside;
+        dark += IsDark(pImage, x, y) ? 1 : 0;
+    }
+    return inside == 0 || dark * 100 < 3 * (n + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int InitPdf417Locator(ScanContext* pContext)
+{
+    Pdf417LocatorState* st = static_cast<Pdf417LocatorState*>(EngineCalloc(1, sizeof(Pdf417LocatorState)));
+    if (!st || !AllocTrackPair(&st->tracks, &st->candidates, pContext->image)) {
+        EngineFree(st);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtInit);
+        return 1;
+    }
+    pContext->locatorState[SCAN_LOCATOR_PDF417] = st;
+    return 0;
+}
+
+void FreePdf417Locator(ScanContext* pContext)
+{
+    Pdf417LocatorState* st = StateOf(pContext);
+    if (!st)
+        return;
+    FreeTrackPair(&st->tracks, &st->candidates);
+    EngineFree(st);
+    pContext->locatorState[SCAN_LOCATOR_PDF417] = nullptr;
+}
+
+void FindPdf417Patterns(const int32_t* pRuns, int32_t nRuns, BarTrackList* pCandidates, int32_t y)
+{
+    auto add = [&](int32_t edge, uint32_t kind) {
+        if (pCandidates->count >= pCandidates->capacity)
+            return;
+        BarTrack& c = pCandidates->items[pCandidates->count++];
+        std::memset(&c, 0, sizeof(c));
+        c.centreX = edge + 5;
+        c.firstY = y;
+        c.x = edge;
+        c.width = 10;
+        c.rows = 1;
+        c.matched = 1;
+        c.tag = static_cast<int32_t>(kind);
+    };
+    int32_t x = 0;
+    for (int32_t i = 0; i <= nRuns - 9; ++i) {
+        const int32_t* r = pRuns + i;
+        int32_t span8 = 0;
+        for (int k = 0; k < 8; ++k)
+            span8 += r[k];
+        if ((i & 1) == 0) {
+            if (PatternVariance(r, 8, kStart, 17, 512) < 800)
+                add(x, PDF417_KIND_START);
+        } else if (PatternVariance(r, 8, kStartReversed, 17, 512) < 800) {
+            add(x + span8 - 1, PDF417_KIND_START_REVERSED);
+        }
+        if ((i & 1) == 0 && i <= nRuns - 10) {
+            const int32_t span9 = span8 + r[8];
+            if (PatternVariance(r, 9, kStop, 18, 512) < 800)
+                add(x + span9 - 1, PDF417_KIND_STOP);
+            else if (PatternVariance(r, 9, kStopReversed, 18, 512) < 800)
+                add(x, PDF417_KIND_STOP_REVERSED);
+        }
+        x += pRuns[i];
+    }
+}
+
+int ScanPdf417Row(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y,
+                  BarcodeResultList* /*pResults*/)
+{
+    const int32_t step = pContext->rowStep;
+    if (step == 0)
+        return 1;
+    Pdf417LocatorState* st = StateOf(pContext);
+    for (int32_t i = 0; i < st->tracks.count; ++i)
+        st->tracks.items[i].matched = 0;
+    st->candidates.count = 0;
+    FindPdf417Patterns(pRuns, nRuns, &st->candidates, y);
+    MergeBarCandidates(&st->tracks, &st->candidates, 5, step);
+    const int rc = TracePdf417Patterns(pContext);
+    if (rc != 0) {
+        PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtTrace);
+        return rc;
+    }
+    AgeBarTracks(&st->tracks, 15 / step);
+    MarkTracksUnderSymbols(&st->tracks, pContext, 60);
+    return 0;
+}
+
+int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge)
+{
+    const double a = pStart->angle;
+    const double dx = std::cos(a), dy = std::sin(a);
+    const double px = pStart->x0, py = pStart->y0, qx = pStart->x1, qy = pStart->y1;
+    auto empty = [&](int32_t w) {
+        return IsLineNearlyEmpty(pImage, px + w * dx, py + w * dy, qx + w * dx, qy + w * dy);
+    };
+    int32_t w = 2;
+    while (w < pImage->width && !empty(w))
+        ++w;
+    if (w >= pImage->width)
+        return 1;
+    int32_t lastMarked = -1, count = 0;
+    for (int32_t s = w; s < pImage->width; ++s) {
+        if (empty(s)) {
+            if (++count > w / 2 && lastMarked >= 0)
+                break;
+        } else {
+            count = 0;
+            lastMarked = s;
+        }
+    }
+    if (lastMarked < 0 || count <= w / 2)
+        return 1;
+    // A line through the points at one and three quarters of the segment.
+    const double sx = px + lastMarked * dx, sy = py + lastMarked * dy;
+    const double ex = qx + lastMarked * dx, ey = qy + lastMarked * dy;
+    EdgePoint top{static_cast<int32_t>(std::lround(sx + (ex - sx) * 0.25)),
+                  static_cast<int32_t>(std::lround(sy + (ey - sy) * 0.25))};
+    EdgePoint bottom{static_cast<int32_t>(std::lround(sx + (ex - sx) * 0.75)),
+                     static_cast<int32_t>(std::lround(sy + (ey - sy) * 0.75))};
+    const double lineAngle = LineAngle(top.x, top.y, bottom.x, bottom.y);
+    if (std::fabs(lineAngle) >= kPi / 2) {
+        // Upside down: the edge lies on the left of the page, the symbol's
+        // top at the bottom.
+        EdgePoint upper = bottom, lower = top;
+        RefinePatternLine(pImage, &upper, &lower);
+        *pEdge = MakeLine(lower, upper, PDF417_KIND_RIGHT_EDGE);
+        return 0;
+    }
+    const auto inside = [&](EdgePoint p) { return p.x >= 0 && p.y >= 0 && p.x < pImage->width && p.y < pImage->height; };
+    if (inside(top) && inside(bottom))
+        SettlePatternLine(pImage, &top, &bottom, true);
+    *pEdge = MakeLine(top, bottom, PDF417_KIND_RIGHT_EDGE);
+    return 0;
+}
+
+int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const PatternLine* pStop,
+                          uint8_t bTruncated, DecoderResult* pDecoded, BarcodeResultList* pResults)
+{
+    DecoderImage image{pImage->pixels, pImage->width, pImage->height, 1,
+                       static_cast<int32_t>(DECODER_FORMAT_BINARY)};
+    Pdf417Corners corners;
+    corners.startTop = {static_cast<double>(pStart->x0), static_cast<double>(pStart->y0)};
+    corners.startBottom = {static_cast<double>(pStart->x1), static_cast<double>(pStart->y1)};
+    corners.stopTop = {static_cast<double>(pStop->x0), static_cast<double>(pStop->y0)};
+    corners.stopBottom = {static_cast<double>(pStop->x1), static_cast<double>(pStop->y1)};
+    corners.truncated = bTruncated;
+    InitDecoderResult(pDecoded);
+    const int rc = DecodePdf417Symbol(&image, pDecoded, &corners);
+    if (rc == 1) {
+        PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtDecoder);
+        return 1;
+    }
+    // A symbol that cannot be decoded is only skipped.
+    if (rc != 0 || pDecoded->text[0] == '\0' || pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+        return 0;
+    BarcodeResult* r = &pResults->items[pResults->count];
+    std::memset(r, 0, sizeof(*r));
+    r->box.x = (pStart->x0 + pStop->x1) / 2;
+    r->box.y = (pStart->y0 + pStop->y1) / 2;
+    const double hx = pStart->x1 - pStart->x0, hy = pStart->y1 - pStart->y0;
+    const double wx = pStop->x0 - pStart->x0, wy = pStop->y0 - pStart->y0;
+    r->box.height = static_cast<int32_t>(std::sqrt(hx * hx + hy * hy)) + 1;
+    r->box.width = static_cast<int32_t>(std::sqrt(wx * wx + wy * wy)) + 1;
+    std::memcpy(r->text, pDecoded->text, strnlen(pDecoded->text, sizeof(pDecoded->text) - 1));
+    std::memcpy(r->secondText, pDecoded->secondText, strnlen(pDecoded->secondText, sizeof(pDecoded->secondText) - 1));
+    r->moduleWidth = pDecoded->moduleWidth;
+    r->symbology = bTruncated ? SYMBOLOGY_PDF417_ALT : SYMBOLOGY_PDF417;
+    r->angle = -std::atan2(hx, hy) * 180.0 / kPi;
+    ++pResults->count;
+    if (EraseSymbol(pImage, &r->box, r->angle) != 0) {
+        PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_READER, kPtErase);
+        return 1;
+    }
+    return 0;
+}
+
+int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* pImage,
+                       BarcodeResultList* pResults)
+{
+    if (nLines <= 0)
+        return 0;
+    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(nLines), 1));
+    if (!used) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtUsedFlags);
+        return 2;
+    }
+    DecoderResult* dec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+    if (!dec) {
+        EngineFree(used);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtDecoderResult);
+        return 2;
+    }
+    const auto full = [&]() { return pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY); };
+    int rc = 0;
+    for (int32_t i = 0; i < nLines && rc == 0 && !full(); ++i) {
+        for (int32_t j = i + 1; j < nLines && !used[i] && rc == 0 && !full(); ++j) {
+            if (used[j] || pLines[i].kind == pLines[j].kind)
+                continue;
+            const PatternLine& S = pLines[i].kind == PDF417_KIND_START ? pLines[i] : pLines[j];
+            const PatternLine& T = pLines[i].kind == PDF417_KIND_START ? pLines[j] : pLines[i];
+            if (AxisDifference(S.angle, T.angle) > 0.1)
+                continue;
+            const double across = std::atan2(static_cast<double>(S.y0 - T.y0), static_cast<double>(S.x0 - T.x0));
+            if (AxisDifference(across, S.angle) > 0.1)
+                continue;
+            if (std::fabs(S.angle) < kPi / 2 ? T.x0 < S.x0 : S.x0 < T.x0)
+                continue;
+            const int32_t before = pResults->count;
+            rc = DecodePdf417Candidate(pImage, &S, &T, 0, dec, pResults);
+            if (rc != 0) {
+                PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtPairDecode);
+            } else if (pResults->count > before) {
+                used[i] = used[j] = 1;
+            }
+        }
+    }
+    // Start lines left over may belong to truncated symbols.
+    for (int32_t i = 0; i < nLines && rc == 0 && !full(); ++i) {
+        if (used[i] || pLines[i].kind != PDF417_KIND_START)
+            continue;
+        PatternLine edge;
+        if (FindTruncatedRightEdge(pImage, &pLines[i], &edge) != 0)
+            continue;
+        if (AxisDifference(edge.angle, pLines[i].angle) > 0.1)
+            continue;
+        const int32_t before = pResults->count;
+        rc = DecodePdf417Candidate(pImage, &pLines[i], &edge, 1, dec, pResults);
+        if (rc != 0)
+            PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtTruncatedDecode);
+        else if (pResults->count > before)
+            used[i] = 1;
+    }
+    EngineFree(dec);
+    EngineFree(used);
+    return rc;
+}
+
+int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
+{
+    Pdf417LocatorState* st = StateOf(pContext);
+    // Pattern lines with the same two ends were traced twice; the first stays.
+    int32_t out = 0;
+    for (int32_t i = 0; i < st->lineCount; ++i) {
+        const PatternLine& l = st->lines[i];
+        bool bRepeat = false;
+        for (int32_t k = 0; k < out && !bRepeat; ++k) {
+            const PatternLine& o = st->lines[k];
+            bRepeat = o.x0 == l.x0 && o.y0 == l.y0 && o.x1 == l.x1 && o.y1 == l.y1;
+        }
+        if (!bRepeat)
+            st->lines[out++] = l;
+    }
+    st->lineCount = out;
+    if (out == 0)
+        return 0;
+    return PairPdf417Patterns(st->lines, st->lineCount, pContext->image, pResults);
+}

@@ -1,0 +1,200 @@
+// MaxiCode symbols (zint's hexagons and bull's-eye) located on drawn
+// shipping labels.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/EngineAlloc.h"
+#include "PageReader.h"
+#include "maxicode/MaxiCodeLocator.h"
+#include "reader/BarcodeReader.h"
+#include "reader/RowScan.h"
+#include "StackedFixtures.h"
+
+namespace {
+
+using fixtures::Page;
+using fixtures::SymbolCorners;
+
+const char kShipment[] = "[)>\x1e" "01\x1d" "961Q00004951\x1dQWKS\x1d" "06X610\x1d" "159\x1d" "1234567\x1d"
+                         "1/1\x1d\x1dY\x1d" "12 HARBOUR RD\x1dNORTHVALE\x1dNV\x1e\x04";
+
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 15}) {}
+    const BarcodeResult* First(int32_t code) const
+    {
+        for (int i = 0; i < list.count; ++i)
+            if (list.items[i].symbology == code)
+                return &list.items[i];
+        return nullptr;
+    }
+};
+
+struct Label {
+    Page page;
+    SymbolCorners maxi;
+};
+
+// A 4 x 6 inch shipping label: a tracking Code 128 above, the MaxiCode in
+// the middle left, a postal code beside it and a GS1-128 below.
+Label ShippingLabel(uint32_t dpi, bool bAntiAliased)
+{
+    Label l;
+    l.page = Page(static_cast<int32_t>(4 * dpi), static_cast<int32_t>(6 * dpi));
+    const double mw = dpi >= 300 ? 3.0 : 2.0;
+    fixtures::SymbolDrawing track;
+    track.zintSymbology = BARCODE_CODE128;
+    track.data = "TRK0001234567890";
+    track.moduleWidth = mw;
+    track.height = 0.8 * dpi;
+    fixtures::DrawSymbol(l.page, track, 2.0 * dpi, 1.0 * dpi);
+    l.maxi = fixtures::DrawMaxiCode(l.page, kShipment, 1.0 * dpi, 3.0 * dpi, dpi, bAntiAliased);
+    fixtures::SymbolDrawing postal;
+    postal.zintSymbology = BARCODE_CODE128;
+    postal.data = "420152069999";
+    postal.moduleWidth = mw;
+    postal.height = 0.6 * dpi;
+    postal.angle = 90;
+    fixtures::DrawSymbol(l.page, postal, 3.0 * dpi, 3.0 * dpi);
+    fixtures::SymbolDrawing lot;
+    lot.zintSymbology = BARCODE_GS1_128;
+    lot.data = "[00]123456789012345675";
+    lot.gs1 = true;
+    lot.moduleWidth = mw;
+    lot.height = 0.6 * dpi;
+    fixtures::DrawSymbol(l.page, lot, 2.0 * dpi, 5.0 * dpi);
+    return l;
+}
+
+// Found once, with the fixed text, angle 0 and a box that holds the symbol
+// with a few pixels to spare; the label's linear symbols are read beside it.
+TEST(MaxiCodeLocator, FoundOnceWithItsBoxOnShippingLabels)
+{
+    for (uint32_t dpi : {203u, 300u}) {
+        for (bool aa : {false, true}) {
+            const Label l = ShippingLabel(dpi, aa);
+            Reader r;
+            ASSERT_EQ(r.Read(l.page, dpi), 0);
+            ASSERT_EQ(r.Count(SYMBOLOGY_MAXICODE), 1) << dpi << " dpi, aa " << aa;
+            EXPECT_EQ(r.list.count, 4) << dpi << " dpi, aa " << aa;
+            const BarcodeResult& m = *r.First(SYMBOLOGY_MAXICODE);
+            EXPECT_STREQ(m.text, "1234567890");
+            EXPECT_STREQ(m.secondText, "1234567890");
+            EXPECT_EQ(m.angle, 0.0);
+            const double x0 = l.maxi.p[0].x, y0 = l.maxi.p[0].y, x1 = l.maxi.p[2].x, y1 = l.maxi.p[2].y;
+            EXPECT_NEAR(m.box.x, x0, 8) << dpi;
+            EXPECT_NEAR(m.box.y, y0, 8) << dpi;
+            EXPECT_NEAR(m.box.x + m.box.width, x1, 8) << dpi;
+            EXPECT_NEAR(m.box.y + m.box.height, y1, 8) << dpi;
+            EXPECT_LE(m.box.x, x0);
+            EXPECT_GE(m.box.x + m.box.width, x1);
+            // The light centre of the bull's-eye is about 0.035 inch across.
+            EXPECT_NEAR(m.moduleWidth, 0.05 * dpi, 0.03 * dpi);
+        }
+    }
+}
+
+TEST(MaxiCodeLocator, FoundInEveryQuarterTurnOfThePage)
+{
+    const Label l = ShippingLabel(300, false);
+    for (int turn = 1; turn < 4; ++turn) {
+        Reader r;
+        ASSERT_EQ(r.Read(fixtures::TurnPage(l.page, turn), 300), 0);
+        EXPECT_EQ(r.Count(SYMBOLOGY_MAXICODE), 1) << turn;
+        EXPECT_EQ(r.list.count, 4) << turn;
+    }
+}
+
+// The outer ring must lie inside the window: a window smaller than the
+// bull's-eye is refused, one around it with room to spare finds it.
+TEST(MaxiCodeLocator, RingsTouchingTheWindowEdgeAreRefused)
+{
+    Page page(500, 500);
+    fixtures::DrawMaxiCode(page, kShipment, 250, 250, 300);
+    std::vector<uint8_t> bin(page.pixels.size());
+    for (size_t i = 0; i < bin.size(); ++i)
+        bin[i] = page.pixels[i] < 128 ? 1 : 0;
+    const ImageBuffer image{500, 500, 500, 1, 8, bin.data()};
+    // The bull's-eye's light centre: near the symbol's middle, the light
+    // point whose column and row runs are both longest.
+    auto dark = [&](int32_t x, int32_t y) { return bin[static_cast<size_t>(y) * 500 + static_cast<size_t>(x)] != 0; };
+    int32_t top = 0, bottom = -1, left = 0, right = -1, best = -1;
+    for (int32_t x = 220; x <= 280; ++x)
+        for (int32_t y = 220; y <= 280; ++y) {
+            if (dark(x, y))
+                continue;
+            int32_t t = y, b = y, l = x, r = x;
+            while (!dark(x, t - 1)) --t;
+            while (!dark(x, b + 1)) ++b;
+            while (!dark(l - 1, y)) --l;
+            while (!dark(r + 1, y)) ++r;
+            if (std::min(b - t, r - l) > best) {
+                best = std::min(b - t, r - l);
+                top = t, bottom = b, left = l, right = r;
+            }
+        }
+    ASSERT_GT(bottom - top, 8);
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    // The locator's window: the bull's-eye's height and 40 pixels.
+    int32_t runs[11];
+    VerticalRunPattern(&image, runs, static_cast<int32_t>(cx), static_cast<int32_t>(cy), 11);
+    int32_t size = 0;
+    for (int32_t v : runs)
+        size += v;
+    // Around the centre (the row scan's estimate may be a pixel or two off),
+    // a window smaller than the rings never finds them; the locator's does.
+    int foundSmall = 0, foundLarge = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            bool found = true;
+            EXPECT_EQ(IsMaxiCodeBullseye(&image, cx + dx, cy + dy, 60, &found), 1);
+            foundSmall += found;
+            if (IsMaxiCodeBullseye(&image, cx + dx, cy + dy, size + 40, &found) == 0)
+                foundLarge += found;
+        }
+    EXPECT_EQ(foundSmall, 0);
+    EXPECT_GT(foundLarge, 0);
+    bool found = true;
+    EXPECT_EQ(IsMaxiCodeBullseye(&image, cx, cy, 600, &found), 1);   // larger than the image
+    EXPECT_FALSE(found);
+}
+
+// A bull's-eye in a field far out of square is not reported.
+TEST(MaxiCodeLocator, SymbolOutOfSquareIsDropped)
+{
+    const fixtures::ModuleMatrix raster = fixtures::EncodeRaster({BARCODE_MAXICODE, kShipment, 4}, 2);
+    ASSERT_FALSE(raster.Empty());
+    // Stretch the symbol to 1.4 times its width.
+    fixtures::ModuleMatrix wide(raster.width * 7 / 5, raster.height);
+    for (int32_t y = 0; y < wide.height; ++y)
+        for (int32_t x = 0; x < wide.width; ++x)
+            wide.Set(x, y, raster.At(x * 5 / 7, y));
+    Page page(900, 600);
+    fixtures::MatrixPlacement place;
+    place.cx = 450, place.cy = 300, place.moduleSize = 1.1;
+    fixtures::DrawMatrix(page, wide, place);
+    Reader r;
+    ASSERT_EQ(r.Read(page, 300), 0);
+    EXPECT_EQ(r.Count(SYMBOLOGY_MAXICODE), 0);
+}
+
+TEST(MaxiCodeLocator, EveryAllocationFailureIsHandled)
+{
+    Page page(500, 500);
+    fixtures::DrawMaxiCode(page, kShipment, 250, 250, 300);
+    Reader r;
+    r.options.symbologies[0] = 0;
+    for (int n = 1; n <= 80; ++n) {
+        EngineAlloc_FailAfter(n);
+        const int rc = r.Read(page, 300);
+        EngineAlloc_FailAfter(0);
+        EXPECT_TRUE(rc == 0 || rc == DETECT_NO_MEMORY || rc == DETECT_STEP_FAILED) << n << ": " << rc;
+        EXPECT_LE(r.list.count, 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// PDF417 symbols drawn from libzint's module matrices (rows three modules
+// high) and read from pages by ReadBarcodes.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/EngineAlloc.h"
+#include "PageReader.h"
+#include "reader/BarcodeReader.h"
+#include "Pdf417Support.h"
+#include "StackedFixtures.h"
+
+namespace fixtures {
+void PrintTo(const Pdf417Drawing& d, std::ostream* os)
+{
+    *os << "columns " << d.columns << " rows " << d.rows << " level " << d.level << " module " << d.moduleSize
+        << " angle " << d.angle << (d.truncated ? " truncated" : "") << " data " << d.data.size() << " bytes";
+}
+}  // namespace fixtures
+
+namespace {
+
+using fixtures::ModuleMatrix;
+using fixtures::Page;
+using fixtures::Pdf417Drawing;
+
+struct Reader : fixtures::PageReader {
+    Reader() : PageReader({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT}) {}
+};
+
+
+bool BoxHolds(const BarcodeResult& r, double x, double y)
+{
+    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
+}
+
+double AngleDiff(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+std::string Digits(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += static_cast<char>('0' + (i * 7 + 3) % 10);
+    return s;
+}
+
+// A page just large enough for the symbol, drawn in its middle.
+Page PageWith(const ModuleMatrix& m, const Pdf417Drawing& d)
+{
+    const int side = static_cast<int>(std::max(m.width, m.height) * d.moduleSize) + 80;
+    Page page(side, side);
+    fixtures::DrawPdf417(page, m, d, side / 2.0, side / 2.0);
+    return page;
+}
+
+// One symbol per case: read once with its exact text, code, angle and a box
+// around its centre.
+class Pdf417Table : public ::testing::TestWithParam<Pdf417Drawing> {};
+
+TEST_P(Pdf417Table, ReadsTheSymbol)
+{
+    const Pdf417Drawing& d = GetParam();
+    std::string why;
+    const ModuleMatrix m = fixtures::EncodePdf417(d, &why);
+    ASSERT_FALSE(m.Empty()) << why;
+    if (d.columns > 0 && !d.truncated) {
+        ASSERT_EQ(pdf417test::DataColumns(m), d.columns);
+    }
+    if (d.rows > 0) {
+        ASSERT_EQ(pdf417test::SymbolRows(m), d.rows);
+    }
+    const Page page = PageWith(m, d);
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_EQ(r[0].symbology, d.truncated ? SYMBOLOGY_PDF417_ALT : SYMBOLOGY_PDF417);
+    EXPECT_EQ(std::string(r[0].text), d.data);
+    EXPECT_LT(AngleDiff(r[0].angle, d.angle), 3.0) << r[0].angle;
+    EXPECT_TRUE(BoxHolds(r[0], page.width / 2.0, page.height / 2.0));
+    // The box spans the symbol along and across its rows.
+    const bool bSide = std::fmod(d.angle + 45.0, 180.0) > 90.0;
+    const double along = m.width * d.moduleSize, across = m.height * d.moduleSize;
+    EXPECT_NEAR(bSide ? r[0].box.height : r[0].box.width, along, 12.0);
+    EXPECT_NEAR(bSide ? r[0].box.width : r[0].box.height, across, 12.0);
+    EXPECT_NEAR(r[0].moduleWidth, d.moduleSize, 0.3 * d.moduleSize);
+}
+
+std::vector<Pdf417Drawing> SizeCases()
+{
+    std::vector<Pdf417Drawing> v;
+    // Every column count, with one row of text and with many rows of digits;
+    // three-row symbols need rows of at least 21 pixels to be followed.
+    for (int c = 1; c <= 30; ++c) {
+        Pdf417Drawing d;
+        d.columns = c;
+        d.data = "COLUMNS " + std::to_string(c);
+        d.moduleSize = 3;
+        v.push_back(d);
+        d.data = Digits(static_cast<size_t>(c) * 20);
+        d.moduleSize = 2;
+        v.push_back(d);
+    }
+    for (int rows : {3, 4, 5, 17, 30, 61, 90}) {
+        Pdf417Drawing d;
+        d.columns = 4;
+        d.rows = rows;
+        d.level = 1;
+        d.data = Digits(static_cast<size_t>(rows) * 2);
+        d.moduleSize = rows == 3 ? 3 : 2;
+        v.push_back(d);
+    }
+    for (int level = 0; level <= 8; ++level) {
+        Pdf417Drawing d;
+        d.level = level;
+        d.data = "LEVEL " + std::to_string(level);
+        v.push_back(d);
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Pdf417Table, ::testing::ValuesIn(SizeCases()));
+
+std::vector<Pdf417Drawing> TurnCases()
+{
+    std::vector<Pdf417Drawing> v;
+    // Quarter turns, full and truncated, and small tilts of full symbols;
+    // upside down the reversed start and stop patterns find the symbol.
+    for (double angle : {0.0, 90.0, 180.0, 270.0, 2.0, -3.0, 91.5, 182.0}) {
+        for (bool truncated : {false, true}) {
+            if (truncated && std::fmod(angle, 90.0) != 0.0)
+                continue;
+            Pdf417Drawing d;
+            d.data = "Turned " + std::to_string(static_cast<int>(angle)) + (truncated ? " truncated" : "");
+            d.angle = angle;
+            d.truncated = truncated;
+            d.moduleSize = 3;
+            v.push_back(d);
+        }
+    }
+    for (double mw : {2.5, 4.0}) {
+        Pdf417Drawing d;
+        d.data = Digits(60);
+        d.moduleSize = mw;
+        v.push_back(d);
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, Pdf417Table, ::testing::ValuesIn(TurnCases()));
+
+std::vector<Pdf417Drawing> CompactionCases()
+{
+    std::vector<Pdf417Drawing> v;
+    Pdf417Drawing d;
+    d.moduleSize = 2;
+    // Text compaction with every sub-mode: upper, lower, mixed, punctuation.
+    d.data = "Hello, World! #42 (a+b)={c} 50% off; <tag> @home ~/path_x \"quoted\" 'single' [x] |y| ?^`$";
+    v.push_back(d);
+    // Byte compaction, groups of six bytes and single bytes (901) and whole
+    // groups (924); every byte value but 0.
+    std::string bytes;
+    for (int i = 1; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    d.binary = true;
+    d.data = bytes;
+    v.push_back(d);
+    d.data = bytes.substr(0, 240);
+    v.push_back(d);
+    d.data = "\xff\xfe\x80\x81\x01\x02\x03";
+    v.push_back(d);
+    // Numeric compaction, several groups of 44 digits and a short tail.
+    d.binary = false;
+    d.data = Digits(200);
+    v.push_back(d);
+    // Text, then digits, then text: the segments one after the other.
+    d.data = "ORDER 1234567890123456789012345 shipped";
+    v.push_back(d);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compaction, Pdf417Table, ::testing::ValuesIn(CompactionCases()));
+
+// Codeword positions spread over the data region: (symbol row, column).
+std::vector<std::pair<int, int>> SpreadPositions(const ModuleMatrix& m, int count)
+{
+    std::vector<std::pair<int, int>> v;
+    const int rows = pdf417test::SymbolRows(m), cols = pdf417test::DataColumns(m);
+    for (int i = 0; i < count; ++i)
+        v.emplace_back((i * 7) % rows, 1 + (i * 5 + i / rows) % cols);
+    return v;
+}
+
+// Scrambles the middle modules of a codeword so that it reads as another
+// value or no value at all.
+void Damage(ModuleMatrix& m, int r, int c)
+{
+    for (int y = 3 * r; y < 3 * r + 3; ++y)
+        for (int k = 3; k < 13; ++k)
+            m.Flip(17 + 17 * c + k, y);
+}
+
+TEST(Pdf417Damage, HalfTheCorrectionCodewordsDamagedAreCorrected)
+{
+    for (int level : {1, 2, 4}) {
+        Pdf417Drawing d;
+        d.data = Digits(300);
+        d.columns = 6;
+        d.level = level;
+        ModuleMatrix m = fixtures::EncodePdf417(d);
+        ASSERT_FALSE(m.Empty());
+        const int e = 2 << level;
+        const auto positions = SpreadPositions(m, e / 2);
+        for (const auto& [r, c] : positions)
+            Damage(m, r, c);
+        Reader reader;
+        ASSERT_EQ(reader.Read(PageWith(m, d)), 0);
+        ASSERT_EQ(reader.list.count, 1) << "level " << level;
+        EXPECT_EQ(std::string(reader[0].text), d.data) << "level " << level;
+    }
+}
+
+// A symbol that cannot be decoded is skipped; the page's other symbols are
+// still read.
+TEST(Pdf417Damage, UndecodableSymbolIsSkippedAndThePageStillRead)
+{
+    Pdf417Drawing d;
+    d.data = Digits(300);
+    d.columns = 6;
+    d.level = 1;
+    ModuleMatrix bad = fixtures::EncodePdf417(d);
+    for (const auto& [r, c] : SpreadPositions(bad, 12))
+        Damage(bad, r, c);
+    Pdf417Drawing good;
+    good.data = "STILL READ";
+    Page page(1400, 500);
+    fixtures::DrawPdf417(page, bad, d, 400, 250);
+    fixtures::DrawPdf417(page, fixtures::EncodePdf417(good), good, 1100, 250);
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_STREQ(r[0].text, "STILL READ");
+}
+
+// Symbols whose row indicators or length descriptor say what the symbology
+// cannot hold are refused instead of being read past their codewords.
+TEST(Pdf417Refused, ImpossibleLevelAndLengthDescriptor)
+{
+    Pdf417Drawing d;
+    d.data = "REFUSED";
+    d.columns = 3;
+    d.level = 2;
+    const ModuleMatrix base = fixtures::EncodePdf417(d);
+    ASSERT_FALSE(base.Empty());
+    const int rows = pdf417test::SymbolRows(base), cols = pdf417test::DataColumns(base);
+    {
+        // Level 9 in every row indicator that carries the level.
+        ModuleMatrix m = base;
+        for (int r = 0; r < rows; ++r) {
+            const int g = 30 * (r / 3), levelPart = 3 * 9 + (rows - 1) % 3;
+            if (r % 3 == 1)
+                pdf417test::PutCodeword(m, r, 0, g + levelPart);
+            if (r % 3 == 2)
+                pdf417test::PutCodeword(m, r, cols + 1, g + levelPart);
+        }
+        Reader reader;
+        ASSERT_EQ(reader.Read(PageWith(m, d)), 0);
+        EXPECT_EQ(reader.list.count, 0);
+    }
+    {
+        // A length descriptor beyond the data codewords, with correction
+        // codewords that make the symbol otherwise valid.
+        const int total = rows * cols, ec = 2 << 2;
+        std::vector<int32_t> data(static_cast<size_t>(total - ec), 900);
+        data[0] = total - 2;   // past the data, into the correction codewords
+        data[1] = 1 * 30 + 2;  // "BC"
+        const std::vector<int32_t> all = pdf417test::AppendCorrection(data, 2);
+        ModuleMatrix m = base;
+        for (int i = 0; i < total; ++i)
+            pdf417test::PutCodeword(m, i / cols, 1 + i % cols, all[static_cast<size_t>(i)]);
+        Reader reader;
+        ASSERT_EQ(reader.Read(PageWith(m, d)), 0);
+        EXPECT_EQ(reader.list.count, 0);
+        // The same symbol with its true length reads.
+        data[0] = total - ec;
+        const std::vector<int32_t> fixed = pdf417test::AppendCorrection(data, 2);
+        for (int i = 0; i < total; ++i)
+            pdf417test::PutCodeword(m, i / cols, 1 + i % cols, fixed[static_cast<size_t>(i)]);
+        ASSERT_EQ(reader.Read(PageWith(m, d)), 0);
+        ASSERT_EQ(reader.list.count, 1);
+        EXPECT_STREQ(reader[0].text, "BC");
+    }
+}
+
+// Every allocation of a read may fail: the read then fails as a whole or
+// reads what it reads, and frees what it holds (checked under the
+// sanitizers).
+TEST(Pdf417Memory, EveryAllocationFailureIsHandled)
+{
+    Pdf417Drawing d;
+    d.data = "MEMORY";
+    d.moduleSize = 3;
+    const ModuleMatrix m = fixtures::EncodePdf417(d);
+    const Page page = PageWith(m, d);
+    Reader r;
+    for (int n = 1; n <= 120; ++n) {
+        EngineAlloc_FailAfter(n);
+        const int rc = r.Read(page);
+        EngineAlloc_FailAfter(0);
+        EXPECT_TRUE(rc == 0 || rc == DETECT_NO_MEMORY || rc == DETECT_STEP_FAILED) << n << ": " << rc;
+        for (int i = 0; rc == 0 && i < r.list.count; ++i)
+            EXPECT_STREQ(r[i].text, "MEMORY");
+    }
+}
+
+}  // namespace
