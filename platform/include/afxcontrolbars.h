@@ -28,7 +28,9 @@ protected:
 };
 
 class CMFCVisualManagerWindows : public CMFCVisualManager {
-    DECLARE_DYNCREATE(CMFCVisualManagerWindows)
+public:
+    static const CRuntimeClass classCMFCVisualManagerWindows;
+    static CObject* CreateObject();
 };
 
 #pragma GCC visibility pop

@@ -43,14 +43,9 @@ struct CRuntimeClass {
     CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
 };
 
+// A class that can be made from its run-time class declares a static
+// CRuntimeClass named "class" followed by the class name.
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
-#define DECLARE_DYNCREATE(class_name) \
-public:                               \
-    static const CRuntimeClass class##class_name; \
-    static CObject* CreateObject();
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                          \
-    CObject* class_name::CreateObject() { return new class_name; }                  \
-    const CRuntimeClass class_name::class##class_name = {#class_name, &class_name::CreateObject};
 
 class CObject {
 public:
@@ -80,36 +75,37 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-// Calls a handler with the parameters its signature takes.
-template <class C> BOOL AfxCallHandler(void (C::*pfn)(), CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult)
+// Calls a handler with the parameters its signature takes.  The thunks are
+// made in each module that has a message map, and stay inside it.
+template <class C> static BOOL AfxCallHandler(void (C::*pfn)(), CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult)
 {
     (static_cast<C*>(p)->*pfn)();
     *pResult = 0;
     return TRUE;
 }
-template <class C> BOOL AfxCallHandler(void (C::*pfn)(UINT, LPARAM), CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
+template <class C> static BOOL AfxCallHandler(void (C::*pfn)(UINT, LPARAM), CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
 {
     (static_cast<C*>(p)->*pfn)((UINT)w, l);
     *pResult = 0;
     return TRUE;
 }
-template <class C> BOOL AfxCallHandler(HICON (C::*pfn)(), CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult)
+template <class C> static BOOL AfxCallHandler(HICON (C::*pfn)(), CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult)
 {
     *pResult = (LRESULT)(static_cast<C*>(p)->*pfn)();
     return TRUE;
 }
-template <class C> BOOL AfxCallHandler(BOOL (C::*pfn)(HELPINFO*), CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult)
+template <class C> static BOOL AfxCallHandler(BOOL (C::*pfn)(HELPINFO*), CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult)
 {
     *pResult = (static_cast<C*>(p)->*pfn)((HELPINFO*)l);
     return TRUE;
 }
-template <class C> BOOL AfxCallHandler(LRESULT (C::*pfn)(WPARAM, LPARAM), CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
+template <class C> static BOOL AfxCallHandler(LRESULT (C::*pfn)(WPARAM, LPARAM), CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
 {
     *pResult = (static_cast<C*>(p)->*pfn)(w, l);
     return TRUE;
 }
 
-template <auto pfn> BOOL AfxMsgThunk(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
+template <auto pfn> static BOOL AfxMsgThunk(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
 {
     return AfxCallHandler(pfn, p, w, l, pResult);
 }

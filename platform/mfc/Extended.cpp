@@ -44,4 +44,7 @@ void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI)
 
 CMFCVisualManager* CMFCVisualManager::GetInstance() { return g_pVisualManager; }
 
-IMPLEMENT_DYNCREATE(CMFCVisualManagerWindows, CMFCVisualManager)
+CObject* CMFCVisualManagerWindows::CreateObject() { return new CMFCVisualManagerWindows; }
+
+const CRuntimeClass CMFCVisualManagerWindows::classCMFCVisualManagerWindows = {"CMFCVisualManagerWindows",
+                                                                               &CMFCVisualManagerWindows::CreateObject};
