@@ -112,17 +112,4 @@ bool ParseCommandLine(const CString& strCommandLine, MediaManagerArgs& args)
     return false;
 }
 
-bool IsLocalPrinter(LPCWSTR pszPrinterName)
-{
-    if (pszPrinterName == nullptr)
-        return false;
-    PRINTER_INFO_2W* pInfo = nullptr;
-    DWORD cPrinters = 0;
-    if (!EnumLocalPrinters(&pInfo, &cPrinters) || pInfo == nullptr)
-        return false;
-    bool bFound = false;
-    for (DWORD i = 0; i < cPrinters && !bFound; ++i)
-        bFound = pInfo[i].pPrinterName != nullptr && wcscmp(pInfo[i].pPrinterName, pszPrinterName) == 0;
-    HeapFree(GetProcessHeap(), 0, pInfo);
-    return bFound;
-}
+bool IsLocalPrinter(LPCWSTR pszPrinterName) { return LocalPrinterExists(pszPrinterName) != FALSE; }

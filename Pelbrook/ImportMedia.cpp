@@ -45,22 +45,31 @@ bool IsStorableMediaName(const CString& strName)
 
 void ReadMediaSection(LPCWSTR pszSettingsFile, LPCWSTR pszSection, MediaItem& item)
 {
+    static const struct {
+        const WCHAR* pszKey;
+        BYTE MediaItem::*pbyField;
+    } kCodes[] = {
+        {u"MediaType", &MediaItem::byMediaType},
+        {u"MediaMethod", &MediaItem::byMediaMethod},
+        {u"MediaSensorSetting", &MediaItem::byMediaSensorSetting},
+    };
+    static const struct {
+        const WCHAR* pszKey;
+        FLOAT MediaItem::*pfField;
+    } kLengths[] = {
+        {u"MediaWidth", &MediaItem::fMediaWidth}, {u"MediaLength", &MediaItem::fMediaLength},
+        {u"MarginRight", &MediaItem::fMarginRight}, {u"MarginLeft", &MediaItem::fMarginLeft},
+        {u"MarginTop", &MediaItem::fMarginTop}, {u"MarginBottom", &MediaItem::fMarginBottom},
+        {u"GapHeight", &MediaItem::fGapHeight}, {u"GapOffset", &MediaItem::fGapOffset},
+        {u"MarkHeight", &MediaItem::fMarkHeight}, {u"MarkOffset", &MediaItem::fMarkOffset},
+    };
     WCHAR szName[MAX_PATH] = {};
     ReadIniString(pszSettingsFile, pszSection, u"MediaName", szName);
     item.strMediaName = szName;
-    item.byMediaType = ReadByte(pszSettingsFile, pszSection, u"MediaType");
-    item.byMediaMethod = ReadByte(pszSettingsFile, pszSection, u"MediaMethod");
-    item.fMediaWidth = ReadLength(pszSettingsFile, pszSection, u"MediaWidth");
-    item.fMediaLength = ReadLength(pszSettingsFile, pszSection, u"MediaLength");
-    item.fMarginRight = ReadLength(pszSettingsFile, pszSection, u"MarginRight");
-    item.fMarginLeft = ReadLength(pszSettingsFile, pszSection, u"MarginLeft");
-    item.fMarginTop = ReadLength(pszSettingsFile, pszSection, u"MarginTop");
-    item.fMarginBottom = ReadLength(pszSettingsFile, pszSection, u"MarginBottom");
-    item.byMediaSensorSetting = ReadByte(pszSettingsFile, pszSection, u"MediaSensorSetting");
-    item.fGapHeight = ReadLength(pszSettingsFile, pszSection, u"GapHeight");
-    item.fGapOffset = ReadLength(pszSettingsFile, pszSection, u"GapOffset");
-    item.fMarkHeight = ReadLength(pszSettingsFile, pszSection, u"MarkHeight");
-    item.fMarkOffset = ReadLength(pszSettingsFile, pszSection, u"MarkOffset");
+    for (const auto& code : kCodes)
+        item.*code.pbyField = ReadByte(pszSettingsFile, pszSection, code.pszKey);
+    for (const auto& length : kLengths)
+        item.*length.pfField = ReadLength(pszSettingsFile, pszSection, length.pszKey);
 }
 
 bool ImportMediaSettings(LPCWSTR pszSettingsFile, LPCWSTR pszDriverName, LPCWSTR pszPrinterName)

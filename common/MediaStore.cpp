@@ -334,9 +334,9 @@ BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters)
     return bOk;
 }
 
-BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
+BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName)
 {
-    if (pszDriverName == nullptr || pszPrinterName == nullptr)
+    if (pszPrinterName == nullptr)
         return FALSE;
     PRINTER_INFO_2W* pInfo = nullptr;
     DWORD cPrinters = 0;
@@ -345,12 +345,17 @@ BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
     BOOL bFound = FALSE;
     for (DWORD i = 0; i < cPrinters && !bFound; ++i) {
         const PRINTER_INFO_2W& printer = pInfo[i];
-        bFound = printer.pPrinterName != nullptr && printer.pDriverName != nullptr &&
-                 WideEqual(printer.pPrinterName, pszPrinterName) &&
-                 WideEqual(printer.pDriverName, pszDriverName);
+        bFound = printer.pPrinterName != nullptr && WideEqual(printer.pPrinterName, pszPrinterName) &&
+                 (pszDriverName == nullptr ||
+                  (printer.pDriverName != nullptr && WideEqual(printer.pDriverName, pszDriverName)));
     }
     HeapFree(GetProcessHeap(), 0, pInfo);
     return bFound;
+}
+
+BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
+{
+    return pszDriverName != nullptr && LocalPrinterExists(pszPrinterName, pszDriverName);
 }
 
 BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath)

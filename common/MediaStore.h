@@ -81,6 +81,9 @@ BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters);
 
 // A local printer has exactly this name and exactly this driver.
 BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName);
+// A local printer has exactly this name (and, unless pszDriverName is null,
+// exactly this driver).
+BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName = nullptr);
 
 // Writes into pszPath the Forms key path of the first printer key, in registry
 // order, that belongs to a local printer of the driver and holds a subkey

@@ -447,37 +447,20 @@ BOOL CStringW::LoadString(HINSTANCE hInstance, UINT nID)
     return TRUE;
 }
 
-CStringW operator+(const CStringW& a, const CStringW& b)
+namespace {
+
+template <typename A, typename B>
+CStringW Joined(const A& a, const B& b)
 {
     CStringW r(a);
     r += b;
     return r;
 }
 
-CStringW operator+(const CStringW& a, LPCWSTR b)
-{
-    CStringW r(a);
-    r += b;
-    return r;
-}
+}  // namespace
 
-CStringW operator+(LPCWSTR a, const CStringW& b)
-{
-    CStringW r(a);
-    r += b;
-    return r;
-}
-
-CStringW operator+(const CStringW& a, WCHAR b)
-{
-    CStringW r(a);
-    r += b;
-    return r;
-}
-
-CStringW operator+(WCHAR a, const CStringW& b)
-{
-    CStringW r(a);
-    r += b;
-    return r;
-}
+CStringW operator+(const CStringW& a, const CStringW& b) { return Joined(a, b); }
+CStringW operator+(const CStringW& a, LPCWSTR b) { return Joined(a, b); }
+CStringW operator+(LPCWSTR a, const CStringW& b) { return Joined(a, b); }
+CStringW operator+(const CStringW& a, WCHAR b) { return Joined(a, b); }
+CStringW operator+(WCHAR a, const CStringW& b) { return Joined(a, b); }
