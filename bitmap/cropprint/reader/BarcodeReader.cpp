@@ -1,5 +1,6 @@
 #include "reader/BarcodeReader.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -157,20 +158,79 @@ struct PassInput {
     const uint8_t* flags;   // 100 enable bytes
 };
 
-// Page-sized buffers shared by the passes of one read: each is allocated by
-// the first pass that needs it and released by ReadBarcodes, so later passes
-// do not fault in fresh pages again. Every pass writes all pixels it uses.
+// Page-sized buffers shared by the passes of a read: each is allocated by the
+// first pass that needs it, so later passes do not fault in fresh pages
+// again. Every pass writes all pixels it uses.
 struct PassBuffers {
     uint8_t* bin;
     uint8_t* turned;
+    size_t binSize;      // bytes each buffer holds
+    size_t turnedSize;
 };
 
 void FreePassBuffers(PassBuffers* pBuffers)
 {
     EngineFree(pBuffers->bin);
     EngineFree(pBuffers->turned);
-    pBuffers->bin = nullptr;
-    pBuffers->turned = nullptr;
+    *pBuffers = PassBuffers{nullptr, nullptr, 0, 0};
+}
+
+// A buffer of at least `size` bytes in *ppBuffer (holding *pSize), or null.
+uint8_t* PassBuffer(uint8_t** ppBuffer, size_t* pSize, size_t size)
+{
+    if (*ppBuffer && *pSize < size) {
+        EngineFree(*ppBuffer);
+        *ppBuffer = nullptr;
+        *pSize = 0;
+    }
+    if (!*ppBuffer) {
+        *ppBuffer = static_cast<uint8_t*>(EngineAlloc(size));
+        *pSize = *ppBuffer ? size : 0;
+    }
+    return *ppBuffer;
+}
+
+// The buffers are also kept from one read to the next. Writing a freshly
+// allocated page-sized buffer faults in every one of its memory pages, which
+// costs more than reading the page; reading page after page in one process
+// (a job of many pages, the benchmark) reuses them instead. One set is kept
+// for the process and taken by one read at a time; a read that finds it
+// taken makes its own. Buffers above the limit (larger than an A3 page at
+// 300 dpi) are not kept.
+constexpr size_t kKeptBufferLimit = size_t(18) << 20;
+
+struct KeptBuffers {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    PassBuffers buffers{nullptr, nullptr, 0, 0};
+    ~KeptBuffers() { FreePassBuffers(&buffers); }
+};
+KeptBuffers g_KeptBuffers;
+
+PassBuffers TakeKeptBuffers()
+{
+    PassBuffers b{nullptr, nullptr, 0, 0};
+    if (!g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
+        b = g_KeptBuffers.buffers;
+        g_KeptBuffers.buffers = PassBuffers{nullptr, nullptr, 0, 0};
+        g_KeptBuffers.busy.clear(std::memory_order_release);
+    }
+    return b;
+}
+
+// Keeps the read's buffers for the next read (or frees them); *pBuffers is
+// empty afterwards.
+void KeepBuffers(PassBuffers* pBuffers)
+{
+    if (pBuffers->binSize > kKeptBufferLimit || pBuffers->turnedSize > kKeptBufferLimit ||
+        g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
+        FreePassBuffers(pBuffers);
+        return;
+    }
+    PassBuffers old = g_KeptBuffers.buffers;
+    g_KeptBuffers.buffers = *pBuffers;
+    g_KeptBuffers.busy.clear(std::memory_order_release);
+    FreePassBuffers(&old);
+    *pBuffers = PassBuffers{nullptr, nullptr, 0, 0};
 }
 
 // Appends the results of a turned scan, mapped back into the upright image.
@@ -209,9 +269,8 @@ int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfi
     int rc = DETECT_OK;
     ImageBuffer turned;
     std::memset(&turned, 0, sizeof(turned));
-    if (!pBuffers->turned)
-        pBuffers->turned = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
-    turned.pixels = pBuffers->turned;
+    turned.pixels = PassBuffer(&pBuffers->turned, &pBuffers->turnedSize,
+                               static_cast<size_t>(W) * static_cast<size_t>(H));
     BarcodeResultList* pTurned = nullptr;
     if (!turned.pixels) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint);
@@ -274,9 +333,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     bin.height = H;
     bin.bytesPerPixel = 1;
     bin.bitsPerSample = 8;
-    if (!pBuffers->bin)
-        pBuffers->bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
-    bin.pixels = pBuffers->bin;
+    bin.pixels = PassBuffer(&pBuffers->bin, &pBuffers->binSize, static_cast<size_t>(W) * static_cast<size_t>(H));
     if (!bin.pixels) {
         RecordReader(ERRCAT_NO_MEMORY, 47);
         return DETECT_NO_MEMORY;
@@ -710,11 +767,11 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             points[nPasses++] = 31;
         }
     }
-    PassBuffers buffers{nullptr, nullptr};
+    PassBuffers buffers = TakeKeptBuffers();
     for (int p = 0; p < nPasses; ++p) {
         const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
         if (rc != 0) {
-            FreePassBuffers(&buffers);
+            KeepBuffers(&buffers);
             EngineFree(resampled);
             EngineFree(expanded);
             results->count = 0;
@@ -723,7 +780,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             return rc;
         }
     }
-    FreePassBuffers(&buffers);
+    KeepBuffers(&buffers);
     EngineFree(resampled);
     EngineFree(expanded);
 
