@@ -431,17 +431,31 @@ void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, i
 }
 #endif
 
-// Half turn: destination row dy is source row H-1-dy read backwards.
+// Half turn: destination row dy is source row H-1-dy read backwards; rows
+// of one byte per pixel are reversed 16 bytes at a time.
 template <int32_t kBpp>
 void RotateHalf(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, int32_t bpp,
                 uint8_t* out, int64_t outStride)
 {
     const int64_t pixelStep = kBpp > 0 ? kBpp : bpp;
     for (int32_t dy = 0; dy < H; ++dy) {
-        const uint8_t* in = src + static_cast<int64_t>(H - 1 - dy) * sourceStride +
-                            static_cast<int64_t>(W - 1) * pixelStep;
+        const uint8_t* row = src + static_cast<int64_t>(H - 1 - dy) * sourceStride;
         uint8_t* o = out + dy * outStride;
-        for (int32_t dx = 0; dx < W; ++dx, o += pixelStep, in -= pixelStep)
+        int32_t dx = 0;
+#if defined(__SSE2__)
+        if constexpr (kBpp == 1) {
+            for (; dx + 16 <= W; dx += 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + W - 16 - dx));
+                v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+                v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+                v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + dx), v);
+            }
+        }
+#endif
+        const uint8_t* in = row + static_cast<int64_t>(W - 1 - dx) * pixelStep;
+        for (o += dx * pixelStep; dx < W; ++dx, o += pixelStep, in -= pixelStep)
             CopyPixel<kBpp>(o, in, bpp);
     }
 }
