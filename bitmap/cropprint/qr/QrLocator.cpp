@@ -141,9 +141,12 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
     const int32_t step = pContext->rowStep;
     for (int32_t i = 0; i < pTracks->count; ++i) {
         BarTrack& t = pTracks->items[i];
-        if (t.rows <= 3 || (t.flags & TRACK_FLAG_QR_TESTED))
+        // The share of finder rows is taken from the track's first finder
+        // row on: a track that came down through the data modules above a
+        // finder would otherwise never reach it.
+        if (t.finderRows <= 3 || (t.flags & TRACK_FLAG_QR_TESTED))
             continue;
-        if (static_cast<double>(step) * t.finderHits < 0.7 * t.rows)
+        if (static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows)
             continue;
         t.flags |= TRACK_FLAG_QR_TESTED;
         int32_t runs[5];

@@ -412,6 +412,10 @@ void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTole
             tr.width = cand.width;
             tr.matched = 1;
             tr.rows += (tr.missed + 1) * nRowStep;
+            if (tr.finderRows > 0)
+                tr.finderRows += (tr.missed + 1) * nRowStep;
+            else if (cand.finderHits > 0)
+                tr.finderRows = 1;
             tr.missed = 0;
             tr.slope = nRowStep ? static_cast<double>(cand.x - oldX) / nRowStep : 0.0;
             tr.finderHits += cand.finderHits;
@@ -481,6 +485,7 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
                 c.rows = 1;
                 c.matched = 1;
                 c.finderHits = bFinder ? 1 : 0;
+                c.finderRows = bFinder ? 1 : 0;
                 c.tag = TRACK_TAG_BAR;
             }
         }
