@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ struct SymbolCase {
 const SymbolCase kCases[] = {
     {BARCODE_CODE39, "ABC-1234", false, "CODE_39", "ABC-1234", "ABC-1234"},
     {BARCODE_CODE39, "Z. $/+%", false, "CODE_39", "Z. $/+%", "Z. $/+%"},
+    {BARCODE_C25INTER, "74", false, "ITF", "74", "74"},
     {BARCODE_C25INTER, "0123", false, "ITF", "0123", "0123"},
     {BARCODE_C25INTER, "9876543210", false, "ITF", "9876543210", "9876543210"},
     {BARCODE_CODE128, "1234", false, "CODE_128", "1234", "123482"},
@@ -221,6 +223,31 @@ TEST(LinearDecoders, ItfWithDataRunsNotAMultipleOfTenIsNotRead)
     while (i < m.size() && !m[i]) ++i;  // and its space
     cut.insert(cut.end(), m.begin() + static_cast<long>(i), m.end());
     EXPECT_STREQ(Decode(MakeStrip(cut, 2, false)).result.text, "");
+}
+
+// A single digit pair must read on two scan rows of the strip; longer ITF
+// symbols and other symbologies read on one row.
+TEST(LinearDecoders, OneDigitPairOfItfReadsOnlyOnTwoRows)
+{
+    const struct {
+        const char* data;
+        const char* expected;
+    } cases[] = {{"74", ""}, {"0123", "0123"}};
+    for (const auto& c : cases) {
+        for (bool reversed : {false, true}) {
+            Strip strip = MakeStrip(Modules(BARCODE_C25INTER, c.data), 2, reversed);
+            const int w = strip.image.width;
+            // Only the middle row (the first scanned) keeps the symbol.
+            for (int y = 0; y < strip.image.height; ++y)
+                if (y != strip.image.height / 2)
+                    std::fill_n(strip.pixels.begin() + static_cast<long>(y) * w, w, 255);
+            EXPECT_STREQ(Decode(strip).result.text, c.expected) << c.data << " reversed " << reversed;
+            // Two rows: the pair is read.
+            std::copy_n(strip.pixels.begin() + static_cast<long>(strip.image.height / 2) * w, w,
+                        strip.pixels.begin() + static_cast<long>(strip.image.height - 1) * w);
+            EXPECT_STREQ(Decode(strip).result.text, c.data) << c.data << " reversed " << reversed;
+        }
+    }
 }
 
 TEST(LinearDecoders, DisabledSymbologiesAreNotTried)

@@ -1002,6 +1002,51 @@ int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// One digit pair is the shortest Interleaved 2 of 5 symbol, and its 17 runs
+// also turn up by chance in the modules of 2D symbols. Such a read is taken
+// only when another scan row of the strip, as read or reversed, gives the
+// same two digits: every row across a printed symbol reads alike.
+int ConfirmShortItf(const DecoderImage* pStrip, const int* pRows, int nRow, const char* pszText, int* pbConfirmed)
+{
+    *pbConfirmed = 0;
+    LinearRuns runs;
+    runs.nCapacity = pStrip->width + 2;
+    runs.nCount = 0;
+    runs.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(runs.nCapacity)));
+    DecoderResult* pCheck = runs.pRuns ? static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult))) : nullptr;
+    if (!pCheck) {
+        EngineFree(runs.pRuns);
+        SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 13);
+        return 1;
+    }
+    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
+    int rc = 0;
+    for (int r = 0; r < 5 && !*pbConfirmed && rc == 0; ++r) {
+        const int row = pRows[r];
+        if (row == pRows[nRow] || row < 0 || row >= pStrip->height)
+            continue;
+        LinearRowRuns(pStrip->pixels + static_cast<size_t>(row) * pitch, pStrip->width, pStrip->bytesPerPixel,
+                      &runs);
+        if (runs.nCount == 0)
+            continue;
+        for (int pass = 0; pass < 2 && !*pbConfirmed && rc == 0; ++pass) {
+            if (pass == 1)
+                ReverseRuns(&runs);
+            int bFound = 0;
+            rc = DecodeItf(&runs, pCheck, &bFound);
+            if (rc == 0 && bFound && std::strcmp(pCheck->text, pszText) == 0)
+                *pbConfirmed = 1;
+        }
+    }
+    EngineFree(pCheck);
+    EngineFree(runs.pRuns);
+    return rc;
+}
+
+}  // namespace
+
 int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
                        const LinearOptions* pOptions)
 {
@@ -1022,13 +1067,27 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
     };
     const bool bEan = enabled(LINEAR_ENABLE_UPC_A) || enabled(LINEAR_ENABLE_UPC_E) ||
                       enabled(LINEAR_ENABLE_EAN8) || enabled(LINEAR_ENABLE_EAN13);
-    auto tryAll = [&](int* pbFound) -> int {
+    const int h = pStrip->height;
+    const int s = h / 5;
+    const int half = h / 2;
+    const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
+    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
+    auto tryAll = [&](int nRow, int* pbFound) -> int {
         int rc = 0;
         *pbFound = 0;
         if (enabled(LINEAR_ENABLE_CODE39) && (rc = DecodeCode39(&runs, pResult, pbFound)) != 0)
             return rc;
         if (!*pbFound && enabled(LINEAR_ENABLE_ITF) && (rc = DecodeItf(&runs, pResult, pbFound)) != 0)
             return rc;
+        if (*pbFound && std::strcmp(pResult->formatName, "ITF") == 0 && std::strlen(pResult->text) == 2) {
+            int bConfirmed = 0;
+            if ((rc = ConfirmShortItf(pStrip, rows, nRow, pResult->text, &bConfirmed)) != 0)
+                return rc;
+            if (!bConfirmed) {
+                ClearTexts(pResult);
+                *pbFound = 0;
+            }
+        }
         if (!*pbFound && (enabled(LINEAR_ENABLE_CODE128) || enabled(LINEAR_ENABLE_GS1_128)) &&
             (rc = DecodeCode128(&runs, pResult, pbFound)) != 0)
             return rc;
@@ -1042,13 +1101,9 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
             return rc;
         return 0;
     };
-    const int h = pStrip->height;
-    const int s = h / 5;
-    const int half = h / 2;
-    const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
-    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
     int rc = 0;
-    for (int row : rows) {
+    for (int r = 0; r < 5; ++r) {
+        const int row = rows[r];
         if (row < 0 || row >= h)
             continue;
         LinearRowRuns(pStrip->pixels + static_cast<size_t>(row) * pitch, pStrip->width,
@@ -1056,14 +1111,14 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
         if (runs.nCount == 0)
             continue;
         int bFound = 0;
-        if ((rc = tryAll(&bFound)) != 0)
+        if ((rc = tryAll(r, &bFound)) != 0)
             break;
         if (bFound) {
             pResult->orientation = 0;
             break;
         }
         ReverseRuns(&runs);
-        if ((rc = tryAll(&bFound)) != 0)
+        if ((rc = tryAll(r, &bFound)) != 0)
             break;
         if (bFound) {
             pResult->orientation = 1;
