@@ -91,6 +91,7 @@ const SymbolCase kCases[] = {
     {BARCODE_UPCA_CHK, "012345678905", false, "UPC_A", "012345678905", "012345678905"},
     {BARCODE_UPCE_CHK, "01234565", false, "UPC_E", "01234565", "01234565"},
     {BARCODE_UPCE_CHK, "12345670", false, "UPC_E", "12345670", "12345670"},
+    {BARCODE_CODABAR, "A4B", false, "CODABAR", "4", "4"},
     {BARCODE_CODABAR, "A40156B", false, "CODABAR", "40156", "40156"},
     {BARCODE_CODABAR, "C1-$:/.+D", false, "CODABAR", "1-$:/.+", "1-$:/.+"},
     {BARCODE_CODE93, "CODE-93 X", false, "CODE_93", "CODE-93 X", nullptr},
@@ -225,27 +226,34 @@ TEST(LinearDecoders, ItfWithDataRunsNotAMultipleOfTenIsNotRead)
     EXPECT_STREQ(Decode(MakeStrip(cut, 2, false)).result.text, "");
 }
 
-// A single digit pair must read on two scan rows of the strip; longer ITF
-// symbols and other symbologies read on one row.
-TEST(LinearDecoders, OneDigitPairOfItfReadsOnlyOnTwoRows)
+// The shortest symbols without a check character (one digit pair of ITF,
+// one character of Codabar) must read on two scan rows of the strip; longer
+// ones read on one row.
+TEST(LinearDecoders, ShortestUncheckedSymbolsReadOnlyOnTwoRows)
 {
     const struct {
+        int zint;
         const char* data;
-        const char* expected;
-    } cases[] = {{"74", ""}, {"0123", "0123"}};
+        const char* text;
+        bool oneRowReads;
+    } cases[] = {{BARCODE_C25INTER, "74", "74", false},
+                 {BARCODE_CODABAR, "A4B", "4", false},
+                 {BARCODE_C25INTER, "0123", "0123", true},
+                 {BARCODE_CODABAR, "A40B", "40", true}};
     for (const auto& c : cases) {
         for (bool reversed : {false, true}) {
-            Strip strip = MakeStrip(Modules(BARCODE_C25INTER, c.data), 2, reversed);
+            SCOPED_TRACE(testing::Message() << c.data << " reversed " << reversed);
+            Strip strip = MakeStrip(Modules(c.zint, c.data), 2, reversed);
             const int w = strip.image.width;
             // Only the middle row (the first scanned) keeps the symbol.
             for (int y = 0; y < strip.image.height; ++y)
                 if (y != strip.image.height / 2)
                     std::fill_n(strip.pixels.begin() + static_cast<long>(y) * w, w, 255);
-            EXPECT_STREQ(Decode(strip).result.text, c.expected) << c.data << " reversed " << reversed;
-            // Two rows: the pair is read.
+            EXPECT_STREQ(Decode(strip).result.text, c.oneRowReads ? c.text : "");
+            // A second row with the symbol.
             std::copy_n(strip.pixels.begin() + static_cast<long>(strip.image.height / 2) * w, w,
                         strip.pixels.begin() + static_cast<long>(strip.image.height - 1) * w);
-            EXPECT_STREQ(Decode(strip).result.text, c.data) << c.data << " reversed " << reversed;
+            EXPECT_STREQ(Decode(strip).result.text, c.text);
         }
     }
 }

@@ -1004,11 +1004,16 @@ int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
 
 namespace {
 
-// One digit pair is the shortest Interleaved 2 of 5 symbol, and its 17 runs
-// also turn up by chance in the modules of 2D symbols. Such a read is taken
-// only when another scan row of the strip, as read or reversed, gives the
-// same two digits: every row across a printed symbol reads alike.
-int ConfirmShortItf(const DecoderImage* pStrip, const int* pRows, int nRow, const char* pszText, int* pbConfirmed)
+// The shortest symbols of the symbologies without a check character (one
+// digit pair of Interleaved 2 of 5, one character of Codabar) are few runs
+// that also turn up by chance in the modules of 2D symbols. Such a read is
+// taken only when another scan row of the strip, as read or reversed, gives
+// the same text with the same decoder: every row across a printed symbol
+// reads alike.
+using LinearDecoderFn = int (*)(const LinearRuns*, DecoderResult*, int*);
+
+int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, LinearDecoderFn pfnDecode,
+                     const char* pszText, int* pbConfirmed)
 {
     *pbConfirmed = 0;
     LinearRuns runs;
@@ -1035,7 +1040,7 @@ int ConfirmShortItf(const DecoderImage* pStrip, const int* pRows, int nRow, cons
             if (pass == 1)
                 ReverseRuns(&runs);
             int bFound = 0;
-            rc = DecodeItf(&runs, pCheck, &bFound);
+            rc = pfnDecode(&runs, pCheck, &bFound);
             if (rc == 0 && bFound && std::strcmp(pCheck->text, pszText) == 0)
                 *pbConfirmed = 1;
         }
@@ -1072,22 +1077,29 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
     const int half = h / 2;
     const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
     const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
-    auto tryAll = [&](int nRow, int* pbFound) -> int {
+    int nRow = 0;
+    // Drops a read of `nLength` characters by the decoder of `pszName` unless
+    // another row confirms it.
+    auto confirmShort = [&](LinearDecoderFn pfnDecode, const char* pszName, size_t nLength, int* pbFound) -> int {
+        if (std::strcmp(pResult->formatName, pszName) != 0 || std::strlen(pResult->text) != nLength)
+            return 0;
+        int bConfirmed = 0;
+        const int rc = ConfirmShortRead(pStrip, rows, nRow, pfnDecode, pResult->text, &bConfirmed);
+        if (rc == 0 && !bConfirmed) {
+            ClearTexts(pResult);
+            *pbFound = 0;
+        }
+        return rc;
+    };
+    auto tryAll = [&](int* pbFound) -> int {
         int rc = 0;
         *pbFound = 0;
         if (enabled(LINEAR_ENABLE_CODE39) && (rc = DecodeCode39(&runs, pResult, pbFound)) != 0)
             return rc;
         if (!*pbFound && enabled(LINEAR_ENABLE_ITF) && (rc = DecodeItf(&runs, pResult, pbFound)) != 0)
             return rc;
-        if (*pbFound && std::strcmp(pResult->formatName, "ITF") == 0 && std::strlen(pResult->text) == 2) {
-            int bConfirmed = 0;
-            if ((rc = ConfirmShortItf(pStrip, rows, nRow, pResult->text, &bConfirmed)) != 0)
-                return rc;
-            if (!bConfirmed) {
-                ClearTexts(pResult);
-                *pbFound = 0;
-            }
-        }
+        if (*pbFound && (rc = confirmShort(DecodeItf, "ITF", 2, pbFound)) != 0)
+            return rc;
         if (!*pbFound && (enabled(LINEAR_ENABLE_CODE128) || enabled(LINEAR_ENABLE_GS1_128)) &&
             (rc = DecodeCode128(&runs, pResult, pbFound)) != 0)
             return rc;
@@ -1096,14 +1108,16 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
         if (!*pbFound && enabled(LINEAR_ENABLE_CODABAR) &&
             (rc = DecodeCodabar(&runs, pResult, pbFound)) != 0)
             return rc;
+        if (*pbFound && (rc = confirmShort(DecodeCodabar, "CODABAR", 1, pbFound)) != 0)
+            return rc;
         if (!*pbFound && enabled(LINEAR_ENABLE_CODE93) &&
             (rc = DecodeCode93(&runs, pResult, pbFound)) != 0)
             return rc;
         return 0;
     };
     int rc = 0;
-    for (int r = 0; r < 5; ++r) {
-        const int row = rows[r];
+    for (nRow = 0; nRow < 5; ++nRow) {
+        const int row = rows[nRow];
         if (row < 0 || row >= h)
             continue;
         LinearRowRuns(pStrip->pixels + static_cast<size_t>(row) * pitch, pStrip->width,
@@ -1111,14 +1125,14 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
         if (runs.nCount == 0)
             continue;
         int bFound = 0;
-        if ((rc = tryAll(r, &bFound)) != 0)
+        if ((rc = tryAll(&bFound)) != 0)
             break;
         if (bFound) {
             pResult->orientation = 0;
             break;
         }
         ReverseRuns(&runs);
-        if ((rc = tryAll(r, &bFound)) != 0)
+        if ((rc = tryAll(&bFound)) != 0)
             break;
         if (bFound) {
             pResult->orientation = 1;
