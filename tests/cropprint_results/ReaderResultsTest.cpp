@@ -187,6 +187,8 @@ void ReadUnderEveryOptionSet(const std::string& name, const fixtures::Page& page
     with("dpi600", [](DetectOptions& o) { o.dpi = 600; });
     with("dpi450", [](DetectOptions& o) { o.dpi = 450; });
     with("packed", [](DetectOptions&) {}, true);
+    with("packed600", [](DetectOptions& o) { o.dpi = 600; }, true);
+    with("packedRegion", [&](DetectOptions& o) { o.roi = {97, 211, page.width - 247, page.height - 544}; }, true);
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.suffix);
         ReadAndCheck(name + "." + v.suffix, {&page, v.options, v.packed});
