@@ -108,13 +108,11 @@ void FreeResultList(BarcodeResultList* p)
 // ---------------------------------------------------------------------------
 // Resampling to 300 dpi (corners map to corners, bilinear weights).
 
-void ResampleTo(const uint8_t* src, int32_t W, int32_t H, int32_t srcStride, int32_t bpp,
-                uint8_t* dst, int32_t W2, int32_t H2)
+// S(x, y, c) gives channel c of source pixel (x, y) as a double.
+template <typename Sampler>
+void ResampleTo(const Sampler& S, int32_t W, int32_t H, int32_t bpp, uint8_t* dst, int32_t W2, int32_t H2)
 {
     const int32_t dstStride = W2 * bpp;
-    auto S = [&](int32_t x, int32_t y, int32_t c) {
-        return static_cast<double>(src[static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * bpp + c]);
-    };
     for (int32_t i = 0; i < H2; ++i) {
         const double sy = H2 > 1 ? static_cast<double>(i) * (H - 1) / (H2 - 1) : 0.0;
         int32_t y0 = static_cast<int32_t>(sy);
@@ -150,8 +148,33 @@ void ResampleTo(const uint8_t* src, int32_t W, int32_t H, int32_t srcStride, int
 
 // ---------------------------------------------------------------------------
 
+// A region of a 1-bit page: bit 7 of a byte is its first pixel, set bits
+// are white.
+struct PackedView {
+    const uint8_t* bits;    // null when the page is not 1-bit
+    uint32_t stride;
+    int32_t x0, y0;         // the region's first pixel
+    bool White(int32_t x, int32_t y) const
+    {
+        const uint32_t px = static_cast<uint32_t>(x0 + x);
+        return (bits[static_cast<size_t>(y0 + y) * stride + (px >> 3)] & (0x80u >> (px & 7))) != 0;
+    }
+};
+
+// Binary image of a 1-bit region: a white pixel (255) is light and a black
+// one (0) dark at every threshold from 1 to 255.
+void BinaryFromBits(const PackedView& v, ImageBuffer* pBin)
+{
+    for (int32_t y = 0; y < pBin->height; ++y) {
+        uint8_t* out = pBin->pixels + static_cast<size_t>(y) * pBin->stride;
+        for (int32_t x = 0; x < pBin->width; ++x)
+            out[x] = v.White(x, y) ? 0 : 1;
+    }
+}
+
 struct PassInput {
-    ImageBuffer image;      // working image (grey or colour)
+    ImageBuffer image;      // working image (grey or colour); no pixels for a 1-bit region read as it is
+    PackedView packed;      // the 1-bit region when the passes read its bits
     uint32_t dpi;
     uint8_t scanMode;
     bool bFromPacked;       // the page came in one bit per pixel
@@ -338,7 +361,9 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
         RecordReader(ERRCAT_NO_MEMORY, 47);
         return DETECT_NO_MEMORY;
     }
-    if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
+    if (pIn->packed.bits) {
+        BinaryFromBits(pIn->packed, &bin);
+    } else if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
         RecordReader(ERRCAT_BAD_ARGUMENT, 49);
         return DETECT_INVALID_ARGUMENT;
     }
@@ -683,50 +708,34 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         return DETECT_INVALID_ARGUMENT;
     }
 
-    // 1-bit pages become 8-bit pages, set bits white.
-    uint8_t* expanded = nullptr;
-    ImageInfo src = *image;
-    if (fmt == IMAGE_FORMAT_PACKED1) {
-        if (image->bytesPerPixel != 1) {
-            RecordReader(ERRCAT_NOT_FOUND, 35);
-            RecordReader(ERRCAT_NOT_FOUND, 33);
-            return DETECT_NOT_FOUND;
-        }
-        expanded = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W * H)));
-        if (!expanded) {
-            RecordReader(ERRCAT_NO_MEMORY, 13);
-            return DETECT_NO_MEMORY;
-        }
-        for (uint64_t y = 0; y < H; ++y) {
-            const uint8_t* s = image->pixels + y * image->stride;
-            uint8_t* d = expanded + y * W;
-            for (uint64_t x = 0; x < W; ++x)
-                d[x] = (s[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-        }
-        src.pixels = expanded;
-        src.stride = static_cast<uint32_t>(W);
-        src.format = IMAGE_FORMAT_GREY8;
-        src.bytesPerPixel = 1;
+    // 1-bit pages are read from their bits (set bits white), without an
+    // 8-bit copy of the page.
+    const bool bPacked = fmt == IMAGE_FORMAT_PACKED1;
+    if (bPacked && image->bytesPerPixel != 1) {
+        RecordReader(ERRCAT_NOT_FOUND, 35);
+        RecordReader(ERRCAT_NOT_FOUND, 33);
+        return DETECT_NOT_FOUND;
     }
-
     if (roi.x < 0 || roi.y < 0 || static_cast<int64_t>(roi.x) + roi.width > static_cast<int64_t>(W) ||
         static_cast<int64_t>(roi.y) + roi.height > static_cast<int64_t>(H)) {
-        EngineFree(expanded);
         RecordReader(ERRCAT_BAD_ARGUMENT, 17);
         return DETECT_INVALID_ARGUMENT;
     }
-    const uint32_t bpp = src.bytesPerPixel;
+    const uint32_t bpp = image->bytesPerPixel;
     PassInput in;
     std::memset(&in, 0, sizeof(in));
-    in.image.pixels = src.pixels + static_cast<size_t>(roi.y) * src.stride + static_cast<size_t>(roi.x) * bpp;
+    if (bPacked)
+        in.packed = PackedView{image->pixels, image->stride, roi.x, roi.y};
+    else
+        in.image.pixels = image->pixels + static_cast<size_t>(roi.y) * image->stride + static_cast<size_t>(roi.x) * bpp;
     in.image.width = roi.width;
     in.image.height = roi.height;
-    in.image.stride = static_cast<int32_t>(src.stride);
+    in.image.stride = static_cast<int32_t>(image->stride);
     in.image.bytesPerPixel = static_cast<int32_t>(bpp);
     in.image.bitsPerSample = 8;
     in.dpi = options->dpi;
     in.scanMode = options->scanMode;
-    in.bFromPacked = fmt == IMAGE_FORMAT_PACKED1;
+    in.bFromPacked = bPacked;
     in.flags = options->symbologies;
 
     uint8_t* resampled = nullptr;
@@ -738,13 +747,24 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         if (h2 == 0) h2 = 1;
         resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
         if (!resampled) {
-            EngineFree(expanded);
             RecordReader(ERRCAT_NO_MEMORY, 19);
             return DETECT_NO_MEMORY;
         }
-        ResampleTo(in.image.pixels, in.image.width, in.image.height, in.image.stride,
-                   static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
-                   static_cast<int32_t>(h2));
+        if (bPacked) {
+            const PackedView v = in.packed;
+            ResampleTo([&v](int32_t x, int32_t y, int32_t) { return v.White(x, y) ? 255.0 : 0.0; }, in.image.width,
+                       in.image.height, 1, resampled, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
+        } else {
+            const uint8_t* src = in.image.pixels;
+            const size_t stride = static_cast<size_t>(in.image.stride);
+            ResampleTo(
+                [src, stride, bpp](int32_t x, int32_t y, int32_t c) {
+                    return static_cast<double>(src[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp + c]);
+                },
+                in.image.width, in.image.height, static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
+                static_cast<int32_t>(h2));
+        }
+        in.packed.bits = nullptr;   // the passes read the resampled image
         in.image.pixels = resampled;
         in.image.width = static_cast<int32_t>(w2);
         in.image.height = static_cast<int32_t>(h2);
@@ -773,7 +793,6 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         if (rc != 0) {
             KeepBuffers(&buffers);
             EngineFree(resampled);
-            EngineFree(expanded);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
             RecordReader(ERRCAT_PASSED_UP, 23);
@@ -782,7 +801,6 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     }
     KeepBuffers(&buffers);
     EngineFree(resampled);
-    EngineFree(expanded);
 
     for (;;) {
         const int32_t before = results->count;
