@@ -108,23 +108,40 @@ void FreeResultList(BarcodeResultList* p)
 // ---------------------------------------------------------------------------
 // Resampling to 300 dpi (corners map to corners, bilinear weights).
 
-// S(x, y, c) gives channel c of source pixel (x, y) as a double.
+// Source position of destination column j (or row): the two source
+// columns mixed and their weights.
+struct ResampleTap {
+    int32_t x0, x1;
+    double f, g;   // weight of x1 and of x0
+};
+
+ResampleTap TapOf(int32_t j, int32_t W, int32_t W2)
+{
+    const double sx = W2 > 1 ? static_cast<double>(j) * (W - 1) / (W2 - 1) : 0.0;
+    int32_t x0 = static_cast<int32_t>(sx);
+    if (x0 > W - 1) x0 = W - 1;
+    const int32_t x1 = x0 + 1 < W ? x0 + 1 : W - 1;
+    return ResampleTap{x0, x1, sx - x0, (x0 + 1) - sx};
+}
+
+// S(x, y, c) gives channel c of source pixel (x, y) as a double. The taps of
+// the columns are worked out once, not on every row.
 template <typename Sampler>
 void ResampleTo(const Sampler& S, int32_t W, int32_t H, int32_t bpp, uint8_t* dst, int32_t W2, int32_t H2)
 {
     const int32_t dstStride = W2 * bpp;
+    ResampleTap* columns = static_cast<ResampleTap*>(EngineAlloc(sizeof(ResampleTap) * static_cast<size_t>(W2)));
+    if (columns)
+        for (int32_t j = 0; j < W2; ++j)
+            columns[j] = TapOf(j, W, W2);
     for (int32_t i = 0; i < H2; ++i) {
-        const double sy = H2 > 1 ? static_cast<double>(i) * (H - 1) / (H2 - 1) : 0.0;
-        int32_t y0 = static_cast<int32_t>(sy);
-        if (y0 > H - 1) y0 = H - 1;
-        const int32_t y1 = y0 + 1 < H ? y0 + 1 : H - 1;
-        const double fy = sy - y0, gy = (y0 + 1) - sy;
+        const ResampleTap row = TapOf(i, H, H2);
+        const int32_t y0 = row.x0, y1 = row.x1;
+        const double fy = row.f, gy = row.g;
         for (int32_t j = 0; j < W2; ++j) {
-            const double sx = W2 > 1 ? static_cast<double>(j) * (W - 1) / (W2 - 1) : 0.0;
-            int32_t x0 = static_cast<int32_t>(sx);
-            if (x0 > W - 1) x0 = W - 1;
-            const int32_t x1 = x0 + 1 < W ? x0 + 1 : W - 1;
-            const double fx = sx - x0, gx = (x0 + 1) - sx;
+            const ResampleTap col = columns ? columns[j] : TapOf(j, W, W2);
+            const int32_t x0 = col.x0, x1 = col.x1;
+            const double fx = col.f, gx = col.g;
             const bool bLastCol = j == W2 - 1, bLastRow = i == H2 - 1;
             for (int32_t c = 0; c < bpp; ++c) {
                 double v;
@@ -144,6 +161,7 @@ void ResampleTo(const Sampler& S, int32_t W, int32_t H, int32_t bpp, uint8_t* ds
             }
         }
     }
+    EngineFree(columns);
 }
 
 // ---------------------------------------------------------------------------
