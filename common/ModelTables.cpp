@@ -183,6 +183,12 @@ BOOL IsCropPrintModel(const WCHAR* pszDriverName) { return NameIsOneOf(pszDriver
 
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName) { return NameIsOneOf(pszName, kBuiltInDisplayNames); }
 
+const WCHAR* GetBuiltInMediaDisplayName(int nIndex, BYTE byUnit)
+{
+    if (nIndex < 0 || nIndex > 3) return nullptr;
+    return kBuiltInDisplayNames[nIndex * 2 + (byUnit == 1 ? 0 : 1)];
+}
+
 const UINT* GetPostPrintActionIds(const WCHAR* pszDriverName, UINT* pcEntries)
 {
     const UINT* pIds = PostPrintActionIds_HK;

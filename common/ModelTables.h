@@ -81,6 +81,10 @@ BOOL IsCropPrintModel(const WCHAR* pszDriverName);
 
 // Exactly one of the eight list texts of the built-in media.
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName);
+// The list text of a built-in medium by its list index (0 "2X4", 1 "4X4",
+// 2 "4X6", 3 "6X8"): the inch form for unit 1, the millimetre form
+// otherwise; nullptr for another index.
+const WCHAR* GetBuiltInMediaDisplayName(int nIndex, BYTE byUnit);
 
 // Post-print action list of the driver's class; *pcEntries gets its length.
 const UINT* GetPostPrintActionIds(const WCHAR* pszDriverName, UINT* pcEntries);
