@@ -36,6 +36,10 @@ void SheetTest::SetUp()
     std::filesystem::create_directories(hostDir);
     std::filesystem::copy_file(KW_RESOURCE_SO, std::filesystem::path(hostDir) / "KWMD37Ar.so",
                                std::filesystem::copy_options::overwrite_existing);
+    // A program that starts and ends at once stands for the media manager,
+    // so that starting it succeeds.
+    std::filesystem::copy_file("/bin/true", std::filesystem::path(hostDir) / "KWMD37Act",
+                               std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(DllMain(reinterpret_cast<HINSTANCE>(&g_cComponents), DLL_PROCESS_ATTACH, nullptr));
     ASSERT_NE(g_hResourceModule, reinterpret_cast<HINSTANCE>(&g_cComponents)) << "the resource library loads";
     PlatTest_ClearMessageBoxes();

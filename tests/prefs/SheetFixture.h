@@ -23,6 +23,19 @@ inline const WCHAR kHK81[] = u"Quenwick HK-81 (300 dpi)";
 inline const WCHAR kPrinter[] = u"Label";
 
 class SheetTest : public MachineTest {
+public:
+    // Controls of a page or a dialog, and a person's actions on them.
+    static std::u16string Text(HWND h);
+    static std::vector<std::u16string> Items(HWND h);
+    static PLATTEST_CONTROL Info(HWND h);
+    // Typing (with the field left afterwards, so that it takes the value).
+    static void Enter(HWND hEdit, const std::u16string& text);
+    static bool Pick(HWND hList, const std::u16string& text) { return PlatTest_PickItemText(hList, text.c_str()); }
+    // The next modal dialog runs fn; then the action that opens it.
+    static void OnNextDialog(std::function<void(HWND)> fn);
+    // Message boxes shown since the test began: "caption|text".
+    static std::vector<std::u16string> MessageBoxes();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -51,29 +64,17 @@ protected:
 
     // Controls of the current page, or of a dialog.
     HWND Item(int id) const { return GetDlgItem(Page(), id); }
-    static std::u16string Text(HWND h);
     std::u16string Text(int id) const { return Text(Item(id)); }
-    static std::vector<std::u16string> Items(HWND h);
     std::vector<std::u16string> Items(int id) const { return Items(Item(id)); }
-    static PLATTEST_CONTROL Info(HWND h);
     bool Enabled(int id) const { return Info(Item(id)).bEnabled != FALSE; }
     bool Shown(int id) const { return Info(Item(id)).bVisible != FALSE; }
-    // Typing (with the field left afterwards, so that it takes the value),
-    // picking, clicking as a person does.
-    static void Enter(HWND hEdit, const std::u16string& text);
+    // Typing, picking, clicking on the current page.
     void Enter(int id, const std::u16string& text) { Enter(Item(id), text); }
-    static bool Pick(HWND hList, const std::u16string& text) { return PlatTest_PickItemText(hList, text.c_str()); }
     bool Pick(int id, const std::u16string& text) { return Pick(Item(id), text); }
     bool Click(int id) { return PlatTest_Click(Item(id)); }
     // A click in the middle of a picture (pictures let the click through to
     // the page).
     bool ClickPicture(int id);
-
-    // The next modal dialog runs fn; then the action that opens it.
-    static void OnNextDialog(std::function<void(HWND)> fn);
-
-    // Message boxes shown since the test began: "caption|text".
-    static std::vector<std::u16string> MessageBoxes();
 
     // A medium stored for the printer "Label" (tenths of a millimetre).
     void StoreLabelMedium(const std::u16string& name, DWORD width, DWORD length);
