@@ -143,7 +143,6 @@ int main(int argc, char** argv)
             return Refuse("cannot write pictures into " + pictureFolder + ": " + std::strerror(errno));
     }
 
-    SetSessionFolders();
     UiPlugin plugin;
     bool bMissing = false;
     if (!plugin.Load(&bMissing)) {
@@ -151,6 +150,7 @@ int main(int argc, char** argv)
             return Fail("no UI plug-in is installed on this machine; run \"kw-machine init\" first");
         return Fail("the UI plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")");
     }
+    SetSessionFolders();
     PreferencesSheet sheet;
     std::string error;
     if (!sheet.Open(plugin.get(), Utf8ToUtf16(printer, Utf8Malformed::Replace), &error))
