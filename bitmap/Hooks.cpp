@@ -30,12 +30,15 @@ BOOL APIENTRY EndDoc(SURFOBJ* pso, FLONG fl)
     if (pOemPdev == nullptr || pOemPdev->pfnHostDrvEndDoc == nullptr) return FALSE;
 
     // Only a job that collected at least one band prints and registers forms.
+    // The page still held is printed from its files; the bands collected
+    // since (a saved page, or an incomplete one that is never printed) are
+    // let go first, so that two pages are not in memory at once.
     if (pOemPdev->pPageBits != nullptr) {
-        WriteImage(pdevobj, TRUE);
-        SyncDriverForms(pdevobj->hPrinter);
         LocalFree(pOemPdev->pPageBits);
         pOemPdev->pPageBits = nullptr;
         pOemPdev->cbPageBits = 0;
+        WriteImage(pdevobj, TRUE);
+        SyncDriverForms(pdevobj->hPrinter);
     }
     return pOemPdev->pfnHostDrvEndDoc(pso, fl);
 }

@@ -114,12 +114,19 @@ HRESULT STDMETHODCALLTYPE COemUni2::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
     pdev->bmiHeader.biHeight = static_cast<LONG>(llHeight);
     pdev->bmiHeader.biSizeImage = static_cast<DWORD>(ullSize);
 
-    // Grow the page block by the band (zero-filled); a new page starts a
-    // block of its own.
+    // Grow the page block by the band; a new page starts a block of its own
+    // (zero-filled).  A grown block is not cleared: the band fills all of
+    // its new bytes just below.  The block grows at least by half of what
+    // it holds, so that a page of many bands is not copied once per band.
     BYTE* pBlock = nullptr;
     if (cbKept > 0) {
-        pBlock = static_cast<BYTE*>(
-            LocalReAlloc(pdev->pPageBits, static_cast<SIZE_T>(ullBlock), LMEM_MOVEABLE | LMEM_ZEROINIT));
+        if (ullBlock <= LocalSize(pdev->pPageBits)) {
+            pBlock = pdev->pPageBits;
+        } else {
+            unsigned long long ullRoomy = static_cast<unsigned long long>(cbKept) + cbKept / 2;
+            if (ullRoomy < ullBlock || ullRoomy > 0x7FFFFFFFull) ullRoomy = ullBlock;
+            pBlock = static_cast<BYTE*>(LocalReAlloc(pdev->pPageBits, static_cast<SIZE_T>(ullRoomy), LMEM_MOVEABLE));
+        }
     } else {
         if (pdev->pPageBits != nullptr) LocalFree(pdev->pPageBits);
         pdev->pPageBits = nullptr;

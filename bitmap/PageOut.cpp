@@ -1,6 +1,10 @@
 // Page-out of one saved page: the medium of the job's form, the checks, the
 // label image and the command stream.
 
+// Standard headers first: the platform's wide-string routines must not be
+// seen before <string> is.
+#include <limits>
+
 #include "PageOut.h"
 
 #include "CommandStream.h"
@@ -66,7 +70,13 @@ void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* 
         if (g_nPageCount == 1) SendUnsupportedMediaMessage(pPage);
         return;
     }
-    if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth)) {
+    // A label the model cannot print is refused before any image is made:
+    // too wide, too long, or scaled beyond any label of the model.
+    const BITMAPINFOHEADER& bih = pdev->bmiHeader;
+    const bool bLandscape = pdevobj->pPublicDM != nullptr && pdevobj->pPublicDM->dmOrientation == 2;
+    const LONG lRows = bih.biHeight < 0 ? (bih.biHeight == std::numeric_limits<LONG>::min() ? 0 : -bih.biHeight) : bih.biHeight;
+    if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth) || MediaTooLong(pPage, pPage->Media.fMediaLength) ||
+        ScaledImageTooLarge(pPage, bLandscape ? lRows : bih.biWidth, bLandscape ? bih.biWidth : lRows)) {
         SendUnsupportedMediaMessage(pPage);
         return;
     }
@@ -78,7 +88,7 @@ void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* 
     PageImageInput in{};
     in.pHeader = &pdev->bmiHeader;
     in.pBits = pdev->pPageBits;
-    in.bLandscape = pdevobj->pPublicDM != nullptr && pdevobj->pPublicDM->dmOrientation == 2;
+    in.bLandscape = bLandscape;
     MonoBitmap image;
     if (PreparePageImage(&in, pPage, &image) != PAGE_IMAGE_OK) {
         ClosePrinterCodeLog(&log, pPage, pdevobj->hPrinter, FALSE);

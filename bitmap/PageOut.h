@@ -52,6 +52,16 @@ LONG DotsTruncated(DWORD dwDpi, float fMillimetres);
 // fMaxWidth).
 BOOL MediaTooWide(float fMediaWidth, float fMaxWidth);
 
+// TRUE when the medium is too long for the model: more than 0.1 mm over the
+// longest medium of its model table row (of the settings' copy of the
+// limits when the driver name has no row).
+BOOL MediaTooLong(const OEMDEV* pSettings, float fMediaLength);
+
+// TRUE when the settings' scale factors would make an image of lWidth x
+// lHeight dots (label width by label length) larger than the model's widest
+// and longest label at the largest scale the settings offer.
+BOOL ScaledImageTooLarge(const OEMDEV* pSettings, LONG lWidth, LONG lHeight);
+
 // Brightness and contrast of an 8-bit grey page, in place.  Black (0) and
 // white (255) pixels are never changed.
 void AdjustBrightnessContrast(BYTE* pPixels, LONG lRows, LONG lWidth, LONG lStride, INT nBrightness, INT nContrast);

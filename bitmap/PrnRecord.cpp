@@ -55,6 +55,14 @@ size_t TextLength(const WCHAR* s, size_t cchMax)
     return n;
 }
 
+// The log of the job being printed: made by its first page, read by the
+// pages after it, copied and forgotten by its last one.  Process-wide like
+// the page counters, so a page held over from a job that never ended still
+// goes into that job's log.
+WCHAR g_szJobLogPath[MAX_PATH];
+// The number the next new log of this process tries first.
+UINT g_nNextLog = 1;
+
 }  // namespace
 
 void SanitizeFileName(WCHAR* psz, size_t cch)
@@ -71,7 +79,8 @@ void SanitizeFileName(WCHAR* psz, size_t cch)
     }
 }
 
-BOOL BuildLogFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* pszPrinterName)
+BOOL BuildLogFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* pszPrinterName, DWORD dwProcessId,
+                      UINT nLog)
 {
     if (pszOut == nullptr || pszDirectory == nullptr || pszPrinterName == nullptr) return FALSE;
     WCHAR szPrinter[MAX_PATH];
@@ -89,6 +98,10 @@ BOOL BuildLogFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* psz
     b.Put(pszDirectory);
     b.Put(u"\\");
     b.Put(szPrinter);
+    b.Put(u"_");
+    b.PutNumber(dwProcessId, 1);
+    b.Put(u"_");
+    b.PutNumber(nLog, 1);
     b.Put(u".temp");
     if (b.overflow) {
         pszOut[0] = 0;
@@ -227,21 +240,39 @@ void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrint
     pLog->bRecording = FALSE;
     pLog->hFile = INVALID_HANDLE_VALUE;
     pLog->szLogPath[0] = 0;
+    if (bFirstPage) g_szJobLogPath[0] = 0;
     if (pPage->byRecordPrinterCode == 0) return;
     if (!DirectoryExists(pPage->szLogDirectory) || !CreateDirectoryChain(pPage->szLogDirectory)) return;
 
-    WCHAR szPrinter[MAX_PATH] = {};
-    if (!GetPrinterName(hPrinter, szPrinter)) return;
-    if (!BuildLogFilePath(pLog->szLogPath, pPage->szLogDirectory, szPrinter)) return;
-    pLog->bRecording = TRUE;
-    if (bFirstPage) {
-        pLog->hFile = CreateFileW(pLog->szLogPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    } else {
+    if (g_szJobLogPath[0] != 0) {
+        memcpy(pLog->szLogPath, g_szJobLogPath, sizeof g_szJobLogPath);
+        pLog->bRecording = TRUE;
         pLog->hFile = CreateFileW(pLog->szLogPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (pLog->hFile != INVALID_HANDLE_VALUE) SetFilePointer(pLog->hFile, 0, nullptr, FILE_END);
+        return;
     }
+
+    // A new log, made exclusively under a name of this process that no other
+    // job has: a job printing at the same time on the same printer has its own.
+    WCHAR szPrinter[MAX_PATH] = {};
+    if (!GetPrinterName(hPrinter, szPrinter)) return;
+    const DWORD dwProcessId = GetCurrentProcessId();
+    for (UINT nTried = 0; nTried < LOG_NAME_COUNTER_MAX; ++nTried) {
+        const UINT nLog = g_nNextLog++;
+        if (!BuildLogFilePath(pLog->szLogPath, pPage->szLogDirectory, szPrinter, dwProcessId, nLog)) return;
+        pLog->hFile = CreateFileW(pLog->szLogPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (pLog->hFile != INVALID_HANDLE_VALUE) {
+            pLog->bRecording = TRUE;
+            memcpy(g_szJobLogPath, pLog->szLogPath, sizeof g_szJobLogPath);
+            return;
+        }
+        // Left by an earlier process of the same id: try the next number.
+        const DWORD dwError = GetLastError();
+        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS) break;
+    }
+    pLog->szLogPath[0] = 0;
 }
 
 BOOL CopyLogToRecord(const WCHAR* pszLogPath, const WCHAR* pszDirectory, BOOL bOverwrite, HANDLE hPrinter)
@@ -272,7 +303,9 @@ void ClosePrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrin
         CloseHandle(pLog->hFile);
         pLog->hFile = INVALID_HANDLE_VALUE;
     }
-    if (!pLog->bRecording || !bLastPage) return;
+    if (!bLastPage) return;
+    g_szJobLogPath[0] = 0;
+    if (!pLog->bRecording) return;
     CopyLogToRecord(pLog->szLogPath, pPage->szLogDirectory, pPage->byOverwriteFilesWithSameName != 0, hPrinter);
     DeleteFileW(pLog->szLogPath);
 }

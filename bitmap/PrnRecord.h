@@ -1,6 +1,9 @@
 // Printer-code recording: while a job prints, everything sent to the spool is
-// also appended to "<log folder>\<printer>.temp"; on the job's last page the
-// log is copied to a ".prn" file named after the job's document and deleted.
+// also appended to a log of that job in the log folder,
+// "<printer>_<process id>_<n>.temp", made exclusively by the job's first
+// page so that jobs printing at the same time never share one; on the job's
+// last page the log is copied to a ".prn" file named after the job's
+// document and deleted.
 #pragma once
 
 #include <windows.h>
@@ -11,14 +14,17 @@
 #define RECORD_DOCUMENT_NAME_MAX 130
 // Names tried after the time-stamped one is taken: "_1" up to this suffix.
 #define RECORD_NAME_COUNTER_MAX 9999
+// Log names a process tries for a new log before it records nothing.
+#define LOG_NAME_COUNTER_MAX 9999
 
 // Replaces each of " * / : < > ? \ | in the first cch characters (up to the
 // terminator) by '_'.
 void SanitizeFileName(WCHAR* psz, size_t cch);
 
-// "<dir>\<printer>.temp", the printer name cleaned as a file name.  FALSE
-// when the name does not fit in 260 characters.
-BOOL BuildLogFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* pszPrinterName);
+// "<dir>\<printer>_<process id>_<n>.temp", the printer name cleaned as a
+// file name.  FALSE when the name does not fit in 260 characters.
+BOOL BuildLogFilePath(WCHAR* pszOut, const WCHAR* pszDirectory, const WCHAR* pszPrinterName, DWORD dwProcessId,
+                      UINT nLog);
 
 // "<dir>\<doc>.prn" when bOverwrite, else
 // "<dir>\<doc>_YYYYMMDDhhmmss.prn" (nCounter 0) or
@@ -46,8 +52,9 @@ struct PrinterCodeLog {
     WCHAR szLogPath[MAX_PATH];
 };
 
-// Opens the log for a page: created empty on the job's first page, appended
-// to on later ones.  The page prints without a log when it cannot be opened.
+// Opens the log for a page: a new log of the job on its first page (or when
+// the job has none yet), the job's log on later ones.  The page prints
+// without a log when it cannot be opened.
 void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrinter, BOOL bFirstPage);
 
 // Closes the page's log; on the job's last page copies it to the record file

@@ -103,20 +103,14 @@ PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter)
     return pInfo;
 }
 
-// One stored value into a cleared 4-byte buffer, with its own open and close
-// of the medium's key.
-bool QueryMediaValue(LPCWSTR pszMediaKeyPath, LPCWSTR pszValueName, DWORD* pdwValue)
+// One stored value of an open medium key into a cleared 4-byte buffer.
+bool QueryMediaValue(HKEY hKey, LPCWSTR pszValueName, DWORD* pdwValue)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, pszMediaKeyPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
     DWORD dwData = 0;
     DWORD cbData = sizeof(dwData);
     DWORD dwType = 0;
-    const LONG status = RegQueryValueExW(hKey, pszValueName, nullptr, &dwType,
-                                         reinterpret_cast<LPBYTE>(&dwData), &cbData);
-    RegCloseKey(hKey);
-    if (status != ERROR_SUCCESS)
+    if (RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwData),
+                         &cbData) != ERROR_SUCCESS)
         return false;
     *pdwValue = dwData;
     return true;
@@ -399,11 +393,19 @@ BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR psz
     WCHAR szMediaKey[MAX_PATH];
     if (!BuildMediaKeyPath(pszFormsKeyPath, pszMediaName, szMediaKey))
         return FALSE;
+    // The 13 values are read through one open of the medium's key: the
+    // record is the same as with an open per value, at a third of the
+    // registry calls.
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return FALSE;
     DWORD adwValues[MEDIA_VALUE_COUNT];
-    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i) {
-        if (!QueryMediaValue(szMediaKey, MediaValueNames[i], &adwValues[i]))
-            return FALSE;
-    }
+    bool bReadAll = true;
+    for (int i = 0; i < MEDIA_VALUE_COUNT && bReadAll; ++i)
+        bReadAll = QueryMediaValue(hKey, MediaValueNames[i], &adwValues[i]);
+    RegCloseKey(hKey);
+    if (!bReadAll)
+        return FALSE;
     LabelMediaRecord record = *pRecord;
     std::memset(record.szMediaName, 0, sizeof(record.szMediaName));
     CopyName(record.szMediaName, pszMediaName);

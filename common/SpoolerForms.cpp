@@ -1,6 +1,10 @@
 #include "SpoolerForms.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "MediaStore.h"
 
@@ -130,6 +134,40 @@ BOOL GetFormSize(HANDLE hPrinter, LPCWSTR pszFormName, WORD* pwIndex, RECTL* pMa
     });
 }
 
+namespace {
+
+// One medium name as the driver's printers hold it: every printer that holds
+// a name equal to it ignoring case, in walk order, with that printer's
+// spelling.
+struct HeldMedium {
+    struct Holder {
+        DWORD dwPrinter;     // index into the printer list
+        LPCWSTR pszName;     // the subkey's own spelling (owned by a name list)
+        size_t nWalkOrder;   // position in the walk over all printers' subkeys
+    };
+    std::vector<Holder> holders;
+};
+
+bool SameForm(const FORM_INFO_1W& a, const FORM_INFO_1W& b)
+{
+    return a.Size.cx == b.Size.cx && a.Size.cy == b.Size.cy && a.ImageableArea.left == b.ImageableArea.left &&
+           a.ImageableArea.top == b.ImageableArea.top && a.ImageableArea.right == b.ImageableArea.right &&
+           a.ImageableArea.bottom == b.ImageableArea.bottom;
+}
+
+std::u16string UpperCaseKey(LPCWSTR pszName)
+{
+    WCHAR szUpper[MAX_PATH];
+    size_t n = 0;
+    for (; n < MAX_PATH - 1 && pszName[n] != 0; ++n)
+        szUpper[n] = pszName[n];
+    szUpper[n] = 0;
+    _wcsupr_s(szUpper, MAX_PATH);
+    return std::u16string(szUpper);
+}
+
+}  // namespace
+
 void SyncDriverForms(HANDLE hPrinter)
 {
     WCHAR szDriverName[MAX_PATH] = {};
@@ -140,24 +178,103 @@ void SyncDriverForms(HANDLE hPrinter)
         FreeNameList(&printers);
         return;
     }
-    LabelMediaRecord record = {};
+
+    // Registering a medium on every printer that holds it, printer after
+    // printer, leaves each form with the values of the last printer whose
+    // record reads, named as the first printer whose record reads spells
+    // it, and adds new forms in the order of those first reads.  The same
+    // end state comes from reading only the records that decide it, and the
+    // spooler is touched only for forms that differ from it: on a machine
+    // with many media and printers a job would otherwise spend seconds
+    // re-registering forms that are already there.
+    std::vector<NameList> names(printers.dwCount, NameList{});
+    std::vector<std::u16string> order;   // upper-cased names in walk order of first appearance
+    std::unordered_map<std::u16string, HeldMedium> media;
+    size_t nWalk = 0;
     for (DWORD p = 0; p < printers.dwCount; ++p) {
-        WCHAR szFormsKey[MAX_PATH];
-        if (!BuildFormsKeyPath(printers.ppszNames[p], szFormsKey))
-            continue;
-        HKEY hForms = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szFormsKey, 0, KEY_READ, &hForms) != ERROR_SUCCESS)
-            continue;
-        WCHAR szMedia[MAX_PATH];
-        for (DWORD dwIndex = 0;; ++dwIndex) {
-            DWORD cchMedia = MAX_PATH;
-            if (RegEnumKeyExW(hForms, dwIndex, szMedia, &cchMedia, nullptr, nullptr, nullptr,
-                              nullptr) != ERROR_SUCCESS)
-                break;
-            if (ReadMediaRecord(szFormsKey, szDriverName, szMedia, &record))
-                AddOrSetSpoolerForm(hPrinter, szMedia, &record);
+        ListPrinterMediaNames(printers.ppszNames[p], &names[p]);
+        for (DWORD i = 0; i < names[p].dwCount; ++i) {
+            LPCWSTR pszName = names[p].ppszNames[i];
+            auto [it, bNew] = media.try_emplace(UpperCaseKey(pszName));
+            if (bNew)
+                order.push_back(it->first);
+            it->second.holders.push_back({p, pszName, nWalk++});
         }
-        RegCloseKey(hForms);
     }
+
+    // The job printer's forms as the spooler has them now; the first form of
+    // a name is the one the spooler's calls find.
+    std::unordered_map<std::u16string, FORM_INFO_1W> known;
+    FORM_INFO_1W* pForms = nullptr;
+    DWORD cForms = 0;
+    if (EnumSpoolerForms(hPrinter, &pForms, &cForms)) {
+        for (DWORD i = 0; i < cForms; ++i)
+            if (pForms[i].pName != nullptr)
+                known.try_emplace(UpperCaseKey(pForms[i].pName), pForms[i]);
+        HeapFree(GetProcessHeap(), 0, pForms);
+    }
+
+    auto readAt = [&](const HeldMedium::Holder& h, LabelMediaRecord* pRecord) {
+        WCHAR szFormsKey[MAX_PATH];
+        return BuildFormsKeyPath(printers.ppszNames[h.dwPrinter], szFormsKey) &&
+               ReadMediaRecord(szFormsKey, szDriverName, h.pszName, pRecord);
+    };
+
+    // Forms to write, by the walk position of their first readable record.
+    struct Pending {
+        size_t nFirstRead;
+        const HeldMedium::Holder* pFirst;
+        const HeldMedium::Holder* pLast;
+        LabelMediaRecord first;
+        LabelMediaRecord last;
+    };
+    std::vector<Pending> pending;
+    LabelMediaRecord record = {};
+    for (const std::u16string& key : order) {
+        const HeldMedium& medium = media[key];
+        // The values that stay: the last printer whose record reads.
+        const HeldMedium::Holder* pLast = nullptr;
+        for (size_t k = medium.holders.size(); k-- > 0;) {
+            if (readAt(medium.holders[k], &record)) {
+                pLast = &medium.holders[k];
+                break;
+            }
+        }
+        if (pLast == nullptr)
+            continue;
+        LabelMediaRecord last = record;
+        last.szMediaName[LABEL_MEDIA_NAME_LEN - 1] = 0;
+        FORM_INFO_1W form = {};
+        MakeSpoolerForm(&last, &form);
+        auto have = known.find(key);
+        if (have != known.end() && SameForm(have->second, form))
+            continue;   // registering it again would change nothing
+        // A form the printer lacks is added under the spelling (and first
+        // with the values) of the first printer whose record reads.
+        const HeldMedium::Holder* pFirst = pLast;
+        LabelMediaRecord first = last;
+        if (have == known.end()) {
+            for (const HeldMedium::Holder& h : medium.holders) {
+                if (&h == pLast)
+                    break;
+                if (readAt(h, &record)) {
+                    pFirst = &h;
+                    first = record;
+                    break;
+                }
+            }
+        }
+        pending.push_back({pFirst->nWalkOrder, pFirst, pLast, first, last});
+    }
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.nFirstRead < b.nFirstRead; });
+    for (const Pending& p : pending) {
+        if (p.pLast != p.pFirst)
+            AddOrSetSpoolerForm(hPrinter, p.pFirst->pszName, &p.first);
+        AddOrSetSpoolerForm(hPrinter, p.pLast->pszName, &p.last);
+    }
+
+    for (NameList& list : names)
+        FreeNameList(&list);
     FreeNameList(&printers);
 }

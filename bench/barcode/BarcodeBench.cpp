@@ -1,9 +1,9 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
 // symbology in all quarter turns, with and without QR Code enabled, A4
 // pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones, and
-// pages mixing PDF417 symbols and a MaxiCode with linear ones, and pages with
-// every symbology the engine reads; counts what was read, missed and
-// reported without being there.
+// pages mixing PDF417 symbols and a MaxiCode with linear ones, pages mixing
+// Han Xin symbols with QR and linear ones, and pages with every symbology the
+// engine reads; counts what was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
+#include "HanXinFixtures.h"
 #include "QrFixtures.h"
 #include "StackedFixtures.h"
 
@@ -44,6 +45,21 @@ const std::vector<BenchPage>& QrPages()
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             BenchPage p;
             p.page = fixtures::MakeMixedQrPage(seed, 300, 6, 8, &p.placed, 3);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
+// Six Han Xin symbols, four QR symbols and six linear symbols a page.
+const std::vector<BenchPage>& HanXinPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedHanXinPage(seed, 300, 6, 4, 6, &p.placed);
             v.push_back(std::move(p));
         }
         return v;
@@ -112,6 +128,7 @@ void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list
 
 const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
 const std::initializer_list<int> kLinearQr = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+const std::initializer_list<int> kLinearQrHanXin = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
 
 // Linear pages, linear symbologies enabled.
 void BM_ReadA4Page(benchmark::State& state)
@@ -179,12 +196,26 @@ void BM_ReadA4EverySymbologyPage(benchmark::State& state)
     ReadPage(state, pages[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15});
 }
 
+// The same linear pages with QR Code and Han Xin Code enabled as well.
+void BM_ReadA4PageHanXinEnabled(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
+}
+
+// Pages mixing Han Xin, QR and linear symbols, all enabled.
+void BM_ReadA4HanXinMixedPage(benchmark::State& state)
+{
+    ReadPage(state, HanXinPages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageHanXinEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4HanXinMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,16 @@
 // Halftoning, the 180-degree turn and the graphic coders on an A4 page at
 // 300 dpi (2480 x 3508) and a 4 x 6 inch label at 203 dpi (812 x 1218), each
 // with label-like content (text and barcodes, mostly white) and with noise;
-// the coders also on whole A4 pages at 600 dpi.
+// the coders also on whole A4 pages at 600 dpi.  Error diffusion runs beside
+// leptonica's pixDitherToBinary on the same pages, with the ratio of the two.
 #include "GraphicEncode.h"
 #include "Halftone.h"
 
 #include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -91,6 +95,55 @@ void Halftone(benchmark::State& state, BYTE mode)
 void BM_Threshold(benchmark::State& s) { Halftone(s, HALFTONE_THRESHOLD); }
 void BM_OrderedDither(benchmark::State& s) { Halftone(s, HALFTONE_ORDERED_DITHER); }
 void BM_ErrorDiffusion(benchmark::State& s) { Halftone(s, HALFTONE_ERROR_DIFFUSION); }
+
+// The same 8-bit page as a leptonica image.
+PIX* LeptonicaPage(const std::vector<uint8_t>& px, PageSize p)
+{
+    PIX* pix = pixCreate(static_cast<l_int32>(p.width), static_cast<l_int32>(p.height), 8);
+    l_uint32* data = pixGetData(pix);
+    const l_int32 wpl = pixGetWpl(pix);
+    for (uint32_t y = 0; y < p.height; ++y) {
+        l_uint32* line = data + size_t(y) * wpl;
+        for (uint32_t x = 0; x < p.width; ++x) SET_DATA_BYTE(line, x, px[size_t(y) * p.width + x]);
+    }
+    return pix;
+}
+
+// Both error diffusions on the same page in every iteration; the reported
+// time is ours, the counters give each one's best time and ours over
+// leptonica's.
+void BM_ErrorDiffusionVsLeptonica(benchmark::State& state)
+{
+    const PageSize p = SizeOf(state.range(0));
+    const bool noise = state.range(1) != 0;
+    const auto page = GreyPage(p, noise);
+    std::vector<uint8_t> out(size_t(HalftoneOutputStride(p.width)) * p.height);
+    HalftoneSource src{page.data(), static_cast<WORD>(p.width), static_cast<WORD>(p.height), p.width,
+                       HALFTONE_ERROR_DIFFUSION};
+    PIX* pix = LeptonicaPage(page, p);
+    using Clock = std::chrono::steady_clock;
+    double oursBest = 1e30, theirsBest = 1e30;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        HalftonePage(&src, out.data());
+        benchmark::DoNotOptimize(out.data());
+        const auto t1 = Clock::now();
+        PIX* bin = pixDitherToBinary(pix);
+        benchmark::DoNotOptimize(bin);
+        const auto t2 = Clock::now();
+        pixDestroy(&bin);
+        const double ours = std::chrono::duration<double>(t1 - t0).count();
+        const double theirs = std::chrono::duration<double>(t2 - t1).count();
+        oursBest = std::min(oursBest, ours);
+        theirsBest = std::min(theirsBest, theirs);
+        state.SetIterationTime(ours);
+    }
+    pixDestroy(&pix);
+    state.counters["ours_ms"] = oursBest * 1e3;
+    state.counters["leptonica_ms"] = theirsBest * 1e3;
+    state.counters["ratio"] = oursBest / theirsBest;
+    state.SetLabel(std::string(NameOf(state.range(0))) + (noise ? " noise" : " label") + ", best times");
+}
 
 void BM_RotateImage180(benchmark::State& state)
 {
@@ -179,6 +232,7 @@ void Pages(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Threshold)->Apply(Pages);
 BENCHMARK(BM_OrderedDither)->Apply(Pages);
 BENCHMARK(BM_ErrorDiffusion)->Apply(Pages);
+BENCHMARK(BM_ErrorDiffusionVsLeptonica)->Apply(Pages)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_RotateImage180)->Apply(Pages);
 BENCHMARK(BM_RleEncode)->Apply(Pages);
 BENCHMARK(BM_LzssEncode)->Apply(Pages);

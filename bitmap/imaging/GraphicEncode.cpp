@@ -36,6 +36,15 @@ inline uint64_t Load64(const BYTE* p)
 // Binary search trees over the ring positions, one per first byte; the
 // layout and the search are those of the classic public-domain coder, so
 // that the coded bytes equal its output.
+//
+// A tree never holds two positions with the same 18-byte string: inserting
+// a string that is already there puts the new position in the old one's
+// place, and the search that finds it reports it as the match, of full
+// length, whatever path it took.  On page images most positions are such
+// repeats at the same distance as the position before (white runs, halftone
+// patterns, repeated rows), and that is seen from one byte: when the string
+// at r - 1 equalled the one at r - 1 - d, the strings at r and r - d are
+// equal when their last bytes are.  Those inserts skip the search.
 struct LzssTrees {
     BYTE text[kRing + kMaxMatch - 1];
     uint16_t lson[kRing + 1];
@@ -43,6 +52,8 @@ struct LzssTrees {
     uint16_t dad[kRing + 1];
     int matchPosition = 0;
     int matchLength = 0;
+    int lastInserted = kNil;   // position of the last insertion
+    int repeatDistance = 0;    // its full-length match lay this far back; 0 when none
 
     LzssTrees()
     {
@@ -84,6 +95,18 @@ struct LzssTrees {
     // replaces the old node by r.
     void InsertNode(int r)
     {
+        const bool bFollows = lastInserted == ((r - 1) & (kRing - 1));
+        lastInserted = r;
+        if (bFollows && repeatDistance != 0) {
+            const int q = (r - repeatDistance) & (kRing - 1);
+            if (dad[q] != kNil && text[r + kMaxMatch - 1] == text[q + kMaxMatch - 1]) {
+                matchPosition = q;
+                matchLength = kMaxMatch;
+                ReplaceNode(q, r);
+                return;
+            }
+        }
+        repeatDistance = 0;
         int cmp = 1;
         const BYTE* key = &text[r];
         int p = kRing + 1 + key[0];
@@ -113,6 +136,13 @@ struct LzssTrees {
                 if ((matchLength = i) >= kMaxMatch) break;
             }
         }
+        repeatDistance = (r - p) & (kRing - 1);
+        ReplaceNode(p, r);
+    }
+
+    // Puts r in p's place in its tree; p leaves the tree.
+    void ReplaceNode(int p, int r)
+    {
         dad[r] = dad[p];
         lson[r] = lson[p];
         rson[r] = rson[p];

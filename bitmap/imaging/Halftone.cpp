@@ -137,10 +137,36 @@ bool EnsureErrorBuffers(ErrorDiffusionState* pState, DWORD cNeeded)
     return true;
 }
 
+#if defined(__SSE2__)
+// Whether the 16 pixels from column x (a multiple of 8) are all levels 0
+// and 255 and every error they would take from the rows above is 0.  With
+// no error from the two pixels before either, such pixels come out as their
+// levels say (0 black, 255 white) and keep 0 errors: v is the level itself.
+inline bool ZeroErrorBlock(const BYTE* src, DWORD x, const SHORT* P2, const SHORT* P1, unsigned* pBlack)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    const __m128i black = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    const __m128i pure = _mm_or_si128(black, _mm_cmpeq_epi8(v, _mm_set1_epi8(-1)));
+    if (_mm_movemask_epi8(pure) != 0xFFFF) return false;
+    // Columns x .. x + 15 read P2 entries x + 3 .. x + 18 and P1 entries
+    // x + 2 .. x + 19.
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P2 + x + 3));
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P2 + x + 11)));
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P1 + x + 2)));
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P1 + x + 10)));
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P1 + x + 12)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+    *pBlack = static_cast<unsigned>(_mm_movemask_epi8(black));
+    return true;
+}
+#endif
+
 // One row of error diffusion. The errors stay within -163 .. 164 (a black
 // pixel keeps v <= 164, a white one v - 255 > -163, levels 0 and 255 pass
 // the weighted mean on), so the eight-weight sum never leaves 16 bits and
-// int arithmetic gives the 16-bit results.
+// int arithmetic gives the 16-bit results.  Stretches of pure black and
+// white under rows without error (most of a label) are taken 16 pixels at a
+// time.
 void ErrorDiffusionRow(const BYTE* src, BYTE* dst, DWORD width, DWORD y, SHORT* P2, SHORT* P1, SHORT* C)
 {
     const signed char* mrow = s_ErrorThresholdMatrix[y & 31];
@@ -148,6 +174,17 @@ void ErrorDiffusionRow(const BYTE* src, BYTE* dst, DWORD width, DWORD y, SHORT* 
     int c2 = C[1], c1 = C[2];            // errors of columns x - 2 and x - 1
     DWORD x = 0;
     while (x < width) {
+#if defined(__SSE2__)
+        unsigned black = 0;
+        if (c1 == 0 && c2 == 0 && x + 16 <= width && ZeroErrorBlock(src, x, P2, P1, &black)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(C + x + 3), _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(C + x + 11), _mm_setzero_si128());
+            dst[x >> 3] = s_BitReverse.a[black & 0xFF];
+            dst[(x >> 3) + 1] = s_BitReverse.a[black >> 8];
+            x += 16;
+            continue;
+        }
+#endif
         DWORD end = x + 8 < width ? x + 8 : width;
         unsigned bits = 0;
         for (DWORD i = x; i < end; ++i) {

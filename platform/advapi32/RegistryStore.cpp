@@ -41,7 +41,14 @@ int HexDigit(char c)
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
+    return -1;
+}
+
+bool IsRootName(std::u16string_view name)
+{
+    for (const char16_t* r : kRoots)
+        if (EqualNoCase(name, r)) return true;
+    return false;
 }
 
 // "K\t<path>" then one "V\t<name>\t<type>\t<hex data>" line per value: the
@@ -66,9 +73,13 @@ void EmitKey(const RegKey& key, const std::u16string& path, std::string& out)
     }
 }
 
-void Serialize(const RegKey& key, const std::u16string& path, std::string& out)
+// The whole tree, one piece per key.
+void Serialize(const RegKey& key, const std::u16string& path, std::vector<std::string>& out)
 {
-    if (!path.empty()) EmitKey(key, path, out);
+    if (!path.empty()) {
+        out.emplace_back();
+        EmitKey(key, path, out.back());
+    }
     for (const auto& [name, sub] : key.subkeys)
         Serialize(*sub, path.empty() ? sub->name : path + u"\\" + sub->name, out);
 }
@@ -85,10 +96,49 @@ bool RemoveAt(RegKey& root, const std::vector<std::u16string>& path)
     return cur->subkeys.erase(path.back()) > 0;
 }
 
+// A key path of a record: an encoded path under one of the roots.
+bool ParseKeyPath(std::string_view field, std::vector<std::u16string>& path)
+{
+    std::u16string text;
+    if (!PercentDecode(field, text)) return false;
+    path = SplitKeyPath(text);
+    return !path.empty() && IsRootName(path.front());
+}
+
+// "V\t<name>\t<type>\t<hex data>"
+bool ParseValue(std::string_view rest, RegValue& v)
+{
+    size_t t1 = rest.find('\t');
+    size_t t2 = t1 == std::string_view::npos ? t1 : rest.find('\t', t1 + 1);
+    if (t2 == std::string_view::npos || rest.find('\t', t2 + 1) != std::string_view::npos) return false;
+    if (!PercentDecode(rest.substr(0, t1), v.name)) return false;
+    std::string_view type = rest.substr(t1 + 1, t2 - t1 - 1);
+    if (type.empty() || type.size() > 10) return false;
+    uint64_t t = 0;
+    for (char c : type) {
+        if (c < '0' || c > '9') return false;
+        t = t * 10 + (uint64_t)(c - '0');
+    }
+    if (t > 0xFFFFFFFFu) return false;
+    v.type = (DWORD)t;
+    std::string_view hex = rest.substr(t2 + 1);
+    if (hex.size() % 2 != 0) return false;
+    v.data.resize(hex.size() / 2);
+    for (size_t i = 0; i < v.data.size(); ++i) {
+        int hi = HexDigit(hex[2 * i]), lo = HexDigit(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        v.data[i] = (char)(hi * 16 + lo);
+    }
+    return true;
+}
+
 // Applies snapshot or journal lines: "K" sets a key's values (making it and
 // its parents), the "V" lines after it are those values, "D" removes a key.
-void Apply(std::string_view text, RegKey& root)
+// A line that does not parse is left out, and so are the values of a key
+// whose line did not; returns how many lines were left out.
+size_t Apply(std::string_view text, RegKey& root)
 {
+    size_t refused = 0;
     RegKey* cur = nullptr;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -96,10 +146,18 @@ void Apply(std::string_view text, RegKey& root)
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.size() < 2 || line[1] != '\t') continue;
-        if (line[0] == 'K') {
+        std::vector<std::u16string> path;
+        RegValue v;
+        if (line.size() < 2 || line[1] != '\t') {
+            ++refused;
+        } else if (line[0] == 'K') {
+            cur = nullptr;
+            if (!ParseKeyPath(line.substr(2), path)) {
+                ++refused;
+                continue;
+            }
             cur = &root;
-            for (const auto& comp : SplitKeyPath(PercentDecode(line.substr(2)))) {
+            for (const auto& comp : path) {
                 auto& slot = cur->subkeys[comp];
                 if (!slot) {
                     slot = std::make_unique<RegKey>();
@@ -109,41 +167,42 @@ void Apply(std::string_view text, RegKey& root)
             }
             cur->values.clear();
         } else if (line[0] == 'D') {
-            RemoveAt(root, SplitKeyPath(PercentDecode(line.substr(2))));
             cur = nullptr;
-        } else if (line[0] == 'V' && cur) {
-            std::string_view rest = line.substr(2);
-            size_t t1 = rest.find('\t');
-            size_t t2 = t1 == std::string_view::npos ? t1 : rest.find('\t', t1 + 1);
-            if (t2 == std::string_view::npos) continue;
-            RegValue v;
-            v.name = PercentDecode(rest.substr(0, t1));
-            v.type = (DWORD)strtoul(std::string(rest.substr(t1 + 1, t2 - t1 - 1)).c_str(), nullptr, 10);
-            std::string_view hex = rest.substr(t2 + 1);
-            v.data.resize(hex.size() / 2);
-            for (size_t i = 0; i < v.data.size(); ++i)
-                v.data[i] = (char)(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+            if (!ParseKeyPath(line.substr(2), path) || path.size() < 2) {
+                ++refused;
+                continue;
+            }
+            RemoveAt(root, path);
+        } else if (line[0] == 'V' && cur && ParseValue(line.substr(2), v)) {
             cur->values.push_back(std::move(v));
+        } else {
+            ++refused;
         }
     }
+    return refused;
 }
 
 void Refresh()
 {
     Cache& c = TheCache();
     c.journal.Refresh(
-        [&c](std::string_view snapshot) {
+        [&c] {
             c.root = EmptyTree();
-            Apply(snapshot, *c.root);
             ++c.shape;
         },
         [&c](std::string_view block) {
-            Apply(block, *c.root);
             ++c.shape;
+            return Apply(block, *c.root);
         });
     if (!c.root) {
         c.root = EmptyTree();
         ++c.shape;
+    }
+    // What could be read of damaged files is written anew.
+    if (c.journal.NeedsRewrite()) {
+        std::vector<std::string> all;
+        Serialize(*c.root, u"", all);
+        c.journal.Compact(all);
     }
 }
 
@@ -283,7 +342,7 @@ bool RegistryTransaction::Commit()
     if (body.empty()) return true;
     if (!c.journal.Append(body)) return false;  // the next transaction re-reads what is on disk
     if (c.journal.WantsCompaction()) {
-        std::string all;
+        std::vector<std::string> all;
         Serialize(*c.root, u"", all);
         c.journal.Compact(all);
     }

@@ -1,6 +1,7 @@
 // Files and folders on the machine's drive tree.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ template <> DWORD CopyOut<char>(const std::u16string& s, char* buf, DWORD n)
 std::mutex g_tempMutex;
 std::string g_tempHost;
 pid_t g_tempPid = 0;
+std::string g_sweptRoot;
 
 void RemoveTempFolder()
 {
@@ -137,21 +139,49 @@ void RemoveTempFolder()
     rmdir(g_tempHost.c_str());
 }
 
+// A process's temporary folder is named after its process id and removed
+// when the process exits; a process that was killed leaves its folder
+// behind. Those folders are removed, and only those: a folder whose name is
+// no process id, or whose process still runs, is left alone.
+void RemoveFoldersOfEndedProcesses(const std::string& root, pid_t self)
+{
+    DIR* d = opendir(root.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        if (name[0] < '1' || name[0] > '9' || strlen(name) > 9 || strspn(name, "0123456789") != strlen(name)) continue;
+        const pid_t pid = (pid_t)atol(name);
+        if (pid == self || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = root + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kw::RemoveTree(path);
+    }
+    closedir(d);
+}
+
 std::u16string TempPath()
 {
-    std::u16string win = u"C:\\Temp\\" + kw::Utf8ToUtf16(std::to_string(getpid())) + u"\\";
-    std::string host = ToHostPath(win);
-    kw::MakeDirs(host);
+    const pid_t self = getpid();
+    std::u16string win = u"C:\\Temp\\" + kw::Utf8ToUtf16(std::to_string(self)) + u"\\";
+    std::string root = ToHostPath(u"C:\\Temp");
+    std::string host = root + "/" + std::to_string(self);
     std::lock_guard<std::mutex> lock(g_tempMutex);
-    if (g_tempPid != getpid()) {
+    if (g_tempPid != self || g_sweptRoot != root) {
+        // Under the machine's lock, so that no process makes its folder
+        // while the folders of ended processes are looked at.
+        kw::MachineLock machine("temp");
+        RemoveFoldersOfEndedProcesses(root, self);
+        kw::MakeDirs(host);
+        g_sweptRoot = root;
         static bool registered = false;
         if (!registered) {
             registered = true;
             atexit(RemoveTempFolder);
         }
-        g_tempPid = getpid();
+        g_tempPid = self;
+    } else {
+        kw::MakeDirs(host);
     }
-    while (!host.empty() && host.back() == '/') host.pop_back();
     g_tempHost = host;
     return win;
 }

@@ -7,14 +7,61 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
-#include "machine/Machine.h"
+#include "machine/FileIo.h"
+#include "machine/Folder.h"
+#include "machine/MessageLog.h"
 
 namespace kw {
 
 namespace {
 
 const std::string_view kMagic = "KWSTATE ";
+// Snapshot blocks are gathered up to about this size.
+const size_t kBlockTarget = 4096;
+
+uint32_t Crc32(std::string_view data)
+{
+    static const auto table = [] {
+        struct Table {
+            uint32_t v[256];
+        } t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t.v[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : data) c = table.v[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string Hex8(uint32_t v)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) out[(size_t)i] = hex[v & 15];
+    return out;
+}
+
+bool IsHex8(std::string_view s)
+{
+    if (s.size() != 8) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool IsDigits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
 std::string NewEpoch()
 {
@@ -25,29 +72,170 @@ std::string NewEpoch()
            std::to_string(counter++);
 }
 
-// The epoch of a "KWSTATE <epoch>\n" header and the header's length; false
-// when the text does not start with one.
-bool ParseHeader(std::string_view text, std::string& epoch, size_t& length)
+std::string HeaderFor(const std::string& epoch)
 {
-    if (text.substr(0, kMagic.size()) != kMagic) return false;
-    size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;
-    epoch = std::string(text.substr(kMagic.size(), end - kMagic.size()));
-    length = end + 1;
-    return !epoch.empty();
+    std::string text = std::string(kMagic) + epoch;
+    return text + " " + Hex8(Crc32(text)) + "\n";
 }
 
-// Applies the whole blocks at the start of text; returns the bytes taken.
-size_t ApplyBlocks(std::string_view text, const std::function<void(std::string_view)>& apply)
+std::string BlockFor(std::string_view body)
 {
-    size_t pos = 0;
-    while (text.substr(pos, 2) == "B\n") {
-        size_t end = text.find("\nE\n", pos + 1);
-        if (end == std::string_view::npos) break;
-        apply(text.substr(pos + 2, end + 1 - (pos + 2)));
-        pos = end + 3;
+    std::string block = "B " + std::to_string(body.size()) + " " + Hex8(Crc32(body)) + "\n";
+    block.reserve(block.size() + body.size() + 2);
+    block += body;
+    block += "E\n";
+    return block;
+}
+
+enum class HeaderKind { Good, Older, Damaged };
+
+struct Header {
+    HeaderKind kind = HeaderKind::Damaged;
+    std::string epoch;  // of a good or older header
+    size_t length = 0;  // bytes before the first block
+};
+
+// "KWSTATE <epoch> <check>\n", or the older "KWSTATE <epoch>\n". A damaged
+// header is taken to be the first line.
+Header ParseHeader(std::string_view text)
+{
+    Header h;
+    size_t end = text.find('\n');
+    h.length = end == std::string_view::npos ? 0 : end + 1;
+    if (end == std::string_view::npos || text.substr(0, kMagic.size()) != kMagic) return h;
+    std::string_view line = text.substr(0, end);
+    std::string_view fields = line.substr(kMagic.size());
+    size_t space = fields.find(' ');
+    std::string_view epoch = fields.substr(0, space);
+    if (epoch.empty() || epoch.find_first_not_of("0123456789.") != std::string_view::npos) return h;
+    if (space == std::string_view::npos) {
+        h.kind = HeaderKind::Older;
+    } else {
+        std::string_view check = fields.substr(space + 1);
+        if (!IsHex8(check) || Hex8(Crc32(line.substr(0, kMagic.size() + space))) != check) return h;
+        h.kind = HeaderKind::Good;
     }
-    return pos;
+    h.epoch = std::string(epoch);
+    return h;
+}
+
+enum class BlockKind { Whole, Torn, Bad };
+
+struct Block {
+    BlockKind kind = BlockKind::Bad;
+    size_t size = 0;
+    std::string_view body;
+};
+
+// True when s could be the start of a block header that is still being
+// written: "B <digits> <hex>" cut anywhere before its line break.
+bool IsHeaderStart(std::string_view s)
+{
+    if (s.empty() || s[0] != 'B') return false;
+    if (s.size() == 1) return true;
+    if (s[1] != ' ') return false;
+    size_t i = 2;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == s.size()) return true;
+    if (i == 2 || s[i] != ' ') return false;
+    std::string_view check = s.substr(i + 1);
+    return check.size() < 8 && check.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The block at the start of rest.
+Block BlockAt(std::string_view rest)
+{
+    Block b;
+    if (rest.substr(0, 2) == "B\n") {
+        // Older layout: no length and no check; the body runs to the end line.
+        size_t end = rest.find("\nE\n", 1);
+        if (end == std::string_view::npos) {
+            b.kind = BlockKind::Torn;
+            return b;
+        }
+        b.kind = BlockKind::Whole;
+        b.body = rest.substr(2, end + 1 - 2);
+        b.size = end + 3;
+        return b;
+    }
+    size_t nl = rest.find('\n');
+    if (nl == std::string_view::npos) {
+        b.kind = IsHeaderStart(rest) ? BlockKind::Torn : BlockKind::Bad;
+        return b;
+    }
+    std::string_view line = rest.substr(0, nl);
+    size_t space = line.find(' ', 2);
+    if (line.substr(0, 2) != "B " || space == std::string_view::npos) return b;
+    std::string_view length = line.substr(2, space - 2);
+    std::string_view check = line.substr(space + 1);
+    if (!IsDigits(length) || length.size() > 12 || !IsHex8(check)) return b;
+    const size_t bodyLength = std::stoull(std::string(length));
+    const size_t start = nl + 1;
+    if (start + bodyLength + 2 > rest.size()) {
+        // Not all there. A writer that died leaves a block without its end
+        // line; an end line further on means the length was damaged.
+        std::string_view after = rest.substr(start);
+        if (after.substr(0, 2) != "E\n" && after.find("\nE\n") == std::string_view::npos) b.kind = BlockKind::Torn;
+        return b;
+    }
+    std::string_view body = rest.substr(start, bodyLength);
+    if (rest.substr(start + bodyLength, 2) != "E\n" || Hex8(Crc32(body)) != check) return b;
+    b.kind = BlockKind::Whole;
+    b.body = body;
+    b.size = start + bodyLength + 2;
+    return b;
+}
+
+struct Scan {
+    size_t taken = 0;     // offset after the last block or damaged stretch read
+    bool torn = false;    // a torn block follows `taken`
+    size_t damagedBytes = 0;
+    size_t damagedPlaces = 0;
+    size_t refused = 0;   // records the reader left out
+};
+
+// Applies every whole, good block of text from start on. Whatever lies
+// between good blocks is damage and is stepped over; a block a writer did
+// not finish may end the text when torn is allowed (a journal), and is
+// damage otherwise (a snapshot is written whole).
+Scan ScanBlocks(std::string_view text, size_t start, bool tornAllowed, const StateJournal::Reader& apply)
+{
+    Scan s;
+    size_t pos = start;
+    while (pos < text.size()) {
+        Block b = BlockAt(text.substr(pos));
+        if (b.kind == BlockKind::Whole) {
+            s.refused += apply(b.body);
+            pos += b.size;
+            continue;
+        }
+        if (b.kind == BlockKind::Torn && tornAllowed) {
+            s.torn = true;
+            break;
+        }
+        // The next line that starts a block that reads.
+        size_t next = text.size();
+        bool nextTorn = false;
+        for (size_t nl = text.find('\n', pos); nl != std::string_view::npos && nl + 1 < text.size();
+             nl = text.find('\n', nl + 1)) {
+            if (text[nl + 1] != 'B') continue;
+            Block c = BlockAt(text.substr(nl + 1));
+            if (c.kind == BlockKind::Whole || (c.kind == BlockKind::Torn && tornAllowed)) {
+                next = nl + 1;
+                nextTorn = c.kind == BlockKind::Torn;
+                break;
+            }
+        }
+        s.damagedBytes += next - pos;
+        s.damagedPlaces += 1;
+        pos = next;
+        if (nextTorn) {
+            s.torn = true;
+            break;
+        }
+    }
+    s.taken = pos;
+    return s;
 }
 
 bool WriteAt(int fd, std::string_view data, off_t at)
@@ -76,6 +264,47 @@ bool ReadFrom(int fd, off_t at, size_t count, std::string& out)
     return off == count;
 }
 
+// Copies a damaged file's bytes to "<path>.damaged-<n>", n the first number
+// not taken; the new name, or empty when it could not be written.
+std::string KeepAside(const std::string& path, const std::string& bytes)
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = path + ".damaged-" + std::to_string(n);
+        int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        bool ok = WriteAt(fd, bytes, 0);
+        ok = close(fd) == 0 && ok;
+        if (ok) return aside;
+        unlink(aside.c_str());
+        return {};
+    }
+    return {};
+}
+
+// What a damaged file lost, for the report.
+struct Damage {
+    bool header = false;
+    Scan scan;
+
+    bool Any() const { return header || scan.damagedPlaces > 0 || scan.refused > 0; }
+    std::string Describe() const
+    {
+        std::string out;
+        auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
+        if (header) add("its header is damaged");
+        if (scan.damagedPlaces > 0)
+            add(std::to_string(scan.damagedBytes) + " bytes in " + std::to_string(scan.damagedPlaces) +
+                (scan.damagedPlaces == 1 ? " place" : " places") + " could not be read and were left out");
+        if (scan.refused > 0)
+            add(std::to_string(scan.refused) + (scan.refused == 1 ? " record does" : " records do") +
+                " not parse and " + (scan.refused == 1 ? "was" : "were") + " left out");
+        return out;
+    }
+};
+
 }  // namespace
 
 StateJournal::~StateJournal() { Close(); }
@@ -88,11 +317,11 @@ void StateJournal::Close()
 
 void StateJournal::Invalidate() { Close(); }
 
-void StateJournal::Refresh(const std::function<void(std::string_view)>& reset,
-                           const std::function<void(std::string_view)>& apply)
+void StateJournal::Refresh(const std::function<void()>& reset, const Reader& apply)
 {
     std::string folder = MachineFolder();
     uint64_t generation = MachineGeneration();
+    std::string snapPath = folder + "/" + m_name + ".snap";
     std::string journal = folder + "/" + m_name + ".jrn";
     if (m_fd >= 0 && folder == m_folder && generation == m_generation) {
         // The open descriptor pins the journal's inode, so the same inode at
@@ -102,8 +331,12 @@ void StateJournal::Refresh(const std::function<void(std::string_view)>& reset,
             if (st.st_size == m_applied) return;
             std::string tail;
             if (ReadFrom(m_fd, m_applied, (size_t)(st.st_size - m_applied), tail)) {
-                m_applied += (off_t)ApplyBlocks(tail, apply);
-                return;
+                Scan s = ScanBlocks(tail, 0, true, apply);
+                if (s.damagedPlaces == 0 && s.refused == 0) {
+                    m_applied += (off_t)s.taken;
+                    return;
+                }
+                // Damage: the rebuild below reports it and keeps it aside.
             }
         }
     }
@@ -112,24 +345,39 @@ void StateJournal::Refresh(const std::function<void(std::string_view)>& reset,
     Close();
     m_folder = folder;
     m_generation = generation;
-    std::string snapshot, snapEpoch;
-    size_t headerLength = 0;
-    bool haveSnapshot = ReadFileBytes(folder + "/" + m_name + ".snap", snapshot) &&
-                        ParseHeader(snapshot, snapEpoch, headerLength);
+    m_needsRewrite = false;
+    std::string snapshot;
+    const bool haveSnapshot = ReadFileBytes(snapPath, snapshot);
+    Header sh = haveSnapshot ? ParseHeader(snapshot) : Header{};
     m_snapshotSize = haveSnapshot ? (off_t)snapshot.size() : 0;
-    reset(haveSnapshot ? std::string_view(snapshot).substr(headerLength) : std::string_view());
 
-    std::string text, epoch;
+    std::string text;
     int fd = open(journal.c_str(), O_RDWR | O_CLOEXEC);
     struct stat st;
-    bool usable = fd >= 0 && fstat(fd, &st) == 0 && ReadFrom(fd, 0, (size_t)st.st_size, text) &&
-                  ParseHeader(text, epoch, headerLength) && (!haveSnapshot || epoch == snapEpoch);
+    bool usable = fd >= 0 && fstat(fd, &st) == 0 && ReadFrom(fd, 0, (size_t)st.st_size, text);
+    Header jh = ParseHeader(text);
+    // Epochs that differ, both read from intact headers: the journal is older
+    // than the snapshot and all it holds is in the snapshot.
+    if (usable && haveSnapshot && sh.kind != HeaderKind::Damaged && jh.kind != HeaderKind::Damaged &&
+        sh.epoch != jh.epoch)
+        usable = false;
+
+    reset();
+    Damage snapDamage, journalDamage;
+    if (haveSnapshot) {
+        snapDamage.header = sh.kind == HeaderKind::Damaged;
+        if (sh.kind == HeaderKind::Older) {
+            snapDamage.scan.refused = apply(std::string_view(snapshot).substr(sh.length));
+            m_needsRewrite = true;
+        } else {
+            snapDamage.scan = ScanBlocks(snapshot, sh.length, false, apply);
+        }
+    }
     if (!usable) {
         // Missing, unreadable or older than the snapshot: start an empty one.
         if (fd >= 0) close(fd);
-        epoch = haveSnapshot ? snapEpoch : NewEpoch();
-        text = std::string(kMagic) + epoch + "\n";
-        headerLength = text.size();
+        text = HeaderFor(haveSnapshot && sh.kind != HeaderKind::Damaged ? sh.epoch : NewEpoch());
+        jh = ParseHeader(text);
         if (!AtomicWriteFile(journal, text)) return;
         fd = open(journal.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0 || fstat(fd, &st) != 0) {
@@ -137,11 +385,33 @@ void StateJournal::Refresh(const std::function<void(std::string_view)>& reset,
             return;
         }
     }
+    journalDamage.header = jh.kind == HeaderKind::Damaged;
+    if (jh.kind == HeaderKind::Older) m_needsRewrite = true;
+    journalDamage.scan = ScanBlocks(text, jh.length, true, apply);
+
     m_fd = fd;
     m_dev = st.st_dev;
     m_ino = st.st_ino;
-    m_epoch = epoch;
-    m_applied = (off_t)(headerLength + ApplyBlocks(std::string_view(text).substr(headerLength), apply));
+    m_applied = (off_t)journalDamage.scan.taken;
+
+    // Damage is told about and the file as it was kept aside; only then may
+    // the owner write the state anew.
+    auto report = [this](const std::string& path, const std::string& bytes, const Damage& damage) {
+        if (!damage.Any()) return;
+        std::string aside = KeepAside(path, bytes);
+        std::string message = "The " + m_name + " state file " + path + " is damaged: " + damage.Describe() + ". ";
+        if (aside.empty()) {
+            message += "It could not be copied aside (" + std::string(strerror(errno)) +
+                    "), so it is left as it is; copy it somewhere safe and free the machine folder.";
+        } else {
+            message += "The damaged file was kept as " + aside +
+                    "; everything else in it was read and the state is written anew without the damage.";
+            m_needsRewrite = true;
+        }
+        ReportMachineProblem(message);
+    };
+    report(snapPath, snapshot, snapDamage);
+    report(journal, text, journalDamage);
 }
 
 bool StateJournal::Append(std::string_view body)
@@ -153,11 +423,7 @@ bool StateJournal::Append(std::string_view body)
         Invalidate();
         return false;
     }
-    std::string block;
-    block.reserve(body.size() + 4);
-    block += "B\n";
-    block += body;
-    block += "E\n";
+    std::string block = BlockFor(body);
     if (!WriteAt(m_fd, block, m_applied)) {
         // Cut what part got written; if even that fails, readers skip it as
         // a torn block and the next writer cuts it.
@@ -176,13 +442,19 @@ bool StateJournal::WantsCompaction() const
     return m_fd >= 0 && m_applied > (m_snapshotSize > floor ? m_snapshotSize : floor);
 }
 
-bool StateJournal::Compact(std::string_view body)
+bool StateJournal::Compact(const std::vector<std::string>& pieces)
 {
     if (m_fd < 0) return false;
-    std::string epoch = NewEpoch();
-    std::string header = std::string(kMagic) + epoch + "\n";
-    std::string snapshot = header;
-    snapshot += body;
+    std::string header = HeaderFor(NewEpoch());
+    std::string snapshot = header, body;
+    for (const std::string& piece : pieces) {
+        if (!body.empty() && body.size() + piece.size() > kBlockTarget) {
+            snapshot += BlockFor(body);
+            body.clear();
+        }
+        body += piece;
+    }
+    if (!body.empty()) snapshot += BlockFor(body);
     if (!AtomicWriteFile(m_folder + "/" + m_name + ".snap", snapshot)) return false;  // the journal still holds all
     std::string journal = m_folder + "/" + m_name + ".jrn";
     Close();
@@ -198,9 +470,9 @@ bool StateJournal::Compact(std::string_view body)
     m_fd = fd;
     m_dev = st.st_dev;
     m_ino = st.st_ino;
-    m_epoch = epoch;
     m_applied = (off_t)header.size();
     m_snapshotSize = (off_t)snapshot.size();
+    m_needsRewrite = false;
     return true;
 }
 

@@ -3,17 +3,30 @@
 // Internal to the platform.
 //
 // Files, in the machine folder:
-//   <name>.snap   "KWSTATE <epoch>\n" then the snapshot body
-//   <name>.jrn    "KWSTATE <epoch>\n" then blocks "B\n<body lines>E\n"
-// A block is applied only once its end line is there, so a writer that died
-// half-way leaves nothing visible; the next writer cuts the torn tail off.
+//   <name>.snap   header, then the snapshot in blocks
+//   <name>.jrn    header, then one block per change
+// The header is "KWSTATE <epoch> <check>\n"; a block is
+// "B <body length> <check>\n<body>E\n". Each check is the CRC-32 of the
+// header's text before it, or of the block's body, in 8 hex digits, so a
+// damaged header or block is told from a good one.
+//
+// A block counts once its end line is there, so a writer that died half-way
+// leaves a torn block at the end of the journal that nobody reads; the next
+// writer cuts it off. Anything else that is not a whole, good block is
+// damage: it is reported (standard error and the message log), the file is
+// copied aside as "<file>.damaged-<n>" before anything is rewritten, every
+// good block before and after it is still read, and NeedsRewrite() asks the
+// owner to write the state it could read anew (Compact).
+//
 // Compaction writes a new snapshot aside and renames it in, then does the
 // same with an empty journal under the snapshot's new epoch. A journal whose
 // epoch differs from the snapshot's is older than it (compaction stopped
 // between the two renames) and is dropped.
 //
-// Every call must be made under the MachineLock of the same name. Bodies are
-// lines of encoded fields; no body line may be "B" or "E" alone.
+// Files of the older layout (a header without check, the snapshot as one
+// body, blocks "B\n<body>E\n") are read as they are and rewritten in this
+// layout. Every call must be made under the MachineLock of the same name.
+// Bodies are lines of encoded fields; no body line may be "B" or "E" alone.
 #pragma once
 
 #include <sys/types.h>
@@ -22,34 +35,42 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw {
 
 class StateJournal {
 public:
+    // Applies the records of one block body; returns how many of them it
+    // could not read (and left out).
+    using Reader = std::function<size_t(std::string_view)>;
+
     explicit StateJournal(const char* name) : m_name(name) {}
     ~StateJournal();
     StateJournal(const StateJournal&) = delete;
     StateJournal& operator=(const StateJournal&) = delete;
 
     // Brings the caller's state up to what is on disk. When the state must
-    // be rebuilt, calls reset(snapshot body) (empty when there is none), then
-    // apply(body) for each block; otherwise apply(body) for each new block
+    // be rebuilt, calls reset() and then apply(body) for every block of the
+    // snapshot and the journal; otherwise apply(body) for each new block
     // only. Cheap (one stat) when nothing changed.
-    void Refresh(const std::function<void(std::string_view)>& reset,
-                 const std::function<void(std::string_view)>& apply);
+    void Refresh(const std::function<void()>& reset, const Reader& apply);
+    // True when the files on disk should be written anew from the state that
+    // was read: they were damaged, or are of the older layout.
+    bool NeedsRewrite() const { return m_needsRewrite; }
     // Appends one block; false when it could not be written (the state on
     // disk is then unchanged and the next Refresh rebuilds).
     bool Append(std::string_view body);
     // True when the journal has grown past the size of the last snapshot.
     bool WantsCompaction() const;
-    // Replaces snapshot and journal by a snapshot of the given body.
-    bool Compact(std::string_view body);
+    // Replaces snapshot and journal by a snapshot of the given pieces of
+    // state; pieces are gathered into blocks and never split, so that a
+    // damaged block loses only the pieces it holds.
+    bool Compact(const std::vector<std::string>& pieces);
     // Forgets what was read, so the next Refresh rebuilds from disk.
     void Invalidate();
 
 private:
-    bool Open();  // (re)opens the journal, making it when missing or stale
     void Close();
 
     std::string m_name;
@@ -60,7 +81,7 @@ private:
     ino_t m_ino = 0;
     off_t m_applied = 0;  // bytes of the journal taken in (whole blocks)
     off_t m_snapshotSize = 0;
-    std::string m_epoch;
+    bool m_needsRewrite = false;
 };
 
 }  // namespace kw

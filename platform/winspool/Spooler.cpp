@@ -914,6 +914,11 @@ BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm)
         SetLastError(ERROR_INVALID_FORM_NAME);
         return FALSE;
     }
+    // A form set to the values it already has leaves the machine's state
+    // unwritten.
+    if (have->cx == f.cx && have->cy == f.cy && have->left == f.left && have->top == f.top &&
+        have->right == f.right && have->bottom == f.bottom)
+        return TRUE;
     have->cx = f.cx;
     have->cy = f.cy;
     have->left = f.left;

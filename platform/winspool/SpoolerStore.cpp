@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,9 +47,29 @@ std::vector<std::string_view> Fields(std::string_view line)
     return f;
 }
 
-long N(const std::vector<std::string_view>& f, size_t i)
+// A whole decimal field within [lo, hi] (a sign only where lo is negative).
+bool Number(std::string_view field, long long lo, long long hi, long long& out)
 {
-    return i < f.size() ? strtol(std::string(f[i]).c_str(), nullptr, 10) : 0;
+    bool negative = !field.empty() && field[0] == '-' && lo < 0;
+    if (negative) field.remove_prefix(1);
+    if (field.empty() || field.size() > 10) return false;
+    long long v = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    out = negative ? -v : v;
+    return out >= lo && out <= hi;
+}
+
+template <typename T> bool Field(std::string_view field, T& out)
+{
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 4);
+    long long v = 0;
+    if (!Number(field, (long long)std::numeric_limits<T>::min(), (long long)std::numeric_limits<T>::max(), v))
+        return false;
+    out = (T)v;
+    return true;
 }
 
 bool Same(const SpoolForm& a, const SpoolForm& b)
@@ -124,10 +145,14 @@ void WholePrinter(const SpoolPrinter& p, std::string& out)
     for (const auto& j : p.jobs) JobLine(name, j, out);
 }
 
-std::string Serialize(const State& s)
+// The whole state: the next job id, then one piece per printer.
+std::vector<std::string> Serialize(const State& s)
 {
-    std::string out = "N\t" + std::to_string(s.nextJob) + "\n";
-    for (const auto& p : s.printers) WholePrinter(p, out);
+    std::vector<std::string> out{"N\t" + std::to_string(s.nextJob) + "\n"};
+    for (const auto& p : s.printers) {
+        out.emplace_back();
+        WholePrinter(p, out.back());
+    }
     return out;
 }
 
@@ -146,77 +171,94 @@ T* Keyed(std::vector<T>& list, K key, const T& like)
     return nullptr;
 }
 
-void Apply(std::string_view text, State& s)
+// One record; false when it does not parse. Forms and jobs of a printer
+// that is not there are passed over (its record was removed or lost).
+bool ApplyRecord(const std::vector<std::string_view>& f, State& s)
 {
     auto formKey = [](const SpoolForm& f) -> const std::u16string& { return f.name; };
     auto jobKey = [](const SpoolJob& j) { return j.id; };
+    if (f[0].size() != 1) return false;
+    const char tag = f[0][0];
+    if (tag == 'N') return f.size() == 2 && Field(f[1], s.nextJob);
+    std::u16string printer;
+    if (f.size() < 2 || !PercentDecode(f[1], printer)) return false;
+    if (tag == 'P') {
+        SpoolPrinter p;
+        p.name = printer;
+        if (f.size() != 7 || !PercentDecode(f[2], p.driver) || !PercentDecode(f[3], p.port) ||
+            !Field(f[4], p.attributes) || (f[5] != "0" && f[5] != "1") || !PercentDecode(f[6], p.server))
+            return false;
+        p.connection = f[5] == "1";
+        if (SpoolPrinter* old = PrinterNamed(s, printer)) {
+            p.forms = std::move(old->forms);
+            p.jobs = std::move(old->jobs);
+            *old = std::move(p);
+        } else {
+            s.printers.push_back(std::move(p));
+        }
+        return true;
+    }
+    if (tag == 'X') {
+        if (f.size() != 2) return false;
+        if (SpoolPrinter* p = PrinterNamed(s, printer)) s.printers.erase(s.printers.begin() + (p - s.printers.data()));
+        return true;
+    }
+    if (tag == 'F') {
+        SpoolForm fm;
+        if (f.size() != 10 || !PercentDecode(f[2], fm.name) || !Field(f[3], fm.flags) || !Field(f[4], fm.cx) ||
+            !Field(f[5], fm.cy) || !Field(f[6], fm.left) || !Field(f[7], fm.top) || !Field(f[8], fm.right) ||
+            !Field(f[9], fm.bottom))
+            return false;
+        if (SpoolPrinter* p = PrinterNamed(s, printer)) {
+            if (SpoolForm* old = Keyed(p->forms, formKey, fm)) *old = std::move(fm);
+            else p->forms.push_back(std::move(fm));
+        }
+        return true;
+    }
+    if (tag == 'G') {
+        SpoolForm fm;
+        if (f.size() != 3 || !PercentDecode(f[2], fm.name)) return false;
+        if (SpoolPrinter* p = PrinterNamed(s, printer))
+            if (SpoolForm* old = Keyed(p->forms, formKey, fm)) p->forms.erase(p->forms.begin() + (old - p->forms.data()));
+        return true;
+    }
+    if (tag == 'J') {
+        SpoolJob j;
+        if (f.size() != 14 || !Field(f[2], j.id) || !PercentDecode(f[3], j.document) || !Field(f[4], j.status) ||
+            !Field(f[5], j.pid) || !Field(f[6], j.size))
+            return false;
+        WORD* t = &j.submitted.wYear;
+        for (size_t k = 0; k < 7; ++k)
+            if (!Field(f[7 + k], t[k])) return false;
+        if (SpoolPrinter* p = PrinterNamed(s, printer)) {
+            if (SpoolJob* old = Keyed(p->jobs, jobKey, j)) *old = std::move(j);
+            else p->jobs.push_back(std::move(j));
+        }
+        return true;
+    }
+    if (tag == 'Q') {
+        SpoolJob j;
+        if (f.size() != 3 || !Field(f[2], j.id)) return false;
+        if (SpoolPrinter* p = PrinterNamed(s, printer))
+            if (SpoolJob* old = Keyed(p->jobs, jobKey, j)) p->jobs.erase(p->jobs.begin() + (old - p->jobs.data()));
+        return true;
+    }
+    return false;
+}
+
+// Applies the records of a text; returns how many did not parse and were
+// left out.
+size_t Apply(std::string_view text, State& s)
+{
+    size_t refused = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        auto f = Fields(text.substr(pos, end - pos));
+        if (!ApplyRecord(Fields(text.substr(pos, end - pos)), s)) ++refused;
         pos = end + 1;
-        if (f[0].size() != 1) continue;
-        char tag = f[0][0];
-        if (tag == 'N') {
-            s.nextJob = (DWORD)N(f, 1);
-            continue;
-        }
-        if (f.size() < 2) continue;
-        std::u16string printer = PercentDecode(f[1]);
-        if (tag == 'P' && f.size() >= 7) {
-            SpoolPrinter* p = PrinterNamed(s, printer);
-            if (!p) {
-                s.printers.emplace_back();
-                p = &s.printers.back();
-            }
-            p->name = printer;
-            p->driver = PercentDecode(f[2]);
-            p->port = PercentDecode(f[3]);
-            p->attributes = (DWORD)N(f, 4);
-            p->connection = N(f, 5) != 0;
-            p->server = PercentDecode(f[6]);
-            continue;
-        }
-        if (tag == 'X') {
-            if (SpoolPrinter* p = PrinterNamed(s, printer)) s.printers.erase(s.printers.begin() + (p - s.printers.data()));
-            continue;
-        }
-        SpoolPrinter* p = PrinterNamed(s, printer);
-        if (!p || f.size() < 3) continue;
-        if (tag == 'F' && f.size() >= 10) {
-            SpoolForm fm;
-            fm.name = PercentDecode(f[2]);
-            fm.flags = (DWORD)N(f, 3);
-            fm.cx = N(f, 4);
-            fm.cy = N(f, 5);
-            fm.left = N(f, 6);
-            fm.top = N(f, 7);
-            fm.right = N(f, 8);
-            fm.bottom = N(f, 9);
-            if (SpoolForm* old = Keyed(p->forms, formKey, fm)) *old = std::move(fm);
-            else p->forms.push_back(std::move(fm));
-        } else if (tag == 'G') {
-            SpoolForm fm;
-            fm.name = PercentDecode(f[2]);
-            if (SpoolForm* old = Keyed(p->forms, formKey, fm)) p->forms.erase(p->forms.begin() + (old - p->forms.data()));
-        } else if (tag == 'J' && f.size() >= 14) {
-            SpoolJob j;
-            j.id = (DWORD)N(f, 2);
-            j.document = PercentDecode(f[3]);
-            j.status = (DWORD)N(f, 4);
-            j.pid = (DWORD)N(f, 5);
-            j.size = (DWORD)N(f, 6);
-            WORD* t = &j.submitted.wYear;
-            for (int k = 0; k < 7; ++k) t[k] = (WORD)N(f, 7 + (size_t)k);
-            if (SpoolJob* old = Keyed(p->jobs, jobKey, j)) *old = std::move(j);
-            else p->jobs.push_back(std::move(j));
-        } else if (tag == 'Q') {
-            SpoolJob j;
-            j.id = (DWORD)N(f, 2);
-            if (SpoolJob* old = Keyed(p->jobs, jobKey, j)) p->jobs.erase(p->jobs.begin() + (old - p->jobs.data()));
-        }
     }
+    return refused;
 }
 
 // The records that turn list a into list b, when upserts and removals by key
@@ -289,16 +331,18 @@ void Refresh()
     Cache& c = TheCache();
     bool rebuilt = false;
     c.journal.Refresh(
-        [&](std::string_view snapshot) {
+        [&] {
             c.saved = State();
-            Apply(snapshot, c.saved);
             rebuilt = true;
         },
         [&](std::string_view block) {
-            Apply(block, c.saved);
+            size_t refused = Apply(block, c.saved);
             if (!rebuilt) Apply(block, c.live);
+            return refused;
         });
     if (rebuilt) c.live = c.saved;
+    // What could be read of damaged files is written anew.
+    if (c.journal.NeedsRewrite()) c.journal.Compact(Serialize(c.saved));
 }
 
 }  // namespace

@@ -1,71 +1,15 @@
 // Console messages: one record per message in "<machine>/messages.log".
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "machine/Machine.h"
+#include "machine/MessageLog.h"
 #include "platform_test.h"
 #include "winbase.h"
 #include "winuser.h"
 #include "wtsapi32.h"
-
-namespace {
-
-std::string LogPath() { return kw::MachineFolder() + "/messages.log"; }
-
-std::string Escape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            char c = s[++i];
-            out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> ReadLog()
-{
-    std::vector<std::pair<std::string, std::string>> out;
-    std::string text;
-    kw::MachineLock lock("messages");
-    if (!kw::ReadFileBytes(LogPath(), text)) return out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        out.emplace_back(Unescape(line.substr(0, tab)), Unescape(line.substr(tab + 1)));
-    }
-    return out;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -78,15 +22,11 @@ BOOL WTSSendMessageW(HANDLE, DWORD, LPWSTR pTitle, DWORD TitleLength, LPWSTR pMe
     }
     std::string title = kw::Utf16ToUtf8(std::u16string_view(pTitle ? pTitle : u"", TitleLength / 2));
     std::string text = kw::Utf16ToUtf8(std::u16string_view(pMessage ? pMessage : u"", MessageLength / 2));
-    std::string record = Escape(title) + "\t" + Escape(text) + "\n";
-    {
-        kw::MachineLock lock("messages");
-        int fd = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ssize_t w = write(fd, record.data(), record.size());
-            (void)w;
-            close(fd);
-        }
+    // A message that cannot be delivered is a failure, never a success.
+    if (!kw::AppendMessageLog(title, text)) {
+        const DWORD err = kw::ErrnoToWin32(errno);
+        SetLastError(err != ERROR_SUCCESS ? err : ERROR_WRITE_FAULT);
+        return FALSE;
     }
     fprintf(stderr, "[console message] %s: %s\n", title.c_str(), text.c_str());
     if (pResponse) *pResponse = bWait ? IDOK : IDASYNC;
@@ -95,11 +35,11 @@ BOOL WTSSendMessageW(HANDLE, DWORD, LPWSTR pTitle, DWORD TitleLength, LPWSTR pMe
 
 DWORD WTSGetActiveConsoleSessionId() { return 1; }
 
-int PlatTest_ConsoleMessageCount() { return (int)ReadLog().size(); }
+int PlatTest_ConsoleMessageCount() { return (int)kw::ReadMessageLog().size(); }
 
 BOOL PlatTest_GetConsoleMessage(int index, LPWSTR title, size_t cchTitle, LPWSTR text, size_t cchText)
 {
-    auto log = ReadLog();
+    auto log = kw::ReadMessageLog();
     if (index < 0 || (size_t)index >= log.size()) return FALSE;
     auto put = [](const std::string& s, LPWSTR buf, size_t cch) {
         if (!buf || !cch) return;
@@ -113,10 +53,6 @@ BOOL PlatTest_GetConsoleMessage(int index, LPWSTR title, size_t cchTitle, LPWSTR
     return TRUE;
 }
 
-void PlatTest_ClearConsoleMessages()
-{
-    kw::MachineLock lock("messages");
-    unlink(LogPath().c_str());
-}
+void PlatTest_ClearConsoleMessages() { kw::ClearMessageLog(); }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,31 +69,13 @@ class CropJob : public testing::Test {
 protected:
     void SetUp() override
     {
-        WCHAR dir[MAX_PATH] = {};
-        DWORD cb = 0;
-        ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &cb));
-        std::u16string folder = std::u16string(dir) + u"\\3";
-        for (size_t pos = folder.find(u'\\', 3);; pos = folder.find(u'\\', pos + 1)) {
-            CreateDirectoryW((pos == std::u16string::npos ? folder : folder.substr(0, pos)).c_str(), nullptr);
-            if (pos == std::u16string::npos) break;
-        }
-        const std::string src = KW_RESOURCE_LIBRARY;
-        ASSERT_TRUE(CopyFileW(std::u16string(src.begin(), src.end()).c_str(), (folder + u"\\KWMD37Ar.so").c_str(),
-                              FALSE));
-        m_hResources = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
-        ASSERT_NE(m_hResources, nullptr);
-        g_hResourceModule = m_hResources;
+        ASSERT_NE(m_resources.hModule, nullptr);
         PlatTest_ClearConsoleMessages();
         ResetHeldLabel();
         g_nPageCount = 0;
         g_nPageCount_Crop = 0;
     }
-    void TearDown() override
-    {
-        g_hResourceModule = nullptr;
-        if (m_hResources) FreeLibrary(m_hResources);
-        ResetHeldLabel();
-    }
+    void TearDown() override { ResetHeldLabel(); }
 
     // A crop-print job on the A4 sheet form.
     void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
@@ -105,7 +88,7 @@ protected:
     }
 
     TestMachine m_machine{"cropjob"};
-    HMODULE m_hResources = nullptr;
+    DriverResources m_resources{KW_RESOURCE_LIBRARY};
 };
 
 TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
@@ -198,6 +181,61 @@ TEST_F(CropJob, NothingFoundIsToldOnlyWhenNoPageYieldedLabels)
         ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.messages);
         if (c.messages) {
             EXPECT_EQ(ConsoleText(0), u"No barcodes were detected in the document.");
+        }
+    }
+}
+
+// A held page as the crop page drivers get it, with the given header
+// height; the bits are a blank page of 64 x 64.
+struct HeldPage {
+    std::vector<BYTE> bits = std::vector<BYTE>(64 * 64, 0xFF);
+    HeldPage(COemPDEV* pdev, LONG lHeight) : m_pdev(pdev)
+    {
+        BITMAPINFOHEADER& bih = pdev->bmiHeader;
+        bih = BITMAPINFOHEADER{};
+        bih.biSize = sizeof bih;
+        bih.biWidth = 64;
+        bih.biHeight = lHeight;
+        bih.biPlanes = 1;
+        bih.biBitCount = 8;
+        bih.biSizeImage = static_cast<DWORD>(bits.size());
+        pdev->pPageBits = bits.data();
+    }
+    ~HeldPage() { m_pdev->pPageBits = nullptr; }
+    COemPDEV* m_pdev;
+};
+
+// A crop medium longer than the model prints is refused like one too wide:
+// message 82 and nothing cropped. A page header whose height is the most
+// negative value (it has no positive counterpart) gives no crop.
+TEST_F(CropJob, PagesTheModelCannotPrintAreRefusedBeforeCropping)
+{
+    m_machine.AddMedium(u"Long", 0, 1016, 30002);
+    struct Case {
+        const char* what;
+        const WCHAR* medium;
+        LONG lHeight;
+        BYTE byStatus;
+        int messages;
+    } cases[] = {
+        {"a blank page", u"4X4", -64, CROP_NOTHING_DETECTED, 0},
+        {"a medium 0.2 mm too long", u"Long", 64, CROP_SUCCESSED, 1},
+        {"the most negative height", u"4X4", std::numeric_limits<LONG>::min(), CROP_NOTHING_DETECTED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatTest_ClearConsoleMessages();
+        InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
+        Prepare(job, c.medium, 203);
+        HeldPage held(job.pPdev, c.lHeight);
+        OEMDEV page = job.oem;
+        DEVMODEW pub = job.publicDm;
+        WriteImage_CropPrint(&job.spool.dev, &pub, &page, FALSE);
+        EXPECT_EQ(page.byCropStatus, c.byStatus);
+        EXPECT_TRUE(job.spool.bytes.empty());
+        ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(ConsoleText(0), u"Select a media size supported by your printer.");
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BitWriter.h"
 #include "QrFixtures.h"
 #include "engine/EngineAlloc.h"
 #include "qr/QrDecoder.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using fixtures::BitWriter;
 using fixtures::MatrixPlacement;
 using fixtures::ModuleMatrix;
 using fixtures::Page;
@@ -291,30 +293,6 @@ TEST(QrDecoder, AllocationFailuresReleaseEverything)
 
 // ---------------------------------------------------------------------------
 // Bit stream
-
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int32_t bits = 0;
-
-    BitWriter& Put(uint32_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) {
-            if (bits % 8 == 0)
-                bytes.push_back(0);
-            if ((value >> i) & 1)
-                bytes.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
-            ++bits;
-        }
-        return *this;
-    }
-    // Pads to whole codewords, as the corrected data always are.
-    int32_t Codewords()
-    {
-        while (bits % 8)
-            Put(0, 1);
-        return bits;
-    }
-};
 
 struct Parsed {
     int rc;

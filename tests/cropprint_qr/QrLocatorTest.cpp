@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PageReading.h"
 #include "QrFixtures.h"
 #include "engine/EngineAlloc.h"
 #include "qr/QrLocator.h"
@@ -15,7 +16,19 @@
 namespace {
 
 using fixtures::MatrixPlacement;
+using fixtures::BoxHolds;
+using fixtures::ExpectExactly;
 using fixtures::Page;
+
+// Reads QR Code, and the linear symbologies with bLinear.
+struct PageReader : fixtures::PageReader {
+    explicit PageReader(bool bLinear) : fixtures::PageReader({SYMBOLOGY_QR})
+    {
+        if (bLinear)
+            for (int c : fixtures::kLinearCodes)
+                options.symbologies[c] = 1;
+    }
+};
 
 TEST(QrLocator, FinderTriples)
 {
@@ -94,57 +107,6 @@ TEST(QrLocator, CropIsCutAtTheImage)
 
 // ---------------------------------------------------------------------------
 // Whole pages
-
-struct PageReader {
-    DetectOptions options{};
-    BarcodeResultList list{0, nullptr};
-
-    explicit PageReader(bool bLinear)
-    {
-        list.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-        std::memset(&options, 0, sizeof(options));
-        options.symbologies[SYMBOLOGY_QR] = 1;
-        if (bLinear)
-            for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13})
-                options.symbologies[c] = 1;
-        options.maxResults = 100;
-    }
-    ~PageReader() { EngineFree(list.items); }
-
-    int Read(const Page& page, uint32_t dpi)
-    {
-        options.dpi = dpi;
-        options.roi = {0, 0, page.width, page.height};
-        ImageInfo image{const_cast<uint8_t*>(page.pixels.data()), static_cast<uint32_t>(page.width),
-                        static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height), IMAGE_FORMAT_GREY8, 1};
-        return ReadBarcodes(&image, &options, &list);
-    }
-};
-
-bool BoxHolds(const BarcodeResult& r, double x, double y)
-{
-    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
-}
-
-// Every placed symbol read once with its text, inside its box, and nothing else.
-void ExpectExactly(const PageReader& r, const std::vector<fixtures::PlacedSymbol>& placed, const std::string& what)
-{
-    std::vector<bool> found(placed.size(), false);
-    for (int32_t i = 0; i < r.list.count; ++i) {
-        const BarcodeResult& res = r.list.items[i];
-        bool bMatch = false;
-        for (size_t k = 0; k < placed.size() && !bMatch; ++k) {
-            const auto& s = placed[k];
-            if (!found[k] && s.name == SymbologyName(res.symbology) && s.text == res.text && BoxHolds(res, s.cx, s.cy))
-                found[k] = bMatch = true;
-        }
-        EXPECT_TRUE(bMatch) << what << ": phantom " << SymbologyName(res.symbology) << " \"" << res.text << "\" at "
-                            << res.box.x << "," << res.box.y;
-    }
-    for (size_t k = 0; k < placed.size(); ++k)
-        EXPECT_TRUE(found[k]) << what << ": missed " << placed[k].name << " \"" << placed[k].text << "\" at "
-                              << placed[k].cx << "," << placed[k].cy;
-}
 
 TEST(QrPage, ReadsASymbolInEveryTurn)
 {

@@ -288,6 +288,44 @@ std::vector<std::pair<std::string, Bytes>> PageInputs()
     return v;
 }
 
+// Repeats at one distance for a stretch and then not: a random row repeated
+// at distances around the window's size, a period that changes every few
+// hundred bytes, runs broken by single odd bytes, and a repeat that resumes
+// after its earlier copy has left the window.
+std::vector<std::pair<std::string, Bytes>> RepeatInputs()
+{
+    std::vector<std::pair<std::string, Bytes>> v;
+    for (size_t row : {4060u, 4077u, 4078u, 4079u, 4095u, 4096u}) {
+        const Bytes line = RandomBytes(row, static_cast<uint32_t>(row));
+        Bytes rows;
+        for (int k = 0; k < 3; ++k) rows.insert(rows.end(), line.begin(), line.end());
+        v.push_back({"row of " + std::to_string(row) + " repeated", rows});
+    }
+    {
+        Bytes p;
+        const Bytes base = RandomBytes(64, 5);
+        for (size_t period : {7u, 9u, 1u, 30u, 3u, 18u, 19u, 2u, 25u})
+            for (size_t i = 0; i < 400; ++i) p.push_back(base[i % period]);
+        v.push_back({"changing periods", p});
+    }
+    {
+        Bytes r = Repeat(20000, 0xFF);
+        for (size_t i = 50, gap = 3; i < r.size(); i += gap, gap = gap * 7 % 97 + 1) r[i] = static_cast<uint8_t>(i);
+        v.push_back({"runs broken by odd bytes", r});
+    }
+    {
+        const Bytes part = RandomBytes(300, 77);
+        v.push_back({"repeat after the window", Concat({part, RandomBytes(5000, 78), part, part})});
+    }
+    return v;
+}
+
+TEST(LzssEncode, EqualsTheClassicCoderOnRepeats)
+{
+    auto plain = std::make_unique<PlainLzss>();
+    for (const auto& [name, in] : RepeatInputs()) ASSERT_EQ(plain->Encode(in), Lzss(in)) << name;
+}
+
 TEST(LzssEncode, EqualsTheClassicCoderByteForByte)
 {
     auto plain = std::make_unique<PlainLzss>();

@@ -31,7 +31,7 @@ bool Black(const std::vector<uint8_t>& out, uint32_t width, uint32_t x, uint32_t
 // Plain per-pixel forms of the three methods, written straight from their
 // rules (16-bit error arithmetic, row buffers of 4918 entries or width + 4
 // when wider), to hold the fast row loops to the same bits.
-std::vector<uint8_t> PlainHalftone(const Gray& g, int mode)
+std::vector<uint8_t> PlainHalftone(const Gray& g, int mode, std::vector<int16_t>* pErrors = nullptr)
 {
     const uint32_t os = HalftoneOutputStride(g.width);
     std::vector<uint8_t> out(size_t(os) * g.height, 0);
@@ -68,6 +68,8 @@ std::vector<uint8_t> PlainHalftone(const Gray& g, int mode)
             if (black) out[size_t(y) * os + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         }
     }
+    if (pErrors)   // the three row buffers' entries up to the last column's neighbour
+        for (const auto& b : buf) pErrors->insert(pErrors->end(), b.begin(), b.begin() + g.width + 4);
     return out;
 }
 
@@ -149,6 +151,46 @@ TEST(Halftone, FastRowsMatchThePlainRules)
         }
         for (BYTE mode : {HALFTONE_THRESHOLD, HALFTONE_ORDERED_DITHER, HALFTONE_ERROR_DIFFUSION})
             ASSERT_EQ(PlainHalftone(g, mode), Halftone(g, mode, 0xA5)) << "width " << w << " mode " << int(mode);
+    }
+}
+
+// Label-like pages: white with black strokes and pure black-and-white
+// noise, where the rows carry no error, with a grey patch whose errors run
+// on into the white below and beside it, scattered near-black dots whose
+// small errors die out within a row or two, and a mid-grey band to the
+// right edge; every method still gives the bits of its plain form.
+TEST(Halftone, LabelPagesMatchThePlainRules)
+{
+    for (uint32_t w : {16u, 37u, 100u, 813u}) {
+        Gray g(w, 90, 5);
+        std::fill(g.px.begin(), g.px.end(), 255);
+        auto bytes = RandomBytes(g.px.size(), w + 1);
+        for (uint32_t y = 0; y < g.height; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t b = bytes[size_t(y) * g.stride + x];
+                if ((x / 3 + y / 4) % 7 == 0) g.at(x, y) = 0;          // strokes
+                if (y >= 60 && y < 70) g.at(x, y) = b & 1 ? 0 : 255;  // black-and-white noise
+                if (y >= 20 && y < 26 && x >= w / 4 && x < w / 4 + 9) g.at(x, y) = 200;   // grey patch
+                if (y >= 75 && y < 78 && x + 5 >= w) g.at(x, y) = 128;                    // grey at the edge
+                if ((y >= 30 && y < 55) || y >= 84)
+                    if (b % 53 == 0) g.at(x, y) = static_cast<uint8_t>(1 + b % 7);   // faint error
+            }
+        for (BYTE mode : {HALFTONE_THRESHOLD, HALFTONE_ORDERED_DITHER})
+            ASSERT_EQ(PlainHalftone(g, mode), Halftone(g, mode, 0xA5)) << "width " << w << " mode " << int(mode);
+        // Errors in pure black and white decide no pixel there, so the
+        // error rows left behind are compared too.
+        std::vector<int16_t> plainErrors;
+        const auto plain = PlainHalftone(g, HALFTONE_ERROR_DIFFUSION, &plainErrors);
+        std::vector<uint8_t> out(size_t(HalftoneOutputStride(w)) * g.height);
+        ErrorDiffusionState state;
+        ASSERT_EQ(HALFTONE_OK, ErrorDiffusion(g.px.data(), out.data(), static_cast<WORD>(w), g.stride,
+                                              static_cast<WORD>(g.height), &state));
+        ASSERT_EQ(plain, out) << "width " << w;
+        std::vector<int16_t> errors;
+        for (int b = 0; b < 3; ++b)
+            errors.insert(errors.end(), state.pBuffers.get() + size_t(b) * state.cEntries,
+                          state.pBuffers.get() + size_t(b) * state.cEntries + w + 4);
+        ASSERT_EQ(plainErrors, errors) << "width " << w;
     }
 }
 

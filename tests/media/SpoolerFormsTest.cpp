@@ -1,5 +1,7 @@
 // Spooler forms of the media: the form computation, registration, lookup and
 // the end-of-job synchronisation, against the machine's spooler.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "MediaFixture.h"
 #include "MediaStore.h"
 #include "SpoolerForms.h"
+#include "platform_test.h"
 
 namespace {
 
@@ -42,19 +45,34 @@ LabelMediaRecord Medium(const WCHAR* name, BYTE type, float width, float length,
     return r;
 }
 
-// Every form of the printer with that name (ignoring case), in list order.
-std::vector<FormValues> FormsNamed(HANDLE h, const WCHAR* name)
+struct NamedForm {
+    std::u16string name;
+    FormValues values;
+    bool operator==(const NamedForm&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const NamedForm& f) { return os << ToUtf8(f.name) << " " << f.values; }
+
+std::vector<NamedForm> AllForms(HANDLE h)
 {
-    std::vector<FormValues> out;
+    std::vector<NamedForm> out;
     FORM_INFO_1W* forms = nullptr;
     DWORD count = 0;
     if (!EnumSpoolerForms(h, &forms, &count))
         return out;
-    for (DWORD i = 0; i < count; ++i) {
-        if (MediaNamesEqual(forms[i].pName, name) == 0)
-            out.push_back(ValuesOf(forms[i]));
-    }
+    for (DWORD i = 0; i < count; ++i)
+        out.push_back({forms[i].pName, ValuesOf(forms[i])});
     HeapFree(GetProcessHeap(), 0, forms);
+    return out;
+}
+
+// Every form of the printer with that name (ignoring case), in list order.
+std::vector<FormValues> FormsNamed(HANDLE h, const WCHAR* name)
+{
+    std::vector<FormValues> out;
+    for (const NamedForm& form : AllForms(h))
+        if (MediaNamesEqual(form.name.c_str(), name) == 0)
+            out.push_back(form.values);
     return out;
 }
 
@@ -211,4 +229,110 @@ TEST_F(MediaTest, SyncDriverFormsRegistersMediaOfEveryPrinter)
     HANDLE hQ = Open(u"Q");
     EXPECT_TRUE(FormsNamed(hQ, u"OnlyQ").empty());
     ClosePrinter(hQ);
+}
+
+namespace {
+
+// Registration as the media are walked: every printer of the driver in turn,
+// every readable medium registered as it is met.
+void RegisterPrinterByPrinter(HANDLE hPrinter, const WCHAR* driver)
+{
+    NameList printers = {};
+    ASSERT_TRUE(GetPrintersOfDriver(driver, &printers));
+    for (DWORD p = 0; p < printers.dwCount; ++p) {
+        WCHAR formsKey[MAX_PATH];
+        ASSERT_TRUE(BuildFormsKeyPath(printers.ppszNames[p], formsKey));
+        NameList media = {};
+        ListPrinterMediaNames(printers.ppszNames[p], &media);
+        for (DWORD i = 0; i < media.dwCount; ++i) {
+            LabelMediaRecord record = {};
+            if (ReadMediaRecord(formsKey, driver, media.ppszNames[i], &record))
+                AddOrSetSpoolerForm(hPrinter, media.ppszNames[i], &record);
+        }
+        FreeNameList(&media);
+    }
+    FreeNameList(&printers);
+}
+
+}  // namespace
+
+// The end-of-job registration reads only the records that decide each form
+// and skips forms that already match; the printer must end with the same
+// forms, in the same order, names and values, as when every medium of every
+// printer is registered in turn.
+TEST_F(MediaTest, SyncDriverFormsEndsAsRegisteringEveryMediumInTurn)
+{
+    auto scenario = [] {
+        AddPrinter(u"P", kHK94);
+        AddPrinter(u"Q", kHK94);
+        AddPrinter(u"R", kPX120);
+        AddPrinter(u"S", kHK94);
+        StoreMedium(u"P", u"Shared", DefaultValues(0, 500, 1000));
+        StoreMedium(u"Q", u"Shared", DefaultValues(0, 700, 1000));
+        StoreMedium(u"P", u"spelled", DefaultValues(0, 510, 1000));
+        StoreMedium(u"S", u"SPELLED", DefaultValues(3, 520, 1000));   // other spelling, last values
+        StoreMedium(u"P", u"Zed", DefaultValues());                   // unreadable here: added later
+        DeleteValue(u"P", u"Zed", u"mmMarkOffset");
+        StoreMedium(u"Q", u"Zed", DefaultValues(1, 530, 900));
+        StoreMedium(u"Q", u"Alpha", DefaultValues(2, 540, 900));
+        StoreMedium(u"P", u"LastBroken", DefaultValues(0, 550, 900));
+        StoreMedium(u"S", u"LastBroken", DefaultValues(0, 560, 900));
+        DeleteValue(u"S", u"LastBroken", u"mmLabelWidth");
+        StoreMedium(u"S", u"Kept", DefaultValues(0, 570, 900));
+        StoreMedium(u"Q", u"Stale", DefaultValues(0, 580, 900));
+        StoreMedium(u"P", u"4X6", DefaultValues(0, 10, 10));
+        StoreMedium(u"R", u"OtherDriver", DefaultValues());
+        HANDLE h = Open(u"P");
+        // Forms from an earlier job: one as stored, one since changed.
+        Register(h, u"Kept", Medium(u"Kept", 0, 57.0f, 90.0f));
+        Register(h, u"Stale", Medium(u"Stale", 0, 1.0f, 1.0f));
+        return h;
+    };
+
+    HANDLE h = scenario();
+    RegisterPrinterByPrinter(h, kHK94);
+    const std::vector<NamedForm> expected = AllForms(h);
+    ClosePrinter(h);
+
+    SetUp();
+    h = scenario();
+    SyncDriverForms(h);
+    EXPECT_EQ(AllForms(h), expected);
+    ClosePrinter(h);
+}
+
+// A job on a machine whose forms already match its media writes nothing to
+// the spooler's state; a medium changed since is written.
+TEST_F(MediaTest, SyncDriverFormsWritesOnlyChangedForms)
+{
+    AddPrinter(u"P", kHK94);
+    AddPrinter(u"Q", kHK94);
+    for (int i = 0; i < 20; ++i) {
+        const std::u16string name = u"Medium " + Narrow16(std::to_string(i).c_str());
+        StoreMedium(u"P", name, DefaultValues(i % 4, 400 + i, 900));
+        StoreMedium(u"Q", name, DefaultValues(i % 4, 400 + i, 900));
+    }
+    HANDLE h = Open(u"P");
+    SyncDriverForms(h);
+    const std::string folder = PlatTest_MachineFolder();
+    auto stateFiles = [&] {
+        std::string out;
+        for (const char* name : {"/spooler.snap", "/spooler.jrn"}) {
+            struct stat st{};
+            if (stat((folder + name).c_str(), &st) == 0)
+                out += std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                       std::to_string(st.st_mtim.tv_nsec) + " ";
+        }
+        return out;
+    };
+    const std::string before = stateFiles();
+    ASSERT_FALSE(before.empty());
+    SyncDriverForms(h);
+    EXPECT_EQ(stateFiles(), before);
+
+    StoreMedium(u"Q", u"Medium 7", DefaultValues(0, 650, 900));
+    SyncDriverForms(h);
+    EXPECT_NE(stateFiles(), before);
+    EXPECT_EQ(FormsNamed(h, u"Medium 7"), (std::vector<FormValues>{{65000, 90000, 0, 0, 65000, 90000}}));
+    ClosePrinter(h);
 }

@@ -95,6 +95,36 @@ struct TestMachine {
     }
 };
 
+// The driver resource library in the machine's driver folder, loaded as the
+// plug-ins load it, so that the user messages have their texts.
+struct DriverResources {
+    HMODULE hModule = nullptr;
+
+    explicit DriverResources(const std::string& library)
+    {
+        WCHAR dir[MAX_PATH] = {};
+        DWORD cb = 0;
+        EXPECT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &cb));
+        std::u16string folder = std::u16string(dir) + u"\\3";
+        for (size_t pos = folder.find(u'\\', 3);; pos = folder.find(u'\\', pos + 1)) {
+            CreateDirectoryW((pos == std::u16string::npos ? folder : folder.substr(0, pos)).c_str(), nullptr);
+            if (pos == std::u16string::npos) break;
+        }
+        EXPECT_TRUE(CopyFileW(std::u16string(library.begin(), library.end()).c_str(),
+                              (folder + u"\\KWMD37Ar.so").c_str(), FALSE));
+        hModule = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
+        EXPECT_NE(hModule, nullptr);
+        g_hResourceModule = hModule;
+    }
+    ~DriverResources()
+    {
+        g_hResourceModule = nullptr;
+        if (hModule) FreeLibrary(hModule);
+    }
+    DriverResources(const DriverResources&) = delete;
+    DriverResources& operator=(const DriverResources&) = delete;
+};
+
 // An 8-bit page, top row first, rows padded to 4 bytes.
 struct GreyImage {
     LONG width = 0, height = 0, stride = 0;
@@ -185,6 +215,22 @@ struct InProcessJob {
                                           &bih, nullptr, 3, &ip, &result);
         }
         return hr;
+    }
+
+    // A band that adds no rows, as the host sends at the end of a page that
+    // is shorter than its form: the page is complete.
+    HRESULT EmptyBand(LONG width)
+    {
+        BITMAPINFOHEADER bih{};
+        bih.biSize = sizeof bih;
+        bih.biWidth = width;
+        bih.biPlanes = 1;
+        bih.biBitCount = 8;
+        IPPARAMS ip{};
+        ip.cbSize = sizeof ip;
+        PBYTE result = nullptr;
+        BYTE none = 0xFF;
+        return pPlugin->ImageProcessing(&spool.dev, &none, &bih, nullptr, 3, &ip, &result);
     }
 
     // The end-document hook's page work.

@@ -2,12 +2,16 @@
 // page-out, read back by the printer stand-in and compared with labels made
 // independently from the pages.
 
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "JobFixture.h"
@@ -117,6 +121,51 @@ TEST(Job, WidthCheckRefusesMediaTooWideForTheModel)
         job.End();
         const bool fits = form[4] == u'1';
         EXPECT_EQ(ReadBack(job.spool.bytes).size(), fits ? 1u : 0u);
+    }
+}
+
+// Labels beyond the model's limits (HK-80: 3000 mm long, 120 mm wide) are
+// refused with the message, before any image of them is made: a medium
+// too long by more than 0.1 mm, or scale factors that make the image larger
+// than any label of the model at the largest scale the settings offer.
+TEST(Job, LabelsBeyondTheModelsLimitsAreRefusedWithTheMessage)
+{
+    TestMachine machine("limits");
+    DriverResources resources(KW_RESOURCE_LIBRARY);
+    struct Case {
+        const char* what;
+        DWORD length;  // tenths of a millimetre
+        DWORD scaleX, scaleY;
+        bool printed;
+    } cases[] = {
+        {"the longest medium", 30000, 1000, 1000, true},
+        {"0.2 mm longer", 30002, 1000, 1000, false},
+        {"a kilometre", 10000000, 1000, 1000, false},
+        {"twice as wide and long", 1000, 2000, 2000, true},
+        {"a hundred times as wide", 1000, 100000, 1000, false},
+        {"a thousand times as long", 1000, 1000, 1000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WCHAR form[32];
+        swprintf_s(form, 32, u"L%u", c.length);
+        machine.AddMedium(form, 2, 200, c.length);
+        PlatTest_ClearConsoleMessages();
+        g_nPageCount = 0;
+        InProcessJob job(machine.hPrinter, form, 0, 0);
+        job.oem.dwScaleX = c.scaleX;
+        job.oem.dwScaleY = c.scaleY;
+        // A page shorter than its form ends with a band that adds no rows.
+        job.Page(GreyImage(160, 400, [](LONG x, LONG) { return BYTE(x < 80 ? 0 : 255); }));
+        job.EmptyBand(160);
+        job.End();
+        EXPECT_EQ(ReadBack(job.spool.bytes).size(), c.printed ? 1u : 0u);
+        ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.printed ? 0 : 1);
+        if (!c.printed) {
+            WCHAR text[300];
+            ASSERT_TRUE(PlatTest_GetConsoleMessage(0, nullptr, 0, text, 300));
+            EXPECT_EQ(std::u16string(text), u"Select a media size supported by your printer.");
+        }
     }
 }
 
@@ -234,7 +283,8 @@ TEST(Job, RecordingCopiesTheSpoolToTheRecordFile)
     const std::string second = runJob(u"a/b:c?.txt", 0, 1);
     EXPECT_EQ(ReadFile(logs + "/a_b_c_.txt_20240630235958.prn"), first);
     EXPECT_EQ(ReadFile(logs + "/a_b_c_.txt_20240630235958_1.prn"), second);
-    EXPECT_FALSE(Exists(logs + "/Label Printer.temp")) << "the log is deleted";
+    for (const std::string& name : PrnFiles(logs))
+        EXPECT_EQ(name.find(".temp"), std::string::npos) << name << ": the log is deleted";
 
     // Overwrite: one file named after the document, replaced by the next job.
     runJob(u"same", 1, 1);
@@ -247,6 +297,68 @@ TEST(Job, RecordingCopiesTheSpoolToTheRecordFile)
     EXPECT_TRUE(Exists(logs + "/" + std::string(130, 'x') + ".prn"));
     EXPECT_EQ(PrnFiles(logs).size(), 4u);
     PlatTest_SetLocalTime(nullptr);
+}
+
+// Jobs printing at the same time to one printer, page for page in step,
+// each record their own code: every record file is one job's spool.
+TEST(Job, ConcurrentJobsRecordEachToItsOwnFile)
+{
+    TestMachine machine("concurrent");
+    machine.AddBuiltInForm(u"4X6");
+    CreateDirectoryW(u"C:\\logs", nullptr);
+    const std::string logs = machine.HostPath(u"C:\\logs");
+    const int kJobs = 4, kPages = 3;
+    auto* step = static_cast<pthread_barrier_t*>(
+        mmap(nullptr, sizeof(pthread_barrier_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(step, MAP_FAILED);
+    pthread_barrierattr_t attr;
+    pthread_barrierattr_init(&attr);
+    pthread_barrierattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_barrier_init(step, &attr, kJobs);
+
+    std::vector<pid_t> children;
+    for (int j = 0; j < kJobs; ++j) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            PlatTest_SetMachineFolder(machine.dir.c_str());
+            const std::u16string doc = u"job" + std::u16string(1, static_cast<WCHAR>(u'0' + j));
+            machine.StartDocument(doc.c_str());
+            std::string spool;
+            {
+                InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+                job.oem.byRecordPrinterCode = 1;
+                SetText(job.oem.szLogDirectory, u"C:\\logs");
+                for (int p = 0; p < kPages; ++p) {
+                    pthread_barrier_wait(step);
+                    job.Page(LabelPage(812, 1218, j * kPages + p));
+                }
+                pthread_barrier_wait(step);
+                job.End();
+                spool = job.spool.bytes;
+            }
+            EndDocPrinter(machine.hPrinter);
+            std::ofstream(machine.dir + "/spool" + std::to_string(j), std::ios::binary) << spool;
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    munmap(step, sizeof(pthread_barrier_t));
+
+    std::multiset<std::string> spools, records;
+    for (int j = 0; j < kJobs; ++j) {
+        spools.insert(ReadFile(machine.dir + "/spool" + std::to_string(j)));
+        EXPECT_EQ(ReadBack(ReadFile(machine.dir + "/spool" + std::to_string(j))).size(), size_t(kPages));
+    }
+    for (const std::string& name : PrnFiles(logs)) {
+        EXPECT_EQ(name.find(".temp"), std::string::npos) << name << ": every log is deleted";
+        records.insert(ReadFile(logs + "/" + name));
+    }
+    EXPECT_TRUE(records == spools) << records.size() << " record files, none mixing jobs";
 }
 
 TEST(Job, RecordingIntoAMissingFolderWritesNothing)

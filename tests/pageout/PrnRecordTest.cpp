@@ -57,7 +57,7 @@ TEST(PrnRecordNames, NamesThatDoNotFitAreRefused)
     EXPECT_EQ(out[0], 0);
 
     std::u16string longPrinter(300, u'p');
-    EXPECT_FALSE(BuildLogFilePath(out, u"C:\\logs", longPrinter.c_str()));
+    EXPECT_FALSE(BuildLogFilePath(out, u"C:\\logs", longPrinter.c_str(), 4242, 1));
 }
 
 TEST(PrnRecordNames, FileNamesAreCleaned)
@@ -74,10 +74,11 @@ TEST(PrnRecordNames, FileNamesAreCleaned)
     SanitizeFileName(part, 2);
     EXPECT_EQ(Str(part), u"a_b:c") << "only the first count characters";
 
-    // A printer name never leads the log out of its folder.
+    // A printer name never leads the log out of its folder; the process id
+    // and a number of the process make the log the job's own.
     WCHAR out[MAX_PATH];
-    ASSERT_TRUE(BuildLogFilePath(out, u"C:\\logs", u"\\\\server\\queue"));
-    EXPECT_EQ(Str(out), u"C:\\logs\\__server_queue.temp");
+    ASSERT_TRUE(BuildLogFilePath(out, u"C:\\logs", u"\\\\server\\queue", 4242, 17));
+    EXPECT_EQ(Str(out), u"C:\\logs\\__server_queue_4242_17.temp");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <set>
 
 #include "MachineFixture.h"
@@ -33,6 +34,48 @@ TEST_F(KernelTest, TempFilesAreCreatedExclusivelyInTheProcessFolder)
     EXPECT_EQ(GetFileAttributesW(named), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetTempFileNameW(u"C:\\NoSuchFolder", u"x", 0, named), 0u);
 
+}
+
+// Folders left by killed processes are removed when a process makes its
+// own temporary folder; folders of running processes, and anything else
+// there, are left alone.
+TEST_F(KernelTest, TempFoldersOfEndedProcessesAreRemovedFirst)
+{
+    char root[1024];
+    ASSERT_TRUE(PlatTest_ToHostPath(u"C:\\Temp", root, sizeof root));
+    auto folderWithFile = [&](const std::string& name) {
+        std::filesystem::create_directories(std::string(root) + "/" + name);
+        std::ofstream(std::string(root) + "/" + name + "/driver_1.tmp") << "page";
+        return std::string(root) + "/" + name;
+    };
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t running = fork();
+    if (running == 0) {
+        char c;
+        _exit(read(hold[0], &c, 1) == 1 ? 0 : 1);
+    }
+    const std::string endedFolder = folderWithFile(std::to_string(ended));
+    const std::string runningFolder = folderWithFile(std::to_string(running));
+    const std::string otherFolder = folderWithFile("Reports");
+
+    std::string folder = m_folder;
+    EXPECT_EQ(InChild([&] {
+                  PlatTest_SetMachineFolder(folder.c_str());
+                  WCHAR temp[MAX_PATH];
+                  return GetTempPathW(MAX_PATH, temp) > 0 ? 0 : 1;
+              }),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(endedFolder));
+    EXPECT_TRUE(std::filesystem::exists(runningFolder + "/driver_1.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(otherFolder + "/driver_1.tmp"));
+    ASSERT_EQ(write(hold[1], "x", 1), 1);
+    waitpid(running, nullptr, 0);
+    close(hold[0]);
+    close(hold[1]);
 }
 
 TEST_F(KernelTest, TempFileNamesNeverCollideBetweenProcesses)

@@ -114,6 +114,16 @@ TEST_F(ModuleTest, WtsapiIsBuiltInAndLogsConsoleMessages)
     ASSERT_TRUE(PlatTest_GetConsoleMessage(0, gotTitle, 32, gotText, 128));
     EXPECT_EQ(W(gotTitle), u"HK-94");
     EXPECT_EQ(W(gotText), W(text));
+
+    // A message that cannot be written to the log was not delivered.
+    PlatTest_ClearConsoleMessages();
+    ASSERT_TRUE(std::filesystem::create_directory(m_folder + "/messages.log"));
+    SetLastError(ERROR_SUCCESS);
+    response = 0;
+    EXPECT_FALSE(WTSSendMessageW(WTS_CURRENT_SERVER_HANDLE, WTSGetActiveConsoleSessionId(), title, 10, text,
+                                 (DWORD)(wcslen(text) * 2), 0, 0, &response, FALSE));
+    EXPECT_NE(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_EQ(response, 0u);
 }
 
 }  // namespace

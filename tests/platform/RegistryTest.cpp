@@ -172,6 +172,45 @@ TEST_F(RegistryTest, ChangesPersistAcrossProcesses)
     RegCloseKey(k);
 }
 
+// Names that are not well-formed UTF-16 (a surrogate without its partner)
+// are kept as they are: another process opens them by their name, and
+// removing one removes no other.
+TEST_F(RegistryTest, NamesKeepEvery16BitUnitAcrossProcesses)
+{
+    const WCHAR lone[] = {u'S', u'O', u'F', u'T', u'W', u'A', u'R', u'E', u'\\', u'A', 0xD800, 0};
+    const WCHAR replaced[] = {u'S', u'O', u'F', u'T', u'W', u'A', u'R', u'E', u'\\', u'A', 0xFFFD, 0};
+    const WCHAR loneValue[] = {0xDC01, u'v', 0};
+    HKEY k = Create(lone);
+    SetDword(k, loneValue, 1);
+    RegCloseKey(k);
+    k = Create(replaced);
+    SetDword(k, u"v", 2);
+    RegCloseKey(k);
+
+    std::string folder = m_folder;
+    EXPECT_EQ(InChild([&] {
+                  PlatTest_SetMachineFolder(folder.c_str());
+                  DWORD v = 0, cb = 4;
+                  int bad = RegGetValueW(HKEY_LOCAL_MACHINE, lone, loneValue, RRF_RT_REG_DWORD, nullptr, &v, &cb) !=
+                                ERROR_SUCCESS ||
+                            v != 1;
+                  bad += RegDeleteKeyW(HKEY_LOCAL_MACHINE, lone) != ERROR_SUCCESS;
+                  return bad;
+              }),
+              0);
+    EXPECT_EQ(InChild([&] {
+                  PlatTest_SetMachineFolder(folder.c_str());
+                  HKEY c = nullptr;
+                  int bad = RegOpenKeyExW(HKEY_LOCAL_MACHINE, lone, 0, KEY_READ, &c) != ERROR_FILE_NOT_FOUND;
+                  DWORD v = 0, cb = 4;
+                  bad += RegGetValueW(HKEY_LOCAL_MACHINE, replaced, u"v", RRF_RT_REG_DWORD, nullptr, &v, &cb) !=
+                             ERROR_SUCCESS ||
+                         v != 2;
+                  return bad;
+              }),
+              0);
+}
+
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
 {
     const int kChildren = 4, kEach = 25;
@@ -344,6 +383,8 @@ TEST_F(RegistryTest, WriteCutShortByADeadWriterIsNotSeen)
     SetDword(k, u"After", 2);
     RegCloseKey(k);
     EXPECT_EQ(childSees(true), 0);
+    // Cutting off what a writer did not finish is no damage.
+    EXPECT_EQ(PlatTest_ConsoleMessageCount(), 0);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,19 @@ protected:
         std::vector<std::u16string> names;
         for (DWORD i = 0; i < count; ++i) names.push_back(((FORM_INFO_1W*)buf.data())[i].pName);
         return names;
+    }
+    // Runs body on the printer in another process of the same machine.
+    int InChildOnPrinter(const WCHAR* printer, const std::function<int(HANDLE)>& body)
+    {
+        std::string folder = m_folder;
+        return InChild([&] {
+            PlatTest_SetMachineFolder(folder.c_str());
+            HANDLE c = nullptr;
+            if (!OpenPrinterW(printer, &c, nullptr)) return 1;
+            int bad = body(c);
+            ClosePrinter(c);
+            return bad;
+        });
     }
     static FORM_INFO_1W Form(const WCHAR* name, LONG cx, LONG cy)
     {
@@ -215,22 +230,80 @@ TEST_F(SpoolerTest, AddSetGetAndDeleteFormErrors)
     ClosePrinter(h);
 }
 
-TEST_F(SpoolerTest, FormsPersistForAnotherProcess)
+// Setting a form to the values it has writes nothing to the machine's
+// spooler files; a changed value is written and seen by another process.
+TEST_F(SpoolerTest, SetFormWritesOnlyWhatChanges)
 {
     HANDLE h = Open(u"Printer P");
     FORM_INFO_1W f = Form(u"Label 50", 50000, 30000);
     ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+    auto stateFiles = [&] {
+        std::string out;
+        for (const char* name : {"/spooler.snap", "/spooler.jrn"}) {
+            struct stat st{};
+            if (stat((m_folder + name).c_str(), &st) == 0)
+                out += std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                       std::to_string(st.st_mtim.tv_nsec) + " ";
+        }
+        return out;
+    };
+    const std::string before = stateFiles();
+    ASSERT_FALSE(before.empty());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(SetFormW(h, u"LABEL 50", 1, (LPBYTE)&f));
+    EXPECT_EQ(stateFiles(), before);
+
+    FORM_INFO_1W taller = Form(u"Label 50", 50000, 31000);
+    ASSERT_TRUE(SetFormW(h, u"Label 50", 1, (LPBYTE)&taller));
+    EXPECT_NE(stateFiles(), before);
     ClosePrinter(h);
     std::string folder = m_folder;
     EXPECT_EQ(InChild([&] {
                   PlatTest_SetMachineFolder(folder.c_str());
                   HANDLE c = nullptr;
                   if (!OpenPrinterW(u"Printer P", &c, nullptr)) return 1;
-                  auto names = FormNames(c);
+                  DWORD needed = 0;
+                  GetFormW(c, u"Label 50", 1, nullptr, 0, &needed);
+                  std::vector<BYTE> buf(needed);
+                  const BOOL ok = GetFormW(c, u"Label 50", 1, buf.data(), needed, &needed);
                   ClosePrinter(c);
-                  return names.back() == u"Label 50" ? 0 : 2;
+                  return ok && ((FORM_INFO_1W*)buf.data())->Size.cy == 31000 ? 0 : 2;
               }),
               0);
+}
+
+TEST_F(SpoolerTest, FormsPersistForAnotherProcess)
+{
+    HANDLE h = Open(u"Printer P");
+    FORM_INFO_1W f = Form(u"Label 50", 50000, 30000);
+    ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+    ClosePrinter(h);
+    EXPECT_EQ(InChildOnPrinter(u"Printer P", [](HANDLE c) { return FormNames(c).back() == u"Label 50" ? 0 : 2; }),
+              0);
+}
+
+// A form name that is not well-formed UTF-16 (a surrogate without its
+// partner) comes back as it was, and is not taken for U+FFFD.
+TEST_F(SpoolerTest, FormNamesKeepEvery16BitUnitAcrossProcesses)
+{
+    const WCHAR lone[] = {u'F', 0xD83D, u'x', 0};
+    const WCHAR replaced[] = {u'F', 0xFFFD, u'x', 0};
+    HANDLE h = Open(u"Printer P");
+    FORM_INFO_1W f = Form(lone, 50000, 30000);
+    ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
+    ClosePrinter(h);
+    EXPECT_EQ(InChildOnPrinter(u"Printer P",
+                               [&](HANDLE c) {
+                                   int bad = FormNames(c).back() != W(lone);
+                                   DWORD needed = 0;
+                                   GetFormW(c, const_cast<LPWSTR>(replaced), 1, nullptr, 0, &needed);
+                                   bad += GetLastError() != ERROR_INVALID_FORM_NAME;
+                                   bad += !DeleteFormW(c, const_cast<LPWSTR>(lone));
+                                   return bad;
+                               }),
+              0);
+    h = Open(u"Printer P");
+    EXPECT_NE(FormNames(h).back(), W(lone));
+    ClosePrinter(h);
 }
 
 TEST_F(SpoolerTest, PrinterDataLivesUnderThePrinterKey)

@@ -85,6 +85,21 @@ Turn TurnOf(double angle)
 
 }  // namespace
 
+MatrixSymbol VersionedSymbol(int zintSymbology, const std::string& data, int version, int level, int mask,
+                             int inputMode)
+{
+    MatrixSymbol s;
+    s.zintSymbology = zintSymbology;
+    s.data = data;
+    s.option1 = level;
+    if (version > 0)
+        s.option2 = version;
+    if (mask >= 0)
+        s.option3 = (mask + 1) << 8;
+    s.inputMode = inputMode;
+    return s;
+}
+
 ModuleMatrix EncodeMatrix(const MatrixSymbol& symbol, std::string* pError)
 {
     zint_symbol* s = Encode(symbol, pError);
@@ -212,6 +227,33 @@ void FillModules(ModuleMatrix& matrix, int32_t x, int32_t y, int32_t w, int32_t 
 {
     for (int32_t j = std::max(0, y); j < std::min(matrix.height, y + h); ++j)
         for (int32_t i = std::max(0, x); i < std::min(matrix.width, x + w); ++i) matrix.Set(i, j, dark);
+}
+
+Page A4Page(int dpi)
+{
+    return Page(static_cast<int32_t>(std::lround(210.0 / 25.4 * dpi)), static_cast<int32_t>(std::lround(297.0 / 25.4 * dpi)));
+}
+
+std::vector<int> ShuffledCells(int count, uint32_t& state)
+{
+    std::vector<int> cells(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        cells[static_cast<size_t>(i)] = i;
+    for (int i = count - 1; i > 0; --i)
+        std::swap(cells[static_cast<size_t>(i)], cells[NextRandom(state) % static_cast<uint32_t>(i + 1)]);
+    return cells;
+}
+
+void PlaceMatrixSymbol(Page& page, const MatrixSymbol& symbol, double cx, double cy, double angle, int dpi,
+                       int minModule, uint32_t& state)
+{
+    MatrixPlacement place;
+    place.cx = cx;
+    place.cy = cy;
+    place.angle = angle;
+    const int module300 = minModule + static_cast<int>(NextRandom(state) % static_cast<uint32_t>(7 - std::min(minModule, 6)));
+    place.moduleSize = std::max(static_cast<double>(minModule), std::round(module300 * (dpi / 300.0)));
+    DrawMatrix(page, EncodeMatrix(symbol), place);
 }
 
 }  // namespace fixtures

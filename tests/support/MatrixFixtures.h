@@ -41,6 +41,12 @@ struct MatrixSymbol {
     int structAppCount = 0;   // 0 for a symbol that stands alone
 };
 
+// A symbol of a zint symbology that takes a version (option 2), a level
+// (option 1, 1-based) and a mask (option 3 as (mask + 1) << 8): version 0
+// and mask -1 leave them to zint; inputMode -1 is zint's default.
+MatrixSymbol VersionedSymbol(int zintSymbology, const std::string& data, int version, int level, int mask,
+                             int inputMode);
+
 // The module matrix of the symbol (without quiet zone), or an empty matrix
 // when zint refuses the data; the reason then goes to *pError. Not for
 // MaxiCode, whose modules are hexagons: see EncodeRaster.
@@ -88,5 +94,15 @@ void FlipRandomModules(ModuleMatrix& matrix, int nCount, uint32_t seed,
                        bool (*keep)(int32_t x, int32_t y, const ModuleMatrix& m) = nullptr);
 // Every module of the rectangle set to the given value.
 void FillModules(ModuleMatrix& matrix, int32_t x, int32_t y, int32_t w, int32_t h, bool dark);
+
+// Pieces of the A4 test pages: the page at dpi (white), the count cells of a
+// grid in a random order, and a matrix symbol drawn centred in a cell,
+// turned by angle, with modules of minModule to 6 pixels at 300 dpi and as
+// large on paper at other resolutions (never below minModule pixels). The
+// random values come from state (NextRandom).
+Page A4Page(int dpi);
+std::vector<int> ShuffledCells(int count, uint32_t& state);
+void PlaceMatrixSymbol(Page& page, const MatrixSymbol& symbol, double cx, double cy, double angle, int dpi,
+                       int minModule, uint32_t& state);
 
 }  // namespace fixtures

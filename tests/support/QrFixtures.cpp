@@ -9,16 +9,7 @@ namespace fixtures {
 
 MatrixSymbol QrSymbol(const std::string& data, int version, int level, int mask, int inputMode)
 {
-    MatrixSymbol s;
-    s.zintSymbology = BARCODE_QRCODE;
-    s.data = data;
-    s.option1 = level;
-    if (version > 0)
-        s.option2 = version;
-    if (mask >= 0)
-        s.option3 = (mask + 1) << 8;
-    s.inputMode = inputMode;
-    return s;
+    return VersionedSymbol(BARCODE_QRCODE, data, version, level, mask, inputMode);
 }
 
 QrFinderCentres QrFinderPositions(const MatrixPlacement& place, int32_t n)
@@ -47,20 +38,14 @@ const std::vector<QrCatalogueEntry>& QrCatalogue()
 Page MakeMixedQrPage(uint32_t seed, int dpi, int qrCount, int linearCount, std::vector<PlacedSymbol>* placed,
                      int minModule)
 {
-    const int W = static_cast<int>(std::lround(210.0 / 25.4 * dpi));
-    const int H = static_cast<int>(std::lround(297.0 / 25.4 * dpi));
+    Page page = A4Page(dpi);
     const int cols = 3, rows = 6;
-    const double cellW = static_cast<double>(W) / cols, cellH = static_cast<double>(H) / rows;
+    const double cellW = static_cast<double>(page.width) / cols, cellH = static_cast<double>(page.height) / rows;
     const double scale = dpi / 300.0;
-    Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2246822519u + 374761393u;
     auto next = [&]() { return NextRandom(state); };
-    std::vector<int> cells(cols * rows);
-    for (int i = 0; i < cols * rows; ++i)
-        cells[static_cast<size_t>(i)] = i;
-    for (int i = cols * rows - 1; i > 0; --i)
-        std::swap(cells[static_cast<size_t>(i)], cells[next() % static_cast<uint32_t>(i + 1)]);
+    const std::vector<int> cells = ShuffledCells(cols * rows, state);
     qrCount = std::clamp(qrCount, 0, cols * rows);
     linearCount = std::clamp(linearCount, 0, cols * rows - qrCount);
     const auto& qrs = QrCatalogue();
@@ -72,14 +57,7 @@ Page MakeMixedQrPage(uint32_t seed, int dpi, int qrCount, int linearCount, std::
         if (i < qrCount) {
             const QrCatalogueEntry& e = qrs[next() % qrs.size()];
             const int level = 1 + static_cast<int>(next() % 4);
-            const ModuleMatrix m = EncodeMatrix(QrSymbol(e.data, 0, level, -1, e.inputMode));
-            MatrixPlacement place;
-            place.cx = cx;
-            place.cy = cy;
-            place.angle = angle;
-            const int module300 = minModule + static_cast<int>(next() % static_cast<uint32_t>(7 - std::min(minModule, 6)));
-            place.moduleSize = std::max(static_cast<double>(minModule), std::round(module300 * scale));
-            DrawMatrix(page, m, place);
+            PlaceMatrixSymbol(page, QrSymbol(e.data, 0, level, -1, e.inputMode), cx, cy, angle, dpi, minModule, state);
             PlacedSymbol p;
             p.name = "QR_CODE";
             p.text = e.text;

@@ -51,8 +51,8 @@ namespace {
 
 const int kCols = 3, kRows = 6;
 
-// Draws PDF417 symbols and a MaxiCode into the given cells of the page's
-// 3 x 6 grid, in order.
+}  // namespace
+
 void AddStackedSymbols(Page& page, uint32_t seed, const std::vector<int>& cells, int pdf417, bool bMaxiCode,
                        std::vector<PlacedSymbol>* placed)
 {
@@ -89,7 +89,18 @@ void AddStackedSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
     }
 }
 
-}  // namespace
+std::vector<int> FreeCells(const Page& page, const std::vector<PlacedSymbol>& placed)
+{
+    const double cellW = static_cast<double>(page.width) / kCols, cellH = static_cast<double>(page.height) / kRows;
+    std::vector<bool> used(kCols * kRows, false);
+    for (const auto& p : placed)
+        used[static_cast<size_t>(static_cast<int>(p.cy / cellH) * kCols + static_cast<int>(p.cx / cellW))] = true;
+    std::vector<int> cells;
+    for (int c = 0; c < kCols * kRows; ++c)
+        if (!used[static_cast<size_t>(c)])
+            cells.push_back(c);
+    return cells;
+}
 
 Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode, std::vector<PlacedSymbol>* placed)
 {
@@ -104,16 +115,7 @@ Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode,
 Page MakeEverySymbologyPage(uint32_t seed, std::vector<PlacedSymbol>* placed)
 {
     Page page = MakeMixedQrPage(seed, 300, 4, 9, placed);
-    // The cells the QR and linear symbols left free.
-    const double cellW = static_cast<double>(page.width) / kCols, cellH = static_cast<double>(page.height) / kRows;
-    std::vector<bool> used(kCols * kRows, false);
-    for (const auto& p : *placed)
-        used[static_cast<size_t>(static_cast<int>(p.cy / cellH) * kCols + static_cast<int>(p.cx / cellW))] = true;
-    std::vector<int> cells;
-    for (int c = 0; c < kCols * kRows; ++c)
-        if (!used[static_cast<size_t>(c)])
-            cells.push_back(c);
-    AddStackedSymbols(page, seed, cells, 4, true, placed);
+    AddStackedSymbols(page, seed, FreeCells(page, *placed), 4, true, placed);
     return page;
 }
 

@@ -39,6 +39,13 @@ SymbolCorners DrawMaxiCode(Page& page, const std::string& data, double cx, doubl
 // reports them ("PDF417", "MAXICODE" with its fixed text).
 Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode, std::vector<PlacedSymbol>* placed);
 
+// The cells of the 3 x 6 grid of an A4 page that no placed symbol occupies.
+std::vector<int> FreeCells(const Page& page, const std::vector<PlacedSymbol>& placed);
+// Draws pdf417 PDF417 symbols and, when asked, a MaxiCode into the given
+// cells of an A4 page at 300 dpi, and names them as the reader reports them.
+void AddStackedSymbols(Page& page, uint32_t seed, const std::vector<int>& cells, int pdf417, bool bMaxiCode,
+                       std::vector<PlacedSymbol>* placed);
+
 // An A4 page at 300 dpi with a symbol of every symbology the engine reads:
 // nine linear symbols and four QR symbols in random cells of the grid, then
 // four PDF417 symbols and a MaxiCode in the cells left.

@@ -199,3 +199,16 @@ int RsDecode(uint8_t* pBlock, int k, int e, int nFirstRoot, int nFieldPolynomial
     std::memcpy(pBlock, work, static_cast<size_t>(n));
     return 0;
 }
+
+int RsDecodeSplit(uint8_t* pData, const uint8_t* pEc, int k, int e, int nFirstRoot, int nFieldPolynomial)
+{
+    uint8_t block[255];
+    if (k < 0 || e < 0 || k + e > 255)
+        return RS_UNCORRECTABLE;
+    std::memcpy(block, pData, static_cast<size_t>(k));
+    std::memcpy(block + k, pEc, static_cast<size_t>(e));
+    const int rc = RsDecode(block, k, e, nFirstRoot, nFieldPolynomial);
+    if (rc == 0)
+        std::memcpy(pData, block, static_cast<size_t>(k));
+    return rc;
+}

@@ -22,3 +22,8 @@ enum : int { RS_UNCORRECTABLE = -5 };
 // block is then left as it came and one decoder failure code is recorded).
 // Thread-safe: the field tables are built once per polynomial.
 int RsDecode(uint8_t* pBlock, int k, int e, int nFirstRoot, int nFieldPolynomial);
+
+// Corrects one block whose k data symbols and e EC symbols are held apart:
+// the data are corrected in place, the EC symbols are read only. The result
+// is that of RsDecode.
+int RsDecodeSplit(uint8_t* pData, const uint8_t* pEc, int k, int e, int nFirstRoot, int nFieldPolynomial);

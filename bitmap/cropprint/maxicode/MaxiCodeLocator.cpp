@@ -239,14 +239,9 @@ int MaxiCodeExtent(const ImageBuffer* pImage, double cx, double cy, double dAngl
 
 int InitMaxiCodeLocator(ScanContext* pContext)
 {
-    const int32_t W = pContext->image->width > 0 ? pContext->image->width : 1;
     MaxiCodeLocatorState* st = static_cast<MaxiCodeLocatorState*>(EngineCalloc(1, sizeof(MaxiCodeLocatorState)));
-    if (!st || !AllocTracks(&st->tracks, W) || !AllocTracks(&st->candidates, W)) {
-        if (st) {
-            FreeTracks(&st->tracks);
-            FreeTracks(&st->candidates);
-            EngineFree(st);
-        }
+    if (!st || !AllocTrackPair(&st->tracks, &st->candidates, pContext->image)) {
+        EngineFree(st);
         Record(ERRCAT_NO_MEMORY, kPtInit);
         return 1;
     }
@@ -259,8 +254,7 @@ void FreeMaxiCodeLocator(ScanContext* pContext)
     MaxiCodeLocatorState* st = StateOf(pContext);
     if (!st)
         return;
-    FreeTracks(&st->tracks);
-    FreeTracks(&st->candidates);
+    FreeTrackPair(&st->tracks, &st->candidates);
     EngineFree(st);
     pContext->locatorState[SCAN_LOCATOR_MAXICODE] = nullptr;
 }

@@ -203,14 +203,9 @@ bool IsLineNearlyEmpty(const ImageBuffer* pImage, double x0, double y0, double x
 
 int InitPdf417Locator(ScanContext* pContext)
 {
-    const int32_t W = pContext->image->width > 0 ? pContext->image->width : 1;
     Pdf417LocatorState* st = static_cast<Pdf417LocatorState*>(EngineCalloc(1, sizeof(Pdf417LocatorState)));
-    if (!st || !AllocTracks(&st->tracks, W) || !AllocTracks(&st->candidates, W)) {
-        if (st) {
-            FreeTracks(&st->tracks);
-            FreeTracks(&st->candidates);
-            EngineFree(st);
-        }
+    if (!st || !AllocTrackPair(&st->tracks, &st->candidates, pContext->image)) {
+        EngineFree(st);
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtInit);
         return 1;
     }
@@ -223,8 +218,7 @@ void FreePdf417Locator(ScanContext* pContext)
     Pdf417LocatorState* st = StateOf(pContext);
     if (!st)
         return;
-    FreeTracks(&st->tracks);
-    FreeTracks(&st->candidates);
+    FreeTrackPair(&st->tracks, &st->candidates);
     EngineFree(st);
     pContext->locatorState[SCAN_LOCATOR_PDF417] = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common2d/BitReader.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
 
@@ -455,16 +456,12 @@ int ReadQrCodewords(QrMatrix& q, const QrBlockLayout& l, uint8_t* pData, uint8_t
 // block after block. 0, or -5 from the first block that cannot be corrected.
 int CorrectQrBlocks(const QrBlockLayout& l, uint8_t* pData, const uint8_t* pEc, int32_t* pnDataCodewords)
 {
-    uint8_t block[256];
     int32_t dataOffset = 0, ecOffset = 0;
     for (int32_t b = 0; b < BlockCount(l); ++b) {
         const QrBlockGroup& g = GroupOf(l, b);
-        std::memcpy(block, pData + dataOffset, static_cast<size_t>(g.dataPerBlock));
-        std::memcpy(block + g.dataPerBlock, pEc + ecOffset, static_cast<size_t>(g.ecPerBlock));
-        const int rc = RsDecode(block, g.dataPerBlock, g.ecPerBlock, 0, RS_POLY_QR);
+        const int rc = RsDecodeSplit(pData + dataOffset, pEc + ecOffset, g.dataPerBlock, g.ecPerBlock, 0, RS_POLY_QR);
         if (rc != 0)
             return rc;
-        std::memcpy(pData + dataOffset, block, static_cast<size_t>(g.dataPerBlock));
         dataOffset += g.dataPerBlock;
         ecOffset += g.ecPerBlock;
     }
@@ -474,23 +471,6 @@ int CorrectQrBlocks(const QrBlockLayout& l, uint8_t* pData, const uint8_t* pEc, 
 
 // ---------------------------------------------------------------------------
 // Bit stream
-
-struct BitReader {
-    const uint8_t* data;
-    int32_t bits;
-    int32_t pos;
-
-    int32_t Remaining() const { return bits - pos; }
-    // The next n bits (n <= 16), most significant first; the caller checks
-    // that they are there.
-    uint32_t Read(int n)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i, ++pos)
-            v = (v << 1) | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
-        return v;
-    }
-};
 
 // Length of the character count by mode and version band; 0 for a mode the
 // decoder does not read.

@@ -483,6 +483,7 @@ const char* SymbologyName(int32_t nCode)
     switch (nCode) {
     case SYMBOLOGY_PDF417: return "PDF417";
     case SYMBOLOGY_PDF417_ALT: return "PDF417_TRUNCATED";
+    case SYMBOLOGY_HANXIN: return "HXCode";   // the name its decoder reports
     case SYMBOLOGY_MAXICODE: return "MAXICODE";
     default: return "";
     }

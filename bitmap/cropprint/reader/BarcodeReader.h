@@ -31,8 +31,8 @@ enum : int32_t {
 
 // Code of a decoder's format name (exact, case-sensitive); 17 for any other.
 int32_t SymbologyFromName(const char* pszName);
-// Format name of codes 0 to 10 and 13, display names of codes 11, 12 and 15
-// (which locators set); "" for the others.
+// Format name of codes 0 to 10, 13 and 14 (Han Xin: "HXCode"), display names
+// of codes 11, 12 and 15 (which locators set); "" for the others.
 const char* SymbologyName(int32_t nCode);
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "hanxin/HanXinLocator.h"
 #include "maxicode/MaxiCodeLocator.h"
 #include "pdf417/Pdf417Locator.h"
 #include "qr/QrLocator.h"
@@ -13,7 +14,7 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // Data Matrix: L-finder stripes per row.
     {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
     // Han Xin: finder candidates per row, grouping after the last row.
-    {&ScanConfig::hanXin, nullptr, nullptr, nullptr, 81, nullptr, 0, nullptr, 113},
+    kHanXinScanLocator,
     // PDF417: start and stop pattern candidates per row, the locator after the last row.
     kPdf417ScanLocator,
     // MaxiCode: bull's-eye candidates per row, reported after the last row.

@@ -33,6 +33,21 @@ void FreeTracks(BarTrackList* pList)
     pList->capacity = 0;
 }
 
+bool AllocTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates, const ImageBuffer* pImage)
+{
+    const int32_t W = pImage->width > 0 ? pImage->width : 1;
+    if (AllocTracks(pTracks, W) && AllocTracks(pCandidates, W))
+        return true;
+    FreeTrackPair(pTracks, pCandidates);
+    return false;
+}
+
+void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates)
+{
+    FreeTracks(pTracks);
+    FreeTracks(pCandidates);
+}
+
 // ---------------------------------------------------------------------------
 
 void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns)

@@ -120,6 +120,10 @@ struct ScanContext {
 // of memory. FreeTracks releases it and empties the record.
 bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
 void FreeTracks(BarTrackList* pList);
+// A locator's tracks and new candidates, room for as many records as the
+// image is wide; false (both freed) when out of memory.
+bool AllocTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates, const ImageBuffer* pImage);
+void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates);
 
 // 0, or 1 when out of memory.
 int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,

@@ -1,0 +1,528 @@
+#include "hanxin/HanXinLocator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/EngineAlloc.h"
+#include "hanxin/HanXinDecoder.h"
+#include "qr/QrDecoder.h"
+#include "qr/QrLocator.h"
+
+namespace {
+
+// Failure points of the locator.
+enum : uint32_t {
+    kStateNoMemory = 93,
+    kListFull = 195,
+    kListFullStop = 197,
+    kUsedNoMemory = 199,
+    kTripleDecodeFailed = 201,
+    kTripleEraseFailed = 203,
+    kPairDecodeFailed = 205,
+    kPairEraseFailed = 207,
+    kPairSecondDecodeFailed = 209,
+    kPairSecondEraseFailed = 211,
+};
+
+// Track flag of this row only: an examined track that missed rows.
+constexpr uint8_t kTrackCoasting = 16;
+
+constexpr double kPi = 3.1415926535897;
+constexpr double kTwoPi = 6.2831853071794;
+constexpr double kHalfPi = 1.57079632679485;
+constexpr double kQuarterPi = 0.785398163397425;
+constexpr double kThreeQuarterPi = 2.3561944901922747;
+constexpr double kNear135 = 2.3561944901922747;
+constexpr double kNear315 = 5.4977871437819745;
+
+void RecordLocator(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+HanXinLocatorState* StateOf(const ScanContext* pContext)
+{
+    return static_cast<HanXinLocatorState*>(pContext->locatorState[SCAN_LOCATOR_HANXIN]);
+}
+
+double Distance(const GridPoint& a, const GridPoint& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+GridPoint CentreOf(const HanXinFinder& f)
+{
+    return GridPoint{f.x, f.y};
+}
+
+// How far two angles lie apart, whole turns taken out (0 to pi). Finder
+// angles are quarter turns plus a fold of the symbol's turn, so two finders
+// of one symbol can differ by a whole turn; their difference is what counts.
+double AngleGap(double a, double b)
+{
+    return std::fabs(std::remainder(a - b, kTwoPi));
+}
+
+// Dark pixel at the point rounded half up; -1 outside the image.
+int DarkAt(const ImageBuffer* pImage, double x, double y)
+{
+    const int32_t ix = static_cast<int32_t>(x + 0.5), iy = static_cast<int32_t>(y + 0.5);
+    if (x + 0.5 < 0.0 || y + 0.5 < 0.0 || ix >= pImage->width || iy >= pImage->height)
+        return -1;
+    return pImage->pixels[static_cast<size_t>(iy) * pImage->stride + ix] ? 1 : 0;
+}
+
+// Dark pixels from the point along the direction, from t = tStart while t is
+// below the limit, up to the first light pixel or the image edge.
+int32_t DarkRun(const ImageBuffer* pImage, double x, double y, double dx, double dy, int32_t tStart, double dLimit)
+{
+    int32_t n = 0;
+    for (int32_t t = tStart; t < dLimit; ++t) {
+        if (DarkAt(pImage, x + t * dx, y + t * dy) != 1)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+// A new candidate from one run of the row (the wide run of the window).
+void AddCandidate(BarTrackList* pList, int32_t x, int32_t width, int32_t y, int32_t tag)
+{
+    if (pList->count >= pList->capacity)
+        return;
+    BarTrack& c = pList->items[pList->count++];
+    std::memset(&c, 0, sizeof(c));
+    c.centreX = x + width / 2;
+    c.firstY = y;
+    c.x = x;
+    c.width = width;
+    c.rows = 1;
+    c.matched = 1;
+    c.tag = tag;
+}
+
+// Fills the first free result with a symbol read from the attempt's points
+// and erases it from the binary image.
+int ReportSymbol(const GridPoint points[4], double dSize, const DecoderResult& dec, ImageBuffer* pImage,
+                 BarcodeResultList* pResults)
+{
+    if (pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+        return 0;
+    const GridPoint centres[3] = {points[0], points[1], points[3]};
+    const QrFrame frame = ComputeQrFrame(centres, 1, Distance(points[0], points[1]), 11.0 / 7.0 * dSize);
+    BarcodeResult& r = pResults->items[pResults->count];
+    std::memset(&r, 0, sizeof(r));
+    r.box = BarLocation{frame.centreX, frame.centreY, frame.side + 10, frame.side + 10};
+    r.angle = frame.angle - 90.0;
+    r.symbology = SYMBOLOGY_HANXIN;
+    std::strncpy(r.text, dec.text, sizeof(r.text) - 1);
+    std::strncpy(r.secondText, dec.text, sizeof(r.secondText) - 1);
+    ++pResults->count;
+    return EraseSymbol(pImage, &r.box, r.angle);
+}
+
+// One decode of four points: the decoder gets the finder width of
+// dFinderSize, the reported frame is sized from dFrameSize. 0 with *pbRead set when a symbol was reported;
+// 1 when the decoder failed fatally (nFailPoint recorded); the erase result
+// (nErasePoint recorded) when the erase failed.
+int TryPoints(const GridPoint points[4], double dFinderSize, double dFrameSize, ImageBuffer* pImage, DecoderResult* pDec,
+              BarcodeResultList* pResults, uint32_t nFailPoint, uint32_t nErasePoint, bool* pbRead)
+{
+    *pbRead = false;
+    HanXinRequest req;
+    req.image = DecoderImage{pImage->pixels, pImage->width, pImage->height, 1, DECODER_FORMAT_BINARY};
+    for (int k = 0; k < 4; ++k)
+        req.points[k] = points[k];
+    req.finderWidth = 7.0 / 3.0 * dFinderSize;
+    InitDecoderResult(pDec);
+    const int rc = DecodeHanXinSymbol(&req, pDec);
+    if (rc == 1 || rc == -1) {
+        PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
+        RecordLocator(ERRCAT_PASSED_UP, nFailPoint);
+        return 1;
+    }
+    if (rc != 0 || pDec->text[0] == '\0')
+        return 0;
+    const int erc = ReportSymbol(points, dFrameSize, *pDec, pImage, pResults);
+    if (erc != 0) {
+        RecordLocator(ERRCAT_STEP_FAILED, nErasePoint);
+        return erc;
+    }
+    *pbRead = true;
+    return 0;
+}
+
+// Angle in 0 to 2 pi.
+double FullTurn(double a)
+{
+    return a < 0.0 ? a + kTwoPi : a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+double FindFinderOrientation(const ImageBuffer* pImage, double x, double y, double dSize)
+{
+    // The longest dark line through the block is its diagonal.
+    int32_t best = -1;
+    double bestAngle = 0.0;
+    for (int k = 0; k * 0.02 < kHalfPi; ++k) {
+        const double a = k * 0.02;
+        const double dx = std::cos(a), dy = std::sin(a);
+        const double bx = std::cos(a + kPi), by = std::sin(a + kPi);
+        const int32_t count = DarkRun(pImage, x, y, dx, dy, 0, dSize) + DarkRun(pImage, x, y, bx, by, 1, dSize);
+        if (count > best) {
+            best = count;
+            bestAngle = a;
+        }
+    }
+    return bestAngle - kQuarterPi;
+}
+
+void CountFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle, int32_t counters[5])
+{
+    for (int i = 0; i < 5; ++i)
+        counters[i] = 0;
+    const int centre = DarkAt(pImage, x, y);
+    if (centre < 0)
+        return;
+    const double dx = std::cos(dAngle), dy = std::sin(dAngle);
+    int colour = centre, k = 0;
+    for (int32_t t = 0; t < pImage->width; ++t) {
+        const int v = DarkAt(pImage, x + t * dx, y + t * dy);
+        if (v < 0)
+            break;
+        if (v == colour) {
+            ++counters[k];
+            continue;
+        }
+        colour = v;
+        if (counters[k] <= 1 && k >= 1) {
+            // A one-pixel run is noise: it goes back to the run before it.
+            counters[k - 1] += counters[k];
+            counters[k] = 0;
+            --k;
+            continue;
+        }
+        if (++k == 5)
+            break;
+        counters[k] = 1;
+    }
+    for (int32_t t = 1;; ++t) {
+        if (DarkAt(pImage, x - t * dx, y - t * dy) != centre)
+            break;
+        ++counters[0];
+    }
+}
+
+bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double dPhi)
+{
+    static const int32_t kWideFirst[5] = {3, 1, 1, 1, 1};
+    int v[8];
+    int32_t centralRun[8];
+    for (int d = 0; d < 8; ++d) {
+        int32_t counters[5];
+        CountFinderRuns(pImage, pFinder->x, pFinder->y, dPhi + d * kPi * 0.25, counters);
+        v[d] = PatternVariance(counters, 5, kWideFirst, 7, 512);
+        centralRun[d] = counters[0];
+    }
+    // The arms of the pattern lie where three neighbouring directions match.
+    static const int kTriples[4][3] = {{4, 5, 6}, {6, 7, 0}, {0, 1, 2}, {2, 3, 4}};
+    int best = -1, bestSum = 1500;
+    for (int t = 0; t < 4; ++t) {
+        const int* d = kTriples[t];
+        if (v[d[0]] >= 500 || v[d[1]] >= 500 || v[d[2]] >= 500)
+            continue;
+        const int sum = v[d[0]] + v[d[1]] + v[d[2]];
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = t;
+        }
+    }
+    if (best < 0)
+        return false;
+    pFinder->angle = dPhi + best * kHalfPi;
+    pFinder->size = centralRun[kTriples[best][0]];
+    return true;
+}
+
+int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y, BarcodeResultList*)
+{
+    static const int32_t kWideLast[5] = {1, 1, 1, 1, 3};
+    static const int32_t kWideFirst[5] = {3, 1, 1, 1, 1};
+    HanXinLocatorState* s = StateOf(pContext);
+    const int32_t step = pContext->rowStep > 0 ? pContext->rowStep : 1;
+    for (int32_t i = 0; i < s->tracks.count; ++i)
+        s->tracks.items[i].matched = 0;
+    s->candidates.count = 0;
+
+    int32_t start = 0;
+    for (int32_t w = 0; w < nRuns - 5; ++w) {
+        if ((w & 1) == 0) {
+            const int32_t* r = pRuns + w;
+            if (PatternVariance(r, 5, kWideLast, 7, 512) < 500)
+                AddCandidate(&s->candidates, start + r[0] + r[1] + r[2] + r[3], r[4], y, 0);
+            else if (PatternVariance(r, 5, kWideFirst, 7, 512) < 500)
+                AddCandidate(&s->candidates, start, r[0], y, 1);
+        }
+        start += pRuns[w];
+    }
+    // An examined track coasting over missed rows can pick the pattern up
+    // again further down, in the next finder of the same column (a symbol's
+    // finders lie one above the other): such a track starts afresh so that
+    // the new finder is examined too.
+    for (int32_t i = 0; i < s->tracks.count; ++i) {
+        BarTrack& t = s->tracks.items[i];
+        if (t.missed > 0 && (t.flags & TRACK_FLAG_HANXIN_EXAMINED))
+            t.flags |= kTrackCoasting;
+    }
+    MergeBarCandidates(&s->tracks, &s->candidates, 8, step);
+    for (int32_t i = 0; i < s->tracks.count; ++i) {
+        BarTrack& t = s->tracks.items[i];
+        if (t.matched && (t.flags & kTrackCoasting)) {
+            t.centreX = t.x + t.width / 2;
+            t.firstY = y;
+            t.rows = 1;
+            t.slope = 0.0;
+            t.flags = 0;
+        }
+        t.flags &= static_cast<uint8_t>(~kTrackCoasting);
+    }
+
+    for (int32_t i = 0; i < s->tracks.count; ++i) {
+        BarTrack& t = s->tracks.items[i];
+        if (t.rows <= 3 || (t.flags & TRACK_FLAG_HANXIN_EXAMINED))
+            continue;
+        t.flags |= TRACK_FLAG_HANXIN_EXAMINED;
+        QrFinder measured;
+        if (MeasureQrFinder(pContext, &t, &measured) != 0)
+            continue;
+        HanXinFinder f{measured.x, measured.y, measured.size, 0.0};
+        const double phi = FindFinderOrientation(pContext->image, f.x, f.y, f.size);
+        if (!VerifyHanXinFinder(pContext->image, &f, phi))
+            continue;
+        s->finders[s->count++] = f;
+        if (s->count >= SCAN_FINDER_CAPACITY) {
+            RecordLocator(ERRCAT_PASSED_UP, kListFull);
+            RecordLocator(ERRCAT_PASSED_UP, kListFullStop);
+            return 1;
+        }
+    }
+    AgeBarTracks(&s->tracks, 15 / step);
+    MarkTracksUnderSymbols(&s->tracks, pContext, 60);
+    return 0;
+}
+
+bool FitHanXinTriple(const HanXinFinder* const triple[3], GridPoint* pPredicted, double* pdCornerAngle,
+                     GridPoint points[3])
+{
+    const GridPoint c1 = CentreOf(*triple[0]), c2 = CentreOf(*triple[1]), c3 = CentreOf(*triple[2]);
+    const double d12 = Distance(c1, c2), d23 = Distance(c2, c3), d13 = Distance(c1, c3);
+    const double e2 = std::fabs(d12 - d23), e1 = std::fabs(d12 - d13), e3 = std::fabs(d23 - d13);
+    int corner;
+    if (e2 <= e1 && e2 <= e3)
+        corner = 1;
+    else if (e1 <= e3)
+        corner = 0;
+    else
+        corner = 2;
+    const HanXinFinder& C = *triple[corner];
+    const HanXinFinder& o1 = *triple[corner == 0 ? 1 : 0];
+    const HanXinFinder& o2 = *triple[corner == 2 ? 1 : 2];
+    const GridPoint c = CentreOf(C), g1 = CentreOf(o1), g2 = CentreOf(o2);
+    GridPoint A, B;
+    OrderQrFinders(&g1, &g2, &c, &A, &B);
+    const HanXinFinder& fa = (A.x == g1.x && A.y == g1.y) ? o1 : o2;
+    const HanXinFinder& fb = (&fa == &o1) ? o2 : o1;
+    // Going round the symbol, the arms turn a quarter turn from finder to finder.
+    const double s = triple[0]->size;
+    const double tol = s >= 20.0 ? 0.174 : 0.348;
+    if (AngleGap(kHalfPi, C.angle - fa.angle) > tol || AngleGap(kHalfPi, fb.angle - C.angle) > tol)
+        return false;
+    const double a = Distance(c, A), b = Distance(c, B);
+    const double D = std::sqrt(a * a + b * b) + std::sqrt(2.0) * 4.0 / 3.0 * s;
+    const double theta = std::atan2(B.y - c.y, B.x - c.x) + std::atan2(a, b);
+    *pPredicted = GridPoint{c.x + D * std::cos(theta), c.y + D * std::sin(theta)};
+    *pdCornerAngle = C.angle;
+    points[0] = A;
+    points[1] = c;
+    points[2] = B;
+    return true;
+}
+
+bool FindNearestHanXinFinder(const GridPoint& point, double dAngle, const HanXinFinder* pFinders, int32_t nCount,
+                             int32_t* pnIndex)
+{
+    double best = 100.0;
+    int32_t found = -1;
+    for (int32_t i = 0; i < nCount; ++i) {
+        const HanXinFinder& f = pFinders[i];
+        const double tol = f.size < 20.0 ? 0.348 : 0.174;
+        if (AngleGap(f.angle, dAngle) > tol)
+            continue;
+        const double d = Distance(point, CentreOf(f));
+        if (d > 0.25 * f.size || !(d < best))
+            continue;
+        best = d;
+        found = i;
+    }
+    if (found < 0)
+        return false;
+    *pnIndex = found;
+    return true;
+}
+
+void SquareCornersFromDiagonal(const GridPoint& p, const GridPoint& q, GridPoint* pFirst, GridPoint* pSecond)
+{
+    const GridPoint m{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0};
+    const double r = Distance(p, m);
+    const double theta = std::atan2(p.y - q.y, p.x - q.x);
+    *pFirst = GridPoint{m.x + r * std::cos(theta - kHalfPi), m.y + r * std::sin(theta - kHalfPi)};
+    *pSecond = GridPoint{m.x + r * std::cos(theta + kHalfPi), m.y + r * std::sin(theta + kHalfPi)};
+}
+
+GridPoint OffsetFromFinder(double x, double y, double dAngle, double dSize)
+{
+    const double r = std::sqrt(2.0) * 4.0 * dSize / 3.0;
+    return GridPoint{x + r * std::cos(dAngle - kThreeQuarterPi), y + r * std::sin(dAngle - kThreeQuarterPi)};
+}
+
+int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults)
+{
+    const int32_t n = pState->count;
+    if (n < 1)
+        return 0;
+    DecoderResult* dec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+    if (!dec)
+        return 2;
+    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(n), 1));
+    if (!used) {
+        EngineFree(dec);
+        RecordLocator(ERRCAT_NO_MEMORY, kUsedNoMemory);
+        return 2;
+    }
+    const HanXinFinder* f = pState->finders;
+    const auto full = [&]() { return pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY); };
+    int rc = 0;
+    bool bRead = false;
+    // With a full result list no further symbol is tried.
+    bool bStop = false;
+
+    // Three finders at the corners of a right angle, and the fourth.
+    for (int32_t i = 0; i + 2 < n && rc == 0 && !bStop; ++i) {
+        for (int32_t j = i + 1; j + 1 < n && rc == 0 && !bStop && !used[i]; ++j) {
+            if (used[j])
+                continue;
+            for (int32_t k = j + 1; k < n && rc == 0 && !used[i] && !used[j]; ++k) {
+                if ((bStop = full()))
+                    break;
+                if (used[k])
+                    continue;
+                if (static_cast<int32_t>(std::fabs(f[i].size - f[j].size)) >= 6 ||
+                    static_cast<int32_t>(std::fabs(f[i].size - f[k].size)) >= 6)
+                    continue;
+                const GridPoint centres[3] = {CentreOf(f[i]), CentreOf(f[j]), CentreOf(f[k])};
+                if (!IsQrFinderTriple(centres, nullptr, nullptr))
+                    continue;
+                const HanXinFinder* triple[3] = {&f[i], &f[j], &f[k]};
+                GridPoint predicted, fitted[3];
+                double cornerAngle = 0.0;
+                int32_t m = -1;
+                if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted) ||
+                    !FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m))
+                    continue;
+                const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(f[m]), fitted[2]};
+                rc = TryPoints(points, f[m].size, f[i].size, pImage, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
+                if (rc == 0 && bRead)
+                    used[i] = used[j] = used[k] = used[m] = 1;
+            }
+        }
+    }
+
+    // Two finders side by side on a row, the rest of the symbol built from them.
+    for (int32_t i = 0; i + 1 < n && rc == 0 && !bStop; ++i) {
+        if (used[i])
+            continue;
+        for (int32_t k = i + 1; k < n && rc == 0; ++k) {
+            if ((bStop = full()))
+                break;
+            if (used[k])
+                continue;
+            const HanXinFinder& a = f[i];
+            const HanXinFinder& b = f[k];
+            if (static_cast<int32_t>(std::fabs(a.size - b.size)) >= 6 || static_cast<int32_t>(std::fabs(a.y - b.y)) >= 21)
+                continue;
+            const double ai = FullTurn(a.angle), ak = FullTurn(b.angle);
+            const bool i315 = std::fabs(ai - kNear315) < 0.174, i135 = std::fabs(ai - kNear135) < 0.174;
+            const bool k315 = std::fabs(ak - kNear315) < 0.174, k135 = std::fabs(ak - kNear135) < 0.174;
+            GridPoint attempts[2][4];
+            int nAttempts = 0;
+            if (i315 && k315) {
+                const HanXinFinder& R = a.x >= b.x ? a : b;
+                const HanXinFinder& L = a.x >= b.x ? b : a;
+                const GridPoint X = OffsetFromFinder(R.x, R.y, b.angle, b.size);
+                GridPoint U1, U2;
+                SquareCornersFromDiagonal(CentreOf(L), X, &U1, &U2);
+                const GridPoint p[4] = {U2, CentreOf(L), CentreOf(R), U1};
+                std::memcpy(attempts[nAttempts++], p, sizeof(p));
+            } else if ((i315 && k135 && a.x <= b.x) || (i135 && k315 && a.x >= b.x)) {
+                GridPoint U1, U2;
+                SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
+                const GridPoint Y1 = OffsetFromFinder(U1.x, U1.y, b.angle + kHalfPi, b.size);
+                const GridPoint Y2 = OffsetFromFinder(U2.x, U2.y, b.angle - kHalfPi, b.size);
+                const GridPoint p1[4] = {CentreOf(a), U2, Y1, CentreOf(b)};
+                const GridPoint p2[4] = {CentreOf(b), U1, Y2, CentreOf(a)};
+                std::memcpy(attempts[nAttempts++], p1, sizeof(p1));
+                std::memcpy(attempts[nAttempts++], p2, sizeof(p2));
+            } else if (i135 && k135) {
+                const HanXinFinder& Rt = a.x >= b.x ? a : b;
+                const HanXinFinder& Lt = a.x >= b.x ? b : a;
+                const GridPoint X = OffsetFromFinder(Lt.x, Lt.y, a.angle, a.size);
+                GridPoint U1, U2;
+                SquareCornersFromDiagonal(X, CentreOf(Rt), &U1, &U2);
+                const GridPoint p[4] = {U2, CentreOf(Rt), CentreOf(Lt), U1};
+                std::memcpy(attempts[nAttempts++], p, sizeof(p));
+            } else {
+                continue;
+            }
+            used[i] = used[k] = 1;
+            for (int t = 0; t < nAttempts && rc == 0; ++t)
+                rc = TryPoints(attempts[t], a.size, a.size, pImage, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
+                               t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bRead);
+        }
+    }
+    EngineFree(used);
+    EngineFree(dec);
+    return rc;
+}
+
+int InitHanXinLocator(ScanContext* pContext)
+{
+    HanXinLocatorState* s = static_cast<HanXinLocatorState*>(EngineCalloc(1, sizeof(HanXinLocatorState)));
+    if (!s || !AllocTrackPair(&s->tracks, &s->candidates, pContext->image)) {
+        EngineFree(s);
+        RecordLocator(ERRCAT_NO_MEMORY, kStateNoMemory);
+        return 1;
+    }
+    pContext->locatorState[SCAN_LOCATOR_HANXIN] = s;
+    return 0;
+}
+
+void FreeHanXinLocator(ScanContext* pContext)
+{
+    HanXinLocatorState* s = StateOf(pContext);
+    if (s)
+        FreeTrackPair(&s->tracks, &s->candidates);
+    EngineFree(s);
+    pContext->locatorState[SCAN_LOCATOR_HANXIN] = nullptr;
+}
+
+int LocateHanXinAfterRows(ScanContext* pContext, BarcodeResultList* pResults)
+{
+    const HanXinLocatorState* s = StateOf(pContext);
+    if (!s)
+        return 0;
+    return LocateHanXin(s, pContext->image, pResults);
+}

@@ -1,0 +1,18 @@
+// Fault injection set by the PlatTest_ calls. Internal to the platform.
+#pragma once
+
+#include <atomic>
+
+namespace kw {
+
+struct Faults {
+    std::atomic<int> failAllocationIn{0};
+    std::atomic<bool> denyRegistryWrites{false};
+    std::atomic<bool> denySpoolerWrites{false};
+    std::atomic<long> spoolWriteLimit{-1};
+};
+Faults& GetFaults();
+// True when this allocation is the one to fail.
+bool AllocationShouldFail();
+
+}  // namespace kw

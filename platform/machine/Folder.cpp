@@ -1,0 +1,91 @@
+#include "machine/Folder.h"
+
+#include <dirent.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "machine/FileIo.h"
+
+namespace kw {
+
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_override;
+bool g_hasOverride = false;
+std::atomic<uint64_t> g_generation{1};
+std::string g_preparedFor;
+
+void PrepareTree(const std::string& root)
+{
+    MakeDirs(root + "/drive_c/Windows/System32/spool/drivers/x64/3");
+    MakeDirs(root + "/drive_c/Windows/System32/spool/PRINTERS");
+    MakeDirs(root + "/drive_c/Temp");
+    MakeDirs(root + "/drive_c/Users/User/Documents");
+    MakeDirs(root + "/drive_c/ProgramData");
+}
+
+}  // namespace
+
+std::string MachineFolder()
+{
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    std::string root;
+    if (g_hasOverride) {
+        root = g_override;
+    } else if (const char* env = getenv("KW_MACHINE"); env && *env) {
+        root = env;
+    } else {
+        const char* home = getenv("HOME");
+        root = std::string(home && *home ? home : "/tmp") + "/.kw-machine";
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root != g_preparedFor) {
+        PrepareTree(root);
+        g_preparedFor = root;
+        g_generation++;
+    }
+    return root;
+}
+
+uint64_t MachineGeneration()
+{
+    MachineFolder();
+    return g_generation.load();
+}
+
+void SetMachineFolderOverride(const char* path)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_folderMutex);
+        g_hasOverride = path != nullptr;
+        g_override = path ? path : "";
+        g_preparedFor.clear();
+    }
+    MachineFolder();
+}
+
+void ResetMachineFolder()
+{
+    std::string root = MachineFolder();
+    if (root.size() > 1) {
+        DIR* d = opendir(root.c_str());
+        if (d) {
+            while (dirent* e = readdir(d)) {
+                if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+                RemoveTree(root + "/" + e->d_name);
+            }
+            closedir(d);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_folderMutex);
+        g_preparedFor.clear();
+    }
+    MachineFolder();
+}
+
+}  // namespace kw

@@ -1,0 +1,18 @@
+// The machine folder: the state of one Windows machine kept in one folder.
+// Internal to the platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kw {
+
+// $KW_MACHINE, or $HOME/.kw-machine; made on first use with its drive tree.
+std::string MachineFolder();
+// Changes whenever the machine folder is switched or reset, so caches of
+// machine state know to reload.
+uint64_t MachineGeneration();
+void SetMachineFolderOverride(const char* path);
+void ResetMachineFolder();
+
+}  // namespace kw

@@ -1,0 +1,308 @@
+// The Han Xin decoder on symbols drawn from libzint module matrices, and its
+// data modes on hand-made codeword data.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BitWriter.h"
+#include "HanXinFixtures.h"
+#include "engine/EngineAlloc.h"
+#include "hanxin/HanXinDecoder.h"
+#include "reader/BarcodeReader.h"
+
+namespace {
+
+using fixtures::BitWriter;
+using fixtures::HanXinSymbol;
+using fixtures::MatrixPlacement;
+using fixtures::ModuleMatrix;
+using fixtures::Page;
+
+// A symbol drawn on a binary page of its own, with the request the locator
+// would make for it (pixel-index coordinates).
+struct DrawnHanXin {
+    std::vector<uint8_t> binary;
+    HanXinRequest request{};
+};
+
+DrawnHanXin DrawHanXin(const ModuleMatrix& m, double moduleSize, double angle = 0.0)
+{
+    const int quiet = 3;
+    const double extent = (m.width + 2 * quiet) * moduleSize;
+    const int side = static_cast<int>(std::fmod(angle, 90.0) == 0.0 ? extent + 4 : extent * 1.42 + 4);
+    Page page(side, side);
+    MatrixPlacement place;
+    place.cx = side / 2.0;
+    place.cy = side / 2.0;
+    place.moduleSize = moduleSize;
+    place.angle = angle;
+    place.quietZone = quiet;
+    fixtures::DrawMatrix(page, m, place);
+    DrawnHanXin d;
+    d.binary.resize(page.pixels.size());
+    for (size_t i = 0; i < page.pixels.size(); ++i)
+        d.binary[i] = page.pixels[i] < 128 ? 1 : 0;
+    d.request.image = DecoderImage{d.binary.data(), side, side, 1, DECODER_FORMAT_BINARY};
+    // The corner finder is the top-right one; the bottom-left one faces it.
+    const fixtures::HanXinFinderCentres c = fixtures::HanXinFinderPositions(place, m.width);
+    for (int k = 0; k < 4; ++k)
+        d.request.points[k] = GridPoint{c.p[k].x - 0.5, c.p[k].y - 0.5};
+    d.request.finderWidth = 7.0 * moduleSize;
+    return d;
+}
+
+struct Decoded {
+    int rc = 0;
+    std::unique_ptr<DecoderResult> result = std::make_unique<DecoderResult>();
+    std::string Text() const { return result->text; }
+};
+
+Decoded Decode(const DrawnHanXin& d)
+{
+    Decoded out;
+    InitDecoderResult(out.result.get());
+    out.rc = DecodeHanXinSymbol(&d.request, out.result.get());
+    return out;
+}
+
+ModuleMatrix Encode(const fixtures::MatrixSymbol& s)
+{
+    std::string error;
+    ModuleMatrix m = fixtures::EncodeMatrix(s, &error);
+    EXPECT_FALSE(m.Empty()) << error;
+    return m;
+}
+
+TEST(HanXinDecoder, ReadsEveryVersionAtEveryLevel)
+{
+    for (int v = 1; v <= 84; ++v) {
+        // The version comes from the finder distance in finder widths, so
+        // larger symbols need larger modules.
+        const double moduleSize = std::max(4, (2 * v + 21) / 30 + 3);
+        for (int level = 1; level <= 4; ++level) {
+            const int mask = (v + level) % 4;
+            const std::string data = "v" + std::to_string(v) + "l" + std::to_string(level) + "m" + std::to_string(mask);
+            const ModuleMatrix m = Encode(HanXinSymbol(data, v, level, mask, DATA_MODE));
+            ASSERT_EQ(m.width, HanXinSize(v));
+            const Decoded d = Decode(DrawHanXin(m, moduleSize));
+            EXPECT_EQ(d.rc, 0) << "version " << v << " level " << level << " mask " << mask;
+            EXPECT_EQ(d.Text(), data) << "version " << v << " level " << level << " mask " << mask;
+            EXPECT_STREQ(d.result->formatName, "HXCode");
+        }
+    }
+}
+
+TEST(HanXinDecoder, VersionEstimateOffIsCorrectedByTheFunctionInformation)
+{
+    // Modules of 4.9 pixels: the refined finder width is a whole number of
+    // pixels, so a large symbol's version is estimated wrongly from it.
+    for (int v : {60, 84}) {
+        const std::string data = "estimate " + std::to_string(v);
+        const DrawnHanXin d = DrawHanXin(Encode(HanXinSymbol(data, v, 1, 1, DATA_MODE)), 4.9);
+        GridPoint points[4];
+        std::memcpy(points, d.request.points, sizeof(points));
+        double width = d.request.finderWidth;
+        ASSERT_EQ(RefineHanXinFinders(&d.request.image, points, &width), 0);
+        EXPECT_NE(EstimateHanXinVersion(points, width), v) << "version " << v;
+        const Decoded r = Decode(d);
+        EXPECT_EQ(r.rc, 0) << "version " << v;
+        EXPECT_EQ(r.Text(), data);
+    }
+}
+
+TEST(HanXinDecoder, NoVersionFromTheGeometryMeansNoSymbol)
+{
+    // Finders of a version-1 symbol handed over as if they were one module
+    // apart: the estimate is below 1.
+    DrawnHanXin d = DrawHanXin(Encode(HanXinSymbol("tiny", 1, 1, 0, DATA_MODE)), 4);
+    EXPECT_LE(EstimateHanXinVersion(d.request.points, 7 * 40.0), 0);
+    d.request.finderWidth = 0.0;
+    const Decoded r = Decode(d);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_STREQ(r.result->text, "");
+    EXPECT_STREQ(r.result->formatName, "");
+}
+
+// The modules of the first copy of the function information that hold the
+// 28 bits in use: row 8, columns 0 to 8; column 8, rows 7 down to 0; column
+// N - 9, rows 0 to 8; row 8, columns N - 8 and on.
+void DamageFunctionCopy(ModuleMatrix& m, bool bSecond)
+{
+    const int32_t n = m.width;
+    // Two bits in each of the first four symbols: more than the four EC symbols correct.
+    const int32_t cells[8][2] = {{8, 0}, {8, 1}, {8, 4}, {8, 5}, {7, 8}, {6, 8}, {3, 8}, {2, 8}};
+    for (const auto& c : cells)
+        bSecond ? m.Flip(n - 1 - c[1], n - 1 - c[0]) : m.Flip(c[1], c[0]);
+}
+
+TEST(HanXinDecoder, FunctionInformationFromEitherCopy)
+{
+    ModuleMatrix m = Encode(HanXinSymbol("second copy", 6, 2, 2, DATA_MODE));
+    DamageFunctionCopy(m, false);
+    Decoded d = Decode(DrawHanXin(m, 4));
+    EXPECT_EQ(d.rc, 0);
+    EXPECT_EQ(d.Text(), "second copy");
+
+    DamageFunctionCopy(m, true);
+    d = Decode(DrawHanXin(m, 4));
+    EXPECT_EQ(d.rc, -6);
+    EXPECT_STREQ(d.result->text, "");
+}
+
+TEST(HanXinDecoder, TextsOfEveryMode)
+{
+    struct Case {
+        const char* data;
+        int inputMode;
+        const char* text;   // in code page 1252
+    };
+    const Case cases[] = {
+        {"12345", DATA_MODE, "12345"},
+        {"1234", DATA_MODE, "1234"},
+        {"ABC def (1) +xyz", DATA_MODE, "ABC def (1) +xyz"},
+        {"\x01\x7F bytes \xFE", DATA_MODE, "\x01\x7F bytes \xFE"},
+        // Short Chinese text goes in binary mode: its GB18030 bytes as they are.
+        {"\xE8\x8C\xB6 1", UNICODE_MODE, "\xB2\xE8 1"},
+        // Region 1: Chinese characters (not in code page 1252), signs and
+        // pinyin letters, then text again.
+        {"\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6 \xC2\xB1\xC2\xB1\xC2\xB1\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9t",
+         UNICODE_MODE, "?????? \xB1\xB1\xB1\xE9\xE9\xE9\xE9t"},
+        // Region 2.
+        {"\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D" "x", UNICODE_MODE, "??????x"},
+        // Four-byte characters (Latin letters).
+        {"Gr\xC3\xB6\xC3\x9F" "e \xC3\x84", UNICODE_MODE, "Gr\xF6\xDF" "e \xC4"},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = Decode(DrawHanXin(Encode(HanXinSymbol(c.data, 0, 2, -1, c.inputMode)), 4));
+        EXPECT_EQ(d.rc, 0) << c.data;
+        EXPECT_EQ(d.Text(), c.text) << c.data;
+    }
+}
+
+TEST(HanXinDecoder, EciIsRefused)
+{
+    fixtures::MatrixSymbol s = HanXinSymbol("caf\xC3\xA9", 0, 2, -1, UNICODE_MODE);
+    s.eci = 26;
+    g_nDecoderError = 0;
+    const Decoded d = Decode(DrawHanXin(Encode(s), 4));
+    EXPECT_EQ(d.rc, -3);
+    EXPECT_STREQ(d.result->text, "");
+    EXPECT_STREQ(d.result->formatName, "");
+    EXPECT_EQ(g_nDecoderError, -40104501);
+}
+
+TEST(HanXinDecoder, AllocationFailuresReleaseEverything)
+{
+    const DrawnHanXin q = DrawHanXin(Encode(HanXinSymbol("allocations", 2, 1, 1, DATA_MODE)), 4);
+    // The module matrix, the grid, the codeword buffer and the segment buffer.
+    const int32_t codes[4] = {-10104301, -10104303, -10104305, -10104315};
+    for (int n = 1; n <= 4; ++n) {
+        g_nDecoderError = 0;
+        EngineAlloc_FailAfter(n);
+        const Decoded d = Decode(q);
+        EngineAlloc_FailAfter(0);
+        EXPECT_EQ(d.rc, 1) << n;
+        EXPECT_EQ(g_nDecoderError, codes[n - 1]) << n;
+        EXPECT_STREQ(d.result->text, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Data modes on hand-made codewords
+
+struct Parsed {
+    int rc;
+    std::string text;
+};
+
+Parsed Parse(BitWriter w)
+{
+    auto r = std::make_unique<DecoderResult>();
+    InitDecoderResult(r.get());
+    const int32_t n = w.Codewords();
+    const int rc = DecodeHanXinData(w.bytes.data(), n, r.get());
+    return {rc, r->text};
+}
+
+TEST(HanXinData, Segments)
+{
+    // Region 1: 4047 is the pinyin letter e acute (0xA8A6), 3791 the plus-minus
+    // sign (0xA1C0); 4094 switches to region 2 and back.
+    // Double byte 7413 is 0xA8 0x43 (an en dash); four byte 62 is 0x81 0x30 0x87 0x32 (A diaeresis).
+    struct Case {
+        const char* name;
+        BitWriter bits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"numeric ending in one digit", BitWriter().Put(1, 4).Put(123, 10).Put(4, 10).Put(1021, 10), "1234"},
+        {"numeric ending in two digits", BitWriter().Put(1, 4).Put(123, 10).Put(45, 10).Put(1022, 10), "12345"},
+        {"numeric ending in three digits", BitWriter().Put(1, 4).Put(7, 10).Put(1023, 10), "007"},
+        {"text 1 and text 2", BitWriter().Put(2, 4).Put(10, 6).Put(36, 6).Put(62, 6).Put(1, 6).Put(28, 6).Put(44, 6)
+                                  .Put(51, 6).Put(61, 6).Put(62, 6).Put(9, 6).Put(63, 6),
+         "Aa\x01 :[\x7F" "9"},
+        {"binary", BitWriter().Put(3, 4).Put(3, 13).Put('h', 8).Put(0xE9, 8).Put('!', 8), "h\xE9!"},
+        {"region 1 and 2, then text", BitWriter().Put(4, 4).Put(4047, 12).Put(3791, 12).Put(4094, 12).Put(0, 12)
+                                          .Put(4095, 12).Put(2, 4).Put(10, 6).Put(63, 6),
+         "\xE9\xB1?A"},
+        {"double byte then four byte", BitWriter().Put(6, 4).Put(7413, 15).Put(32767, 15).Put(7, 4).Put(62, 21).Put(2, 4)
+                                           .Put(11, 6).Put(63, 6),
+         "\x96\xC4" "B"},
+        {"terminator ends the text", BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(0, 4).Put(3, 4).Put(1, 13).Put('b', 8), "a"},
+        {"padding ends the text", BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(0, 4).Put(0, 3).Put(0xEC, 8).Put(0x11, 8)
+                                      .Put(0xEC, 8), "a"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse(c.bits);
+        EXPECT_EQ(p.rc, 0) << c.name;
+        EXPECT_EQ(p.text, c.text) << c.name;
+    }
+}
+
+TEST(HanXinData, RegionCodes)
+{
+    struct Case {
+        uint32_t value;
+        bool region2;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {0, false, 0xB0A1}, {93, false, 0xB0FE}, {94, false, 0xB1A1}, {3759, false, 0xD7FE},
+        {3760, false, 0xA1A1}, {4041, false, 0xA3FE}, {4042, false, 0xA8A1}, {4073, false, 0xA8C0},
+        {0, true, 0xD8A1}, {94, true, 0xD9A1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HanXinRegionCode(c.value, c.region2), c.code) << c.value << (c.region2 ? " region 2" : "");
+}
+
+TEST(HanXinData, RefusedStreamsLeaveNoText)
+{
+    for (uint32_t mode = 8; mode <= 15; ++mode) {
+        g_nDecoderError = 0;
+        const Parsed p = Parse(BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(mode, 4).Put(0, 16));
+        EXPECT_EQ(p.rc, -3) << mode;
+        EXPECT_EQ(p.text, "") << mode;
+        EXPECT_EQ(g_nDecoderError, -40104501) << mode;
+    }
+}
+
+TEST(HanXinData, TextIsBoundedByItsField)
+{
+    // 7999 bytes fill the text field exactly; one more does not fit.
+    for (uint32_t count : {7999u, 8000u}) {
+        BitWriter w;
+        w.Put(3, 4).Put(count, 13);
+        for (uint32_t i = 0; i < count; ++i)
+            w.Put('x', 8);
+        const Parsed p = Parse(w);
+        EXPECT_EQ(p.rc, count == 7999 ? 0 : -3) << count;
+        EXPECT_EQ(p.text.size(), count == 7999 ? 7999u : 0u);
+    }
+}
+
+}  // namespace
