@@ -246,9 +246,6 @@ void CropPrintClick(HWND hDlg, OEMDEV* p, int nId)
             UiTextCopy(p->szLabelPaperSize, OEMDEV_TEXT_LEN, szSize);
         EndDialog(hDlg, IDOK);
         return;
-    case IDC_CROP_CANCEL:
-        EndDialog(hDlg, IDCANCEL);
-        return;
     default:
         return;
     }
@@ -451,43 +448,33 @@ INT_PTR CALLBACK ProcDlg_Advanced(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     }
     OEMDEV* p = GetPageBlock(hDlg);
     HANDLE hHeap = GetPageHeap(hDlg);
-    switch (uMsg) {
-    case WM_SHOWWINDOW:
-        if (p) {
-            NormaliseOffsets(hDlg, p, hHeap);
-            UpdatePrinterOptionsEnable(hDlg);
-            UpdateAdditionalOptionsEnable(hDlg, p);
-        }
+    if (uMsg == WM_SHOWWINDOW && p) {
+        NormaliseOffsets(hDlg, p, hHeap);
+        UpdatePrinterOptionsEnable(hDlg);
+        UpdateAdditionalOptionsEnable(hDlg, p);
+    } else if (uMsg == WM_COMMAND && IsAdvancedEdit(LOWORD(wParam))) {
+        if (p)
+            AdvancedEdit(hDlg, p, hHeap, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
-    case WM_COMMAND: {
-        const int nId = LOWORD(wParam);
-        const UINT uCode = HIWORD(wParam);
-        if (IsAdvancedEdit(nId)) {
-            if (p)
-                AdvancedEdit(hDlg, p, hHeap, nId, uCode);
-            return TRUE;
-        }
-        if (uCode != BN_CLICKED)
-            return FALSE;
-        switch (nId) {
+    } else if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
         case IDC_USE_CURRENT_PRINTER:
             UpdatePrinterOptionsEnable(hDlg);
             return TRUE;
         case IDC_ADVANCED_OK:
+            // Without a block the dialog stays open.
             if (p) {
                 AdvancedOk(hDlg, p);
                 EndDialog(hDlg, IDOK);
             }
             return TRUE;
         case IDC_ADVANCED_CANCEL:
-        case IDCANCEL:
             EndDialog(hDlg, IDCANCEL);
             return TRUE;
         default:
-            return FALSE;
+            break;
         }
-    }
-    case WM_NOTIFY: {
+    } else if (uMsg == WM_NOTIFY) {
         const NMHDR* pHeader = reinterpret_cast<const NMHDR*>(lParam);
         if (pHeader && pHeader->code == UDN_DELTAPOS &&
             (pHeader->idFrom == IDC_SCALE_X_ARROWS || pHeader->idFrom == IDC_SCALE_Y_ARROWS)) {
@@ -497,14 +484,7 @@ INT_PTR CALLBACK ProcDlg_Advanced(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
         }
         return FALSE;
     }
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }
 
 INT_PTR CALLBACK ProcDlg_CropPrint(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -519,31 +499,19 @@ INT_PTR CALLBACK ProcDlg_CropPrint(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM l
         }
         return TRUE;
     }
-    OEMDEV* p = GetPageBlock(hDlg);
-    switch (uMsg) {
-    case WM_SHOWWINDOW:
+    if (uMsg == WM_SHOWWINDOW) {
         UpdateCropPrintDialog(hDlg);
-        return TRUE;
-    case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED)
-            return FALSE;
-        if (LOWORD(wParam) == IDCANCEL) {
+    } else if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == IDC_CROP_CANCEL) {
             EndDialog(hDlg, IDCANCEL);
             return TRUE;
         }
-        if (p)
+        if (OEMDEV* p = GetPageBlock(hDlg); p && LOWORD(wParam) != IDCANCEL) {
             CropPrintClick(hDlg, p, LOWORD(wParam));
-        else if (LOWORD(wParam) == IDC_CROP_CANCEL)
-            EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
+            return TRUE;
+        }
     }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }
 
 INT_PTR CALLBACK ProcDlg_BarcodeWarning(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -558,26 +526,12 @@ INT_PTR CALLBACK ProcDlg_BarcodeWarning(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
         }
         return TRUE;
     }
-    switch (uMsg) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED)
-            return FALSE;
-        if (LOWORD(wParam) == IDC_BARCODE_WARNING_OK) {
-            if (OEMDEV* p = GetPageBlock(hDlg)) {
-                p->byHideBarcodeWarning = static_cast<BYTE>(GetCheck(hDlg, IDC_HIDE_BARCODE_WARNING));
-                EndDialog(hDlg, IDOK);
-            }
-        } else if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(hDlg, IDCANCEL);
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_BARCODE_WARNING_OK) {
+        if (OEMDEV* p = GetPageBlock(hDlg)) {
+            p->byHideBarcodeWarning = static_cast<BYTE>(GetCheck(hDlg, IDC_HIDE_BARCODE_WARNING));
+            EndDialog(hDlg, IDOK);
         }
         return TRUE;
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_SHOWWINDOW:
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
     }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }

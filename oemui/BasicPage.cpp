@@ -94,6 +94,26 @@ BOOL ExistingPresetFolder(LPCWSTR pszDriverName, LPWSTR pszFolder)
     return GetPresetFolder(pszDriverName, pszFolder) && isDirectoryExist(pszFolder);
 }
 
+// A count with arrows (copies, cut interval): range 1 to the maximum; a
+// value outside it shows 1.
+void InitCountField(HWND hDlg, int nEdit, int nArrows, DWORD dwMax, DWORD dwValue)
+{
+    SetUpDownRange(hDlg, nArrows, static_cast<int>(dwMax), 1);
+    if (dwValue < 1 || dwValue > dwMax)
+        dwValue = 1;
+    if (HWND hArrows = Item(hDlg, nArrows))
+        SendMessageW(hArrows, UDM_SETPOS32, 0, static_cast<LPARAM>(dwValue));
+    if (Item(hDlg, nEdit))
+        SetDlgItemInt(hDlg, nEdit, dwValue, FALSE);
+}
+
+// The count the arrows hold (they read their field); 1 without arrows.
+DWORD ArrowsPosition(HWND hDlg, int nArrows)
+{
+    HWND hArrows = Item(hDlg, nArrows);
+    return hArrows ? static_cast<DWORD>(SendMessageW(hArrows, UDM_GETPOS32, 0, 0)) : 1;
+}
+
 void SetPresetName(OEMDEV* pOemDev, LPCWSTR pszName)
 {
     UiTextCopy(pOemDev->szPrintPresetName, OEMDEV_TEXT_LEN, pszName);
@@ -586,19 +606,12 @@ void UpdateMediaComboEnable(HWND hDlg, const OEMDEV* pOemDev)
 
 void InitCopies(HWND hDlg, DWORD dwCopies)
 {
-    SetUpDownRange(hDlg, IDC_COPIES_ARROWS, kCopiesMax, 1);
-    if (dwCopies < 1 || dwCopies > kCopiesMax)
-        dwCopies = 1;
-    if (HWND hArrows = Item(hDlg, IDC_COPIES_ARROWS))
-        SendMessageW(hArrows, UDM_SETPOS32, 0, static_cast<LPARAM>(dwCopies));
-    if (Item(hDlg, IDC_COPIES_EDIT))
-        SetDlgItemInt(hDlg, IDC_COPIES_EDIT, dwCopies, FALSE);
+    InitCountField(hDlg, IDC_COPIES_EDIT, IDC_COPIES_ARROWS, kCopiesMax, dwCopies);
 }
 
 DWORD GetCopies(HWND hDlg)
 {
-    HWND hArrows = Item(hDlg, IDC_COPIES_ARROWS);
-    return hArrows ? static_cast<DWORD>(SendMessageW(hArrows, UDM_GETPOS32, 0, 0)) : 1;
+    return ArrowsPosition(hDlg, IDC_COPIES_ARROWS);
 }
 
 void UpdateCollateEnable(HWND hDlg)
@@ -630,19 +643,12 @@ void FillCutCycleCombo(HWND hDlg, HANDLE hHeap, int nSelection)
 
 void InitCutInterval(HWND hDlg, DWORD dwInterval)
 {
-    SetUpDownRange(hDlg, IDC_INTERVAL_ARROWS, kIntervalMax, 1);
-    if (dwInterval < 1 || dwInterval > kIntervalMax)
-        dwInterval = 1;
-    if (HWND hArrows = Item(hDlg, IDC_INTERVAL_ARROWS))
-        SendMessageW(hArrows, UDM_SETPOS32, 0, static_cast<LPARAM>(dwInterval));
-    if (Item(hDlg, IDC_INTERVAL_EDIT))
-        SetDlgItemInt(hDlg, IDC_INTERVAL_EDIT, dwInterval, FALSE);
+    InitCountField(hDlg, IDC_INTERVAL_EDIT, IDC_INTERVAL_ARROWS, kIntervalMax, dwInterval);
 }
 
 DWORD GetCutInterval(HWND hDlg)
 {
-    HWND hArrows = Item(hDlg, IDC_INTERVAL_ARROWS);
-    return hArrows ? static_cast<DWORD>(SendMessageW(hArrows, UDM_GETPOS32, 0, 0)) : 1;
+    return ArrowsPosition(hDlg, IDC_INTERVAL_ARROWS);
 }
 
 void InitStopPosition(HWND hDlg, HANDLE hHeap, BYTE byUnit, INT nOffset)

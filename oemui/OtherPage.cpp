@@ -86,6 +86,21 @@ void LoadFilter(HANDLE hHeap, LPWSTR pszFilter)
             pszFilter[i] = 0;
 }
 
+// The file dialog of a settings file: its file types, the first of them
+// chosen, a 260-character name and the start folder.
+void InitFileDialog(OPENFILENAMEW* pOfn, HWND hDlg, HANDLE hHeap, LPWSTR pszFilter, LPWSTR pszFile, LPCWSTR pszFolder)
+{
+    LoadFilter(hHeap, pszFilter);
+    *pOfn = {};
+    pOfn->lStructSize = sizeof(*pOfn);
+    pOfn->hwndOwner = hDlg;
+    pOfn->lpstrFilter = pszFilter;
+    pOfn->nFilterIndex = 1;
+    pOfn->lpstrFile = pszFile;
+    pOfn->nMaxFile = MAX_PATH;
+    pOfn->lpstrInitialDir = pszFolder;
+}
+
 BOOL isFileReadable(LPCWSTR pszPath)
 {
     HANDLE h = CreateFileW(pszPath, FILE_GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -160,15 +175,8 @@ void Export(HWND hDlg, OEMDEV* p, HANDLE hHeap)
     swprintf_s(szFile, MAX_PATH, u"%s_%04d%02d%02d%02d%02d%02d", p->szDriverName, now.wYear, now.wMonth, now.wDay,
                now.wHour, now.wMinute, now.wSecond);
     WCHAR szFilter[kFilterLen];
-    LoadFilter(hHeap, szFilter);
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = hDlg;
-    ofn.lpstrFilter = szFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = szFile;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrInitialDir = p->szExportDirectory;
+    OPENFILENAMEW ofn;
+    InitFileDialog(&ofn, hDlg, hHeap, szFilter, szFile, p->szExportDirectory);
     ofn.lpstrDefExt = u"dat";
     // An export makes a new file: it need not exist beforehand.
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
@@ -191,15 +199,8 @@ void Import(HWND hDlg, OEMDEV* p, HANDLE hHeap)
 {
     WCHAR szFile[MAX_PATH] = {};
     WCHAR szFilter[kFilterLen];
-    LoadFilter(hHeap, szFilter);
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = hDlg;
-    ofn.lpstrFilter = szFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = szFile;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrInitialDir = p->szImportDirectory;
+    OPENFILENAMEW ofn;
+    InitFileDialog(&ofn, hDlg, hHeap, szFilter, szFile, p->szImportDirectory);
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     if (!GetOpenFileNameW(&ofn))
         return;
@@ -396,8 +397,7 @@ LRESULT CALLBACK LicenseEditProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 
 INT_PTR CALLBACK ProcDlg_License(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    switch (uMsg) {
-    case WM_INITDIALOG:
+    if (uMsg == WM_INITDIALOG) {
         KeepPageContext(hDlg, lParam, FALSE);
         if (GetPageBlock(hDlg)) {
             SetDlgItemTextW(hDlg, IDC_LICENSE_TEXT, kLicenseText);
@@ -406,33 +406,24 @@ INT_PTR CALLBACK ProcDlg_License(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPa
                     SetWindowLongPtrW(hEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LicenseEditProc)));
         }
         return TRUE;
-    case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(hDlg, IDC_LICENSE_TEXT)) {
-            HDC hdc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(hdc, RGB(0, 0, 0));
-            SetBkMode(hdc, TRANSPARENT);
-            return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
-        }
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_LICENSE_TEXT && HIWORD(wParam) == EN_VSCROLL) {
-            InvalidateEditArea(hDlg, IDC_LICENSE_TEXT);
-            return TRUE;
-        }
-        if (HIWORD(wParam) != BN_CLICKED)
-            return FALSE;
-        if (LOWORD(wParam) == IDC_LICENSE_OK && GetPageBlock(hDlg))
-            EndDialog(hDlg, IDOK);
-        else if (LOWORD(wParam) == IDCANCEL)
-            EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_SHOWWINDOW:
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
     }
+    if (uMsg == WM_CTLCOLORSTATIC) {
+        // The read-only licence text shows black on white.
+        if (reinterpret_cast<HWND>(lParam) != GetDlgItem(hDlg, IDC_LICENSE_TEXT))
+            return FALSE;
+        HDC hdc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(hdc, RGB(0, 0, 0));
+        SetBkMode(hdc, TRANSPARENT);
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    }
+    if (uMsg == WM_COMMAND && LOWORD(wParam) == IDC_LICENSE_TEXT && HIWORD(wParam) == EN_VSCROLL) {
+        InvalidateEditArea(hDlg, IDC_LICENSE_TEXT);
+        return TRUE;
+    }
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_LICENSE_OK) {
+        if (GetPageBlock(hDlg))
+            EndDialog(hDlg, IDOK);
+        return TRUE;
+    }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }

@@ -93,6 +93,25 @@ void NotifySheetChanged(HWND hPage)
         SendMessageW(hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
 }
 
+INT_PTR CommonDialogMessage(HWND hDlg, UINT uMsg, WPARAM wParam)
+{
+    switch (uMsg) {
+    case WM_CLOSE:
+        EndDialog(hDlg, IDCANCEL);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDCANCEL || HIWORD(wParam) != BN_CLICKED)
+            return FALSE;
+        EndDialog(hDlg, IDCANCEL);
+        return TRUE;
+    case WM_SHOWWINDOW:
+    case WM_DRAWITEM:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 int ShowResMessage(HWND hOwner, HANDLE hHeap, UINT uTextId, UINT uCaptionId, UINT uStyle, LPCWSTR pszArg)
 {
     LPCWSTR pszText = LoadResString(hHeap, uTextId);

@@ -66,58 +66,40 @@ void SaveNewPreset(HWND hDlg, OEMDEV* p, HANDLE hHeap)
     EndDialog(hDlg, IDOK);
 }
 
-// Cancel, Escape and closing the window end a preset dialog with 2.
-bool IsCancel(int nId, int nCancelButton)
-{
-    return nId == nCancelButton || nId == IDCANCEL;
-}
-
 }  // namespace
 
 INT_PTR CALLBACK ProcDlg_NewPrintPreset(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    switch (uMsg) {
-    case WM_INITDIALOG:
+    if (uMsg == WM_INITDIALOG) {
         KeepPageContext(hDlg, lParam, FALSE);
         if (GetPageBlock(hDlg))
             SetResText(hDlg, IDC_PRESET_NAME, GetPageHeap(hDlg), IDS_NEW_PRESET_NAME);
         return TRUE;
-    case WM_COMMAND: {
-        OEMDEV* p = GetPageBlock(hDlg);
-        const int nId = LOWORD(wParam);
-        const UINT uCode = HIWORD(wParam);
-        if (nId == IDC_PRESET_NAME) {
-            if (!p)
-                return FALSE;
-            if (uCode == EN_SETFOCUS)
-                GetItemTextCopy(hDlg, nId, p->szEditText);
-            else if (uCode == EN_CHANGE && GetFocus() == GetDlgItem(hDlg, nId))
-                ValidatePresetNameEdit(hDlg, p->szEditText);
+    }
+    OEMDEV* p = GetPageBlock(hDlg);
+    if (uMsg == WM_COMMAND && LOWORD(wParam) == IDC_PRESET_NAME && p) {
+        if (HIWORD(wParam) == EN_SETFOCUS)
+            GetItemTextCopy(hDlg, IDC_PRESET_NAME, p->szEditText);
+        else if (HIWORD(wParam) == EN_CHANGE && GetFocus() == GetDlgItem(hDlg, IDC_PRESET_NAME))
+            ValidatePresetNameEdit(hDlg, p->szEditText);
+        return TRUE;
+    }
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == IDC_NEW_PRESET_SAVE && p) {
+            SaveNewPreset(hDlg, p, GetPageHeap(hDlg));
             return TRUE;
         }
-        if (uCode != BN_CLICKED)
-            return FALSE;
-        if (nId == IDC_NEW_PRESET_SAVE && p)
-            SaveNewPreset(hDlg, p, GetPageHeap(hDlg));
-        else if (IsCancel(nId, IDC_NEW_PRESET_CANCEL))
+        if (LOWORD(wParam) == IDC_NEW_PRESET_CANCEL) {
             EndDialog(hDlg, IDCANCEL);
-        return TRUE;
+            return TRUE;
+        }
     }
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_SHOWWINDOW:
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }
 
 INT_PTR CALLBACK ProcDlg_OverwritePrintPreset(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    switch (uMsg) {
-    case WM_INITDIALOG:
+    if (uMsg == WM_INITDIALOG) {
         KeepPageContext(hDlg, lParam, FALSE);
         if (OEMDEV* p = GetPageBlock(hDlg)) {
             HANDLE hHeap = GetPageHeap(hDlg);
@@ -125,12 +107,13 @@ INT_PTR CALLBACK ProcDlg_OverwritePrintPreset(HWND hDlg, UINT uMsg, WPARAM wPara
             SetFormattedText(hDlg, IDC_OVERWRITE_NAME, hHeap, IDS_PRESET_NAME_LINE, p->szPrintPresetName);
         }
         return TRUE;
-    case WM_COMMAND: {
-        if (HIWORD(wParam) != BN_CLICKED)
-            return FALSE;
+    }
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         OEMDEV* p = GetPageBlock(hDlg);
-        const int nId = LOWORD(wParam);
-        if (nId == IDC_OVERWRITE && p) {
+        switch (LOWORD(wParam)) {
+        case IDC_OVERWRITE: {
+            if (!p)
+                return TRUE;
             WCHAR szFile[MAX_PATH];
             if (!SelectedPresetFile(p, szFile) || !DeleteFileW(szFile)) {
                 ShowResMessage(hDlg, GetPageHeap(hDlg), IDS_FILE_NOT_SAVED, IDS_CAPTION_OVERWRITE_PRESET,
@@ -139,28 +122,24 @@ INT_PTR CALLBACK ProcDlg_OverwritePrintPreset(HWND hDlg, UINT uMsg, WPARAM wPara
             }
             WritePreset(p, p->szPrintPresetName);
             EndDialog(hDlg, IDOK);
-        } else if (nId == IDC_OVERWRITE_SAVE_AS) {
-            EndDialog(hDlg, PRESET_RESULT_SAVE_AS);
-        } else if (IsCancel(nId, IDC_OVERWRITE_CANCEL)) {
-            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
         }
-        return TRUE;
+        case IDC_OVERWRITE_SAVE_AS:
+            EndDialog(hDlg, PRESET_RESULT_SAVE_AS);
+            return TRUE;
+        case IDC_OVERWRITE_CANCEL:
+            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
+        default:
+            break;
+        }
     }
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_SHOWWINDOW:
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }
 
 INT_PTR CALLBACK ProcDlg_DeletePrintPreset(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    switch (uMsg) {
-    case WM_INITDIALOG:
+    if (uMsg == WM_INITDIALOG) {
         KeepPageContext(hDlg, lParam, FALSE);
         if (OEMDEV* p = GetPageBlock(hDlg)) {
             HANDLE hHeap = GetPageHeap(hDlg);
@@ -170,12 +149,10 @@ INT_PTR CALLBACK ProcDlg_DeletePrintPreset(HWND hDlg, UINT uMsg, WPARAM wParam, 
             SetFormattedText(hDlg, IDC_DELETE_NAME, hHeap, IDS_PRESET_NAME_LINE, p->szPrintPresetName);
         }
         return TRUE;
-    case WM_COMMAND: {
-        if (HIWORD(wParam) != BN_CLICKED)
-            return FALSE;
+    }
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         OEMDEV* p = GetPageBlock(hDlg);
-        const int nId = LOWORD(wParam);
-        if (nId == IDC_DELETE && p) {
+        if (LOWORD(wParam) == IDC_DELETE && p) {
             // The file must open for deletion; the Basic page deletes it.
             WCHAR szFile[MAX_PATH];
             HANDLE hFile = INVALID_HANDLE_VALUE;
@@ -188,18 +165,12 @@ INT_PTR CALLBACK ProcDlg_DeletePrintPreset(HWND hDlg, UINT uMsg, WPARAM wParam, 
             }
             CloseHandle(hFile);
             EndDialog(hDlg, IDOK);
-        } else if (IsCancel(nId, IDC_DELETE_CANCEL)) {
-            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
         }
-        return TRUE;
+        if (LOWORD(wParam) == IDC_DELETE_CANCEL) {
+            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
+        }
     }
-    case WM_CLOSE:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
-    case WM_SHOWWINDOW:
-    case WM_DRAWITEM:
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return CommonDialogMessage(hDlg, uMsg, wParam);
 }

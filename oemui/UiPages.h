@@ -55,6 +55,10 @@ HANDLE GetPageHeap(HWND hDlg);
 LPCWSTR GetPagePrinterName(HWND hDlg);
 // Tells the sheet that the page changed a setting (enables Apply).
 void NotifySheetChanged(HWND hPage);
+// What the plug-in's dialogs answer alike: closing the window or Escape
+// ends the dialog with 2 (nothing is stored), and WM_SHOWWINDOW and
+// WM_DRAWITEM are handled.  TRUE when the message was one of these.
+INT_PTR CommonDialogMessage(HWND hDlg, UINT uMsg, WPARAM wParam);
 // A message box of resource strings; the text may hold one "%s" for pszArg.
 int ShowResMessage(HWND hOwner, HANDLE hHeap, UINT uTextId, UINT uCaptionId, UINT uStyle, LPCWSTR pszArg = nullptr);
 // "mm" or "inch" of the unit into a unit label.
