@@ -366,3 +366,39 @@ TEST_F(SheetTest, CropPrintOkClearsTheLabelAdjustments)
 
 }  // namespace
 }  // namespace prefstest
+
+namespace prefstest {
+namespace {
+
+TEST_F(SheetTest, ValuesOutOfRangeShowTheFieldsDefault)
+{
+    Open(kHK80, [](DEVMODEW*, OEMDEV* p) {
+        p->byPostPrintAction = 9;
+        p->byOccurrence = 7;
+        p->nCopies = 0;
+        p->dwCutInterval = 70000;
+        p->nFeedOffset = 300;
+        p->byGraphicFormat = 5;
+        p->nBrightness = 30;
+        p->byDarkness = 20;
+        p->byAlgorizationMode = 9;
+        p->byPrintSpeed = 200;
+    });
+    EXPECT_EQ(Text(IDC_POST_PRINT_LIST), u"Use Current Printer Settings");
+    EXPECT_EQ(Text(IDC_CUT_CYCLE_LIST), u"After Every Label");
+    EXPECT_EQ(Text(IDC_COPIES_EDIT), u"1");
+    EXPECT_EQ(Text(IDC_INTERVAL_EDIT), u"1");
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"0.0");
+    OnNextDialog([](HWND dlg) {
+        EXPECT_EQ(Text(GetDlgItem(dlg, IDC_BRIGHTNESS_LIST)), u"0");
+        EXPECT_EQ(Text(GetDlgItem(dlg, IDC_DARKNESS_LIST)), u"7");
+        EXPECT_EQ(Text(GetDlgItem(dlg, IDC_PRINT_SPEED_LIST)), u"127.00 mm/s");
+        EXPECT_EQ(SendDlgItemMessageW(dlg, IDC_HALFTONE_DIFFUSION, BM_GETCHECK, 0, 0), BST_CHECKED);
+    });
+    ASSERT_TRUE(Click(IDC_ADVANCED_BUTTON));
+    ShowPage(1);
+    EXPECT_EQ(Text(IDC_GRAPHIC_FORMAT_LIST), u"Uncompressed 8-bit");
+}
+
+}  // namespace
+}  // namespace prefstest
