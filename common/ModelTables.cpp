@@ -180,6 +180,10 @@ BOOL IsMv510Or520Model(const WCHAR* pszDriverName)
     return NameIs(pszDriverName, MV510B) || NameIs(pszDriverName, MV520W);
 }
 BOOL IsCropPrintModel(const WCHAR* pszDriverName) { return NameIsOneOf(pszDriverName, kCropPrintModels); }
+BOOL SupportsThermalTransfer(const WCHAR* pszDriverName)
+{
+    return !NameIs(pszDriverName, HK705D) && !IsMvModel(pszDriverName);
+}
 
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName) { return NameIsOneOf(pszName, kBuiltInDisplayNames); }
 

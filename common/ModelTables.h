@@ -78,6 +78,9 @@ BOOL IsMv510Or520Model(const WCHAR* pszDriverName);
 // The 300 dpi models that offer crop print: HK-81, HK-85, PX-130, PX-230W,
 // PX-230WR, HK-95.
 BOOL IsCropPrintModel(const WCHAR* pszDriverName);
+// Thermal transfer printing (with a ribbon): every driver name but those of
+// HK-705D and the MV models, so also a name that is no model at all.
+BOOL SupportsThermalTransfer(const WCHAR* pszDriverName);
 
 // Exactly one of the eight list texts of the built-in media.
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName);

@@ -31,7 +31,7 @@ if [ -s "$OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
   echo "Spool stream $OUT/job.prn ($(wc -c < "$OUT/job.prn") bytes), its command lines:"
   LC_ALL=C grep -a -E '^(SIZE|GAP|BLINE|SPEED|DENSITY|SET|DIRECTION|REFERENCE|OFFSET|CLS|~!E|REVERSE|PRINT)' \
     "$OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
-  echo "Decoded by the printer stand-in:"
+  echo "Decoded by the printer stand-in (each label image as the label leaves the printer):"
   build/bin/kw-printer --outdir "$OUT" "$OUT/job.prn"
   echo "Label images: $(ls "$OUT"/label-* 2>/dev/null | tr '\n' ' ')"
 else

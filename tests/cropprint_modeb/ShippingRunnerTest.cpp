@@ -42,15 +42,16 @@ protected:
     }
     void TearDown() override { (void)std::system(("rm -rf " + Quote(dir)).c_str()); }
 
-    // Prints the page with crop print mode B onto the 4 x 6 medium.
-    std::vector<kwprinter::PrintRun> Print(const fixtures::Page& page)
+    // Prints the page with crop print mode B onto the 4 x 6 medium; the
+    // runner exits non-zero when something was not printed.
+    std::vector<kwprinter::PrintRun> Print(const fixtures::Page& page, int expectedStatus = 0)
     {
         const std::string pgm = dir + "/page.pgm";
         EXPECT_TRUE(fixtures::WritePgm(page, pgm));
         const std::string cmd = Quote(KW_RUNJOB) + " --printer " + Quote(printer) + " --doc Shipping --form A4" +
                                 " --set byCropPrint=1 --set byCropPrintMode=1 --set szLabelPaperSize=4X6 --out " +
                                 Quote(dir + "/job.prn") + " " + Quote(pgm);
-        EXPECT_EQ(RunCommand(cmd), 0) << cmd;
+        EXPECT_EQ(RunCommand(cmd), expectedStatus) << cmd;
         std::ifstream in(dir + "/job.prn", std::ios::binary);
         return ReadBack(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
@@ -74,7 +75,7 @@ TEST_F(ShippingRunner, APageThatCannotBeSplitPrintsNothingAndSaysSo)
     for (int i = 0; i < 6; ++i)
         fixtures::DrawProductLabel(six, "PART", "P" + std::to_string(i), 100 + (i % 2) * 1200, 100 + (i / 2) * 1000,
                                    1000, 400, 4);
-    EXPECT_TRUE(Print(six).empty());
+    EXPECT_TRUE(Print(six, 1).empty());
     ASSERT_EQ(PlatTest_ConsoleMessageCount(), 1);
     WCHAR title[300] = {}, text[300] = {};
     ASSERT_TRUE(PlatTest_GetConsoleMessage(0, title, 300, text, 300));
