@@ -168,6 +168,7 @@ BOOL IsHkModel(const WCHAR* pszDriverName)
 {
     return !IsPxModel(pszDriverName) && !IsMvModel(pszDriverName);
 }
+BOOL IsHk705DModel(const WCHAR* pszDriverName) { return NameIs(pszDriverName, HK705D); }
 BOOL IsHk84Model(const WCHAR* pszDriverName) { return NameIs(pszDriverName, HK84); }
 BOOL IsHk85OrHk86Model(const WCHAR* pszDriverName)
 {
@@ -187,10 +188,13 @@ BOOL SupportsThermalTransfer(const WCHAR* pszDriverName)
 
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName) { return NameIsOneOf(pszName, kBuiltInDisplayNames); }
 
-const WCHAR* GetBuiltInMediaDisplayName(int nIndex, BYTE byUnit)
+const WCHAR* GetBuiltInMediaDisplayName(const WCHAR* pszMediaName, BYTE byUnit)
 {
-    if (nIndex < 0 || nIndex > 3) return nullptr;
-    return kBuiltInDisplayNames[nIndex * 2 + (byUnit == 1 ? 0 : 1)];
+    static const char16_t* const kBuiltInNames[] = {u"2X4", u"4X4", u"4X6", u"6X8"};
+    for (size_t i = 0; i < sizeof(kBuiltInNames) / sizeof(kBuiltInNames[0]); ++i) {
+        if (NameIs(pszMediaName, kBuiltInNames[i])) return kBuiltInDisplayNames[2 * i + (byUnit == 1 ? 0 : 1)];
+    }
+    return nullptr;
 }
 
 const UINT* GetPostPrintActionIds(const WCHAR* pszDriverName, UINT* pcEntries)

@@ -70,6 +70,7 @@ extern const UINT GraphicFormatIds[GRAPHIC_FORMAT_COUNT];
 BOOL IsMvModel(const WCHAR* pszDriverName);    // MV-510B, MV-520W, MV-610B, MV-620W
 BOOL IsPxModel(const WCHAR* pszDriverName);    // PX-120, -130, -220W, -230W, -220WR, -230WR
 BOOL IsHkModel(const WCHAR* pszDriverName);    // neither PX nor MV (unknown names too)
+BOOL IsHk705DModel(const WCHAR* pszDriverName);
 BOOL IsHk84Model(const WCHAR* pszDriverName);
 BOOL IsHk85OrHk86Model(const WCHAR* pszDriverName);
 BOOL IsHk94Model(const WCHAR* pszDriverName);
@@ -84,10 +85,10 @@ BOOL SupportsThermalTransfer(const WCHAR* pszDriverName);
 
 // Exactly one of the eight list texts of the built-in media.
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName);
-// The list text of a built-in medium by its list index (0 "2X4", 1 "4X4",
-// 2 "4X6", 3 "6X8"): the inch form for unit 1, the millimetre form
-// otherwise; nullptr for another index.
-const WCHAR* GetBuiltInMediaDisplayName(int nIndex, BYTE byUnit);
+// The list text of a built-in medium ("2X4", "4X4", "4X6" or "6X8") for the
+// unit (1 inch, any other value millimetres), such as "4X6 (4.00\" X 6.00\")";
+// null for any other name.
+const WCHAR* GetBuiltInMediaDisplayName(const WCHAR* pszMediaName, BYTE byUnit);
 
 // Post-print action list of the driver's class; *pcEntries gets its length.
 const UINT* GetPostPrintActionIds(const WCHAR* pszDriverName, UINT* pcEntries);

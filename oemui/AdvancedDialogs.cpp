@@ -382,7 +382,7 @@ void FillCropLabelSizeCombo(HWND hDlg, BYTE byUnit, LPCWSTR pszDriverName, BYTE 
     std::vector<LPCWSTR> names;
     static const WCHAR* const kBuiltIns[] = {u"2X4", u"4X4", u"4X6", u"6X8"};
     auto addBuiltIn = [&](int nIndex) {
-        texts.push_back(GetBuiltInMediaDisplayName(nIndex, byUnit));
+        texts.push_back(GetBuiltInMediaDisplayName(kBuiltIns[nIndex], byUnit));
         names.push_back(kBuiltIns[nIndex]);
     };
     const bool bWideModel = IsHk94Model(pszDriverName) || IsHk95Model(pszDriverName);

@@ -562,7 +562,7 @@ void FillMediaCombo(HWND hDlg, BYTE byUnit, LPCWSTR pszDriverName, LPCWSTR pszCu
     std::vector<LPCWSTR> names;
     static const WCHAR* const kBuiltIns[] = {u"2X4", u"4X4", u"4X6", u"6X8"};
     auto addBuiltIn = [&](int nIndex) {
-        texts.push_back(GetBuiltInMediaDisplayName(nIndex, byUnit));
+        texts.push_back(GetBuiltInMediaDisplayName(kBuiltIns[nIndex], byUnit));
         names.push_back(kBuiltIns[nIndex]);
     };
     addBuiltIn(BUILTIN_INDEX_2X4);

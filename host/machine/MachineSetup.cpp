@@ -31,14 +31,17 @@ std::string ProgramFolder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Driver files to install: the plug-ins and the resource library
-// (KWMD37A*.so) and the model information libraries (qw*.so).
+// Driver files to install: the plug-ins, the resource library and the media
+// manager's satellite resource library (KWMD37A*.so), the model information
+// libraries (qw*.so) and the media manager program (KWMD37Act, which
+// ShellExecuteExW starts as "KWMD37Act.exe").
 bool IsDriverFile(const std::string& name)
 {
     auto endsWith = [&](const char* pszTail) {
         std::string tail = pszTail;
         return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
     };
+    if (name == "KWMD37Act") return true;
     if (!endsWith(".so")) return false;
     return name.rfind("KWMD37A", 0) == 0 || name.rfind("qw", 0) == 0;
 }
