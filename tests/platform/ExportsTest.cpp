@@ -138,7 +138,11 @@ TEST(Exports, OnlyWindowsNamesAndTestControls)
     const std::vector<std::string> exported = ExportedNames(KW_PLATFORM_LIBRARY);
     ASSERT_GT(exported.size(), 100u) << "the export table of " << KW_PLATFORM_LIBRARY << " was not read";
     const std::set<std::string> ownScopes = {"std", "__gnu_cxx", "__cxxabiv1", "kw"};
-    for (const std::string& symbol : exported) {
+    for (std::string symbol : exported) {
+        // Under AddressSanitizer an exported variable comes with an indicator
+        // symbol of its own, which stands for the variable.
+        const std::string kOdrIndicator = "__odr_asan.";
+        if (symbol.rfind(kOdrIndicator, 0) == 0) symbol = symbol.substr(kOdrIndicator.size());
         std::string name = symbol;
         if (symbol.rfind("_Z", 0) == 0) {
             int status = 0;
