@@ -6,6 +6,7 @@
 #include "advapi32/RegistryStore.h"
 #include "winreg.h"
 
+using kw::RegistryReader;
 using kw::RegistryTransaction;
 using kw::RegKey;
 using kw::RegValue;
@@ -110,9 +111,10 @@ LSTATUS Open(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
     KeyHandle parent, child;
     if (LSTATUS st = Child(hKey, sub, sam, parent, child)) return st;
     if ((child.access & kWriteAccess) && WritesDenied()) return ERROR_ACCESS_DENIED;
-    RegistryTransaction tx;
-    if (!tx.Find(parent.path)) return ERROR_KEY_DELETED;
-    if (!tx.Find(child.path)) return ERROR_FILE_NOT_FOUND;
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    if (!reader.Find(parent.path)) return ERROR_KEY_DELETED;
+    if (!reader.Find(child.path)) return ERROR_FILE_NOT_FOUND;
     *phkResult = NewHandle(child);
     return ERROR_SUCCESS;
 }
@@ -124,6 +126,7 @@ LSTATUS CreateKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResul
     KeyHandle parent, child;
     if (LSTATUS st = Child(hKey, sub, sam, parent, child)) return st;
     RegistryTransaction tx;
+    if (tx.Error()) return tx.Error();
     if (!tx.Find(parent.path)) return ERROR_KEY_DELETED;
     bool exists = tx.Find(child.path) != nullptr;
     if (!exists && (WritesDenied() || !(parent.access & KEY_CREATE_SUB_KEY))) return ERROR_ACCESS_DENIED;
@@ -137,13 +140,17 @@ LSTATUS CreateKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResul
 }
 
 // The value of a key handle, for reading; sets *st on failure.
-const RegValue* ReadValue(RegistryTransaction& tx, const KeyHandle& k, std::u16string_view name, LSTATUS* st)
+const RegValue* ReadValue(const RegistryReader& reader, const KeyHandle& k, std::u16string_view name, LSTATUS* st)
 {
     if (!(k.access & KEY_QUERY_VALUE)) {
         *st = ERROR_ACCESS_DENIED;
         return nullptr;
     }
-    RegKey* key = tx.Find(k.path);
+    if (reader.Error()) {
+        *st = reader.Error();
+        return nullptr;
+    }
+    const RegKey* key = reader.Find(k.path);
     if (!key) {
         *st = ERROR_KEY_DELETED;
         return nullptr;
@@ -170,9 +177,9 @@ LSTATUS Query(HKEY hKey, std::u16string_view name, LPDWORD lpType, LPBYTE lpData
 {
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
-    RegistryTransaction tx;
+    RegistryReader reader;
     LSTATUS st;
-    const RegValue* v = ReadValue(tx, k, name, &st);
+    const RegValue* v = ReadValue(reader, k, name, &st);
     if (!v) return st;
     if (lpType) *lpType = v->type;
     return CopyData(ansi && IsText(v->type) ? ToAnsiData(v->data) : v->data, lpData, lpcbData);
@@ -184,6 +191,7 @@ LSTATUS Set(HKEY hKey, std::u16string_view name, DWORD type, std::string data)
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_SET_VALUE) || WritesDenied()) return ERROR_ACCESS_DENIED;
     RegistryTransaction tx;
+    if (tx.Error()) return tx.Error();
     RegKey* key = tx.Find(k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (RegValue* v = key->FindValue(name)) {
@@ -201,8 +209,9 @@ LSTATUS EnumKey(HKEY hKey, DWORD index, std::u16string& name)
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const RegKey* key = reader.Find(k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     // Listings go index after index: carry on from the last position while
@@ -231,6 +240,7 @@ LSTATUS DeleteKey(HKEY hKey, std::u16string_view sub, REGSAM sam, bool tree)
     if (LSTATUS st = Child(hKey, sub, sam, parent, child)) return st;
     if (WritesDenied()) return ERROR_ACCESS_DENIED;
     RegistryTransaction tx;
+    if (tx.Error()) return tx.Error();
     RegKey* key = tx.Find(child.path);
     if (!key) return tx.Find(parent.path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     if (child.path.size() < 2) return ERROR_ACCESS_DENIED;
@@ -388,8 +398,9 @@ static LSTATUS EnumValue(HKEY hKey, DWORD dwIndex, RegValue& out)
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const RegKey* key = reader.Find(k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
     out = key->values[dwIndex];
@@ -430,8 +441,9 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
 {
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
-    RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const RegKey* key = reader.Find(k.path);
     if (!key) return ERROR_KEY_DELETED;
     DWORD maxSub = 0, maxName = 0, maxData = 0;
     for (auto& [n, s] : key->subkeys) maxSub = std::max(maxSub, (DWORD)s->name.size());
@@ -478,6 +490,7 @@ static LSTATUS DeleteValue(HKEY hKey, std::u16string_view name)
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_SET_VALUE) || WritesDenied()) return ERROR_ACCESS_DENIED;
     RegistryTransaction tx;
+    if (tx.Error()) return tx.Error();
     RegKey* key = tx.Find(k.path);
     if (!key) return ERROR_KEY_DELETED;
     for (auto it = key->values.begin(); it != key->values.end(); ++it) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "machine/Journal.h"
+#include "winerror.h"
 
 namespace kw {
 
@@ -182,10 +183,11 @@ size_t Apply(std::string_view text, RegKey& root)
     return refused;
 }
 
-void Refresh()
+void Refresh(MachineLock& lock)
 {
     Cache& c = TheCache();
     c.journal.Refresh(
+        lock,
         [&c] {
             c.root = EmptyTree();
             ++c.shape;
@@ -202,7 +204,7 @@ void Refresh()
     if (c.journal.NeedsRewrite()) {
         std::vector<std::string> all;
         Serialize(*c.root, u"", all);
-        c.journal.Compact(all);
+        c.journal.Compact(lock, all);
     }
 }
 
@@ -234,11 +236,16 @@ RegKey* Walk(RegKey& root, const std::vector<std::u16string>& path, std::u16stri
 
 }  // namespace
 
-RegValue* RegKey::FindValue(std::u16string_view n)
+const RegValue* RegKey::FindValue(std::u16string_view n) const
 {
-    for (auto& v : values)
+    for (const auto& v : values)
         if (EqualNoCase(v.name, n)) return &v;
     return nullptr;
+}
+
+RegValue* RegKey::FindValue(std::u16string_view n)
+{
+    return const_cast<RegValue*>(static_cast<const RegKey*>(this)->FindValue(n));
 }
 
 std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
@@ -257,7 +264,23 @@ std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
     return out;
 }
 
-RegistryTransaction::RegistryTransaction() : m_lock("registry") { Refresh(); }
+RegistryReader::RegistryReader() : m_lock("registry", MachineLock::Deferred)
+{
+    if (TheCache().root && TheCache().journal.Current(m_lock)) return;
+    if (m_lock.Take()) Refresh(m_lock);
+    else m_error = ERROR_REGISTRY_IO_FAILED;
+}
+
+const RegKey* RegistryReader::Find(const std::vector<std::u16string>& path) const
+{
+    return m_error ? nullptr : Walk(*TheCache().root, path, nullptr);
+}
+
+RegistryTransaction::RegistryTransaction() : m_lock("registry")
+{
+    if (m_lock.Held()) Refresh(m_lock);
+    else m_error = ERROR_REGISTRY_IO_FAILED;
+}
 
 RegistryTransaction::~RegistryTransaction() { Commit(); }
 
@@ -322,6 +345,7 @@ bool RegistryTransaction::Commit()
     std::vector<std::vector<std::u16string>> touched, removed;
     touched.swap(m_touched);
     removed.swap(m_removed);
+    if (m_error) return false;
     if (!m_changed) return true;
     m_changed = false;
     Cache& c = TheCache();
@@ -340,11 +364,11 @@ bool RegistryTransaction::Commit()
         if (key && written.insert(key).second) EmitKey(*key, spelt, body);
     }
     if (body.empty()) return true;
-    if (!c.journal.Append(body)) return false;  // the next transaction re-reads what is on disk
+    if (!c.journal.Append(m_lock, body)) return false;  // the next transaction re-reads what is on disk
     if (c.journal.WantsCompaction()) {
         std::vector<std::string> all;
         Serialize(*c.root, u"", all);
-        c.journal.Compact(all);
+        c.journal.Compact(m_lock, all);
     }
     return true;
 }
