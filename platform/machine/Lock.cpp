@@ -147,9 +147,12 @@ int TakeFileLock(LockFile& f)
     return ENOENT;
 }
 
-// Reports a lock file that cannot be used, once until it works again, and
-// gives the Win32 code for the calls that fail (errno is left at e).
-DWORD Fail(LockFile& f, int e, const char* what)
+// The Win32 code of a lock file that cannot be used.
+DWORD CodeOf(int e) { return e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(e); }
+
+// Reports a lock file that cannot be used, once until it works again;
+// errno is left at e.
+void Report(LockFile& f, int e, const char* what)
 {
     std::string text = "The lock file " + PathOf(f) + " cannot be " + what + " (" + strerror(e) + "), so the machine's " +
                        f.name + " state is neither read nor changed and every call on it fails. Check that the " +
@@ -162,12 +165,12 @@ DWORD Fail(LockFile& f, int e, const char* what)
             fflush(stderr);
         } else {
             t_reporting = true;
+            errno = e;
             ReportMachineProblem(text);
             t_reporting = false;
         }
     }
     errno = e;
-    return e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(e);
 }
 
 std::atomic_ref<uint64_t> Count(uint64_t* p) { return std::atomic_ref<uint64_t>(*p); }
@@ -180,7 +183,12 @@ MachineLock::MachineLock(const char* name, Mode mode) : m_threadLock(g_stateMute
     LockFile& f = *m_file;
     if (f.depth++ == 0) {
         f.error = 0;
-        if (int e = Prepare(f)) f.error = Fail(f, e, "opened");
+        if (int e = Prepare(f)) {
+            // Set first: the report takes the message log's lock, which may
+            // be this one.
+            f.error = CodeOf(e);
+            Report(f, e, "opened");
+        }
     }
     m_error = f.error;
     if (mode == Exclusive) Take();
@@ -204,7 +212,8 @@ bool MachineLock::Take()
     LockFile& f = *m_file;
     if (f.locked) return true;
     if (int e = TakeFileLock(f)) {
-        m_error = Fail(f, e, "locked");
+        m_error = CodeOf(e);
+        Report(f, e, "locked");
         return false;
     }
     f.locked = true;
