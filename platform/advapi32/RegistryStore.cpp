@@ -1,5 +1,6 @@
 #include "advapi32/RegistryStore.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -11,10 +12,21 @@ namespace kw {
 
 namespace {
 
+// A key found by its path, kept while no key has come or gone.
+struct Found {
+    std::vector<std::u16string> path;
+    uint64_t shape = ~uint64_t(0);
+    RegKey* key = nullptr;
+};
+
 struct Cache {
     std::unique_ptr<RegKey> root;
     uint64_t shape = 0;
     StateJournal journal{"registry"};
+    // Calls go key after key (a handle's values, a listing's indices): the
+    // last few keys found are looked up again without walking the tree.
+    std::array<Found, 4> found;
+    size_t nextFound = 0;
 };
 
 Cache& TheCache()
@@ -234,6 +246,19 @@ RegKey* Walk(RegKey& root, const std::vector<std::u16string>& path, std::u16stri
     return cur;
 }
 
+// Walk without the spelling, through the keys found last.
+RegKey* FindKey(const std::vector<std::u16string>& path)
+{
+    Cache& c = TheCache();
+    for (const Found& f : c.found)
+        if (f.shape == c.shape && f.path == path) return f.key;
+    Found& f = c.found[c.nextFound++ % c.found.size()];
+    f.key = Walk(*c.root, path, nullptr);
+    f.path = path;
+    f.shape = c.shape;
+    return f.key;
+}
+
 }  // namespace
 
 const RegValue* RegKey::FindValue(std::u16string_view n) const
@@ -273,7 +298,7 @@ RegistryReader::RegistryReader() : m_lock("registry", MachineLock::Deferred)
 
 const RegKey* RegistryReader::Find(const std::vector<std::u16string>& path) const
 {
-    return m_error ? nullptr : Walk(*TheCache().root, path, nullptr);
+    return m_error ? nullptr : FindKey(path);
 }
 
 RegistryTransaction::RegistryTransaction() : m_lock("registry")
@@ -290,7 +315,7 @@ RegKey& RegistryTransaction::Root() { return *TheCache().root; }
 
 RegKey* RegistryTransaction::Find(const std::vector<std::u16string>& path)
 {
-    RegKey* key = Walk(Root(), path, nullptr);
+    RegKey* key = FindKey(path);
     if (key && !path.empty()) m_touched.push_back(path);
     return key;
 }
