@@ -67,8 +67,18 @@ template <typename Tx> bool Reached(const Tx& tx)
     return false;
 }
 
-// The printer of a handle inside a reader or transaction; sets the last
-// error.
+// The printer of a name inside a reader or transaction; null with the last
+// error set.
+template <typename Tx> auto PrinterNamed(Tx& tx, std::u16string_view name) -> decltype(tx.Find(name))
+{
+    if (!Reached(tx)) return nullptr;
+    auto* p = tx.Find(name);
+    if (!p) SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return p;
+}
+
+// The printer of a handle inside a reader or transaction; null with the
+// last error set.
 template <typename Tx> auto PrinterOf(Tx& tx, HANDLE h, PrinterHandle** out = nullptr) -> decltype(tx.Find(u""))
 {
     PrinterHandle* ph = GetHandle(h);
@@ -77,10 +87,7 @@ template <typename Tx> auto PrinterOf(Tx& tx, HANDLE h, PrinterHandle** out = nu
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (!Reached(tx)) return nullptr;
-    auto* p = tx.Find(ph->name);
-    if (!p) SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return p;
+    return PrinterNamed(tx, ph->name);
 }
 
 bool SpoolerWritesDenied()
@@ -340,12 +347,8 @@ BOOL Open(std::u16string_view name, LPHANDLE ph, ACCESS_MASK access, bool haveDe
         return TRUE;
     }
     SpoolerReader reader;
-    if (!Reached(reader)) return FALSE;
-    const SpoolPrinter* p = reader.Find(name);
-    if (!p) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return FALSE;
-    }
+    const SpoolPrinter* p = PrinterNamed(reader, name);
+    if (!p) return FALSE;
     *ph = NewHandle(p->name);
     return TRUE;
 }
@@ -551,12 +554,8 @@ template <typename C, typename J> void FillJob(Packer<C>& pk, const SpoolPrinter
 bool FormsOf(std::u16string_view device, std::vector<SpoolForm>& forms)
 {
     SpoolerReader reader;
-    if (!Reached(reader)) return false;
-    const SpoolPrinter* p = reader.Find(device);
-    if (!p) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return false;
-    }
+    const SpoolPrinter* p = PrinterNamed(reader, device);
+    if (!p) return false;
     forms = p->forms;
     return true;
 }

@@ -17,11 +17,7 @@ protected:
         MachineTest::SetUp();
         SetNumber(u"SOFTWARE\\Shared", 1);
         SetNumber(u"SOFTWARE\\Shared\\Sub", 1);
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = const_cast<LPWSTR>(u"P");
-        info.pDriverName = const_cast<LPWSTR>(u"HK-94");
-        info.pPortName = const_cast<LPWSTR>(u"USB001");
-        HANDLE h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+        HANDLE h = AddLocalPrinter(u"P");
         ASSERT_NE(h, nullptr);
         FORM_INFO_1W f = Form(u"F", 10000);
         ASSERT_TRUE(AddFormW(h, 1, (LPBYTE)&f));
@@ -149,11 +145,7 @@ TEST_F(SharedStateTest, EveryChangeOfAnotherProcessIsReadAtOnce)
         {"the machine reset and stocked anew",
          [] {
              PlatTest_ResetMachine();
-             PRINTER_INFO_2W info{};
-             info.pPrinterName = const_cast<LPWSTR>(u"P2");
-             info.pDriverName = const_cast<LPWSTR>(u"HK-94");
-             info.pPortName = const_cast<LPWSTR>(u"USB001");
-             HANDLE h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+             HANDLE h = AddLocalPrinter(u"P2");
              if (h) ClosePrinter(h);
              return (h == nullptr) + (SetNumber(u"SOFTWARE\\Fresh", 7) != ERROR_SUCCESS);
          },
@@ -207,11 +199,7 @@ TEST_F(SharedStateTest, StateWhoseLockCannotBeTakenFailsEveryCall)
              if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count) &&
                  GetLastError() != ERROR_INSUFFICIENT_BUFFER)
                  return GetLastError();
-             PRINTER_INFO_2W info{};
-             info.pPrinterName = const_cast<LPWSTR>(u"Again");
-             info.pDriverName = const_cast<LPWSTR>(u"HK-94");
-             info.pPortName = const_cast<LPWSTR>(u"USB001");
-             HANDLE h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+             HANDLE h = AddLocalPrinter(u"Again");
              if (!h) return GetLastError();
              ClosePrinter(h);
              return (DWORD)ERROR_SUCCESS;
