@@ -376,7 +376,7 @@ BOOL WriteLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const
     const PrinterClass eClass = GetPrinterClass(pPage->szDriverName);
     char szLine[COMMAND_LINE_SIZE];
 
-    // 1. SIZE text.
+    // The label size line of this page.
     char szSize[COMMAND_LINE_SIZE];
     FormatSizeCommand(szSize, sizeof szSize, pSizeMedia, d, pGraphic->lRows);
 
@@ -385,7 +385,7 @@ BOOL WriteLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const
     CHAR* pszLast = pszLastSizeCommand ? pszLastSizeCommand : szLastDummy;
 
     if (bFirstLabel) {
-        // 2. Full setup on the job's first page.
+        // The job's first label carries the full printer setup.
         SendLine(pdevobj, hLog, szSize);
         CopyText8(pszLast, OEMDEV_TEXT_LEN, szSize);
         if (FormatSensorCommand(szLine, sizeof szLine, pMedia) > 0) SendLine(pdevobj, hLog, szLine);
@@ -412,17 +412,17 @@ BOOL WriteLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const
         UINT cActions = GetPostPrintLines(eClass, pPage->byPostPrintAction, &ppszActions);
         for (UINT i = 0; i < cActions; ++i) SendLine(pdevobj, hLog, ppszActions[i]);
     } else if (strncmp(szSize, pszLast, OEMDEV_TEXT_LEN) != 0) {
-        // 3. Later pages: only a changed size, with its sensor line.
+        // Later labels repeat only a changed size, with its sensor line.
         SendLine(pdevobj, hLog, szSize);
         CopyText8(pszLast, OEMDEV_TEXT_LEN, szSize);
         if (FormatSensorCommand(szLine, sizeof szLine, pMedia) > 0) SendLine(pdevobj, hLog, szLine);
     }
 
-    // 4. REVERSE text.
+    // The negative-printing area, sent after every graphic when asked for.
     char szReverse[COMMAND_LINE_SIZE];
     FormatReverseCommand(szReverse, sizeof szReverse, pMedia, d, pGraphic->lRows);
 
-    // 5. Cut plan.
+    // Which print runs the page takes and where the cutter acts.
     CutPlan plan;
     GetPagePlan(pPage, pPlanState, &plan);
 
@@ -445,7 +445,7 @@ BOOL WriteLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pPage, const
                       static_cast<int>(pGraphic->lRows), 1);
     }
 
-    // 6. Print runs.
+    // One print run per plan entry, each with its own copy of the graphic.
     static const BYTE kEscD[3] = {0x1B, 0x21, 0x44};
     static const BYTE kCrLf[2] = {13, 10};
     for (UINT i = 0; i < plan.cEntries; ++i) {

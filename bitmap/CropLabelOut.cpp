@@ -49,7 +49,7 @@ void WriteCropLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pCrop, O
 
 }  // namespace
 
-PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, OEMDEV* pCrop, const OEMDEV* pLive,
+PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, const OEMDEV* pCrop, const OEMDEV* pLive,
                                       const DEVMODEW* pPublic, MonoBitmap* pOut)
 {
     pOut->Free();
@@ -86,8 +86,10 @@ PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, OEMDEV* pCrop, co
             return PAGE_IMAGE_NO_MEMORY;
     }
 
-    // Label size from the crop medium, truncated.
-    LabelMediaRecord* pMedia = &pCrop->Media;
+    // Label size from the crop medium, truncated. The margins are moved in a
+    // copy of the medium: the crop medium serves every label of the page.
+    LabelMediaRecord media = pCrop->Media;
+    LabelMediaRecord* pMedia = &media;
     const DWORD dc = pCrop->dwDpi;
     LONG Wl = 0, Ll = 0;
     if (pMedia->fMediaWidth > pCrop->fPrintWidth) {

@@ -12,10 +12,12 @@
 // Makes the inverted 1-bit image of a label: brightness and contrast,
 // halftoning, the 180-degree turn, label size from the crop medium (dots
 // truncated), scaling, placement, offsets, margins and trimming. pCrop is
-// the crop medium's block (its side margins may move under the print head),
-// pLive the job's settings, pPublic the job's public DEVMODE (may be null).
-// The label's bits are changed by brightness and contrast.
-PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, OEMDEV* pCrop, const OEMDEV* pLive,
+// the crop medium's block, which every label of a page shares and which is
+// left as it is (a medium wider than the print head has its side margins
+// moved under the head for this label only), pLive the job's settings,
+// pPublic the job's public DEVMODE (may be null). The label's bits are
+// changed by brightness and contrast.
+PageImageResult PrepareCropLabelImage(const SURFOBJ* psoLabel, const OEMDEV* pCrop, const OEMDEV* pLive,
                                       const DEVMODEW* pPublic, MonoBitmap* pOut);
 
 // Prints one crop label. Nothing is done when the job has no private block.

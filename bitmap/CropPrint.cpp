@@ -4,6 +4,7 @@
 
 // Standard headers first: the platform's wide-string routines must not be
 // seen before <string> is.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -365,26 +366,94 @@ BYTE CropPrint::DieCutLabelPrint(SURFOBJ* psoPage, CropPrintSettings* pSettings,
     return CROP_SUCCESSED;
 }
 
-// The free-layout drivers (engine mode B) come with the mode-B label
-// finder; until then such a page yields no label.
+// The labels of mode B on the page, each exactly W dots wide; only labels
+// that carry barcodes are kept, and the page is counted when some are. The
+// detector owns their pixels. CROP_SUCCESSED when they may be printed.
+static BYTE DetectShippingLabels(CropPrint& driver, CropDetector& detector, SURFOBJ* psoPage,
+                                 CropPrintSettings* pSettings, PDEVOBJ pdevobj, LONG W,
+                                 std::vector<LabelImage>* pLabels)
+{
+    if (psoPage == nullptr || psoPage->pvScan0 == nullptr || psoPage->lDelta <= 0 || W <= 0)
+        return CROP_NOTHING_DETECTED;
+    ImageInfo page{static_cast<uint8_t*>(psoPage->pvScan0), static_cast<uint32_t>(psoPage->sizlBitmap.cx),
+                   static_cast<uint32_t>(psoPage->lDelta), static_cast<uint32_t>(psoPage->sizlBitmap.cy),
+                   IMAGE_FORMAT_GREY8, 1};
+    const DEVMODEW* pPublic = pdevobj != nullptr ? pdevobj->pPublicDM : nullptr;
+    const uint32_t bNot300Dpi = (pPublic != nullptr && pPublic->dmPrintQuality == 300) ? 0 : 1;
+    int rc;
+    try {
+        rc = detector.DetectLabelImages(&page, static_cast<uint32_t>(W), pLabels, bNot300Dpi);
+    } catch (const std::bad_alloc&) {
+        rc = DETECT_NO_MEMORY;
+    }
+    if (rc == DETECT_CANNOT_FIT) return CROP_IMAGE_SIZE_ERROR;
+    if (rc != DETECT_OK) return CROP_NOTHING_DETECTED;
+    std::vector<LabelImage>& labels = *pLabels;
+    labels.erase(std::remove_if(labels.begin(), labels.end(),
+                                [](const LabelImage& l) { return l.vstBarLocationList.empty(); }),
+                 labels.end());
+    // A label is never wider than asked; one that is would not fit the surface.
+    for (const LabelImage& l : labels)
+        if (l.pixels == nullptr || l.width != static_cast<uint32_t>(W) || l.bytesPerPixel != 1 ||
+            l.stride != static_cast<uint32_t>(RowStride8(W)))
+            return CROP_NOTHING_DETECTED;
+    if (labels.empty()) return CROP_NOTHING_DETECTED;
+
+    pSettings->oemDevmode.dwCropPageCount += 1;
+    if (driver.IsAntiAliasingBarcodeRejected(labels, pSettings->pModelNameBlock)) return CROP_MEDIA_TOO_NARROW;
+    return CROP_SUCCESSED;
+}
+
+static void CopyLabelToSurface(SURFOBJ* psoLabel, const LabelImage& label)
+{
+    const size_t cb = static_cast<size_t>(label.stride) * label.height;
+    if (psoLabel != nullptr && psoLabel->pvScan0 != nullptr && cb <= psoLabel->cjBits)
+        memcpy(psoLabel->pvScan0, label.pixels, cb);
+}
+
 BYTE CropPrint::DCLLFRPrintForShippingLabel(SURFOBJ* psoPage, CropPrintSettings* pSettings, PDEVOBJ pdevobj,
                                             BOOL bLastPage)
 {
-    (void)psoPage;
-    (void)pSettings;
-    (void)pdevobj;
     (void)bLastPage;
-    return CROP_NOTHING_DETECTED;
+    CropDetector detector;
+    const LONG W = GetPrintableLabelWidth(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
+    std::vector<LabelImage> labels;
+    const BYTE byFound = DetectShippingLabels(*this, detector, psoPage, pSettings, pdevobj, W, &labels);
+    if (byFound != CROP_SUCCESSED) return byFound;
+
+    const UINT cLabels = static_cast<UINT>(labels.size());
+    for (UINT i = 0; i < cLabels; ++i) {
+        LabelSurface label;
+        if (!label.Create(W, static_cast<LONG>(labels[i].height))) return CROP_SURFOBJ_FAILED;
+        label.White();
+        CopyLabelToSurface(label.Get(), labels[i]);
+        PrintLabel(label.Get(), pSettings, pdevobj, i + 1, cLabels);
+    }
+    return CROP_SUCCESSED;
 }
 
 BYTE CropPrint::DieCutLabelPrintForShippingLabel(SURFOBJ* psoPage, CropPrintSettings* pSettings, PDEVOBJ pdevobj,
                                                  BOOL bLastPage)
 {
-    (void)psoPage;
-    (void)pSettings;
-    (void)pdevobj;
     (void)bLastPage;
-    return CROP_NOTHING_DETECTED;
+    CropDetector detector;
+    const LONG W = GetPrintableLabelWidth(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
+    const LONG L = GetPrintableLabelLength(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
+    std::vector<LabelImage> labels;
+    const BYTE byFound = DetectShippingLabels(*this, detector, psoPage, pSettings, pdevobj, W, &labels);
+    if (byFound != CROP_SUCCESSED) return byFound;
+    for (const LabelImage& l : labels)
+        if (static_cast<long long>(l.width) > W || static_cast<long long>(l.height) > L) return CROP_BARCODE_TOO_LARGE;
+
+    LabelSurface label;
+    if (!label.Create(W, L)) return CROP_SURFOBJ_FAILED;
+    const UINT cLabels = static_cast<UINT>(labels.size());
+    for (UINT i = 0; i < cLabels; ++i) {
+        label.White();
+        CopyLabelToSurface(label.Get(), labels[i]);
+        PrintLabel(label.Get(), pSettings, pdevobj, i + 1, cLabels);
+    }
+    return CROP_SUCCESSED;
 }
 
 bool CropPrint::IsAntiAliasingBarcodeRejected(const std::vector<LabelImage>& labels, const BYTE* pModelNameBlock)

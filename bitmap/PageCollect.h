@@ -8,6 +8,7 @@
 #include <printoem.h>
 
 #include "OemDev.h"
+#include "PageRows.h"
 
 // Size of the page settings file "devName.tmp".
 #define PAGE_SETTINGS_FILE_SIZE 6700
@@ -23,10 +24,6 @@ void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj);
 
 // Prints the saved page, if this process saved one, and removes its files.
 void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage);
-
-// Rows a page of the job's form will have.  Sizes and margins in micrometres.
-INT ExpectedPageRows(SHORT dmOrientation, WORD wFormIndex, DWORD dwDpi, LONG lLeft, LONG lTop, LONG lRight,
-                     LONG lBottom, LONG lWidth, LONG lLength);
 
 // The 6700-byte page settings file of the live block and the job's public
 // DEVMODE.

@@ -334,9 +334,9 @@ BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters)
     return bOk;
 }
 
-BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
+BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName)
 {
-    if (pszDriverName == nullptr || pszPrinterName == nullptr)
+    if (pszPrinterName == nullptr)
         return FALSE;
     PRINTER_INFO_2W* pInfo = nullptr;
     DWORD cPrinters = 0;
@@ -345,12 +345,17 @@ BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
     BOOL bFound = FALSE;
     for (DWORD i = 0; i < cPrinters && !bFound; ++i) {
         const PRINTER_INFO_2W& printer = pInfo[i];
-        bFound = printer.pPrinterName != nullptr && printer.pDriverName != nullptr &&
-                 WideEqual(printer.pPrinterName, pszPrinterName) &&
-                 WideEqual(printer.pDriverName, pszDriverName);
+        bFound = printer.pPrinterName != nullptr && WideEqual(printer.pPrinterName, pszPrinterName) &&
+                 (pszDriverName == nullptr ||
+                  (printer.pDriverName != nullptr && WideEqual(printer.pDriverName, pszDriverName)));
     }
     HeapFree(GetProcessHeap(), 0, pInfo);
     return bFound;
+}
+
+BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
+{
+    return pszDriverName != nullptr && LocalPrinterExists(pszPrinterName, pszDriverName);
 }
 
 BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath)
@@ -548,6 +553,119 @@ BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit, std::vector<LabelMed
         if (ReadMediaRecord(szFormsKey, pszDriverName, names.ppszNames[i], &work, unit))
             pMedia->push_back(work);
         else
+            bAll = FALSE;
+    }
+    FreeNameList(&names);
+    return bAll;
+}
+
+DWORD MillimetresToTenths(FLOAT fMillimetres)
+{
+    return static_cast<DWORD>(RoundHalfUp(fMillimetres * 10.0f, 0));
+}
+
+DWORD SignedMillimetresToTenths(FLOAT fMillimetres)
+{
+    if (fMillimetres < 0.0f)
+        return static_cast<DWORD>(-static_cast<int64_t>(MillimetresToTenths(-fMillimetres)));
+    return MillimetresToTenths(fMillimetres);
+}
+
+void MakeMediaValues(const LabelMediaRecord* pRecord, DWORD adwValues[MEDIA_VALUE_COUNT])
+{
+    const bool bVariable = pRecord->byMediaType == LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE;
+    adwValues[0] = pRecord->byMediaType;
+    adwValues[1] = pRecord->byMediaMethod;
+    adwValues[2] = MillimetresToTenths(pRecord->fMediaWidth);
+    adwValues[3] = MillimetresToTenths(pRecord->fMediaLength);
+    adwValues[4] = MillimetresToTenths(pRecord->fMarginRight);
+    adwValues[5] = MillimetresToTenths(pRecord->fMarginLeft);
+    adwValues[6] = bVariable ? MillimetresToTenths(pRecord->fMarginTop) : 0;
+    adwValues[7] = bVariable ? MillimetresToTenths(pRecord->fMarginBottom) : 0;
+    adwValues[8] = pRecord->dwMediaSensorSetting & 0xFF;
+    adwValues[9] = MillimetresToTenths(pRecord->fGapHeight);
+    adwValues[10] = SignedMillimetresToTenths(pRecord->fGapOffset);
+    adwValues[11] = MillimetresToTenths(pRecord->fMarkHeight);
+    adwValues[12] = MillimetresToTenths(pRecord->fMarkOffset);
+}
+
+void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pRecord)
+{
+    if (pRecord == nullptr)
+        return;
+    WCHAR szName[MAX_PATH];
+    CopyName(szName, pRecord->szMediaName);
+    WCHAR szMediaKey[MAX_PATH];
+    if (!BuildMediaKeyPath(pszFormsKeyPath, szName, szMediaKey))
+        return;
+    HKEY hKey = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_ALL_ACCESS, &hKey);
+    if (status != ERROR_SUCCESS) {
+        hKey = nullptr;
+        status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                 nullptr, &hKey, nullptr);
+    }
+    if (hKey != nullptr)
+        RegCloseKey(hKey);
+    if (status == ERROR_PATH_NOT_FOUND)
+        return;
+    DWORD adwValues[MEDIA_VALUE_COUNT];
+    MakeMediaValues(pRecord, adwValues);
+    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i) {
+        hKey = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
+            continue;
+        RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&adwValues[i]),
+                       sizeof(DWORD));
+        RegCloseKey(hKey);
+    }
+}
+
+void WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName)
+{
+    if (pRecord == nullptr)
+        return;
+    NameList printers = {};
+    if (GetPrintersOfDriver(pszDriverName, &printers)) {
+        for (DWORD p = 0; p < printers.dwCount; ++p) {
+            WCHAR szFormsKey[MAX_PATH];
+            if (!BuildFormsKeyPath(printers.ppszNames[p], szFormsKey))
+                continue;
+            const LabelMediaRecord copy = *pRecord;
+            WriteMediaToRegistry(szFormsKey, &copy);
+        }
+    }
+    FreeNameList(&printers);
+}
+
+BOOL DeleteMediaOnAllPrinters(LPCWSTR pszDriverName, LPCWSTR pszMediaName)
+{
+    NameList printers = {};
+    if (!GetPrintersOfDriver(pszDriverName, &printers) || printers.dwCount == 0) {
+        FreeNameList(&printers);
+        return FALSE;
+    }
+    BOOL bDeleted = FALSE;
+    for (DWORD p = 0; p < printers.dwCount; ++p) {
+        WCHAR szFormsKey[MAX_PATH];
+        WCHAR szMediaKey[MAX_PATH];
+        if (!BuildFormsKeyPath(printers.ppszNames[p], szFormsKey) ||
+            !BuildMediaKeyPath(szFormsKey, pszMediaName, szMediaKey))
+            continue;
+        if (SHDeleteKeyW(HKEY_LOCAL_MACHINE, szMediaKey) == ERROR_SUCCESS)
+            bDeleted = TRUE;
+    }
+    FreeNameList(&printers);
+    return bDeleted;
+}
+
+BOOL DeleteAllDriverMedia(LPCWSTR pszDriverName)
+{
+    NameList names = {};
+    ListDriverMediaNames(pszDriverName, &names);
+    BOOL bAll = TRUE;
+    for (DWORD i = 0; i < names.dwCount; ++i) {
+        if (!DeleteMediaOnAllPrinters(pszDriverName, names.ppszNames[i]))
             bAll = FALSE;
     }
     FreeNameList(&names);

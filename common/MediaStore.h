@@ -81,6 +81,9 @@ BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters);
 
 // A local printer has exactly this name and exactly this driver.
 BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName);
+// A local printer has exactly this name (and, unless pszDriverName is null,
+// exactly this driver).
+BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName = nullptr);
 
 // Writes into pszPath the Forms key path of the first printer key, in registry
 // order, that belongs to a local printer of the driver and holds a subkey
@@ -131,3 +134,32 @@ BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName);
 // read succeeded.
 BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit,
                      std::vector<LabelMediaRecord>* pMedia);
+
+// ---------------------------------------------------------------------------
+// Writing and deleting (the media manager is the store's writer).
+
+// A length as stored: RoundHalfUp of mm * 10 (single precision) with no
+// decimals, truncated, so a negative length is stored as 0.
+DWORD MillimetresToTenths(FLOAT fMillimetres);
+// The same with the sign kept (two's complement in the 32 bits): the gap
+// offset.
+DWORD SignedMillimetresToTenths(FLOAT fMillimetres);
+// The 13 values of a medium in MediaValueNames order; the top and bottom
+// margins only for type 3 (0 otherwise).
+void MakeMediaValues(const LabelMediaRecord* pRecord, DWORD adwValues[MEDIA_VALUE_COUNT]);
+
+// Writes the medium's key (named by szMediaName) under one Forms key,
+// creating the key and its missing parents, with its 13 REG_DWORD values.
+// Nothing is written when the key path cannot be built (an empty name, a
+// backslash in it, or a path that does not fit) or its parent is missing; a
+// value whose key does not open is skipped and the others are still written.
+void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pRecord);
+// WriteMediaToRegistry under every local printer of the driver, in
+// enumeration order; nothing when the printers cannot be enumerated.
+void WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName);
+// Deletes the medium's key with everything below it under every local
+// printer of the driver.  TRUE when it was deleted under at least one.
+BOOL DeleteMediaOnAllPrinters(LPCWSTR pszDriverName, LPCWSTR pszMediaName);
+// Deletes every medium stored for the driver (the built-in names' default
+// records too).  TRUE when every delete succeeded (also when there was none).
+BOOL DeleteAllDriverMedia(LPCWSTR pszDriverName);

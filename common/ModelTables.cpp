@@ -168,6 +168,7 @@ BOOL IsHkModel(const WCHAR* pszDriverName)
 {
     return !IsPxModel(pszDriverName) && !IsMvModel(pszDriverName);
 }
+BOOL IsHk705DModel(const WCHAR* pszDriverName) { return NameIs(pszDriverName, HK705D); }
 BOOL IsHk84Model(const WCHAR* pszDriverName) { return NameIs(pszDriverName, HK84); }
 BOOL IsHk85OrHk86Model(const WCHAR* pszDriverName)
 {
@@ -180,8 +181,21 @@ BOOL IsMv510Or520Model(const WCHAR* pszDriverName)
     return NameIs(pszDriverName, MV510B) || NameIs(pszDriverName, MV520W);
 }
 BOOL IsCropPrintModel(const WCHAR* pszDriverName) { return NameIsOneOf(pszDriverName, kCropPrintModels); }
+BOOL SupportsThermalTransfer(const WCHAR* pszDriverName)
+{
+    return !NameIs(pszDriverName, HK705D) && !IsMvModel(pszDriverName);
+}
 
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName) { return NameIsOneOf(pszName, kBuiltInDisplayNames); }
+
+const WCHAR* GetBuiltInMediaDisplayName(const WCHAR* pszMediaName, BYTE byUnit)
+{
+    static const char16_t* const kBuiltInNames[] = {u"2X4", u"4X4", u"4X6", u"6X8"};
+    for (size_t i = 0; i < sizeof(kBuiltInNames) / sizeof(kBuiltInNames[0]); ++i) {
+        if (NameIs(pszMediaName, kBuiltInNames[i])) return kBuiltInDisplayNames[2 * i + (byUnit == 1 ? 0 : 1)];
+    }
+    return nullptr;
+}
 
 const UINT* GetPostPrintActionIds(const WCHAR* pszDriverName, UINT* pcEntries)
 {

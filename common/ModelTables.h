@@ -70,6 +70,7 @@ extern const UINT GraphicFormatIds[GRAPHIC_FORMAT_COUNT];
 BOOL IsMvModel(const WCHAR* pszDriverName);    // MV-510B, MV-520W, MV-610B, MV-620W
 BOOL IsPxModel(const WCHAR* pszDriverName);    // PX-120, -130, -220W, -230W, -220WR, -230WR
 BOOL IsHkModel(const WCHAR* pszDriverName);    // neither PX nor MV (unknown names too)
+BOOL IsHk705DModel(const WCHAR* pszDriverName);
 BOOL IsHk84Model(const WCHAR* pszDriverName);
 BOOL IsHk85OrHk86Model(const WCHAR* pszDriverName);
 BOOL IsHk94Model(const WCHAR* pszDriverName);
@@ -78,9 +79,16 @@ BOOL IsMv510Or520Model(const WCHAR* pszDriverName);
 // The 300 dpi models that offer crop print: HK-81, HK-85, PX-130, PX-230W,
 // PX-230WR, HK-95.
 BOOL IsCropPrintModel(const WCHAR* pszDriverName);
+// Thermal transfer printing (with a ribbon): every driver name but those of
+// HK-705D and the MV models, so also a name that is no model at all.
+BOOL SupportsThermalTransfer(const WCHAR* pszDriverName);
 
 // Exactly one of the eight list texts of the built-in media.
 BOOL IsBuiltInMediaDisplayName(const WCHAR* pszName);
+// The list text of a built-in medium ("2X4", "4X4", "4X6" or "6X8") for the
+// unit (1 inch, any other value millimetres), such as "4X6 (4.00\" X 6.00\")";
+// null for any other name.
+const WCHAR* GetBuiltInMediaDisplayName(const WCHAR* pszMediaName, BYTE byUnit);
 
 // Post-print action list of the driver's class; *pcEntries gets its length.
 const UINT* GetPostPrintActionIds(const WCHAR* pszDriverName, UINT* pcEntries);

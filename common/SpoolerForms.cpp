@@ -106,15 +106,33 @@ BOOL AddOrSetSpoolerForm(HANDLE hPrinter, LPCWSTR pszFormName, const LabelMediaR
 BOOL AddOrSetSpoolerForm(LPCWSTR pszPrinterName, LPCWSTR pszFormName,
                          const LabelMediaRecord* pRecord)
 {
-    if (pszPrinterName == nullptr)
-        return FALSE;
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE hPrinter = nullptr;
-    if (!OpenPrinterW(pszPrinterName, &hPrinter, &defaults) || hPrinter == nullptr)
+    HANDLE hPrinter = OpenPrinterForForms(pszPrinterName);
+    if (hPrinter == nullptr)
         return FALSE;
     const BOOL bResult = AddOrSetSpoolerForm(hPrinter, pszFormName, pRecord);
     ClosePrinter(hPrinter);
     return bResult;
+}
+
+void DeleteSpoolerForm(LPCWSTR pszPrinterName, LPCWSTR pszFormName)
+{
+    HANDLE hPrinter = OpenPrinterForForms(pszPrinterName);
+    if (hPrinter == nullptr)
+        return;
+    if (pszFormName != nullptr)
+        DeleteFormW(hPrinter, pszFormName);
+    ClosePrinter(hPrinter);
+}
+
+HANDLE OpenPrinterForForms(LPCWSTR pszPrinterName)
+{
+    if (pszPrinterName == nullptr)
+        return nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(pszPrinterName, &hPrinter, &defaults))
+        return nullptr;
+    return hPrinter;
 }
 
 BOOL GetFormSize(HANDLE hPrinter, LPCWSTR pszFormName, WORD* pwIndex, RECTL* pMargins,

@@ -37,6 +37,12 @@ BOOL AddOrSetSpoolerForm(HANDLE hPrinter, LPCWSTR pszFormName, const LabelMediaR
 // printer does not open.
 BOOL AddOrSetSpoolerForm(LPCWSTR pszPrinterName, LPCWSTR pszFormName,
                          const LabelMediaRecord* pRecord);
+// Deletes the printer's form of that name (DeleteFormW); nothing is reported,
+// and nothing happens when the printer does not open.
+void DeleteSpoolerForm(LPCWSTR pszPrinterName, LPCWSTR pszFormName);
+// The printer opened by name for changing its forms (PRINTER_ALL_ACCESS, no
+// data type, no DEVMODE); null when it does not open.  ClosePrinter it.
+HANDLE OpenPrinterForForms(LPCWSTR pszPrinterName);
 
 // Finds the first form of that name (ignoring case) in the printer's list:
 // *pwIndex = its 1-based position, *pSize = its size, *pMargins = left, top,

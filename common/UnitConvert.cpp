@@ -2,27 +2,39 @@
 
 #include <cstdint>
 
-float RoundHalfUp(float value, int decimals)
+namespace {
+
+// The product carries one digit more than the result keeps; that digit
+// decides the rounding.  T is the precision of the value, of the product and
+// of the division.
+template <typename T>
+T RoundHalfUpIn(T value, int decimals)
 {
-    if (value < 0.0f)
-        return 0.0f;
-    // The product carries one digit more than the result keeps; that digit
-    // decides the rounding.
-    float scale = 10.0f;
-    float divisor = 1.0f;
+    if (!(value >= T(0)))
+        return T(0);
+    T scale = T(10);
+    T divisor = T(1);
     switch (decimals) {
-    case 3: scale = 10000.0f; divisor = 1000.0f; break;
-    case 2: scale = 1000.0f; divisor = 100.0f; break;
-    case 1: scale = 100.0f; divisor = 10.0f; break;
+    case 3: scale = T(10000); divisor = T(1000); break;
+    case 2: scale = T(1000); divisor = T(100); break;
+    case 1: scale = T(100); divisor = T(10); break;
     default: break;
     }
-    const float product = value * scale;
-    uint32_t t = static_cast<uint32_t>(product);
-    if (t % 10 >= 5)
-        t += 10;
-    const float kept = static_cast<float>(t / 10);
-    return divisor == 1.0f ? kept : kept / divisor;
+    const T product = value * scale;
+    // Sixty-four bits, so that adding the carry to the largest count cannot
+    // wrap it round to a small number.
+    uint64_t n = product >= T(4294967295.0) ? UINT32_MAX : static_cast<uint32_t>(product);
+    if (n % 10 >= 5)
+        n += 10;
+    const T kept = static_cast<T>(static_cast<double>(n / 10));
+    return divisor == T(1) ? kept : kept / divisor;
 }
+
+}  // namespace
+
+float RoundHalfUp(float value, int decimals) { return RoundHalfUpIn<float>(value, decimals); }
+
+double RoundHalfUpDouble(double value, int decimals) { return RoundHalfUpIn<double>(value, decimals); }
 
 float MillimetresToInches(float mm)
 {

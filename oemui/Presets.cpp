@@ -15,7 +15,6 @@ const size_t kTextLen = MAX_PATH;
 const WCHAR kCommon[] = u"COMMON";
 const WCHAR kPreset[] = u"PRESET";
 const WCHAR kMedia[] = u"MEDIA";
-const WCHAR kStoredSpace = 0x00FF;
 
 // A driver name used as one folder name: nothing that could leave the
 // preset folder or is no file name on Windows.
@@ -88,47 +87,7 @@ LPCWSTR CurrentSettingsName(HANDLE hHeap)
 }
 
 // ---------------------------------------------------------------------------
-// Value forms.
-
-BOOL WriteIniString(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszValue)
-{
-    WCHAR szValue[kTextLen] = {};
-    UiTextCopy(szValue, kTextLen, pszValue);
-    for (WCHAR& c : szValue)
-        if (c == u' ')
-            c = kStoredSpace;
-    return WritePrivateProfileStringW(pszSection, pszKey, szValue, pszFile);
-}
-
-BOOL WriteIniInt(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, INT nValue)
-{
-    WCHAR szValue[32];
-    swprintf_s(szValue, 32, u"%d", nValue);
-    return WritePrivateProfileStringW(pszSection, pszKey, szValue, pszFile);
-}
-
-BOOL WriteIniByte(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, BYTE byValue)
-{
-    return WriteIniInt(pszFile, pszSection, pszKey, byValue);
-}
-
-BOOL WriteIniFloat(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, FLOAT fValue)
-{
-    WCHAR szValue[64];
-    swprintf_s(szValue, 64, u"%.1f", static_cast<double>(fValue));
-    return WritePrivateProfileStringW(pszSection, pszKey, szValue, pszFile);
-}
-
-DWORD ReadIniString(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pszValue)
-{
-    WCHAR szValue[kTextLen] = {};
-    const DWORD length = GetPrivateProfileStringW(pszSection, pszKey, u"", szValue, static_cast<DWORD>(kTextLen), pszFile);
-    for (WCHAR& c : szValue)
-        if (c == kStoredSpace)
-            c = u' ';
-    UiTextCopy(pszValue, kTextLen, szValue);
-    return length;
-}
+// Files.
 
 BOOL CreateUnicodeIniFile(LPCWSTR pszFile)
 {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "IniValues.h"
 #include "LabelMedia.h"
 #include "MediaStore.h"
 #include "OemDev.h"
@@ -44,16 +45,6 @@ struct PresetRecord {
     DWORD dwScaleY;
 };
 
-// The four value forms; each returns WritePrivateProfileStringW's result.
-// Strings have every space stored as U+00FF so that leading and trailing
-// spaces survive; lengths are "%.1f" millimetres.
-BOOL WriteIniString(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, LPCWSTR pszValue);
-BOOL WriteIniInt(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, INT nValue);
-BOOL WriteIniByte(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, BYTE byValue);
-BOOL WriteIniFloat(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, FLOAT fValue);
-// A string into a 260-character buffer (default ""), U+00FF turned back into
-// spaces; the length read.
-DWORD ReadIniString(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, LPWSTR pszValue);
 // Makes an empty UTF-16LE file (with its byte order mark) unless the file
 // exists; an existing file is never emptied.
 BOOL CreateUnicodeIniFile(LPCWSTR pszFile);

@@ -333,38 +333,6 @@ BOOL ValidateDirectoryEdit(HWND hDlg, LPWSTR pszLastText)
 }
 
 // ---------------------------------------------------------------------------
-// Decimal separator.
-
-WCHAR GetLocaleDecimalPoint()
-{
-    WCHAR szSeparator[kTextLen] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, szSeparator, static_cast<int>(kTextLen)) < 1 ||
-        szSeparator[0] == 0)
-        return u'.';
-    return szSeparator[0];
-}
-
-void LocaliseDecimalPoint(LPWSTR pszText, int nLength)
-{
-    if (!pszText)
-        return;
-    const WCHAR separator = GetLocaleDecimalPoint();
-    for (int i = 0; i < nLength && pszText[i]; ++i)
-        if (pszText[i] == u'.')
-            pszText[i] = separator;
-}
-
-void NormaliseDecimalPoint(LPWSTR pszText)
-{
-    if (!pszText)
-        return;
-    const WCHAR separator = GetLocaleDecimalPoint();
-    for (size_t i = 0; i < kTextLen && pszText[i]; ++i)
-        if (pszText[i] == separator)
-            pszText[i] = u'.';
-}
-
-// ---------------------------------------------------------------------------
 // Utilities.
 
 BOOL RunElevated(LPCWSTR pszProgram, LPCWSTR pszParameters)

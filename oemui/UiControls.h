@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "LocaleDecimal.h"
+
 // Check boxes: BM_SETCHECK with 1 for the value 1, byOther for any other
 // non-zero value, 0 for 0.
 void SetCheck(HWND hDlg, int nId, UINT uOther, BYTE byValue);
@@ -61,13 +63,6 @@ BOOL ValidateDirectoryEdit(HWND hDlg, LPWSTR pszLastText);
 
 // A preset name: not empty, at most 35 characters, none of " * / : < > ? \ |.
 BOOL IsValidPresetName(LPCWSTR pszName);
-
-// The user's decimal separator: the first character of LOCALE_SDECIMAL.
-WCHAR GetLocaleDecimalPoint();
-// Every "." among the first nLength characters becomes the separator.
-void LocaliseDecimalPoint(LPWSTR pszText, int nLength);
-// Every separator of the (terminated) text becomes ".".
-void NormaliseDecimalPoint(LPWSTR pszText);
 
 // Starts the program elevated ("runas"), without waiting; FALSE when the
 // parameters are null, either text is empty, or the start failed.

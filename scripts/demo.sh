@@ -29,22 +29,23 @@ if [ -s "$OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
   echo "Spool stream $OUT/job.prn ($(wc -c < "$OUT/job.prn") bytes), its command lines:"
   LC_ALL=C grep -a -E '^(SIZE|GAP|BLINE|SPEED|DENSITY|SET|DIRECTION|REFERENCE|OFFSET|CLS|~!E|REVERSE|PRINT)' \
     "$OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
-  echo "Decoded by the printer stand-in:"
+  echo "Decoded by the printer stand-in (each label image as the label leaves the printer):"
   build/bin/kw-printer --outdir "$OUT" "$OUT/job.prn"
   echo "Label images: $(ls "$OUT"/label-* 2>/dev/null | tr '\n' ' ')"
 else
   echo "The job produced no printer output (spool file: $OUT/job.prn)."
 fi
 
-# Crop print: an A4 sheet at 300 dpi with a grid of 2 x 5 labels is printed
-# with crop print on; the printer stand-in gives one label image per label.
+# Crop print, mode A: an A4 sheet at 300 dpi with a grid of 2 x 5 product
+# labels (a border, two text lines and a Code 128 each) is printed with crop
+# print on; the printer stand-in gives one label image per label.
 CROP_PRINTER="Quenwick HK-81 (300 dpi)"
 CROP_OUT="$OUT/crop-print"
 mkdir -p "$CROP_OUT"
-if [ -x build/bin/make-label-sheet ]; then
+if [ -x build/bin/make-product-sheet ]; then
   build/bin/kw-machine add-printer "$CROP_PRINTER" "$CROP_PRINTER"
   echo "Labels on the sheet:"
-  build/bin/make-label-sheet "$CROP_OUT/sheet.pgm" 300 2 5
+  build/bin/make-product-sheet "$CROP_OUT/sheet.pgm" 2 5
   # Crop print cuts the sheet into labels of the 4X4 medium.
   build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Label sheet" --form "A4" \
     --set byCropPrint=1 --set byCropPrintMode=0 --set szLabelPaperSize=4X4 \
@@ -54,5 +55,25 @@ if [ -x build/bin/make-label-sheet ]; then
     echo "Crop-print label images: $CROP_OUT/"
   else
     echo "The crop-print job produced no printer output (spool file: $CROP_OUT/job.prn)."
+  fi
+fi
+
+# Crop print, mode B: an A4 page at 300 dpi holding two shipping labels
+# (sender, recipient, a MaxiCode, a Code 128 and the tracking line) is
+# printed with crop print mode B onto the 4 x 6 medium; each shipping label
+# comes out as a label of its own, as wide as the medium.
+SHIP_OUT="$OUT/crop-print-b"
+mkdir -p "$SHIP_OUT"
+if [ -x build/bin/make-shipping-page ]; then
+  echo "Tracking numbers on the shipping page:"
+  build/bin/make-shipping-page "$SHIP_OUT/page.pgm" 2 maxicode
+  build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Shipping labels" --form "A4" \
+    --set byCropPrint=1 --set byCropPrintMode=1 --set szLabelPaperSize=4X6 \
+    --out "$SHIP_OUT/job.prn" "$SHIP_OUT/page.pgm"
+  if [ -s "$SHIP_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
+    build/bin/kw-printer --outdir "$SHIP_OUT" "$SHIP_OUT/job.prn"
+    echo "Shipping label images: $(ls "$SHIP_OUT"/label-* 2>/dev/null | tr '\n' ' ')"
+  else
+    echo "The shipping-label job produced no printer output (spool file: $SHIP_OUT/job.prn)."
   fi
 fi

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ErrorText.h"
 #include "ModelTables.h"
 
 namespace {
@@ -230,8 +231,7 @@ int main(int argc, char** argv)
     DWORD cbNeeded = 0;
     if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(szDriverDir), sizeof(szDriverDir),
                                     &cbNeeded)) {
-        std::fprintf(stderr, "kw-labelsoft: no printer-driver folder (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "kw-labelsoft: no printer-driver folder (%s)\n", DescribeError(GetLastError()).c_str());
         return 1;
     }
     const std::u16string libraryPath = std::u16string(szDriverDir) + u"\\3\\" + infoDll;
@@ -245,11 +245,11 @@ int main(int argc, char** argv)
         else if (dwError == ERROR_DLL_INIT_FAILED)
             std::fprintf(stderr,
                          "kw-labelsoft: the library \"%s\" refused to load: it found no printer of its model "
-                         "(error %u)\n",
-                         ToUtf8(infoDll).c_str(), static_cast<unsigned>(dwError));
+                         "(%s)\n",
+                         ToUtf8(infoDll).c_str(), DescribeError(dwError).c_str());
         else
-            std::fprintf(stderr, "kw-labelsoft: cannot load the library \"%s\" (error %u)\n", ToUtf8(infoDll).c_str(),
-                         static_cast<unsigned>(dwError));
+            std::fprintf(stderr, "kw-labelsoft: cannot load the library \"%s\" (%s)\n", ToUtf8(infoDll).c_str(),
+                         DescribeError(dwError).c_str());
         return 1;
     }
     auto pfn = reinterpret_cast<MyDeviceCapabilitiesProc>(GetProcAddress(hLibrary, "MyDeviceCapabilities"));

@@ -7,6 +7,7 @@
 // run receives the command's own arguments: argv[0] is the command name.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 struct MachineCommand {
@@ -21,3 +22,6 @@ struct MachineCommand {
     // The command of that name, or null.
     static const MachineCommand* Find(const char* pszName);
 };
+
+// Lists the driver names of the 19 models, one a line, under a heading.
+void PrintDriverNames(FILE* f);

@@ -10,7 +10,10 @@
 
 #include <windows.h>
 
+#include "ErrorText.h"
 #include "MachineCommand.h"
+#include "MachineState.h"
+#include "ModelTables.h"
 #include "Utf8Text.h"
 #include "UiEvents.h"
 
@@ -28,14 +31,17 @@ std::string ProgramFolder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Driver files to install: the plug-ins and the resource library
-// (KWMD37A*.so) and the model information libraries (qw*.so).
+// Driver files to install: the plug-ins, the resource library and the media
+// manager's satellite resource library (KWMD37A*.so), the model information
+// libraries (qw*.so) and the media manager program (KWMD37Act, which
+// ShellExecuteExW starts as "KWMD37Act.exe").
 bool IsDriverFile(const std::string& name)
 {
     auto endsWith = [&](const char* pszTail) {
         std::string tail = pszTail;
         return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
     };
+    if (name == "KWMD37Act") return true;
     if (!endsWith(".so")) return false;
     return name.rfind("KWMD37A", 0) == 0 || name.rfind("qw", 0) == 0;
 }
@@ -61,13 +67,13 @@ int RunInit(int argc, char** argv)
     DWORD cbNeeded = 0;
     if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(szDriverDir), sizeof(szDriverDir),
                                     &cbNeeded)) {
-        std::fprintf(stderr, "kw-machine: no printer-driver folder (error %u)\n", static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "kw-machine: no printer-driver folder (%s)\n", DescribeError(GetLastError()).c_str());
         return 1;
     }
     std::u16string target = std::u16string(szDriverDir) + u"\\3";
     if (!MakeWindowsFolders(target)) {
-        std::fprintf(stderr, "kw-machine: cannot make the printer-driver folder (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "kw-machine: cannot make the printer-driver folder (%s)\n",
+                     DescribeError(GetLastError()).c_str());
         return 1;
     }
 
@@ -93,8 +99,8 @@ int RunInit(int argc, char** argv)
         std::u16string temp = dest + u".new";
         if (!CopyFileW(source.c_str(), temp.c_str(), FALSE) ||
             !MoveFileExW(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            std::fprintf(stderr, "kw-machine: cannot install %s (error %u)\n", file.c_str(),
-                         static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "kw-machine: cannot install %s (%s)\n", file.c_str(),
+                         DescribeError(GetLastError()).c_str());
             DeleteFileW(temp.c_str());
             return 1;
         }
@@ -103,14 +109,40 @@ int RunInit(int argc, char** argv)
     return 0;
 }
 
+void AddPrinterUsage()
+{
+    std::fprintf(stderr, "usage: kw-machine add-printer NAME DRIVERNAME\n");
+    PrintDriverNames(stderr);
+}
+
 int RunAddPrinter(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kw-machine add-printer NAME DRIVERNAME\n");
+        AddPrinterUsage();
         return 2;
     }
     std::u16string printerName = Utf8ToUtf16(argv[1], Utf8Malformed::StopAtCut);
     std::u16string driverName = Utf8ToUtf16(argv[2], Utf8Malformed::StopAtCut);
+    if (printerName.empty() || printerName.size() >= MAX_PATH || printerName.find(u'\\') != std::u16string::npos ||
+        printerName.find(u',') != std::u16string::npos) {
+        std::fprintf(stderr,
+                     "kw-machine: \"%s\" cannot name a printer: give 1 to %d characters without a backslash or "
+                     "a comma\n",
+                     argv[1], MAX_PATH - 1);
+        return 2;
+    }
+    // Only the driver of one of the models prints: every other name would
+    // give a printer whose jobs print nothing.
+    if (FindModelLimitsRow(driverName.c_str()) < 0) {
+        std::fprintf(stderr, "kw-machine: \"%s\" is not the driver of any model (names are exact and "
+                             "case-sensitive)\n", argv[2]);
+        AddPrinterUsage();
+        return 2;
+    }
+    if (!DriverFilesInstalled()) {
+        std::fprintf(stderr, "kw-machine: the machine has no driver files; run \"kw-machine init\" first\n");
+        return 1;
+    }
     std::u16string portName = u"FILE:";
     std::u16string processor = u"WinPrint";
     std::u16string dataType = u"RAW";
@@ -124,8 +156,10 @@ int RunAddPrinter(int argc, char** argv)
     info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
     HANDLE hPrinter = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (hPrinter == nullptr) {
-        std::fprintf(stderr, "kw-machine: cannot add printer \"%s\" (error %u)\n", argv[1],
-                     static_cast<unsigned>(GetLastError()));
+        const DWORD dwError = GetLastError();
+        std::fprintf(stderr, "kw-machine: cannot add printer \"%s\" (%s)%s\n", argv[1], DescribeError(dwError).c_str(),
+                     dwError == ERROR_PRINTER_ALREADY_EXISTS ? "; the machine already has a printer of that name"
+                                                             : "");
         return 1;
     }
     ClosePrinter(hPrinter);
@@ -135,6 +169,7 @@ int RunAddPrinter(int argc, char** argv)
 }
 
 MachineCommand s_init("init", "make the machine and install the built driver files", RunInit);
-MachineCommand s_addPrinter("add-printer", "NAME DRIVERNAME  add a local printer of a driver and initialise it", RunAddPrinter);
+MachineCommand s_addPrinter("add-printer", "NAME DRIVERNAME  add a local printer of a model's driver and initialise it",
+                            RunAddPrinter);
 
 }  // namespace

@@ -3,14 +3,18 @@
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <windows.h>
 
+#include "ErrorText.h"
 #include "MachineCommand.h"
+#include "MachineState.h"
 #include "MediaStore.h"
+#include "ModelTables.h"
 #include "SpoolerForms.h"
 #include "Utf8Text.h"
 
@@ -49,8 +53,8 @@ int RunListPrinters(int argc, char** argv)
         auto* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
         if (!EnumPrintersW(dwFlags, nullptr, 2, reinterpret_cast<LPBYTE>(buffer.data()), cbNeeded, &cbNeeded,
                            &cReturned)) {
-            std::fprintf(stderr, "kw-machine: cannot enumerate the printers (error %u)\n",
-                         static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "kw-machine: cannot enumerate the printers (%s)\n",
+                         DescribeError(GetLastError()).c_str());
             return 1;
         }
         for (DWORD i = 0; i < cReturned; ++i) {
@@ -76,7 +80,7 @@ int RunListForms(int argc, char** argv)
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(printer.c_str(), &hPrinter, &defaults)) {
-        std::fprintf(stderr, "kw-machine: no printer %s\n", argv[1]);
+        ReportMissingPrinter("kw-machine", argv[1], GetLastError());
         return 1;
     }
     FORM_INFO_1W* pForms = nullptr;
@@ -137,13 +141,86 @@ int RunListMedia(int argc, char** argv)
     return 0;
 }
 
-// Writes the 13 values of a medium under one printer's Forms key, as given
-// (lengths in tenths of a millimetre, the gap offset signed).
+// Tenths of a millimetre of a limit in millimetres.
+int32_t Tenths(float fMillimetres) { return static_cast<int32_t>(std::lround(fMillimetres * 10.0)); }
+
+// The checks of one value: its name, the range in tenths of a millimetre (or
+// the codes allowed) and what it means.
+bool CheckRange(const char* pszWhat, int32_t value, int32_t lo, int32_t hi, const char* pszWhy, std::string* pError)
+{
+    if (value >= lo && value <= hi) return true;
+    char sz[400];
+    std::snprintf(sz, sizeof sz, "%s %d is outside %d to %d tenths of a millimetre (%.1f to %.1f mm%s)", pszWhat,
+                  static_cast<int>(value), static_cast<int>(lo), static_cast<int>(hi), lo / 10.0, hi / 10.0, pszWhy);
+    *pError = sz;
+    return false;
+}
+
+// The 13 values of a medium (type, method, width, length, right, left, top,
+// bottom, sensor, gap, gap offset, mark, mark offset; lengths in tenths of a
+// millimetre) checked against the printer's model: the limits of the model
+// tables that the printing preferences use, and the bounds the media editor
+// keeps its fields in.
+bool CheckMediumValues(const WCHAR* pszDriverName, const int32_t v[MEDIA_VALUE_COUNT], std::string* pError)
+{
+    ModelLimits limits = {};
+    if (!GetModelLimits(pszDriverName, &limits)) {
+        *pError = "the printer's driver \"" + Utf16ToUtf8(pszDriverName) + "\" is no model's driver";
+        return false;
+    }
+    const std::string model = " for " + Utf16ToUtf8(pszDriverName);
+    enum { kType, kMethod, kWidth, kLength, kRight, kLeft, kTop, kBottom, kSensor, kGap, kGapOffset, kMark, kMarkOffset };
+    if (v[kType] < 0 || v[kType] > 3) {
+        *pError = "type " + std::to_string(v[kType]) +
+                  " is no media type (0 die-cut label, 1 media with marks, 2 continuous fixed length, 3 continuous "
+                  "variable length)";
+        return false;
+    }
+    if (v[kMethod] < 0 || v[kMethod] > 2) {
+        *pError = "method " + std::to_string(v[kMethod]) +
+                  " is no print method (0 use the printer's setting, 1 direct thermal, 2 thermal transfer)";
+        return false;
+    }
+    if (v[kMethod] == 2 && !SupportsThermalTransfer(pszDriverName)) {
+        *pError = "method 2 (thermal transfer) is not offered" + model;
+        return false;
+    }
+    if (v[kSensor] != 0 && v[kSensor] != 1) {
+        *pError = "sensor " + std::to_string(v[kSensor]) +
+                  " is no sensor setting (0 send the gap or mark values, 1 leave them to the printer)";
+        return false;
+    }
+    // The widest medium a model takes: HK-84, HK-85 and HK-86 take 118 mm
+    // when they tear the labels off.
+    const float fMaxWidth = GetMaxMediaWidth(pszDriverName, POST_PRINT_TEAR, limits.fMaxWidth);
+    const int32_t width = v[kWidth], length = v[kLength];
+    if (!CheckRange("width", width, Tenths(limits.fMinWidth), Tenths(fMaxWidth), model.c_str(), pError) ||
+        !CheckRange("length", length, Tenths(limits.fMinLength), Tenths(limits.fMaxLength), model.c_str(), pError))
+        return false;
+    // Margins leave at least 1 mm of the label.
+    const char* const pszMargin = ", the margins leaving at least 1 mm of the label";
+    if (!CheckRange("right margin", v[kRight], 0, width - 10, pszMargin, pError) ||
+        !CheckRange("left margin", v[kLeft], 0, width - 10 - v[kRight], pszMargin, pError) ||
+        !CheckRange("top margin", v[kTop], 0, length - 10, pszMargin, pError) ||
+        !CheckRange("bottom margin", v[kBottom], 0, length - 10 - v[kTop], pszMargin, pError))
+        return false;
+    if (!CheckRange("gap", v[kGap], 0, 10160, "", pError) ||
+        !CheckRange("gap offset", v[kGapOffset], -25397, 25397, "", pError) ||
+        !CheckRange("mark", v[kMark], 0, 10160, "", pError) ||
+        !CheckRange("mark offset", v[kMarkOffset], 0, 25397, "", pError))
+        return false;
+    return true;
+}
+
+// Writes the 13 values of a medium under one printer's Forms key (lengths in
+// tenths of a millimetre, the gap offset signed), after checking every value
+// against the printer's model.
 int RunAddMedia(int argc, char** argv)
 {
     if (argc != 3 + MEDIA_VALUE_COUNT) {
         std::fprintf(stderr, "usage: kw-machine add-media PRINTER NAME type method width length right left top "
-                             "bottom sensor gap gapoffset mark markoffset\n");
+                             "bottom sensor gap gapoffset mark markoffset\n"
+                             "  lengths in tenths of a millimetre; type 0-3, method 0-2, sensor 0-1\n");
         return 2;
     }
     const std::u16string printer = Utf8ToUtf16(argv[1], Utf8Malformed::StopAtCut);
@@ -152,15 +229,13 @@ int RunAddMedia(int argc, char** argv)
         std::fprintf(stderr, "kw-machine: the medium name is longer than 255 characters\n");
         return 2;
     }
-    DWORD adwValues[MEDIA_VALUE_COUNT];
+    int32_t values[MEDIA_VALUE_COUNT];
     for (int i = 0; i < MEDIA_VALUE_COUNT; ++i) {
-        int32_t value = 0;
-        if (!ParseInt32(argv[3 + i], &value)) {
+        if (!ParseInt32(argv[3 + i], &values[i])) {
             std::fprintf(stderr, "kw-machine: %s is not a whole number: %s\n",
                          Utf16ToUtf8(MediaValueNames[i]).c_str(), argv[3 + i]);
             return 2;
         }
-        adwValues[i] = static_cast<DWORD>(value);
     }
     WCHAR szFormsKey[MAX_PATH];
     WCHAR szMediaKey[MAX_PATH];
@@ -171,24 +246,40 @@ int RunAddMedia(int argc, char** argv)
     }
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE hPrinter = nullptr;
-    if (OpenPrinterW(printer.c_str(), &hPrinter, &defaults))
-        ClosePrinter(hPrinter);
-    else
-        std::fprintf(stderr, "kw-machine: warning: no printer %s; the medium is stored anyway\n", argv[1]);
+    if (!OpenPrinterW(printer.c_str(), &hPrinter, &defaults)) {
+        ReportMissingPrinter("kw-machine", argv[1], GetLastError());
+        return 1;
+    }
+    WCHAR szDriverName[MAX_PATH] = {};
+    const BOOL bDriver = GetPrinterDriverName(hPrinter, szDriverName, nullptr);
+    ClosePrinter(hPrinter);
+    std::string error;
+    if (!bDriver) {
+        std::fprintf(stderr, "kw-machine: cannot read the driver of printer \"%s\"\n", argv[1]);
+        return 1;
+    }
+    if (!CheckMediumValues(szDriverName, values, &error)) {
+        std::fprintf(stderr, "kw-machine: medium \"%s\" not stored: %s\n", argv[2], error.c_str());
+        return 2;
+    }
 
     HKEY hKey = nullptr;
     LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                   nullptr, &hKey, nullptr);
     if (status != ERROR_SUCCESS) {
-        std::fprintf(stderr, "kw-machine: cannot create the medium's key (error %ld)\n", static_cast<long>(status));
+        std::fprintf(stderr, "kw-machine: cannot create the medium's key (%s)\n",
+                     DescribeError(static_cast<DWORD>(status)).c_str());
         return 1;
     }
-    for (int i = 0; i < MEDIA_VALUE_COUNT && status == ERROR_SUCCESS; ++i)
-        status = RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&adwValues[i]),
+    for (int i = 0; i < MEDIA_VALUE_COUNT && status == ERROR_SUCCESS; ++i) {
+        const DWORD dwValue = static_cast<DWORD>(values[i]);
+        status = RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
                                 sizeof(DWORD));
+    }
     RegCloseKey(hKey);
     if (status != ERROR_SUCCESS) {
-        std::fprintf(stderr, "kw-machine: cannot write the medium's values (error %ld)\n", static_cast<long>(status));
+        std::fprintf(stderr, "kw-machine: cannot write the medium's values (%s)\n",
+                     DescribeError(static_cast<DWORD>(status)).c_str());
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <printoem.h>
 
 #include "../runner/UiPlugin.h"
+#include "ErrorText.h"
 #include "UiEvents.h"
 
 int InitialisePrinter(const char16_t* pszPrinterName)
@@ -19,8 +20,7 @@ int InitialisePrinter(const char16_t* pszPrinterName)
         if (bMissing) {
             std::fprintf(stderr, "kw-machine: no UI plug-in installed; run \"kw-machine init\" first\n");
         } else {
-            std::fprintf(stderr, "kw-machine: cannot load the UI plug-in (error %u)\n",
-                         static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "kw-machine: cannot load the UI plug-in (%s)\n", DescribeError(GetLastError()).c_str());
         }
         return 1;
     }

@@ -1,28 +1,23 @@
 // PNG output of a label: 1-bit grey, where a 0 bit is black, which is the
-// graphic's own convention (a 0 bit is a printed dot), so rows go out as
-// they are.
+// graphic's own convention (a 0 bit is a printed dot), so the rows of the
+// view go out as they are.
 #include "PrinterSim.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#ifdef KW_HAVE_PNG
 #include <png.h>
-#endif
 
 namespace kwprinter {
 
-#ifdef KW_HAVE_PNG
-
-bool HavePng() { return true; }
-
-bool WriteLabelPng(const std::string& path, const PrintRun& run, std::string& error)
+bool WriteLabelPng(const std::string& path, const PrintRun& run, LabelView view, std::string& error)
 {
     if (run.stride == 0 || run.rows == 0) {
         error = "an empty label cannot be written as PNG";
         return false;
     }
+    const std::vector<uint8_t> image = ImageInView(run, view);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = "cannot create " + path + ": " + std::strerror(errno);
@@ -47,7 +42,7 @@ bool WriteLabelPng(const std::string& path, const PrintRun& run, std::string& er
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (uint32_t y = 0; y < run.rows; ++y)
-        png_write_row(png, const_cast<png_bytep>(run.image.data() + size_t(y) * run.stride));
+        png_write_row(png, const_cast<png_bytep>(image.data() + size_t(y) * run.stride));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) {
@@ -56,17 +51,5 @@ bool WriteLabelPng(const std::string& path, const PrintRun& run, std::string& er
     }
     return true;
 }
-
-#else
-
-bool HavePng() { return false; }
-
-bool WriteLabelPng(const std::string& path, const PrintRun&, std::string& error)
-{
-    error = "this build has no PNG support; use --pgm for " + path;
-    return false;
-}
-
-#endif
 
 }  // namespace kwprinter

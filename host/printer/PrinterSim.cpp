@@ -475,7 +475,62 @@ StreamResult ReadCommandStream(const uint8_t* data, size_t size)
     return StreamReader(data, size).Run();
 }
 
-std::string FormatRunSummary(const PrintRun& run, const std::string& imageFile)
+LabelOrientation OrientationOf(const PrintRun& run)
+{
+    LabelOrientation o;
+    // The reader keeps the direction as "d,m", each 0 or 1.
+    if (run.direction.size() == 3) {
+        o.turned = run.direction[0] == '0';
+        o.mirrored = run.direction[2] == '1';
+    }
+    return o;
+}
+
+std::vector<uint8_t> ImageAsPrinted(const PrintRun& run)
+{
+    const LabelOrientation o = OrientationOf(run);
+    const size_t width = size_t(run.stride) * 8, rows = run.rows;
+    if (run.image.size() < width / 8 * rows) return run.image;
+    std::vector<uint8_t> out(run.image.size(), 0xFF);
+    // Turning by 180 degrees reverses rows and columns; mirroring reverses
+    // the columns once more.
+    const bool reverseColumns = o.turned != o.mirrored;
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* src = run.image.data() + (o.turned ? rows - 1 - y : y) * run.stride;
+        uint8_t* dst = out.data() + y * run.stride;
+        for (size_t x = 0; x < width; ++x) {
+            const size_t sx = reverseColumns ? width - 1 - x : x;
+            const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+            if (src[sx / 8] & (0x80 >> (sx % 8)))
+                dst[x / 8] |= mask;
+            else
+                dst[x / 8] &= static_cast<uint8_t>(~mask);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> ImageInView(const PrintRun& run, LabelView view)
+{
+    return view == LabelView::AsPrinted ? ImageAsPrinted(run) : run.image;
+}
+
+namespace {
+
+// How the image file shows the label, for the summary line.
+std::string DescribeView(const PrintRun& run, LabelView view)
+{
+    if (view == LabelView::ByteOrder) return "drawn in byte order";
+    const LabelOrientation o = OrientationOf(run);
+    std::string how = o.turned ? "turned 180 degrees" : "not turned";
+    if (o.mirrored) how += ", mirrored left to right";
+    const std::string direction = run.direction.empty() ? "no DIRECTION, as 0,0" : "DIRECTION " + run.direction;
+    return "drawn as it leaves the printer (" + direction + ": " + how + ")";
+}
+
+}  // namespace
+
+std::string FormatRunSummary(const PrintRun& run, const std::string& imageFile, LabelView view)
 {
     auto orDash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
     std::string s = "print " + std::to_string(run.index) + ": size " + orDash(run.size) + "; sensor " +
@@ -486,12 +541,13 @@ std::string FormatRunSummary(const PrintRun& run, const std::string& imageFile)
          std::to_string(run.rows) + " rows; coded " + std::to_string(run.codedBytes) + " bytes; decoded " +
          std::to_string(run.decodedBytes) + " bytes";
     if (run.reversed) s += "; reverse " + run.reverse;
-    if (!imageFile.empty()) s += "; image " + imageFile;
+    if (!imageFile.empty()) s += "; image " + imageFile + " " + DescribeView(run, view);
     return s;
 }
 
-bool WriteLabelPgm(const std::string& path, const PrintRun& run, std::string& error)
+bool WriteLabelPgm(const std::string& path, const PrintRun& run, LabelView view, std::string& error)
 {
+    const std::vector<uint8_t> image = ImageInView(run, view);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = "cannot create " + path + ": " + std::strerror(errno);
@@ -502,7 +558,7 @@ bool WriteLabelPgm(const std::string& path, const PrintRun& run, std::string& er
     std::vector<uint8_t> row(width);
     bool ok = true;
     for (uint32_t y = 0; y < run.rows && ok; ++y) {
-        const uint8_t* src = run.image.data() + size_t(y) * run.stride;
+        const uint8_t* src = image.data() + size_t(y) * run.stride;
         for (size_t x = 0; x < width; ++x) row[x] = (src[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
         ok = std::fwrite(row.data(), 1, width, f) == width;
     }

@@ -67,13 +67,36 @@ struct StreamResult {
 
 StreamResult ReadCommandStream(const uint8_t* data, size_t size);
 
-// One summary line (no line end), naming the image file when given.
-std::string FormatRunSummary(const PrintRun& run, const std::string& imageFile);
+// How the printer lays a graphic on the label. Under "DIRECTION 0,m" the
+// label leaves the printer with its graphic turned by 180 degrees from the
+// order of the bytes, under "DIRECTION 1,m" as sent; m = 1 mirrors it left
+// to right on top of that. A stream that never sets the direction prints as
+// under "DIRECTION 0,0", the printer's default.
+struct LabelOrientation {
+    bool turned = true;    // by 180 degrees
+    bool mirrored = false; // left to right
+};
+LabelOrientation OrientationOf(const PrintRun& run);
 
-// Writes the run's label: black for printed dots, white elsewhere,
-// stride x 8 pixels wide. PNG (1 bit grey) or binary PGM.
-bool WriteLabelPgm(const std::string& path, const PrintRun& run, std::string& error);
-bool WriteLabelPng(const std::string& path, const PrintRun& run, std::string& error);
-bool HavePng();
+// How an image file shows a label: as it leaves the printer, or in the
+// order of the graphic's bytes (first byte top left), for comparing bytes.
+enum class LabelView { AsPrinted, ByteOrder };
+
+// The run's image (stride x rows bytes, the same bit convention) as the
+// label lies when it leaves the printer; the whole graphic turns, so the
+// padding bits of each row end up on the left of a turned label.
+std::vector<uint8_t> ImageAsPrinted(const PrintRun& run);
+// The run's image in the view asked for.
+std::vector<uint8_t> ImageInView(const PrintRun& run, LabelView view);
+
+// One summary line (no line end), naming the image file when given and
+// saying how it was drawn.
+std::string FormatRunSummary(const PrintRun& run, const std::string& imageFile,
+                             LabelView view = LabelView::AsPrinted);
+
+// Writes the run's label in the given view: black for printed dots, white
+// elsewhere, stride x 8 pixels wide. PNG (1 bit grey) or binary PGM.
+bool WriteLabelPgm(const std::string& path, const PrintRun& run, LabelView view, std::string& error);
+bool WriteLabelPng(const std::string& path, const PrintRun& run, LabelView view, std::string& error);
 
 }  // namespace kwprinter

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ArgNumbers.h"
 #include "reader/BarcodeReader.h"
 #include "engine/CropTypes.h"
 #include "engine/EngineAlloc.h"
@@ -81,7 +82,24 @@ bool LoadPage(const char* path, PageImage* page, std::string* error)
         page->stride = (page->width + 7) / 8;
         page->format = IMAGE_FORMAT_PACKED1;
     }
-    page->pixels.resize(static_cast<size_t>(page->stride) * page->height);
+    // The size the header claims must be in the file before anything is
+    // allocated for it.
+    const long here = std::ftell(f);
+    const uint64_t cbClaimed = static_cast<uint64_t>(page->stride) * page->height;
+    uint64_t cbData = 0;
+    if (here >= 0 && std::fseek(f, 0, SEEK_END) == 0) {
+        const long end = std::ftell(f);
+        cbData = end > here ? static_cast<uint64_t>(end - here) : 0;
+        std::fseek(f, here, SEEK_SET);
+    }
+    if (cbData < cbClaimed) {
+        std::fclose(f);
+        *error = "the header claims " + std::to_string(page->width) + " x " + std::to_string(page->height) +
+                 " pixels, which need " + std::to_string(cbClaimed) + " bytes of image data, but the file holds " +
+                 std::to_string(cbData);
+        return false;
+    }
+    page->pixels.resize(static_cast<size_t>(cbClaimed));
     ok = std::fread(page->pixels.data(), 1, page->pixels.size(), f) == page->pixels.size();
     std::fclose(f);
     if (!ok) {
@@ -98,40 +116,56 @@ bool LoadPage(const char* path, PageImage* page, std::string* error)
     return true;
 }
 
-void Usage()
+void Usage(FILE* f)
 {
-    std::fprintf(stderr,
+    std::fprintf(f,
                  "usage: kw-readbarcodes [--dpi N] [--mode 0|1|2] [--extra 0..3] FILE\n"
                  "  reads the barcodes of a PGM (P5) or PBM (P4) page: Code 39, Interleaved 2 of 5,\n"
                  "  Code 128, GS1-128, Codabar, UPC-A, UPC-E, EAN-8, EAN-13, Code 93, QR Code,\n"
                  "  PDF417 and truncated PDF417, Han Xin Code, and locates MaxiCode symbols\n"
                  "  (reported with the text 1234567890)\n"
-                 "  prints: symbology<TAB>text<TAB>left top width height<TAB>angle\n");
+                 "  prints: symbology<TAB>text<TAB>left top width height<TAB>angle\n"
+                 "  --dpi N     resolution of the page (default 300)\n"
+                 "  --mode M    0 upright and turned scans, 1 turned only, 2 upright only (default 0)\n"
+                 "  --extra N   extra binarisation thresholds, 0 to 3 (default 0)\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    uint32_t dpi = 300;
-    int mode = 0, extra = 0;
+    long dpi = 300, mode = 0, extra = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
-            dpi = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
-            mode = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--extra") == 0 && i + 1 < argc) {
-            extra = std::atoi(argv[++i]);
-        } else if (argv[i][0] == '-' || path) {
-            Usage();
+        const std::string arg = argv[i];
+        long* pValue = arg == "--dpi" ? &dpi : arg == "--mode" ? &mode : arg == "--extra" ? &extra : nullptr;
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (pValue) {
+            const long hi = pValue == &dpi ? 100000 : pValue == &mode ? 2 : 3;
+            if (i + 1 >= argc || !ParseWholeNumber(argv[i + 1], pValue == &dpi ? 1 : 0, hi, pValue)) {
+                std::fprintf(stderr, "kw-readbarcodes: %s needs a whole number from %d to %ld\n", arg.c_str(),
+                             pValue == &dpi ? 1 : 0, hi);
+                Usage(stderr);
+                return 2;
+            }
+            ++i;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "kw-readbarcodes: unknown option %s\n", arg.c_str());
+            Usage(stderr);
+            return 2;
+        } else if (path) {
+            std::fprintf(stderr, "kw-readbarcodes: one page at a time\n");
+            Usage(stderr);
             return 2;
         } else {
             path = argv[i];
         }
     }
-    if (!path || dpi == 0 || mode < 0 || mode > 2 || extra < 0 || extra > 3) {
-        Usage();
+    if (!path) {
+        std::fprintf(stderr, "kw-readbarcodes: no page given\n");
+        Usage(stderr);
         return 2;
     }
     PageImage page;
@@ -148,7 +182,7 @@ int main(int argc, char** argv)
         options.symbologies[c] = 1;
     for (int32_t c : {SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT, SYMBOLOGY_MAXICODE})
         options.symbologies[c] = 1;
-    options.dpi = dpi;
+    options.dpi = static_cast<uint32_t>(dpi);
     options.scanMode = static_cast<uint8_t>(mode);
     options.extraThresholds = static_cast<uint8_t>(extra);
     options.maxResults = 100;

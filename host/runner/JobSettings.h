@@ -23,6 +23,7 @@ struct JobOptions {
     long mediaType = -1;
     int dpi = -1;
     int bandRows = 64;
+    bool clip = false;        // cut oversized pages to the printable area instead of shrinking them
     std::vector<std::string> fieldSettings;  // FIELD=VALUE
 };
 

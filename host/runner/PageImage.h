@@ -15,5 +15,17 @@ struct PageImage {
     std::vector<uint8_t> bits;  // height * stride bytes, top row first
 };
 
-// Reads a page; on failure returns false with a reason in *pError.
+// Reads a page; on failure returns false with a reason in *pError. The size
+// the header claims is checked against the file before anything is
+// allocated for it.
 bool ReadPageImage(const std::string& path, PageImage* pPage, std::string* pError);
+
+// What FitPageToArea did to a page.
+enum class PageFit { AsIs, Padded, Shrunk, Clipped };
+
+// Makes the page exactly width x height, as the printing host renders the
+// printable area of the form: a smaller page is placed at the top left of a
+// white page; a page wider or taller than the area is shrunk to fit it
+// (aspect kept, each new pixel the mean of the pixels it covers, anchored at
+// the top left) or, with bClip, cut to the area; then padded with white.
+PageFit FitPageToArea(PageImage* pPage, uint32_t width, uint32_t height, bool bClip);

@@ -9,9 +9,15 @@
 #include <windows.h>
 #include <printoem.h>
 
+#include "ErrorText.h"
+#include "MachineState.h"
+#include "MediaStore.h"
 #include "ModelTables.h"
 #include "PageImage.h"
+#include "PageRows.h"
+#include "SpoolerForms.h"
 #include "UiPlugin.h"
+#include "platform_test.h"
 
 namespace {
 
@@ -29,7 +35,10 @@ const DWORD kDefaultDpi = 203;
 // is appended to the spool file.
 class SpoolHelper : public IPrintOemDriverUni {
 public:
-    explicit SpoolHelper(FILE* pSpool) : m_pSpool(pSpool) {}
+    SpoolHelper() = default;
+    // The spool file, opened once the job has been checked; writes before
+    // it is set fail.
+    void SetSpoolFile(FILE* pSpool) { m_pSpool = pSpool; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -52,7 +61,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ, PVOID pBuffer, DWORD cbSize, DWORD* pdwResult) override
     {
-        size_t cbWritten = (cbSize && pBuffer) ? std::fwrite(pBuffer, 1, cbSize, m_pSpool) : 0;
+        size_t cbWritten = (cbSize && pBuffer && m_pSpool) ? std::fwrite(pBuffer, 1, cbSize, m_pSpool) : 0;
         m_cbTotal += cbWritten;
         if (pdwResult) *pdwResult = static_cast<DWORD>(cbWritten);
         return cbWritten == cbSize ? S_OK : E_FAIL;
@@ -77,7 +86,7 @@ public:
     unsigned long long BytesWritten() const { return m_cbTotal; }
 
 private:
-    FILE* m_pSpool;
+    FILE* m_pSpool = nullptr;
     LONG m_cRef = 1;
     unsigned long long m_cbTotal = 0;
 };
@@ -124,8 +133,7 @@ bool OpenJobPrinter(const std::string& name, Printer* pPrinter)
 {
     pPrinter->name = Utf8ToUtf16(name, Utf8Malformed::Replace);
     if (!OpenPrinterW(pPrinter->name.c_str(), &pPrinter->hPrinter, nullptr)) {
-        std::fprintf(stderr, "kw-runjob: cannot open printer \"%s\" (error %u)\n", name.c_str(),
-                     static_cast<unsigned>(GetLastError()));
+        ReportMissingPrinter("kw-runjob", name.c_str(), GetLastError());
         return false;
     }
     DWORD cbNeeded = 0;
@@ -156,8 +164,8 @@ bool LoadRenderPlugin(Plugin* pPlugin)
     std::u16string path = std::u16string(szDir) + u"\\3\\" + kRenderPlugin;
     pPlugin->hModule = LoadLibraryW(path.c_str());
     if (pPlugin->hModule == nullptr) {
-        std::fprintf(stderr, "kw-runjob: cannot load %s (error %u); run \"kw-machine init\" first\n",
-                     Utf16ToUtf8(path.c_str(), path.size()).c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "kw-runjob: cannot load %s (%s); run \"kw-machine init\" first\n",
+                     Utf16ToUtf8(path.c_str(), path.size()).c_str(), DescribeError(GetLastError()).c_str());
         return false;
     }
     typedef HRESULT (*PFN_DllGetClassObject)(REFCLSID, REFIID, LPVOID*);
@@ -201,9 +209,13 @@ void ApplyPublicOptions(const JobOptions& options, const PageImage& firstPage, D
     bool bPaperGiven = options.paperWidth >= 0 || options.paperLength >= 0 || options.hasForm;
     if (options.paperWidth >= 0) pDM->dmPaperWidth = static_cast<short>(options.paperWidth);
     if (options.paperLength >= 0) pDM->dmPaperLength = static_cast<short>(options.paperLength);
+    // Tenths of a millimetre rounded up, so that the paper holds every row
+    // and column of the page.
     if (!bPaperGiven && dpi > 0) {
-        pDM->dmPaperWidth = static_cast<short>(std::min<uint64_t>(32767, uint64_t(firstPage.width) * 254 / dpi));
-        pDM->dmPaperLength = static_cast<short>(std::min<uint64_t>(32767, uint64_t(firstPage.height) * 254 / dpi));
+        pDM->dmPaperWidth =
+            static_cast<short>(std::min<uint64_t>(32767, (uint64_t(firstPage.width) * 254 + dpi - 1) / dpi));
+        pDM->dmPaperLength =
+            static_cast<short>(std::min<uint64_t>(32767, (uint64_t(firstPage.height) * 254 + dpi - 1) / dpi));
     }
 }
 
@@ -224,51 +236,85 @@ void InitPublicDevMode(const Printer& printer, DWORD cbPrivate, DWORD dpi, DEVMO
     pDM->dmMediaType = DMMEDIA_STANDARD;
 }
 
-// The printable area of the job's paper in dots: the form's imageable area
-// when the job names a spooler form of the printer, else the public paper
-// size; turned for landscape.  False when neither is known.
-bool PrintableAreaDots(HANDLE hPrinter, const DEVMODEW& dm, DWORD dpi, uint32_t* pWidth, uint32_t* pHeight)
+// The page the printing host renders for the job: exactly the rows the
+// render plug-in's page collection expects for the job's form (the fixed
+// counts of Letter and A4, the form's length less its margins otherwise), and
+// as wide as the printable area across them. False with a reason when the
+// collection could never complete a page, so nothing would be printed.
+bool JobPageArea(HANDLE hPrinter, const DEVMODEW& dm, const OEMDEV& live, uint32_t* pWidth, uint32_t* pHeight,
+                 std::string* pError)
 {
-    double widthUm = 0, heightUm = 0;
-    if (dm.dmFormName[0] != 0) {
+    WORD wFormIndex = 0;
+    RECTL margins{};
+    SIZEL size{};
+    if (dm.dmFormName[0] == 0) {
+        // Without a form the page is a continuous medium of the paper's width.
+        LabelMediaRecord scratch{};
+        if (!FindNearestContinuousMedia(hPrinter, dm.dmPaperWidth, &scratch)) {
+            *pError = "no form was given and the printer has no continuous medium (type 3) to print on; give --form "
+                      "NAME (\"kw-machine list-forms PRINTER\" lists the forms) or store a continuous medium";
+            return false;
+        }
+        size.cx = static_cast<SHORT>(dm.dmPaperWidth) * 100;
+        size.cy = static_cast<SHORT>(dm.dmPaperLength) * 100;
+        margins.left = static_cast<LONG>(live.Media.fMarginLeft * 1000);
+        margins.top = static_cast<LONG>(live.Media.fMarginTop * 1000);
+        margins.right = static_cast<LONG>(live.Media.fMarginRight * 1000);
+        margins.bottom = static_cast<LONG>(live.Media.fMarginBottom * 1000);
+    } else if (!GetFormSize(hPrinter, dm.dmFormName, &wFormIndex, &margins, &size)) {
         WCHAR szForm[CCHFORMNAME + 1] = {};
         std::memcpy(szForm, dm.dmFormName, sizeof(dm.dmFormName));
-        DWORD cbNeeded = 0;
-        GetFormW(hPrinter, szForm, 1, nullptr, 0, &cbNeeded);
-        if (cbNeeded == 0) return false;
-        std::vector<BYTE> buffer(cbNeeded);
-        if (!GetFormW(hPrinter, szForm, 1, buffer.data(), cbNeeded, &cbNeeded)) return false;
-        const FORM_INFO_1W* pForm = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
-        widthUm = static_cast<double>(pForm->ImageableArea.right) - pForm->ImageableArea.left;
-        heightUm = static_cast<double>(pForm->ImageableArea.bottom) - pForm->ImageableArea.top;
-    } else {
-        widthUm = dm.dmPaperWidth * 100.0;
-        heightUm = dm.dmPaperLength * 100.0;
+        const std::string form = Utf16ToUtf8(szForm);
+        if (MediaExists(live.szDriverName, szForm))
+            *pError = "the medium \"" + form + "\" is stored, but the printer has no spooler form of it (the "
+                      "spooler refused its size); check it with \"kw-machine list-media DRIVER\"";
+        else
+            *pError = "the printer has no form \"" + form + "\"; \"kw-machine list-forms PRINTER\" lists them";
+        return false;
     }
-    if (widthUm <= 0 || heightUm <= 0) return false;
-    if (dm.dmOrientation == DMORIENT_LANDSCAPE) std::swap(widthUm, heightUm);
-    *pWidth = static_cast<uint32_t>(widthUm / 25400.0 * dpi);
-    *pHeight = static_cast<uint32_t>(heightUm / 25400.0 * dpi);
-    return *pWidth > 0 && *pHeight > 0;
+    const int rows = size.cx == 0 ? 0
+                                   : ExpectedPageRows(dm.dmOrientation, wFormIndex, live.dwDpi, margins.left,
+                                                      margins.top, margins.right, margins.bottom, size.cx, size.cy);
+    // Across the rows: the printable extent of the other orientation.
+    const SHORT dmAcross = dm.dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+    const int columns = size.cx == 0 ? 0
+                                      : ExpectedPageRows(dmAcross, wFormIndex, live.dwDpi, margins.left, margins.top,
+                                                         margins.right, margins.bottom, size.cx, size.cy);
+    if (rows <= 0 || columns <= 0) {
+        *pError = "the form leaves no printable area at " + std::to_string(live.dwDpi) + " dpi (" +
+                  std::to_string(size.cx) + " x " + std::to_string(size.cy) + " micrometres less its margins)";
+        return false;
+    }
+    *pWidth = static_cast<uint32_t>(columns);
+    *pHeight = static_cast<uint32_t>(rows);
+    return true;
 }
 
-// The host renders the whole printable area: a page smaller than it is
-// placed at the top-left corner of a white page of that size.
-void PadPageToArea(PageImage* pPage, uint32_t width, uint32_t height)
+// Says what was done to make a page the size of the printable area.
+void ReportPageFit(int nPage, PageFit fit, uint32_t fromWidth, uint32_t fromHeight, const PageImage& page)
 {
-    if (width <= pPage->width && height <= pPage->height) return;
-    PageImage padded;
-    padded.width = std::max(width, pPage->width);
-    padded.height = std::max(height, pPage->height);
-    padded.bitsPerPixel = pPage->bitsPerPixel;
-    uint32_t rowBytes = padded.bitsPerPixel == 1 ? (padded.width + 7) / 8 : padded.width;
-    padded.stride = (rowBytes + 3) & ~3u;
-    padded.bits.assign(static_cast<size_t>(padded.stride) * padded.height, 0xFF);
-    for (uint32_t y = 0; y < pPage->height; ++y) {
-        std::memcpy(&padded.bits[static_cast<size_t>(y) * padded.stride],
-                    &pPage->bits[static_cast<size_t>(y) * pPage->stride], pPage->stride);
+    const char* pszDone = nullptr;
+    switch (fit) {
+    case PageFit::AsIs: return;
+    case PageFit::Padded: pszDone = "padded with white to"; break;
+    case PageFit::Shrunk: pszDone = "shrunk (--clip cuts it instead) to fit"; break;
+    case PageFit::Clipped: pszDone = "clipped to"; break;
     }
-    *pPage = std::move(padded);
+    std::printf("page %d: %u x %u dots %s the printable area of %u x %u dots\n", nPage, fromWidth, fromHeight, pszDone,
+                page.width, page.height);
+}
+
+// The console messages the driver sent since the given count.
+std::vector<std::string> ConsoleMessagesSince(int nFirst)
+{
+    std::vector<std::string> texts;
+    const int nCount = PlatTest_ConsoleMessageCount();
+    for (int i = std::max(nFirst, 0); i < nCount; ++i) {
+        WCHAR szTitle[MAX_PATH] = {};
+        WCHAR szText[1024] = {};
+        if (PlatTest_GetConsoleMessage(i, szTitle, MAX_PATH, szText, 1024)) texts.push_back(Utf16ToUtf8(szText));
+    }
+    return texts;
 }
 
 // Hands one page to the plug-in in bands, top band first; every band's rows
@@ -323,11 +369,178 @@ bool SendPageBands(IPrintOemUni2* pOem, PDEVOBJ pdevobj, const PageImage& page, 
     return true;
 }
 
+
+// The job's settings: the plug-ins' defaults, the job's options, then the
+// merge into the live DEVMODE, as the host builds them before it prints.
+struct JobDevMode {
+    DWORD cbPrivate = 0;
+    std::vector<BYTE> live;  // the public DEVMODE followed by the private block
+
+    DEVMODEW* Public() { return reinterpret_cast<DEVMODEW*>(live.data()); }
+    OEMDEV* Private() { return reinterpret_cast<OEMDEV*>(live.data() + sizeof(DEVMODEW)); }
+};
+
+bool BuildJobDevMode(IPrintOemUni2* pOem, HMODULE hPlugin, const Printer& printer, const JobOptions& options,
+                     const PageImage& firstPage, DWORD dpi, JobDevMode* pJob)
+{
+    OEMDMPARAM dmParam = {};
+    dmParam.cbSize = sizeof(dmParam);
+    dmParam.hPrinter = printer.hPrinter;
+    dmParam.hModule = hPlugin;
+    if (FAILED(pOem->DevMode(OEMDM_SIZE, &dmParam)) || dmParam.cbBufSize < sizeof(OEMDEV)) {
+        std::fprintf(stderr, "kw-runjob: DevMode size failed\n");
+        return false;
+    }
+    const DWORD cbPrivate = dmParam.cbBufSize;
+
+    DEVMODEW defaultPublic;
+    InitPublicDevMode(printer, cbPrivate, dpi, &defaultPublic);
+    std::vector<BYTE> defaultPrivate(cbPrivate, 0);
+    dmParam.pPublicDMIn = &defaultPublic;
+    dmParam.pPublicDMOut = &defaultPublic;
+    dmParam.pOEMDMIn = nullptr;
+    dmParam.pOEMDMOut = defaultPrivate.data();
+    if (FAILED(pOem->DevMode(OEMDM_DEFAULT, &dmParam))) {
+        std::fprintf(stderr, "kw-runjob: DevMode defaults failed\n");
+        return false;
+    }
+    if (!UiPlugin_ApplyDefaults(printer.hPrinter, &defaultPublic, reinterpret_cast<OEMDEV*>(defaultPrivate.data()),
+                               cbPrivate)) {
+        std::fprintf(stderr, "kw-runjob: the UI plug-in's defaults failed\n");
+        return false;
+    }
+
+    DEVMODEW jobPublic = defaultPublic;
+    std::vector<BYTE> jobPrivate = defaultPrivate;
+    ApplyPublicOptions(options, firstPage, dpi, &jobPublic);
+    for (const std::string& setting : options.fieldSettings) {
+        std::string error;
+        if (!SetOemDevField(reinterpret_cast<OEMDEV*>(jobPrivate.data()), cbPrivate, setting, &error)) {
+            std::fprintf(stderr, "kw-runjob: --set %s\n", error.c_str());
+            return false;
+        }
+    }
+
+    pJob->cbPrivate = cbPrivate;
+    pJob->live.assign(sizeof(DEVMODEW) + cbPrivate, 0);
+    *pJob->Public() = jobPublic;
+    std::memcpy(pJob->Private(), defaultPrivate.data(), cbPrivate);
+    dmParam.pPublicDMIn = &jobPublic;
+    dmParam.pPublicDMOut = pJob->Public();
+    dmParam.pOEMDMIn = jobPrivate.data();
+    dmParam.pOEMDMOut = pJob->Private();
+    if (FAILED(pOem->DevMode(OEMDM_MERGE, &dmParam))) {
+        std::fprintf(stderr, "kw-runjob: DevMode merge failed\n");
+        return false;
+    }
+    if (!UiPlugin_Merge(printer.hPrinter, &jobPublic, pJob->Public(), reinterpret_cast<OEMDEV*>(jobPrivate.data()),
+                        pJob->Private(), cbPrivate)) {
+        std::fprintf(stderr, "kw-runjob: the UI plug-in's merge failed\n");
+        return false;
+    }
+    return true;
+}
+
+// Runs the printing part of the job: the device, the pages in bands, the end
+// of the document. False when a hook or a band failed.
+bool PrintPages(IPrintOemUni2* pOem, HMODULE hPlugin, const Printer& printer, const DRVENABLEDATA& pluginDed,
+                JobDevMode* pJob, DWORD dpi, const std::vector<PageImage>& pages, int bandRows, int* pnPages)
+{
+    // The device: the host's own entry points, a grey (or black-white)
+    // default palette and the page depth of the input.
+    const uint32_t bitsPerPixel = pages.front().bitsPerPixel;
+    const uint32_t cColors = bitsPerPixel == 1 ? 2 : 256;
+    std::vector<ULONG> paletteColors(cColors);
+    std::vector<RGBQUAD> colorTable(cColors);
+    for (uint32_t i = 0; i < cColors; ++i) {
+        BYTE level = static_cast<BYTE>(cColors == 2 ? (i ? 255 : 0) : i);
+        paletteColors[i] = level | (level << 8) | (static_cast<ULONG>(level) << 16);
+        colorTable[i].rgbBlue = colorTable[i].rgbGreen = colorTable[i].rgbRed = level;
+        colorTable[i].rgbReserved = 0;
+    }
+    HPALETTE hHostPalette = EngCreatePalette(PAL_INDEXED, cColors, paletteColors.data(), 0, 0, 0);
+
+    GDIINFO gdiInfo = {};
+    gdiInfo.ulVersion = 0x5000;
+    gdiInfo.ulTechnology = DT_RASPRINTER;
+    gdiInfo.cBitsPixel = bitsPerPixel;
+    gdiInfo.cPlanes = 1;
+    gdiInfo.ulNumColors = cColors;
+    gdiInfo.ulLogPixelsX = dpi;
+    gdiInfo.ulLogPixelsY = dpi;
+    gdiInfo.ulDevicePelsDPI = dpi;
+    gdiInfo.ulHorzRes = pages.front().width;
+    gdiInfo.ulVertRes = pages.front().height;
+    DEVINFO devInfo = {};
+    devInfo.hpalDefault = hHostPalette;
+
+    DRVFN hostFns[] = {
+        {INDEX_DrvStartPage, CastFunction<PFN>(HostDrvStartPage)},
+        {INDEX_DrvEndDoc, CastFunction<PFN>(HostDrvEndDoc)},
+    };
+    DRVENABLEDATA hostDed = {0x20000, 2, hostFns};
+
+    DEVOBJ devobj = {};
+    devobj.dwSize = sizeof(devobj);
+    devobj.hPrinter = printer.hPrinter;
+    devobj.hOEM = hPlugin;
+    devobj.pPublicDM = pJob->Public();
+    devobj.pOEMDM = pJob->Private();
+
+    std::u16string printerName = printer.name;
+    PDEVOEM pdevOEM = nullptr;
+    if (FAILED(pOem->EnablePDEV(&devobj, printerName.data(), 0, nullptr, sizeof(gdiInfo), &gdiInfo, sizeof(devInfo),
+                                &devInfo, &hostDed, &pdevOEM))) {
+        std::fprintf(stderr, "kw-runjob: EnablePDEV failed\n");
+        EngDeletePalette(hHostPalette);
+        return false;
+    }
+    devobj.pdevOEM = pdevOEM;
+
+    SURFOBJ surface = {};
+    surface.dhpdev = reinterpret_cast<DHPDEV>(&devobj);
+    surface.iType = STYPE_DEVICE;
+
+    // Each hooked entry point goes to the plug-in, the others to the host.
+    typedef BOOL(APIENTRY * PFN_StartPage)(SURFOBJ*);
+    typedef BOOL(APIENTRY * PFN_EndDoc)(SURFOBJ*, FLONG);
+    PFN pfnStart = FindHook(pluginDed, INDEX_DrvStartPage);
+    PFN pfnEnd = FindHook(pluginDed, INDEX_DrvEndDoc);
+    PFN_StartPage pfnStartPage = pfnStart ? CastFunction<PFN_StartPage>(pfnStart) : HostDrvStartPage;
+    PFN_EndDoc pfnEndDoc = pfnEnd ? CastFunction<PFN_EndDoc>(pfnEnd) : HostDrvEndDoc;
+
+    bool bPagesOk = true;
+    *pnPages = 0;
+    for (const PageImage& page : pages) {
+        ++*pnPages;
+        if (!pfnStartPage(&surface)) {
+            std::fprintf(stderr, "kw-runjob: DrvStartPage failed on page %d\n", *pnPages);
+            bPagesOk = false;
+            break;
+        }
+        if (!SendPageBands(pOem, &devobj, page, bandRows, colorTable)) {
+            bPagesOk = false;
+            break;
+        }
+    }
+    BOOL bEndDoc = pfnEndDoc(&surface, 0);
+
+    pOem->DisablePDEV(&devobj);
+    EngDeletePalette(hHostPalette);
+    if (!bEndDoc) std::fprintf(stderr, "kw-runjob: DrvEndDoc failed\n");
+    return bPagesOk && bEndDoc;
+}
+
 }  // namespace
 
 int RunJob(const JobOptions& options)
 {
-    // Pages first, so a bad input fails before anything is started.
+    // Every argument is checked before anything is started or any file is
+    // touched: the pages, then the settings on a block of their own.
+    if (options.pages.empty()) {
+        std::fprintf(stderr, "kw-runjob: no page given; name one or more PGM or PBM files\n");
+        return 2;
+    }
     std::vector<PageImage> pages;
     for (const std::string& path : options.pages) {
         PageImage page;
@@ -342,32 +555,27 @@ int RunJob(const JobOptions& options)
         }
         pages.push_back(std::move(page));
     }
+    {
+        OEMDEV scratch{};
+        for (const std::string& setting : options.fieldSettings) {
+            std::string error;
+            if (!SetOemDevField(&scratch, sizeof(scratch), setting, &error)) {
+                std::fprintf(stderr, "kw-runjob: --set %s\n", error.c_str());
+                return 2;
+            }
+        }
+    }
 
     Printer printer;
     if (!OpenJobPrinter(options.printer, &printer)) return 1;
 
-    FILE* pSpool = std::fopen(options.spoolFile.c_str(), "wb");
-    if (pSpool == nullptr) {
-        std::fprintf(stderr, "kw-runjob: cannot create %s\n", options.spoolFile.c_str());
-        ClosePrinter(printer.hPrinter);
-        return 1;
-    }
-
-    std::u16string docName = Utf8ToUtf16(options.document, Utf8Malformed::Replace);
-    DOC_INFO_1W docInfo = {};
-    docInfo.pDocName = docName.data();
-    DWORD dwJobId = StartDocPrinterW(printer.hPrinter, 1, reinterpret_cast<LPBYTE>(&docInfo));
-    if (dwJobId == 0) {
-        std::fprintf(stderr, "kw-runjob: cannot start the document (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
-        std::fclose(pSpool);
-        ClosePrinter(printer.hPrinter);
-        return 1;
-    }
-
     int exitCode = 1;
     Plugin plugin;
-    SpoolHelper helper(pSpool);
+    SpoolHelper helper;
+    FILE* pSpool = nullptr;
+    DWORD dwJobId = 0;
+    DRVENABLEDATA pluginDed = {};
+    bool bDriverEnabled = false;
     do {
         if (!LoadRenderPlugin(&plugin)) break;
         IPrintOemUni2* pOem = plugin.pOem;
@@ -381,12 +589,11 @@ int RunJob(const JobOptions& options)
             std::fprintf(stderr, "kw-runjob: GetInfo failed\n");
             break;
         }
-
-        DRVENABLEDATA pluginDed = {};
         if (FAILED(pOem->EnableDriver(0x20000, sizeof(pluginDed), &pluginDed))) {
             std::fprintf(stderr, "kw-runjob: EnableDriver failed\n");
             break;
         }
+        bDriverEnabled = true;
 
         // Device resolution: --dpi, else the model's, else 203.
         DWORD dpi = kDefaultDpi;
@@ -401,169 +608,68 @@ int RunJob(const JobOptions& options)
             break;
         }
 
-        // The job's DEVMODE: the plug-ins' defaults, the job's settings, then
-        // the render plug-in's merge into the live block.
-        OEMDMPARAM dmParam = {};
-        dmParam.cbSize = sizeof(dmParam);
-        dmParam.hPrinter = printer.hPrinter;
-        dmParam.hModule = plugin.hModule;
-        if (FAILED(pOem->DevMode(OEMDM_SIZE, &dmParam)) || dmParam.cbBufSize < sizeof(OEMDEV)) {
-            std::fprintf(stderr, "kw-runjob: DevMode size failed\n");
-            break;
-        }
-        const DWORD cbPrivate = dmParam.cbBufSize;
+        JobDevMode job;
+        if (!BuildJobDevMode(pOem, plugin.hModule, printer, options, pages.front(), dpi, &job)) break;
 
-        DEVMODEW defaultPublic;
-        InitPublicDevMode(printer, cbPrivate, dpi, &defaultPublic);
-        std::vector<BYTE> defaultPrivate(cbPrivate, 0);
-        dmParam.pPublicDMIn = &defaultPublic;
-        dmParam.pPublicDMOut = &defaultPublic;
-        dmParam.pOEMDMIn = nullptr;
-        dmParam.pOEMDMOut = defaultPrivate.data();
-        if (FAILED(pOem->DevMode(OEMDM_DEFAULT, &dmParam))) {
-            std::fprintf(stderr, "kw-runjob: DevMode defaults failed\n");
-            break;
-        }
-        if (!UiPlugin_ApplyDefaults(printer.hPrinter, &defaultPublic, reinterpret_cast<OEMDEV*>(defaultPrivate.data()),
-                                   cbPrivate)) {
-            std::fprintf(stderr, "kw-runjob: the UI plug-in's defaults failed\n");
-            break;
-        }
-
-        DEVMODEW jobPublic = defaultPublic;
-        std::vector<BYTE> jobPrivate = defaultPrivate;
-        PageImage noPage;
-        ApplyPublicOptions(options, pages.empty() ? noPage : pages.front(), dpi, &jobPublic);
-        bool bSettingsOk = true;
-        for (const std::string& setting : options.fieldSettings) {
-            std::string error;
-            if (!SetOemDevField(reinterpret_cast<OEMDEV*>(jobPrivate.data()), cbPrivate, setting, &error)) {
-                std::fprintf(stderr, "kw-runjob: --set %s\n", error.c_str());
-                bSettingsOk = false;
-            }
-        }
-        if (!bSettingsOk) break;
-
-        // The live DEVMODE: public part followed by the private block.
-        std::vector<BYTE> live(sizeof(DEVMODEW) + cbPrivate, 0);
-        DEVMODEW* pLivePublic = reinterpret_cast<DEVMODEW*>(live.data());
-        BYTE* pLivePrivate = live.data() + sizeof(DEVMODEW);
-        *pLivePublic = jobPublic;
-        std::memcpy(pLivePrivate, defaultPrivate.data(), cbPrivate);
-        dmParam.pPublicDMIn = &jobPublic;
-        dmParam.pPublicDMOut = pLivePublic;
-        dmParam.pOEMDMIn = jobPrivate.data();
-        dmParam.pOEMDMOut = pLivePrivate;
-        if (FAILED(pOem->DevMode(OEMDM_MERGE, &dmParam))) {
-            std::fprintf(stderr, "kw-runjob: DevMode merge failed\n");
-            break;
-        }
-        if (!UiPlugin_Merge(printer.hPrinter, &jobPublic, pLivePublic, reinterpret_cast<OEMDEV*>(jobPrivate.data()),
-                            reinterpret_cast<OEMDEV*>(pLivePrivate), cbPrivate)) {
-            std::fprintf(stderr, "kw-runjob: the UI plug-in's merge failed\n");
-            break;
-        }
-
+        // Every page is handed over at the size the host renders for the form.
         uint32_t areaWidth = 0, areaHeight = 0;
-        if (PrintableAreaDots(printer.hPrinter, *pLivePublic, dpi, &areaWidth, &areaHeight)) {
-            for (PageImage& page : pages) PadPageToArea(&page, areaWidth, areaHeight);
-        }
-
-        // The device: the host's own entry points, a grey (or black-white)
-        // default palette and the page depth of the input.
-        const uint32_t bitsPerPixel = pages.empty() ? 8 : pages.front().bitsPerPixel;
-        const uint32_t cColors = bitsPerPixel == 1 ? 2 : 256;
-        std::vector<ULONG> paletteColors(cColors);
-        std::vector<RGBQUAD> colorTable(cColors);
-        for (uint32_t i = 0; i < cColors; ++i) {
-            BYTE level = static_cast<BYTE>(cColors == 2 ? (i ? 255 : 0) : i);
-            paletteColors[i] = level | (level << 8) | (static_cast<ULONG>(level) << 16);
-            colorTable[i].rgbBlue = colorTable[i].rgbGreen = colorTable[i].rgbRed = level;
-            colorTable[i].rgbReserved = 0;
-        }
-        HPALETTE hHostPalette = EngCreatePalette(PAL_INDEXED, cColors, paletteColors.data(), 0, 0, 0);
-
-        GDIINFO gdiInfo = {};
-        gdiInfo.ulVersion = 0x5000;
-        gdiInfo.ulTechnology = DT_RASPRINTER;
-        gdiInfo.cBitsPixel = bitsPerPixel;
-        gdiInfo.cPlanes = 1;
-        gdiInfo.ulNumColors = cColors;
-        gdiInfo.ulLogPixelsX = dpi;
-        gdiInfo.ulLogPixelsY = dpi;
-        gdiInfo.ulDevicePelsDPI = dpi;
-        if (!pages.empty()) {
-            gdiInfo.ulHorzRes = pages.front().width;
-            gdiInfo.ulVertRes = pages.front().height;
-        }
-        DEVINFO devInfo = {};
-        devInfo.hpalDefault = hHostPalette;
-
-        DRVFN hostFns[] = {
-            {INDEX_DrvStartPage, CastFunction<PFN>(HostDrvStartPage)},
-            {INDEX_DrvEndDoc, CastFunction<PFN>(HostDrvEndDoc)},
-        };
-        DRVENABLEDATA hostDed = {0x20000, 2, hostFns};
-
-        DEVOBJ devobj = {};
-        devobj.dwSize = sizeof(devobj);
-        devobj.hPrinter = printer.hPrinter;
-        devobj.hOEM = plugin.hModule;
-        devobj.pPublicDM = pLivePublic;
-        devobj.pOEMDM = pLivePrivate;
-
-        std::u16string printerName = printer.name;
-        PDEVOEM pdevOEM = nullptr;
-        if (FAILED(pOem->EnablePDEV(&devobj, printerName.data(), 0, nullptr, sizeof(gdiInfo), &gdiInfo,
-                                    sizeof(devInfo), &devInfo, &hostDed, &pdevOEM))) {
-            std::fprintf(stderr, "kw-runjob: EnablePDEV failed\n");
-            EngDeletePalette(hHostPalette);
+        std::string error;
+        if (!JobPageArea(printer.hPrinter, *job.Public(), *job.Private(), &areaWidth, &areaHeight, &error)) {
+            std::fprintf(stderr, "kw-runjob: nothing printed: %s\n", error.c_str());
             break;
         }
-        devobj.pdevOEM = pdevOEM;
-
-        SURFOBJ surface = {};
-        surface.dhpdev = reinterpret_cast<DHPDEV>(&devobj);
-        surface.iType = STYPE_DEVICE;
-
-        // Each hooked entry point goes to the plug-in, the others to the host.
-        typedef BOOL(APIENTRY * PFN_StartPage)(SURFOBJ*);
-        typedef BOOL(APIENTRY * PFN_EndDoc)(SURFOBJ*, FLONG);
-        PFN pfnStart = FindHook(pluginDed, INDEX_DrvStartPage);
-        PFN pfnEnd = FindHook(pluginDed, INDEX_DrvEndDoc);
-        PFN_StartPage pfnStartPage = pfnStart ? CastFunction<PFN_StartPage>(pfnStart) : HostDrvStartPage;
-        PFN_EndDoc pfnEndDoc = pfnEnd ? CastFunction<PFN_EndDoc>(pfnEnd) : HostDrvEndDoc;
-
-        bool bPagesOk = true;
         int nPage = 0;
-        for (const PageImage& page : pages) {
-            ++nPage;
-            if (!pfnStartPage(&surface)) {
-                std::fprintf(stderr, "kw-runjob: DrvStartPage failed on page %d\n", nPage);
-                bPagesOk = false;
-                break;
-            }
-            if (!SendPageBands(pOem, &devobj, page, options.bandRows, colorTable)) {
-                bPagesOk = false;
-                break;
-            }
+        for (PageImage& page : pages) {
+            const uint32_t fromWidth = page.width, fromHeight = page.height;
+            ReportPageFit(++nPage, FitPageToArea(&page, areaWidth, areaHeight, options.clip), fromWidth, fromHeight,
+                          page);
         }
-        BOOL bEndDoc = pfnEndDoc(&surface, 0);
 
-        pOem->DisablePDEV(&devobj);
-        EngDeletePalette(hHostPalette);
-        pOem->DisableDriver();
+        // Everything is checked: the spool file and the job start now.
+        pSpool = std::fopen(options.spoolFile.c_str(), "wb");
+        if (pSpool == nullptr) {
+            std::fprintf(stderr, "kw-runjob: cannot create %s: %s\n", options.spoolFile.c_str(), std::strerror(errno));
+            break;
+        }
+        std::u16string docName = Utf8ToUtf16(options.document, Utf8Malformed::Replace);
+        DOC_INFO_1W docInfo = {};
+        docInfo.pDocName = docName.data();
+        dwJobId = StartDocPrinterW(printer.hPrinter, 1, reinterpret_cast<LPBYTE>(&docInfo));
+        if (dwJobId == 0) {
+            std::fprintf(stderr, "kw-runjob: cannot start the document (%s)\n", DescribeError(GetLastError()).c_str());
+            break;
+        }
+        helper.SetSpoolFile(pSpool);
 
-        if (!bEndDoc) std::fprintf(stderr, "kw-runjob: DrvEndDoc failed\n");
-        if (bPagesOk && bEndDoc) exitCode = 0;
+        const int nFirstMessage = PlatTest_ConsoleMessageCount();
+        int nPages = 0;
+        const bool bPrinted = PrintPages(pOem, plugin.hModule, printer, pluginDed, &job, dpi, pages,
+                                         options.bandRows, &nPages);
+        std::fflush(pSpool);
+
         std::printf("job %u \"%s\" on \"%s\": %d page(s), %llu byte(s) written to %s\n",
-                    static_cast<unsigned>(dwJobId), options.document.c_str(), options.printer.c_str(), nPage,
+                    static_cast<unsigned>(dwJobId), options.document.c_str(), options.printer.c_str(), nPages,
                     helper.BytesWritten(), options.spoolFile.c_str());
+        // What the driver told the user, and what was not printed.
+        const std::vector<std::string> messages = ConsoleMessagesSince(nFirstMessage);
+        for (const std::string& text : messages) std::fprintf(stderr, "kw-runjob: the driver says: %s\n", text.c_str());
+        if (helper.BytesWritten() == 0) {
+            if (pages.front().bitsPerPixel == 1)
+                std::fprintf(stderr, "kw-runjob: nothing printed: the driver prints only 8-bit grey pages and the "
+                                     "pages are 1-bit images (PBM); give them as 8-bit PGM files\n");
+            else
+                std::fprintf(stderr, "kw-runjob: nothing printed%s\n",
+                             messages.empty() ? "" : " (see the driver's message above)");
+        } else if (!messages.empty()) {
+            std::fprintf(stderr, "kw-runjob: not everything was printed (see the driver's message above)\n");
+        }
+        if (bPrinted && helper.BytesWritten() > 0 && messages.empty()) exitCode = 0;
     } while (false);
 
+    if (plugin.pOem && bDriverEnabled) plugin.pOem->DisableDriver();
     UnloadRenderPlugin(&plugin);
-    std::fclose(pSpool);
-    EndDocPrinter(printer.hPrinter);
+    if (pSpool) std::fclose(pSpool);
+    if (dwJobId != 0) EndDocPrinter(printer.hPrinter);
     ClosePrinter(printer.hPrinter);
     return exitCode;
 }

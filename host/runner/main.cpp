@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "ArgNumbers.h"
 #include "RunJob.h"
 
 namespace {
 
-void Usage()
+void Usage(FILE* f = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(f,
                  "usage: kw-runjob --printer NAME --out SPOOLFILE [options] PAGE...\n"
                  "  PAGE                  8-bit grey PGM (P5, P2) or 1-bit PBM (P4), one per page\n"
                  "  --printer NAME        printer of the machine (KW_MACHINE)\n"
@@ -27,17 +28,12 @@ void Usage()
                  "  --media-type N        dmMediaType\n"
                  "  --dpi N               device resolution (default: the model's, else 203)\n"
                  "  --band-rows N         rows per band handed to the plug-in (default 64)\n"
-                 "  --set FIELD=VALUE     a field of the private settings block, by name (repeatable)\n");
-}
-
-bool ParseNumber(const char* pszText, long minValue, long maxValue, long* pValue)
-{
-    errno = 0;
-    char* pEnd = nullptr;
-    long value = std::strtol(pszText, &pEnd, 0);
-    if (errno != 0 || pEnd == pszText || *pEnd != 0 || value < minValue || value > maxValue) return false;
-    *pValue = value;
-    return true;
+                 "  --clip                cut a page larger than the printable area of the form to it\n"
+                 "                        (by default it is shrunk to fit, keeping its proportions)\n"
+                 "  --set FIELD=VALUE     a field of the private settings block, by name (repeatable)\n"
+                 "Each page is handed to the driver at the printable area of the form, as the printing\n"
+                 "host renders it: a smaller page is padded with white, a larger one shrunk or clipped.\n"
+                 "The exit status is 0 only when every page was printed.\n");
 }
 
 }  // namespace
@@ -57,7 +53,7 @@ int main(int argc, char** argv)
         auto numberOption = [&](const char* pszName, long minValue, long maxValue) -> long {
             const char* pszValue = needValue(pszName);
             long value = 0;
-            if (!ParseNumber(pszValue, minValue, maxValue, &value)) {
+            if (!ParseWholeNumber(pszValue, minValue, maxValue, &value, 0)) {
                 std::fprintf(stderr, "kw-runjob: %s: bad value %s (%ld to %ld)\n", pszName, pszValue, minValue,
                              maxValue);
                 std::exit(2);
@@ -65,7 +61,7 @@ int main(int argc, char** argv)
             return value;
         };
         if (arg == "--help" || arg == "-h") {
-            Usage();
+            Usage(stdout);
             return 0;
         } else if (arg == "--printer") {
             options.printer = needValue("--printer");
@@ -96,6 +92,8 @@ int main(int argc, char** argv)
             options.dpi = static_cast<int>(numberOption("--dpi", 1, 32767));
         } else if (arg == "--band-rows") {
             options.bandRows = static_cast<int>(numberOption("--band-rows", 1, 1 << 20));
+        } else if (arg == "--clip") {
+            options.clip = true;
         } else if (arg == "--set") {
             options.fieldSettings.push_back(needValue("--set"));
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -107,6 +105,8 @@ int main(int argc, char** argv)
         }
     }
     if (options.printer.empty() || options.spoolFile.empty()) {
+        std::fprintf(stderr, "kw-runjob: %s\n", options.printer.empty() ? "--printer NAME is needed"
+                                                                       : "--out SPOOLFILE is needed");
         Usage();
         return 2;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windef.h"
+#include "winreg.h"
 
 // Everything declared here is part of the platform's public face; the
 // library hides all other symbols.
@@ -17,6 +18,9 @@ BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
 // characters); a pszFile with a drive or a leading backslash stands alone.
 // Null (pszDest emptied) when the result does not fit or both are null.
 LPWSTR PathCombineW(LPWSTR pszDest, LPCWSTR pszDir, LPCWSTR pszFile);
+
+// Deletes the subkey with all its values and subkeys.
+LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey);
 }
 
 #pragma GCC visibility pop

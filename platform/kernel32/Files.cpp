@@ -40,6 +40,19 @@ struct FindObject : kw::KernelObject {
 
 void SetErrno(int e) { SetLastError(kw::ErrnoToWin32(e)); }
 
+// The file a module of that Windows name is kept in: "x/name.dll" (or
+// ".drv") -> "x/name.so", a library; "x/name.exe" -> "x/name", a program.
+// Empty for any other name.
+std::string ModuleFileOf(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::string();
+    std::u16string ext = kw::Utf8ToUtf16(path.substr(dot));
+    if (kw::EqualNoCase(ext, u".exe")) return path.substr(0, dot);
+    if (!kw::EqualNoCase(ext, u".dll") && !kw::EqualNoCase(ext, u".drv")) return std::string();
+    return path.substr(0, dot) + ".so";
+}
+
 // ENOENT on a path whose folder is missing is "path not found".
 void SetMissingError(const std::string& path)
 {
@@ -476,6 +489,12 @@ BOOL CopyFileW(LPCWSTR lpExisting, LPCWSTR lpNew, BOOL bFailIfExists)
     }
     int e = errno;
     close(in);
+    // The copy keeps the file's attributes, which here are its mode: a
+    // program stays a program.
+    if (ok && fchmod(out, st.st_mode & 07777) != 0) {
+        e = errno;
+        ok = false;
+    }
     if (close(out) != 0) ok = false;
     if (!ok) {
         unlink(dst.c_str());
@@ -526,9 +545,15 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
     std::string path = ToHostPath(kw::View(lpFileName));
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) SetMissingError(path);
-        else SetErrno(errno);
-        return INVALID_FILE_ATTRIBUTES;
+        const int error = errno;
+        // A library is kept as "name.so" and known as "name.dll", a program
+        // kept as "name" is known as "name.exe".
+        std::string module = ModuleFileOf(path);
+        if (error != ENOENT || module.empty() || stat(module.c_str(), &st) != 0) {
+            if (error == ENOENT) SetMissingError(path);
+            else SetErrno(error);
+            return INVALID_FILE_ATTRIBUTES;
+        }
     }
     DWORD a = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;

@@ -249,6 +249,9 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName)
 
 static std::u16string ModuleFileName(HMODULE hModule)
 {
+    // The program's own handle (GetModuleHandleW of null) names the program.
+    static void* const program = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+    if (hModule == (HMODULE)program) hModule = nullptr;
     std::string path;
     if (!hModule) {
         char exe[4096];
@@ -266,8 +269,14 @@ static std::u16string ModuleFileName(HMODULE hModule)
     }
     if (path.empty()) return u"";
     std::u16string win = kw::FromHostPath(path);
-    // A loaded "name.so" is known to its callers as "name.dll".
-    if (win.size() > 3 && win.compare(win.size() - 3, 3, u".so") == 0) win = win.substr(0, win.size() - 3) + u".dll";
+    // A loaded "name.so" is known to its callers as "name.dll", and a program
+    // kept without an extension as "name.exe".
+    if (win.size() > 3 && win.compare(win.size() - 3, 3, u".so") == 0) {
+        win = win.substr(0, win.size() - 3) + u".dll";
+    } else if (!hModule) {
+        size_t sep = win.find_last_of(u"\\/");
+        if (win.find(u'.', sep == std::u16string::npos ? 0 : sep + 1) == std::u16string::npos) win += u".exe";
+    }
     return win;
 }
 

@@ -347,6 +347,7 @@ LRESULT CALLBACK EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         else w->style &= ~ES_READONLY;
         return TRUE;
     case EM_GETMODIFY: return w->modified ? TRUE : FALSE;
+    case EM_SCROLLCARET: return TRUE;  // the caret is always in view: nothing is drawn
     case EM_SETMODIFY: w->modified = wParam != 0; return 0;
     case EM_GETLINECOUNT: {
         LRESULT lines = 1;

@@ -293,6 +293,55 @@ TEST(ReadBarcodes, TwoHalvesOfOneSymbolBecomeOneResult)
     EXPECT_GE(r[0].box.y + r[0].box.height, 250);
 }
 
+TEST(ReadBarcodes, HalvesOfATiltedOrSidewaysSymbolBecomeOneResult)
+{
+    // A white line along the reading direction cuts the bars of a symbol
+    // turned by a quarter turn and tilted by up to 5 degrees either way; the
+    // halves are read apart and must merge whichever of them is found first.
+    for (int quarter : {0, 90, 180, 270}) {
+        for (int tilt = -5; tilt <= 5; ++tilt) {
+            SCOPED_TRACE("turned " + std::to_string(quarter) + ", tilted " + std::to_string(tilt));
+            SymbolDrawing s;
+            s.zintSymbology = BARCODE_CODE128;
+            s.data = "HALVES";
+            s.height = 120;
+            s.angle = quarter + tilt;
+            Page page(800, 800);
+            fixtures::DrawSymbol(page, s, 400, 400);
+            const double a = s.angle * 3.14159265358979 / 180.0;
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < page.width; ++x)
+                    if (std::fabs((y - 400) * std::cos(a) - (x - 400) * std::sin(a)) < 4.0)
+                        page.at(x, y) = 255;
+            Reader r;
+            ASSERT_EQ(r.Read(page), 0);
+            ASSERT_EQ(r.list.count, 1);
+            EXPECT_STREQ(r[0].text, "HALVES");
+            // The merged box spans both halves across the bars.
+            const int across = (quarter % 180 == 0) ? r[0].box.height : r[0].box.width;
+            EXPECT_GE(across, 120);
+        }
+    }
+}
+
+TEST(ReadBarcodes, EqualSymbolsNotStackedAlongTheBarsStayApart)
+{
+    // Two symbols of the same text, one just above the other but shifted by
+    // 26 pixels along the reading direction: close enough to be pieces of one
+    // symbol, but the line between them leaves the bars by 23 degrees, so
+    // they are two results.
+    SymbolDrawing s;
+    s.zintSymbology = BARCODE_CODE128;
+    s.data = "TWICE";
+    s.height = 60;
+    Page page(800, 500);
+    fixtures::DrawSymbol(page, s, 380, 200);
+    fixtures::DrawSymbol(page, s, 406, 262);
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    EXPECT_EQ(r.list.count, 2);
+}
+
 TEST(ReadBarcodes, PageWithoutBarcodesGivesAnEmptyList)
 {
     Page page(400, 400);

@@ -3,8 +3,12 @@
 // by the printer stand-in and every printed label is read again.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -292,6 +296,49 @@ TEST_F(CropJob, HeldLabelFileIsReadOnlyWhenThisJobMadeIt)
     }
 }
 
+TEST(CropRunner, TwoSheetsOfTenLabelsInOneJobGiveTwentyLabels)
+{
+    // Two A4 sheets at 300 dpi through the print-job runner as a user prints
+    // them. The runner hands each sheet over at the printable area of the A4
+    // form, as the printing host renders it (the sheet shrunk to fit), so the
+    // page collection completes each page exactly and every label comes out.
+    TestMachine machine("croprunner");  // KW_MACHINE for the programs too
+    auto run = [&](const std::string& command) {
+        const int rc = std::system((command + " >>'" + machine.dir + "/out.txt' 2>&1").c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    auto output = [&] {
+        std::ifstream in(machine.dir + "/out.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' init"), 0) << output();
+    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Sheets 'Quenwick HK-81 (300 dpi)'"), 0)
+        << output();
+    const sheet::Layout layout{300, 2, 5, sheet::Kind::Code128};
+    std::vector<std::string> expected;
+    std::string pages;
+    for (int n = 0; n < 2; ++n) {
+        const sheet::Sheet s = sheet::MakeSheet(layout, 1 + 10 * n, 10);
+        const std::string path = machine.dir + "/sheet" + std::to_string(n + 1) + ".pgm";
+        std::ofstream out(path, std::ios::binary);
+        out << "P5\n" << s.page.width << " " << s.page.height << "\n255\n";
+        for (int32_t y = 0; y < s.page.height; ++y)
+            out.write(reinterpret_cast<const char*>(&s.page.bits[static_cast<size_t>(y) * s.page.stride]),
+                      s.page.width);
+        pages += " '" + path + "'";
+        expected.insert(expected.end(), s.texts.begin(), s.texts.end());
+    }
+    const std::string spool = machine.dir + "/job.prn";
+    ASSERT_EQ(run(std::string("'") + KW_RUNJOB + "' --printer Sheets --form A4 --set byCropPrint=1 "
+                  "--set byCropPrintMode=0 --set szLabelPaperSize=4X4 --out '" + spool + "'" + pages),
+              0)
+        << output();
+    EXPECT_NE(output().find("page 2: 2480 x 3507 dots shrunk"), std::string::npos) << output();
+    std::ifstream in(spool, std::ios::binary);
+    EXPECT_EQ(PrintedTexts(ReadBack(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))),
+              expected);
+}
+
 TEST(CropLabelOut, LabelSizeIsTruncatedFromTheCropMedium)
 {
     // 2X4 at 203 dpi: 405.99... x 811.99... dots give 405 x 811, also for a
@@ -318,6 +365,42 @@ TEST(CropLabelOut, LabelSizeIsTruncatedFromTheCropMedium)
         EXPECT_EQ(image.lWidth, 405);
         EXPECT_EQ(image.lHeight, 811);
     }
+}
+
+TEST(CropLabelOut, MediumWiderThanTheHeadPlacesEveryLabelAlike)
+{
+    // A 108 mm medium on a 104 mm head: the side margins move under the head
+    // for each label, from the medium as it is, so the labels of a page all
+    // come out the same and the shared crop medium keeps its margins.
+    OEMDEV crop{};
+    crop.dwDpi = 203;
+    crop.fPrintWidth = 104.0f;
+    GetBuiltInMediaDefaults(kTestDriver, u"4X4", &crop.Media);
+    crop.Media.fMediaWidth = 108.0f;
+    crop.Media.fMarginLeft = crop.Media.fMarginRight = 3.0f;
+    OEMDEV live = crop;
+    live.dwScaleX = live.dwScaleY = 1000;
+    live.by180Rotation = 1;
+    const OEMDEV before = crop;
+    DEVMODEW pub{};
+    pub.dmOrientation = 1;
+    std::vector<std::vector<BYTE>> images;
+    for (int label = 0; label < 4; ++label) {
+        std::vector<BYTE> bits(400 * 200, 255);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 8; ++x) bits[static_cast<size_t>(y) * 400 + x] = 0;
+        SURFOBJ so{};
+        so.sizlBitmap = SIZEL{400, 200};
+        so.cjBits = static_cast<ULONG>(bits.size());
+        so.pvBits = bits.data();
+        MonoBitmap image;
+        ASSERT_EQ(PrepareCropLabelImage(&so, &crop, &live, &pub, &image), PAGE_IMAGE_OK);
+        images.emplace_back(image.pBits, image.pBits + static_cast<size_t>(image.lStride) * image.lHeight);
+        image.Free();
+    }
+    for (int label = 1; label < 4; ++label) EXPECT_EQ(images[label], images[0]) << "label " << label + 1;
+    EXPECT_EQ(crop.Media.fMarginLeft, before.Media.fMarginLeft);
+    EXPECT_EQ(crop.Media.fMarginRight, before.Media.fMarginRight);
 }
 
 TEST(CropPrintSizes, PrintableLabelSizeInDots)

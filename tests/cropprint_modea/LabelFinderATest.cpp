@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "reader/BarcodeReader.h"
@@ -138,6 +139,32 @@ TEST(CheckGridBarcodes, UpcEanBoxesGrowThirtyPixelsDown)
         EXPECT_EQ(r[0].box.y, 20);
         EXPECT_EQ(r[0].box.height, 80);
         EXPECT_EQ(r[1].box.height, 80);
+    }
+}
+
+TEST(CheckGridBarcodes, UpcAAndEan13CountAsOneSymbology)
+{
+    // An EAN-13 code beginning with 0 is read as UPC-A; a sheet of EAN-13
+    // labels with such a code is still one symbology. Other pairs are not.
+    struct Case {
+        int32_t first, other;
+        int expected;
+    } cases[] = {
+        {SYMBOLOGY_EAN13, SYMBOLOGY_UPC_A, 0},
+        {SYMBOLOGY_UPC_A, SYMBOLOGY_EAN13, 0},
+        {SYMBOLOGY_EAN13, SYMBOLOGY_UPC_E, 4},
+        {SYMBOLOGY_UPC_A, SYMBOLOGY_EAN8, 4},
+        {SYMBOLOGY_UPC_A, SYMBOLOGY_CODE128, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " with " + std::to_string(c.other));
+        Results r({{10, 20, 100, 50}, {10, 120, 100, 50}, {10, 220, 100, 50}}, c.first);
+        r[1].symbology = c.other;
+        ASSERT_EQ(CheckGridBarcodes(&r.list), c.expected);
+        if (c.expected == 0) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(r[i].box.height, 80) << "every UPC/EAN box grows";
+        }
     }
 }
 

@@ -42,6 +42,24 @@ TEST(SheetCrops, OneCropPerLabelHoldingOnlyItsOwnBarcode)
     }
 }
 
+TEST(SheetCrops, Ean13SheetWithACodeBeginningWithZeroIsOneSymbology)
+{
+    // Five EAN-13 labels and, in the last cell, one whose code begins with
+    // 0, which the reader reports as UPC-A: the sheet still gives six crops.
+    const sheet::Layout layout{300, 2, 3, sheet::Kind::Ean13};
+    sheet::Sheet s = sheet::MakeSheet(layout, 1, 5);
+    const int32_t cellW = s.page.width / layout.columns, cellH = sheet::UsableRows(300) / layout.rows;
+    const int32_t margin = 30;
+    ASSERT_GT(sheet::DrawBarcode(s.page, sheet::Kind::Ean13, "012345678905", cellW + margin, 2 * cellH + margin, 3,
+                                 150),
+              0);
+    ImageInfo page = s.page.Info();
+    CropDetector detector;
+    std::vector<CropRect> crops;
+    ASSERT_EQ(detector.DetectLabelCrops(&page, &crops), 0);
+    EXPECT_EQ(crops.size(), 6u);
+}
+
 TEST(SheetCrops, MixedSymbologiesGiveNothing)
 {
     // A Code 128 label among EAN-13 labels.

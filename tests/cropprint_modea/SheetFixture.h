@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineTexts.h"
 #include "finder/CropDetector.h"
-#include "engine/EngineAlloc.h"
 
 namespace sheet {
 
@@ -124,23 +124,7 @@ inline Sheet MakeSheet(const Layout& layout, int first, int count)
 // with white so that small images can be read).
 inline std::vector<std::string> ReadTexts(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride)
 {
-    const int32_t pad = 40;
-    Grey padded(std::max(width + 2 * pad, 100), std::max(height + 2 * pad, 100));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) padded.At(x + pad, y + pad) = pixels[static_cast<size_t>(y) * stride + x];
-    CropDetector detector;
-    DetectOptions options{};
-    options.roi = ImageRect{0, 0, padded.width, padded.height};
-    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13}) options.symbologies[code] = 1;
-    options.dpi = 300;
-    options.maxResults = 100;
-    BarcodeResultList results{0, nullptr};
-    ImageInfo info = padded.Info();
-    std::vector<std::string> texts;
-    if (detector.DetectBarcodes(&info, &options, &results) == 0)
-        for (int i = 0; i < results.count; ++i) texts.push_back(results.items[i].text);
-    EngineFree(results.items);
-    return texts;
+    return fixtures::ReadEngineTexts(pixels, width, height, stride, false);
 }
 
 }  // namespace sheet

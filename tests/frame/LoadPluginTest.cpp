@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameTestUtil.h"
+#include "MediaStore.h"
 #include "OemDev.h"
 
 #include <printoem.h>
@@ -82,7 +83,7 @@ class RunnerJob : public ::testing::Test {
 protected:
     int Run(const std::string& command)
     {
-        std::string line = "KW_MACHINE='" + m_machine.Folder() + "' " + command + " >>'" + m_machine.Folder() +
+        std::string line = "KW_MACHINE='" + m_machine.Folder() + "' " + command + " >'" + m_machine.Folder() +
                            "/out.txt' 2>&1";
         int status = std::system(line.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -113,36 +114,110 @@ TEST_F(RunnerJob, RunsAJobToItsEnd)
     std::string page1 = WritePage("page1.pgm", 200, 150);
     std::string page2 = WritePage("page2.pgm", 200, 150);
     std::string spool = m_machine.Folder() + "/job.prn";
-    ASSERT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --doc 'Shipping labels' --out '" + spool +
+    ASSERT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --doc 'Shipping labels' --form 2X4 --out '" + spool +
                   "' --band-rows 32 --copies 2 --set byDarkness=9 --set szLogDirectory=C:\\\\logs '" + page1 +
                   "' '" + page2 + "'"),
               0)
         << Output();
     EXPECT_NE(Output().find("\"Shipping labels\" on \"Desk Printer\": 2 page(s)"), std::string::npos) << Output();
-    EXPECT_TRUE(std::ifstream(spool).good());
+    // The host renders the printable area of the form: 2X4 at 203 dpi.
+    EXPECT_NE(Output().find("page 2: 200 x 150 dots padded with white to the printable area of 406 x 812 dots"),
+              std::string::npos)
+        << Output();
+    EXPECT_GT(std::ifstream(spool, std::ios::ate | std::ios::binary).tellg(), 0);
 }
 
-TEST_F(RunnerJob, RefusesBadInput)
+TEST_F(RunnerJob, RefusesBadInputBeforeTouchingAnyFile)
 {
     ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
     ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
     std::string page = WritePage("page.pgm", 16, 16);
-    std::string spool = m_machine.Folder() + "/job.prn";
+    auto writeFile = [&](const char* pszName, const std::string& content) {
+        const std::string path = m_machine.Folder() + "/" + pszName;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    };
+    // Image headers that claim far more than the file holds.
+    const std::string huge = writeFile("huge.pgm", "P5 1000000 1000000 255\nabcdef");
+    const std::string hugePlain = writeFile("huge-plain.pgm", "P2 1000000 1000000 255\n1 2 3");
+    const std::string spool = writeFile("job.prn", "the previous job");
+    const std::string job = "--printer 'Desk Printer' --form 2X4 --out '" + spool + "' ";
     const struct {
         std::string args;
         const char* message;
     } cases[] = {
-        {"--printer 'No Such Printer' --out '" + spool + "' '" + page + "'", "cannot open printer"},
-        {"--printer 'Desk Printer' --out '" + spool + "' --set byNoSuchField=1 '" + page + "'",
-         "no private settings field named byNoSuchField"},
-        {"--printer 'Desk Printer' --out '" + spool + "' --set byDarkness=256 '" + page + "'", "bad value 256"},
-        {"--printer 'Desk Printer' --out '" + spool + "' '" + m_machine.Folder() + "/missing.pgm'", "cannot open"},
-        {"--printer 'Desk Printer' --out '" + spool + "' --copies 0 '" + page + "'", "--copies"},
+        {"--printer 'No Such Printer' --out '" + spool + "' '" + page + "'",
+         "no printer \"No Such Printer\" (error 1801, ERROR_INVALID_PRINTER_NAME)"},
+        {job + "--set byNoSuchField=1 '" + page + "'", "no private settings field named byNoSuchField"},
+        {job + "--set byDarkness=256 '" + page + "'", "bad value 256"},
+        {job + "'" + m_machine.Folder() + "/missing.pgm'", "cannot open"},
+        {job + "--copies 0 '" + page + "'", "--copies"},
+        {job, "no page given"},
+        {job + "'" + huge + "'", "the header claims 1000000 x 1000000 pixels"},
+        {job + "'" + hugePlain + "'", "the header claims 1000000 x 1000000 pixels"},
+        {"--printer 'Desk Printer' --form 'No Such Form' --out '" + spool + "' '" + page + "'",
+         "the printer has no form \"No Such Form\""},
+        {"--printer 'Desk Printer' --out '" + spool + "' '" + page + "'",
+         "no form was given and the printer has no continuous medium"},
     };
     for (const auto& c : cases) {
         EXPECT_NE(Run(m_bin + "/kw-runjob " + c.args), 0) << c.args;
         EXPECT_NE(Output().find(c.message), std::string::npos) << c.args << "\n" << Output();
+        std::ifstream in(spool, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "the previous job")
+            << c.args;
     }
+}
+
+TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
+{
+    ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
+    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    const std::string spool = m_machine.Folder() + "/job.prn";
+    // A 1-bit page, which the driver does not print.
+    const std::string pbm = m_machine.Folder() + "/page.pbm";
+    {
+        std::ofstream out(pbm, std::ios::binary);
+        out << "P4\n16 16\n" << std::string(32, '\x0f');
+    }
+    EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form 2X4 --out '" + spool + "' '" + pbm + "'"), 1);
+    EXPECT_NE(Output().find("0 byte(s) written"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("nothing printed: the driver prints only 8-bit grey pages"), std::string::npos)
+        << Output();
+    // A medium wider than the model takes: the driver tells the user.
+    EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form 4X6 --set fMaxWidth=50 --out '" + spool + "' '" +
+                  WritePage("page.pgm", 16, 16) + "'"),
+              1);
+    EXPECT_NE(Output().find("the driver says: Select a media size supported by your printer."), std::string::npos)
+        << Output();
+    // A stored medium whose spooler form is refused (it has no length): the
+    // page could never be completed, so the job is refused before it starts.
+    WCHAR szForms[MAX_PATH] = {}, szMedium[MAX_PATH] = {};
+    ASSERT_TRUE(BuildFormsKeyPath(u"Desk Printer", szForms));
+    ASSERT_TRUE(BuildMediaKeyPath(szForms, u"Broken", szMedium));
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMedium, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    const DWORD values[MEDIA_VALUE_COUNT] = {0, 1, 1016, 0, 0, 0, 0, 0, 1, 30, 0, 30, 0};
+    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
+        RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
+    RegCloseKey(hKey);
+    EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form Broken --out '" + spool + "' '" +
+                  WritePage("page.pgm", 16, 16) + "'"),
+              1);
+    EXPECT_NE(Output().find("the medium \"Broken\" is stored, but the printer has no spooler form of it"),
+              std::string::npos)
+        << Output();
+}
+
+TEST_F(RunnerJob, NeverMadeMachineAsksForInit)
+{
+    EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form 2X4 --out '" + m_machine.Folder() +
+                  "/job.prn' '" + WritePage("page.pgm", 16, 16) + "'"),
+              1);
+    EXPECT_NE(Output().find("run \"kw-machine init\" first"), std::string::npos) << Output();
+    EXPECT_EQ(Output().find("1801"), std::string::npos) << Output();
 }
 
 }  // namespace

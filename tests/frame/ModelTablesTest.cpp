@@ -59,6 +59,13 @@ TEST(ModelTables, Hk84RowSpeedAndWidthRule)
     EXPECT_EQ(GetMaxMediaWidth(pszHk84, 5, 114.0f), 114.0f);
     EXPECT_EQ(GetMaxMediaWidth(u"Quenwick HK-86 (600 dpi)", 2, 114.0f), 118.0f);
     EXPECT_EQ(GetMaxMediaWidth(u"Quenwick HK-80 (203 dpi)", 2, 120.0f), 120.0f);
+
+    // Thermal transfer: not for HK-705D and the MV models.
+    EXPECT_TRUE(SupportsThermalTransfer(u"Quenwick HK-710N (203 dpi)"));
+    EXPECT_TRUE(SupportsThermalTransfer(u"Quenwick PX-120 (203 dpi)"));
+    EXPECT_TRUE(SupportsThermalTransfer(u"Not a model"));
+    EXPECT_FALSE(SupportsThermalTransfer(u"Quenwick HK-705D (203 dpi)"));
+    EXPECT_FALSE(SupportsThermalTransfer(u"Quenwick MV-620W (203 dpi)"));
 }
 
 TEST(ModelTables, DefaultSpeedIndexIsInsideEveryList)

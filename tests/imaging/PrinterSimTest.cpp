@@ -132,8 +132,54 @@ TEST(PrinterStandIn, ReadsAJobInEveryGraphicForm)
     }
     EXPECT_EQ("print 2: size 101.6 mm, 152.4 mm; sensor GAP 3.0 mm, 0 mm; copies 10; cutter 5; partial cutter -; "
               "graphic run-length 52 bytes x 300 rows; coded " +
-                  std::to_string(want[1].coded) + " bytes; decoded 15600 bytes; image out/label-0002.png",
+                  std::to_string(want[1].coded) +
+                  " bytes; decoded 15600 bytes; image out/label-0002.png drawn as it leaves the printer "
+                  "(DIRECTION 0,0: turned 180 degrees)",
               kwprinter::FormatRunSummary(r.runs[1], "out/label-0002.png"));
+    EXPECT_NE(std::string::npos,
+              kwprinter::FormatRunSummary(r.runs[1], "l.pgm", kwprinter::LabelView::ByteOrder)
+                  .find("; image l.pgm drawn in byte order"));
+}
+
+TEST(PrinterStandIn, LabelIsDrawnAsItLeavesThePrinter)
+{
+    // 16 x 3 dots with one printed dot at (1, 0) and one at (2, 2): under
+    // DIRECTION 0 the graphic comes out turned by 180 degrees, under
+    // DIRECTION 1 as sent, and the second value mirrors it left to right.
+    struct Case {
+        const char* direction;  // nullptr: never set
+        int x1, y1, x2, y2;     // where the two dots land
+        const char* summary;
+    } cases[] = {
+        {nullptr, 14, 2, 13, 0, "(no DIRECTION, as 0,0: turned 180 degrees)"},
+        {"0,0", 14, 2, 13, 0, "(DIRECTION 0,0: turned 180 degrees)"},
+        {"0,1", 1, 2, 2, 0, "(DIRECTION 0,1: turned 180 degrees, mirrored left to right)"},
+        {"1,0", 1, 0, 2, 2, "(DIRECTION 1,0: not turned)"},
+        {"1,1", 14, 0, 13, 2, "(DIRECTION 1,1: not turned, mirrored left to right)"},
+    };
+    Bytes img(2 * 3, 0xFF);
+    img[0] = 0xBF;          // (1, 0)
+    img[2 * 2] = 0xDF;      // (2, 2)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction ? c.direction : "never set");
+        Stream st;
+        st.Line("SIZE 10.0 mm, 10.0 mm");
+        if (c.direction) st.Line(std::string("DIRECTION ") + c.direction);
+        st.Label(Form::Raw, 2, 3, img, 1);
+        auto r = Read(st.s);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(1u, r.runs.size());
+        EXPECT_EQ(img, r.runs[0].image) << "the run keeps the bytes as sent";
+        EXPECT_EQ(img, kwprinter::ImageInView(r.runs[0], kwprinter::LabelView::ByteOrder));
+        const Bytes shown = kwprinter::ImageAsPrinted(r.runs[0]);
+        ASSERT_EQ(img.size(), shown.size());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool printed = !(shown[y * 2 + x / 8] & (0x80 >> (x % 8)));
+                EXPECT_EQ((x == c.x1 && y == c.y1) || (x == c.x2 && y == c.y2), printed) << x << "," << y;
+            }
+        EXPECT_NE(std::string::npos, kwprinter::FormatRunSummary(r.runs[0], "l.png").find(c.summary));
+    }
 }
 
 TEST(PrinterStandIn, ReverseInvertsItsAreaOfTheLabel)
@@ -406,34 +452,51 @@ TEST(PrinterStandIn, ProgramWritesLabelsAndSummaries)
         const int status = p ? pclose(p) : -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
+    auto readPgm = [](const fs::path& path, int* w, int* h) {
+        std::ifstream pgm(path, std::ios::binary);
+        std::string magic;
+        int maxval = 0;
+        pgm >> magic >> *w >> *h >> maxval;
+        pgm.get();
+        EXPECT_EQ("P5", magic);
+        return Bytes((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
+    };
     std::string out;
-    ASSERT_EQ(0, run("--pgm --outdir " + dir.string() + " " + good.string(), out)) << out;
+    // In byte order the PGM holds the graphic as sent: black where a dot is
+    // printed, the first byte top left.
+    ASSERT_EQ(0, run("--pgm --byte-order --outdir " + dir.string() + " " + good.string(), out)) << out;
     EXPECT_NE(std::string::npos, out.find("print 1: size 101.6 mm, 152.4 mm; sensor GAP 3.0 mm, 0 mm; copies 3;"))
         << out;
     EXPECT_NE(std::string::npos, out.find("graphic lzss 13 bytes x 40 rows")) << out;
-
-    // The PGM holds the label: black where a dot is printed.
-    std::ifstream pgm(dir / "label-0001.pgm", std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    pgm >> magic >> w >> h >> maxval;
-    pgm.get();
-    ASSERT_EQ("P5", magic);
+    EXPECT_NE(std::string::npos, out.find("drawn in byte order")) << out;
+    int w = 0, h = 0;
+    Bytes pixels = readPgm(dir / "label-0001.pgm", &w, &h);
     ASSERT_EQ(104, w);
     ASSERT_EQ(40, h);
-    Bytes pixels((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
     ASSERT_EQ(size_t(w) * h, pixels.size());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             ASSERT_EQ((img[y * 13 + x / 8] & (0x80 >> (x % 8))) ? 255 : 0, pixels[size_t(y) * w + x]);
 
-    if (kwprinter::HavePng()) {
-        ASSERT_EQ(0, run("--outdir " + dir.string() + " " + good.string(), out)) << out;
-        std::ifstream png(dir / "label-0001.png", std::ios::binary);
-        char sig[8] = {};
-        png.read(sig, 8);
-        EXPECT_EQ(0, std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
-    }
+    // By default the label is drawn as it leaves the printer: under
+    // DIRECTION 0,0 turned by 180 degrees. A missing output folder is made.
+    const fs::path outdir = dir / "new" / "labels";
+    ASSERT_EQ(0, run("--pgm --outdir " + outdir.string() + " " + good.string(), out)) << out;
+    EXPECT_NE(std::string::npos, out.find("drawn as it leaves the printer (DIRECTION 0,0: turned 180 degrees)"))
+        << out;
+    pixels = readPgm(outdir / "label-0001.pgm", &w, &h);
+    ASSERT_EQ(size_t(104) * 40, pixels.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = w - 1 - x, sy = h - 1 - y;
+            ASSERT_EQ((img[sy * 13 + sx / 8] & (0x80 >> (sx % 8))) ? 255 : 0, pixels[size_t(y) * w + x]);
+        }
+
+    ASSERT_EQ(0, run("--outdir " + dir.string() + " " + good.string(), out)) << out;
+    std::ifstream png(dir / "label-0001.png", std::ios::binary);
+    char sig[8] = {};
+    png.read(sig, 8);
+    EXPECT_EQ(0, std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
 
     Bytes broken = st.s;
     broken.resize(broken.size() - 30);
@@ -442,7 +505,17 @@ TEST(PrinterStandIn, ProgramWritesLabelsAndSummaries)
     EXPECT_EQ(1, run("--pgm --outdir " + dir.string() + " " + bad.string(), out));
     EXPECT_NE(std::string::npos, out.find("byte " + std::to_string(broken.size()) + ": LZSS data end")) << out;
 
+    // A stream without a print run printed nothing: said, with a failure.
+    const fs::path empty = dir / "empty.prn";
+    std::ofstream(empty, std::ios::binary).flush();
+    EXPECT_EQ(1, run("--outdir " + dir.string() + " " + empty.string(), out));
+    EXPECT_NE(std::string::npos, out.find("holds no print runs")) << out;
+
     EXPECT_EQ(2, run("", out));
+    EXPECT_EQ(2, run("--outdir", out));
+    EXPECT_EQ(2, run("--colour " + good.string(), out));
+    EXPECT_EQ(0, run("--help", out));
+    EXPECT_NE(std::string::npos, out.find("--byte-order")) << out;
     fs::remove_all(dir);
 }
 

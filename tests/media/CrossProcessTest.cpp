@@ -8,7 +8,6 @@
 
 namespace {
 
-#ifdef KW_MACHINE_TOOL
 // Runs the machine tool on this test's machine folder; its standard output.
 std::string RunTool(const std::string& arguments, int* status)
 {
@@ -26,15 +25,11 @@ std::string RunTool(const std::string& arguments, int* status)
     *status = pclose(pipe);
     return output;
 }
-#endif
 
 }  // namespace
 
 TEST_F(MediaTest, StoreIsSharedBetweenProcesses)
 {
-#ifndef KW_MACHINE_TOOL
-    GTEST_SKIP() << "the machine tool is not built";
-#else
     AddPrinter(u"P", kHK94);
 
     int status = 0;
@@ -63,5 +58,4 @@ TEST_F(MediaTest, StoreIsSharedBetweenProcesses)
     EXPECT_EQ(status, 0);
     EXPECT_NE(listing.find("P\tWritten here\t"), std::string::npos) << listing;
     EXPECT_NE(listing.find("P\tCross\t"), std::string::npos) << listing;
-#endif
 }

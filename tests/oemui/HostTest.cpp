@@ -39,11 +39,11 @@ TEST_F(HostTest, AJobGoesThroughTheUiPluginsMerge)
     const std::string page = folder_ + "/page.pgm";
     {
         std::ofstream out(page, std::ios::binary);
-        out << "P5\n8 8\n255\n" << std::string(64, '\xff');
+        out << "P5\n8 8\n255\n" << std::string(32, '\xff') << std::string(32, '\0');
     }
     // The merge registers the sheet form of the job's unit on the printer.
-    ASSERT_EQ(Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --out '" + folder_ + "/job.prn' --set byUnit=0 '" +
-                  page + "'"),
+    ASSERT_EQ(Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --form 2X4 --out '" + folder_ +
+                  "/job.prn' --set byUnit=0 '" + page + "'"),
               0);
     PlatTest_SetMachineFolder(folder_.c_str());
     Printer h(u"Dock");

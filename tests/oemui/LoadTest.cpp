@@ -83,7 +83,6 @@ TEST_F(LoadTest, EntryRoutineFallsBackToTheOwnModule)
     EXPECT_EQ(g_hResourceModule, nullptr);
 }
 
-#ifdef KW_RESOURCE_SO
 TEST_F(LoadTest, EntryRoutineLoadsTheInstalledResourceLibrary)
 {
     Install(KW_RESOURCE_SO, "KWMD37Ar");
@@ -98,7 +97,6 @@ TEST_F(LoadTest, EntryRoutineLoadsTheInstalledResourceLibrary)
     DllMain(hOwn, DLL_PROCESS_DETACH, nullptr);
     EXPECT_EQ(g_hResourceModule, nullptr);
 }
-#endif
 
 TEST(StringTable, ModelListTexts)
 {

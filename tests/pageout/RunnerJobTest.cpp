@@ -2,13 +2,16 @@
 // runs them: the machine tool installs the driver and a printer, the runner
 // prints the pages, and the printer stand-in reads the spool file back.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "LabelCheck.h"
 
@@ -34,6 +37,38 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A binary 8-bit PGM (comment lines in the header allowed); empty on failure.
+struct Pgm {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Pgm ReadPgm(const std::string& path)
+{
+    const std::string data = ReadAll(path);
+    Pgm pgm;
+    size_t pos = 0;
+    int fields[3] = {};
+    if (data.compare(0, 2, "P5") != 0) return pgm;
+    pos = 2;
+    for (int& field : fields) {
+        while (pos < data.size() && (std::isspace(static_cast<unsigned char>(data[pos])) || data[pos] == '#')) {
+            if (data[pos] == '#') pos = data.find('\n', pos);
+            if (pos == std::string::npos) return pgm;
+            ++pos;
+        }
+        field = std::atoi(data.c_str() + pos);
+        while (pos < data.size() && std::isdigit(static_cast<unsigned char>(data[pos]))) ++pos;
+    }
+    ++pos;
+    if (fields[2] != 255 || data.size() - pos != static_cast<size_t>(fields[0]) * fields[1]) return pgm;
+    pgm.width = fields[0];
+    pgm.height = fields[1];
+    pgm.pixels.assign(data.begin() + static_cast<long>(pos), data.end());
+    return pgm;
 }
 
 class RunnerJob : public testing::Test {
@@ -77,9 +112,12 @@ protected:
             WritePgm(path, pages[i]);
             cmd += " " + Quote(path);
         }
-        EXPECT_EQ(RunCommand(cmd), 0) << cmd;
+        const int rc = std::system((cmd + " >'" + dir + "/runjob.txt' 2>&1").c_str());
+        runjobOutput = ReadAll(dir + "/runjob.txt");
+        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << cmd << "\n" << runjobOutput;
         return ReadAll(dir + "/job.prn");
     }
+    std::string runjobOutput;  // what the runner said about the last job
 };
 
 TEST_F(RunnerJob, OneAndThreePageJobsInEveryGraphicFormat)
@@ -112,6 +150,118 @@ TEST_F(RunnerJob, OneAndThreePageJobsInEveryGraphicFormat)
             EXPECT_EQ(runs[p].size, "101.6 mm, 152.4 mm") << what;
             ExpectLabel(runs[p], pages[p], c.landscape, c.turn, what + ", page " + std::to_string(p + 1));
         }
+    }
+}
+
+TEST_F(RunnerJob, SampleLabelIsDrawnAsItLeavesThePrinter)
+{
+    // The demo's sample label through the runner and the printer stand-in.
+    // The driver turns every page by 180 degrees unless told not to, and the
+    // printer lays the graphic down turned by 180 degrees under DIRECTION 0:
+    // with the default settings the picture shows the label upright, with
+    // the turn switched off upside down, and with mirror printing mirrored.
+    // The picture holds the whole graphic, rows of 832 dots for the 812-dot
+    // label, so a turned graphic has its 20 padding columns on the left.
+    const Pgm page = ReadPgm(KW_SAMPLE_LABEL);
+    ASSERT_EQ(page.width, 812);
+    ASSERT_EQ(page.height, 1218);
+    enum Expect { Upright, UpsideDown, Mirrored };
+    struct Case {
+        const char* name;
+        const char* options;
+        Expect expect;
+        int padLeft;
+    } cases[] = {
+        {"default settings", "", Upright, 20},
+        {"turn switched off", " --set by180Rotation=1", UpsideDown, 20},
+        {"mirror printing", " --set byMirrorImage=1", Mirrored, 0},
+    };
+    const std::string spoolFile = dir + "/sample.prn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir + "/" + std::to_string(c.expect);
+        ASSERT_EQ(RunCommand(Quote(KW_RUNJOB) + " --printer " + Quote(printer) + " --form 4X6 --out " +
+                             Quote(spoolFile) + c.options + " " + Quote(KW_SAMPLE_LABEL)),
+                  0);
+        ASSERT_EQ(RunCommand(Quote(KW_PRINTER) + " --pgm --outdir " + Quote(out) + " " + Quote(spoolFile)), 0);
+        const Pgm picture = ReadPgm(out + "/label-0001.pgm");
+        ASSERT_EQ(picture.width, 832);
+        ASSERT_EQ(picture.height, 1218);
+        // Black and white pixels of the page come out exactly; grey ones are
+        // halftoned and not compared.
+        long mismatches = 0, compared = 0;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const int level = page.At(x, y);
+                if (level != 0 && level != 255) continue;
+                int px = x, py = y;
+                if (c.expect == UpsideDown) {
+                    px = page.width - 1 - x;
+                    py = page.height - 1 - y;
+                } else if (c.expect == Mirrored) {
+                    px = page.width - 1 - x;
+                }
+                ++compared;
+                if (picture.At(px + c.padLeft, py) != level) ++mismatches;
+            }
+        EXPECT_GT(compared, 800000);
+        EXPECT_EQ(mismatches, 0);
+
+        // In byte order the picture is the graphic as the driver sent it.
+        ASSERT_EQ(RunCommand(Quote(KW_PRINTER) + " --pgm --byte-order --outdir " + Quote(out) + " " +
+                             Quote(spoolFile)),
+                  0);
+        const Pgm bytes = ReadPgm(out + "/label-0001.pgm");
+        const std::vector<kwprinter::PrintRun> runs = ReadBack(ReadAll(spoolFile));
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(bytes.width, static_cast<int>(runs[0].stride * 8));
+        ASSERT_EQ(bytes.height, static_cast<int>(runs[0].rows));
+        mismatches = 0;
+        for (int y = 0; y < bytes.height; ++y)
+            for (int x = 0; x < bytes.width; ++x)
+                if ((bytes.At(x, y) == 0) != PrintedDot(runs[0], x, y)) ++mismatches;
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST_F(RunnerJob, PagesAreHandedOverAtThePrintableAreaOfTheForm)
+{
+    // The 4X6 form at 203 dpi is 812 x 1218 dots. A smaller page is padded
+    // with white at the bottom and right; a page of twice the size is shrunk
+    // to half, each dot the mean of four; with --clip its top left is kept.
+    const GreyImage small = LabelPage(600, 1000, 1);
+    const GreyImage big = LabelPage(1624, 2436, 2);
+    const GreyImage padded(812, 1218, [&](LONG x, LONG y) {
+        return x < small.width && y < small.height ? small.At(x, y) : BYTE(255);
+    });
+    const GreyImage halved(812, 1218, [&](LONG x, LONG y) {
+        const int sum = big.At(2 * x, 2 * y) + big.At(2 * x + 1, 2 * y) + big.At(2 * x, 2 * y + 1) +
+                        big.At(2 * x + 1, 2 * y + 1);
+        return BYTE((sum + 2) / 4);
+    });
+    const GreyImage clipped(812, 1218, [&](LONG x, LONG y) { return big.At(x, y); });
+    struct Case {
+        const char* name;
+        const GreyImage* page;
+        const char* option;
+        const GreyImage* expected;
+        const char* says;
+    } cases[] = {
+        {"smaller page", &small, "", &padded, "page 1: 600 x 1000 dots padded with white to the printable area"},
+        {"larger page", &big, "", &halved, "page 1: 1624 x 2436 dots shrunk (--clip cuts it instead) to fit"},
+        {"larger page, clipped", &big, " --clip", &clipped, "page 1: 1624 x 2436 dots clipped to the printable"},
+    };
+    for (const Case& c : cases) {
+        const std::string spool = PrintJob({*c.page}, std::string("--set byGraphicFormat=1 --set byAlgorizationMode=0"
+                                                                  " --set by180Rotation=1 --set dwScaleX=1000"
+                                                                  " --set dwScaleY=1000 --set nBrightness=0"
+                                                                  " --set nContrast=0 --set byTrimTapeAfterData=0") +
+                                                          c.option);
+        EXPECT_NE(runjobOutput.find(c.says), std::string::npos) << c.name << "\n" << runjobOutput;
+        EXPECT_NE(runjobOutput.find("the printable area of 812 x 1218 dots"), std::string::npos) << runjobOutput;
+        const std::vector<kwprinter::PrintRun> runs = ReadBack(spool);
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        ExpectLabel(runs[0], *c.expected, false, false, c.name);
     }
 }
 

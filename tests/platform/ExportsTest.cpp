@@ -86,9 +86,10 @@ void CollectIdentifiers(const std::string& text, std::set<std::string>& out)
 }
 
 // The scope and name parts of a demangled C++ name ("Gdiplus::Bitmap::Bitmap"
-// for "Gdiplus::Bitmap::Bitmap(int, int)"), template arguments left out;
-// empty when the name has another shape (a return type before it, an
-// operator), which no declaration of the public headers has.
+// for "Gdiplus::Bitmap::Bitmap(int, int)"), template arguments left out; a
+// class's destructor counts as the class and its operators as "operator".
+// Empty when the name has another shape (a return type before it), which no
+// declaration of the public headers has.
 std::vector<std::string> QualifiedParts(std::string name)
 {
     for (const char* prefix : {"vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for "})
@@ -109,10 +110,17 @@ std::vector<std::string> QualifiedParts(std::string name)
         if (sep == std::string::npos) break;
         pos = sep + 2;
     }
-    for (const std::string& part : parts)
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string& part = parts[i];
+        // A class's destructor and operators are declared with the class.
+        if (i + 1 == parts.size() && i > 0) {
+            if (part == "~" + parts[i - 1]) part = parts[i - 1];
+            else if (part.rfind("operator", 0) == 0 && part.find_first_of("=+-*/<>![]") == 8) part = "operator";
+        }
         if (part.empty() || part.find_first_not_of(
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_~") != std::string::npos)
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
             return {};
+    }
     return parts;
 }
 

@@ -64,6 +64,33 @@ TEST_F(ModuleTest, LoadRunsEntryOnceAndFreeDetaches)
     EXPECT_EQ(Log(), "attach\ndetach\n");
 }
 
+TEST_F(ModuleTest, ModuleFilesAreKnownByTheirWindowsNames)
+{
+    // A library kept as "name.so" answers to "name.dll"; a program kept
+    // without an extension to "name.exe"; other names are what they are.
+    const std::u16string dir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    EXPECT_NE(GetFileAttributesW((dir + u"StrMod.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((dir + u"StrMod.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((dir + u"Missing.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    std::filesystem::copy_file(KW_STRMOD_PATH, m_folder + "/drive_c/Windows/System32/spool/drivers/x64/3/Tool");
+    EXPECT_NE(GetFileAttributesW((dir + u"Tool.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // The program itself (this test program has no extension).
+    WCHAR path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    ASSERT_GT(n, 4u);
+    EXPECT_EQ(W(path).substr(n - 4), u".exe");
+    WCHAR same[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameW(GetModuleHandleW(nullptr), same, MAX_PATH), n);
+    EXPECT_EQ(W(same), W(path));
+    // A copy keeps the program's mode, so it can still be run.
+    std::filesystem::copy_file(KW_STRMOD_PATH, m_folder + "/drive_c/source", std::filesystem::copy_options::none);
+    std::filesystem::permissions(m_folder + "/drive_c/source", std::filesystem::perms(0755));
+    ASSERT_TRUE(CopyFileW(u"C:\\source", u"C:\\copy", FALSE));
+    EXPECT_EQ(std::filesystem::status(m_folder + "/drive_c/copy").permissions(), std::filesystem::perms(0755));
+}
+
 TEST_F(ModuleTest, LoadStringBehavesAsWindows)
 {
     HMODULE h = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\StrMod.dll");

@@ -11,6 +11,7 @@
 #include "engine/BinaryImage.h"
 #include "finder/CropDetector.h"
 #include "engine/EngineAlloc.h"
+#include "finder/SymbologyGroups.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ int CheckGridBarcodes(BarcodeResultList* results)
         failedPoint = kPointTooMany;
     } else {
         for (int32_t i = 1; i < n && !failedPoint; ++i)
-            if (items[i].symbology != items[0].symbology)
+            if (!SameLabelSymbology(items[i].symbology, items[0].symbology))
                 failedPoint = kPointMixedSymbology;
         for (int32_t i = 0; i < n && !failedPoint; ++i)
             if (!(items[i].angle >= -kMaxAngle && items[i].angle <= kMaxAngle))

@@ -15,8 +15,9 @@ enum : int32_t { GRID_BARCODE_MAX = 99 };
 int FindGridBarcodes(const ImageInfo* page, BarcodeResultList* results, uint32_t* state);
 
 // The checks FindGridBarcodes applies to a read result list: 1 to 99
-// barcodes, one symbology, every angle within -5.0 to 5.0 degrees; UPC/EAN
-// boxes then grow by 30 pixels downwards. On failure the items are released
+// barcodes, one symbology (UPC-A and EAN-13 count as one, SameLabelSymbology),
+// every angle within -5.0 to 5.0 degrees; UPC/EAN boxes then grow by 30
+// pixels downwards. On failure the items are released
 // (set null) and 4 is returned.
 int CheckGridBarcodes(BarcodeResultList* results);
 

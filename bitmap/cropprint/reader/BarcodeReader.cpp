@@ -321,14 +321,18 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     return rc;
 }
 
-// Folds a direction of a line into (-90, 90].
-double FoldAxis(double v)
+// How far apart two directions are, in degrees round the circle (0 to 180):
+// 179 and -179 are 2 degrees apart.
+double DirectionDistance(double a, double b)
 {
-    while (v <= -90.0)
-        v += 180.0;
-    while (v > 90.0)
-        v -= 180.0;
-    return v;
+    return std::fabs(std::remainder(a - b, 360.0));
+}
+
+// How far apart two axes (lines without a sense) are, in degrees (0 to 90):
+// 89 and -89 are 2 degrees apart, as are 2 and 178.
+double AxisDistance(double a, double b)
+{
+    return std::fabs(std::remainder(a - b, 180.0));
 }
 
 // One round of merging pieces of one linear symbol.
@@ -359,15 +363,17 @@ void MergeRound(BarcodeResultList* pList)
             const int32_t d = static_cast<int32_t>(std::sqrt(ddx * ddx + ddy * ddy));
             if (d > a.box.height / 2 + b.box.height / 2 + 5)
                 continue;
-            if (std::fabs(a.angle - b.angle) > 3.0)
+            if (DirectionDistance(a.angle, b.angle) > 3.0)
                 continue;
+            // The line between the centres must run along the bars. Its
+            // direction phi is measured from the downward axis towards the
+            // right, where the bars of a symbol read at angle a (clockwise
+            // from the right) lie at -a; either piece may come first, so the
+            // two are compared as axes, modulo 180 degrees. Sideways pieces
+            // (a near 90 or -90) are covered by the same comparison: their
+            // axes meet across the fold at 90 degrees.
             const double phi = std::atan2(ddx, ddy) * 180.0 / 3.1415926535897;
-            // The line between the centres must run along the bars; both are
-            // axes, so the difference is taken modulo 180 degrees.
-            double diff = std::fabs(FoldAxis(a.angle) - FoldAxis(phi));
-            if (diff > 90.0)
-                diff = 180.0 - diff;
-            if (diff > 3.0)
+            if (AxisDistance(phi, -a.angle) > 3.0)
                 continue;
             kept[j] = 0;
             if (d > 0) {
@@ -375,7 +381,11 @@ void MergeRound(BarcodeResultList* pList)
                 a.box.y += static_cast<int32_t>(static_cast<int64_t>(b.box.y - ay) * b.box.height / (2 * d));
                 a.box.x += static_cast<int32_t>(static_cast<int64_t>(b.box.x - ax) * b.box.height / (2 * d));
                 a.box.height += b.box.height;
-                a.angle = (a.angle + b.angle) / 2.0;
+                // The mean of the two directions, also across 180 degrees.
+                double mean = (a.angle + b.angle) / 2.0;
+                if (std::fabs(a.angle - b.angle) > 180.0)
+                    mean += 180.0;
+                a.angle = mean;
             }
         }
     }

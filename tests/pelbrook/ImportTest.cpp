@@ -1,0 +1,209 @@
+// Import of the media sections of a settings export file: the file is
+// written with the settings files' own value forms, as the UI plug-in's
+// export writes it.
+#include <gtest/gtest.h>
+
+#include "ImportMedia.h"
+#include "IniValues.h"
+#include "PelbrookFixture.h"
+
+namespace {
+
+const WCHAR kFile[] = u"C:\\Export\\settings.dat";
+
+struct Section {
+    const WCHAR* name;
+    int type;
+    float width, length, right, left, top, bottom;
+    int sensor;
+    float gap, gapOffset, mark, markOffset;
+};
+
+class ImportTest : public PelbrookTest {
+protected:
+    void SetUp() override
+    {
+        PelbrookTest::SetUp();
+        AddPrinter(u"P", kHK94);
+        AddPrinter(u"Q", kHK94);
+        AddPrinter(u"R", kPX120);
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Export", nullptr));
+        // What the printers held before the import.
+        Store(u"P", u"4X6", {0, 0, 1016, 1524, 0, 0, 0, 0, 1, 30, 0, 30, 0});
+        Store(u"Q", u"Old", {0, 0, 500, 500, 0, 0, 0, 0, 0, 30, 0, 30, 0});
+        Store(u"R", u"Kept", {0, 0, 500, 500, 0, 0, 0, 0, 0, 30, 0, 30, 0});
+    }
+
+    static void WriteFile(const WCHAR* driver, const WCHAR* mediaNum, std::initializer_list<Section> sections)
+    {
+        NewExportFile(kFile, driver);
+        if (mediaNum)
+            SetKey(kFile, u"COMMON", u"MediaNum", mediaNum);
+        int i = 0;
+        for (const Section& s : sections) {
+            WCHAR section[32];
+            swprintf_s(section, 32, u"MEDIA_%d", ++i);
+            WriteIniString(kFile, section, u"MediaName", s.name);
+            WriteIniByte(kFile, section, u"MediaType", static_cast<BYTE>(s.type));
+            WriteIniByte(kFile, section, u"MediaMethod", 1);
+            WriteIniFloat(kFile, section, u"MediaWidth", s.width);
+            WriteIniFloat(kFile, section, u"MediaLength", s.length);
+            WriteIniFloat(kFile, section, u"MarginRight", s.right);
+            WriteIniFloat(kFile, section, u"MarginLeft", s.left);
+            WriteIniFloat(kFile, section, u"MarginTop", s.top);
+            WriteIniFloat(kFile, section, u"MarginBottom", s.bottom);
+            WriteIniByte(kFile, section, u"MediaSensorSetting", static_cast<BYTE>(s.sensor));
+            WriteIniFloat(kFile, section, u"GapHeight", s.gap);
+            WriteIniFloat(kFile, section, u"GapOffset", s.gapOffset);
+            WriteIniFloat(kFile, section, u"MarkHeight", s.mark);
+            WriteIniFloat(kFile, section, u"MarkOffset", s.markOffset);
+        }
+    }
+
+    static std::vector<std::u16string> Names(const std::u16string& printer) { return StoredNames(printer); }
+
+    // The stores of P, Q and R as they were before the import.
+    void ExpectUnchanged()
+    {
+        EXPECT_EQ(Names(u"P"), std::vector<std::u16string>{u"4X6"});
+        EXPECT_EQ(Names(u"Q"), std::vector<std::u16string>{u"Old"});
+        EXPECT_EQ(Names(u"R"), std::vector<std::u16string>{u"Kept"});
+    }
+};
+
+const Section kA = {u"Alpha", 0, 101.6f, 50.8f, 1.4f, 1.4f, 0, 0, 1, 3.0f, 0, 3.0f, 0};
+const Section kB = {u"Beta", 2, 60.0f, 40.0f, 0, 0, 5.0f, 0, 0, 3.0f, -1.5f, 3.0f, 0};
+const Section kC = {u"Gamma", 3, 60.0f, 40.0f, 0, 0, 5.0f, 2.0f, 0, 3.0f, 0, 3.0f, 0};
+const Section kD = {u"Delta", 0, 20.0f, 20.0f, 0, 0, 0, 0, 0, 3.0f, 0, 3.0f, 0};
+
+TEST_F(ImportTest, MediaReplaceTheDriversStoreAndBecomeFormsOnTheNamedPrinter)
+{
+    WriteFile(kHK94, u"3", {kA, kB, kC, kD});
+    ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
+    // Registry order is sorted by name.
+    const std::vector<std::u16string> imported = {u"Alpha", u"Beta", u"Gamma"};
+    EXPECT_EQ(Names(u"P"), imported);
+    EXPECT_EQ(Names(u"Q"), imported);
+    EXPECT_EQ(Names(u"R"), std::vector<std::u16string>{u"Kept"});
+
+    const StoredValues alpha = {0, 1, 1016, 508, 14, 14, 0, 0, 1, 30, 0, 30, 0};
+    EXPECT_EQ(*Stored(u"Q", u"Alpha"), alpha);
+    // Type 2 stores no top margin; the gap offset keeps its sign.
+    const StoredValues beta = {2, 1, 600, 400, 0, 0, 0, 0, 0, 30, static_cast<DWORD>(-15), 30, 0};
+    EXPECT_EQ(*Stored(u"P", u"Beta"), beta);
+    EXPECT_EQ((*Stored(u"P", u"Gamma"))[6], 50u);
+    EXPECT_EQ((*Stored(u"P", u"Gamma"))[7], 20u);
+
+    const auto formsP = Forms(u"P");
+    for (const auto& name : imported)
+        EXPECT_TRUE(formsP.count(name)) << Narrow(name);
+    EXPECT_EQ(formsP.at(u"Alpha").right, 101600 - 1400);
+    EXPECT_FALSE(formsP.count(u"Delta"));
+    for (const auto& name : imported)
+        EXPECT_FALSE(Forms(u"Q").count(name)) << Narrow(name);
+}
+
+TEST_F(ImportTest, MediaCountsAndNames)
+{
+    struct Case {
+        const char* what;
+        const WCHAR* mediaNum;
+        std::vector<std::u16string> stored;
+    };
+    const Case cases[] = {
+        {"no count: everything of the driver goes", nullptr, {}},
+        {"count 0", u"0", {}},
+        {"count 1", u"1", {u"Alpha"}},
+        {"count above the sections: missing ones are no media", u"9", {u"Alpha", u"Beta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kHK94, c.mediaNum, {kA, kB});
+        ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
+        EXPECT_EQ(Names(u"P"), c.stored);
+        EXPECT_EQ(Names(u"Q"), c.stored);
+        EXPECT_EQ(Names(u"R"), std::vector<std::u16string>{u"Kept"});
+        DeleteFileW(kFile);
+    }
+}
+
+TEST_F(ImportTest, RefusedFilesChangeNothing)
+{
+    struct Case {
+        const char* what;
+        const WCHAR* driverInFile;
+        const WCHAR* mediaNum;
+        const WCHAR* file;
+        const WCHAR* driver;
+        const WCHAR* printer;
+    };
+    const Case cases[] = {
+        {"driver name in other letter case", u"Quenwick HK-94 (203 DPI)", u"1", kFile, kHK94, u"P"},
+        {"another driver", kPX120, u"1", kFile, kHK94, u"P"},
+        {"no such file", kHK94, u"1", u"C:\\Export\\missing.dat", kHK94, u"P"},
+        {"empty printer name", kHK94, u"1", kFile, kHK94, u""},
+        {"empty file name", kHK94, u"1", u"", kHK94, u"P"},
+        {"count 256 would delete everything and import nothing", kHK94, u"256", kFile, kHK94, u"P"},
+        {"count 257 would import one of them", kHK94, u"257", kFile, kHK94, u"P"},
+        {"negative count", kHK94, u"-1", kFile, kHK94, u"P"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.driverInFile, c.mediaNum, {kA});
+        EXPECT_FALSE(ImportMediaSettings(c.file, c.driver, c.printer));
+        ExpectUnchanged();
+        EXPECT_FALSE(Forms(u"P").count(u"Alpha"));
+        DeleteFileW(kFile);
+    }
+
+    // A path longer than the buffer is refused: cut to 259 characters it
+    // would name another file, which here is a valid export file.
+    const std::u16string cut = u"C:\\Export\\" + std::u16string(249, u'a');
+    ASSERT_EQ(cut.size(), 259u);
+    WriteFile(kHK94, u"1", {kA});
+    ASSERT_TRUE(MoveFileW(kFile, cut.c_str()));
+    EXPECT_FALSE(ImportMediaSettings((cut + u".dat").c_str(), kHK94, u"P"));
+    ExpectUnchanged();
+}
+
+TEST_F(ImportTest, SectionsFromOutsideAreTakenSafely)
+{
+    WriteFile(kHK94, u"6", {kA, kB, kC, kD, kA, kA});
+    // Spaces stored as U+00FF come back as spaces.
+    SetKey(kFile, u"MEDIA_1", u"MediaName", u"Two\u00FF\u00FFwords");
+    // A name that would name another key, and one that names none.
+    SetKey(kFile, u"MEDIA_2", u"MediaName", u"..\\..\\Escape");
+    SetKey(kFile, u"MEDIA_3", u"MediaName", u"");
+    // Numbers that are no finite single-precision lengths.
+    SetKey(kFile, u"MEDIA_4", u"MediaWidth", u"1e999");
+    SetKey(kFile, u"MEDIA_4", u"MediaLength", u"1e300");
+    SetKey(kFile, u"MEDIA_4", u"GapOffset", u"-1e300");
+    SetKey(kFile, u"MEDIA_4", u"MarginLeft", u"junk");
+    SetKey(kFile, u"MEDIA_5", u"MediaName", std::u16string(256, u'n').c_str());
+    SetKey(kFile, u"MEDIA_6", u"MediaName", u"Six");
+    ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
+    EXPECT_EQ(Names(u"P"), (std::vector<std::u16string>{u"Delta", u"Six", u"Two  words"}));
+    const auto delta = Stored(u"P", u"Delta");
+    ASSERT_TRUE(delta);
+    EXPECT_EQ((*delta)[2], 0u);                                // not a number: 0
+    EXPECT_EQ((*delta)[3], 429496736u);                        // the largest count, not a wrapped one
+    EXPECT_EQ((*delta)[5], 0u);
+    EXPECT_EQ((*delta)[10], static_cast<DWORD>(-429496736));  // the same with its sign
+}
+
+TEST_F(ImportTest, ReadingAMissingSectionGivesAnEmptyItem)
+{
+    WriteFile(kHK94, u"1", {kA});
+    MediaItem item;
+    item.strMediaName = u"previous";
+    item.fMediaWidth = 5.0f;
+    ReadMediaSection(kFile, u"MEDIA_7", item);
+    EXPECT_TRUE(item.strMediaName.IsEmpty());
+    EXPECT_EQ(item.fMediaWidth, 0.0f);
+    ReadMediaSection(kFile, u"MEDIA_1", item);
+    EXPECT_EQ(std::u16string(item.strMediaName), u"Alpha");
+    EXPECT_EQ(item.fMarginLeft, 1.4f);
+    EXPECT_EQ(item.byMediaMethod, 1);
+}
+
+}  // namespace
