@@ -1,5 +1,6 @@
 #include "advapi32/RegistryStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -246,12 +247,19 @@ RegKey* Walk(RegKey& root, const std::vector<std::u16string>& path, std::u16stri
     return cur;
 }
 
+// Paths of keys looked up one after another share their start (a listing's
+// parent, a printer's forms), so they are compared from the end.
+bool SamePath(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b)
+{
+    return a.size() == b.size() && std::equal(a.rbegin(), a.rend(), b.rbegin());
+}
+
 // Walk without the spelling, through the keys found last.
 RegKey* FindKey(const std::vector<std::u16string>& path)
 {
     Cache& c = TheCache();
     for (const Found& f : c.found)
-        if (f.shape == c.shape && f.path == path) return f.key;
+        if (f.shape == c.shape && SamePath(f.path, path)) return f.key;
     Found& f = c.found[c.nextFound++ % c.found.size()];
     f.key = Walk(*c.root, path, nullptr);
     f.path = path;
