@@ -87,7 +87,7 @@ void CollectIdentifiers(const std::string& text, std::set<std::string>& out)
 
 // The scope and name parts of a demangled C++ name ("Gdiplus::Bitmap::Bitmap"
 // for "Gdiplus::Bitmap::Bitmap(int, int)"), template arguments left out; a
-// class's destructor counts as the class and its operators as "operator".
+// class's destructor counts as the class and an operator as "operator".
 // Empty when the name has another shape (a return type before it), which no
 // declaration of the public headers has.
 std::vector<std::string> QualifiedParts(std::string name)
@@ -112,9 +112,10 @@ std::vector<std::string> QualifiedParts(std::string name)
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string& part = parts[i];
-        // A class's destructor and operators are declared with the class.
-        if (i + 1 == parts.size() && i > 0) {
-            if (part == "~" + parts[i - 1]) part = parts[i - 1];
+        // A class's destructor is declared with the class; an operator, of a
+        // class or a free one, is declared as "operator".
+        if (i + 1 == parts.size()) {
+            if (i > 0 && part == "~" + parts[i - 1]) part = parts[i - 1];
             else if (part.rfind("operator", 0) == 0 && part.find_first_of("=+-*/<>![]") == 8) part = "operator";
         }
         if (part.empty() || part.find_first_not_of(
