@@ -87,7 +87,7 @@ void CollectIdentifiers(const std::string& text, std::set<std::string>& out)
 
 // The scope and name parts of a demangled C++ name ("Gdiplus::Bitmap::Bitmap"
 // for "Gdiplus::Bitmap::Bitmap(int, int)"), template arguments left out; a
-// class's destructor counts as the class and its operators as "operator".
+// class's destructor counts as the class and an operator as "operator".
 // Empty when the name has another shape (a return type before it), which no
 // declaration of the public headers has.
 std::vector<std::string> QualifiedParts(std::string name)
@@ -112,9 +112,10 @@ std::vector<std::string> QualifiedParts(std::string name)
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string& part = parts[i];
-        // A class's destructor and operators are declared with the class.
-        if (i + 1 == parts.size() && i > 0) {
-            if (part == "~" + parts[i - 1]) part = parts[i - 1];
+        // A class's destructor is declared with the class; an operator, of a
+        // class or a free one, is declared as "operator".
+        if (i + 1 == parts.size()) {
+            if (i > 0 && part == "~" + parts[i - 1]) part = parts[i - 1];
             else if (part.rfind("operator", 0) == 0 && part.find_first_of("=+-*/<>![]") == 8) part = "operator";
         }
         if (part.empty() || part.find_first_not_of(
@@ -138,10 +139,15 @@ TEST(Exports, OnlyWindowsNamesAndTestControls)
     ASSERT_GT(exported.size(), 100u) << "the export table of " << KW_PLATFORM_LIBRARY << " was not read";
     const std::set<std::string> ownScopes = {"std", "__gnu_cxx", "__cxxabiv1", "kw"};
     for (const std::string& symbol : exported) {
-        std::string name = symbol;
-        if (symbol.rfind("_Z", 0) == 0) {
+        // A sanitizer build exports an ODR indicator beside each exported
+        // global; it stands for that global.
+        const std::string odrIndicator = "__odr_asan.";
+        const std::string mangled =
+            symbol.rfind(odrIndicator, 0) == 0 ? symbol.substr(odrIndicator.size()) : symbol;
+        std::string name = mangled;
+        if (mangled.rfind("_Z", 0) == 0) {
             int status = 0;
-            char* demangled = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+            char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
             name = status == 0 && demangled ? demangled : "";
             free(demangled);
         }
