@@ -117,6 +117,16 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
+// Reports what the last read found on the page.
+void ReportTally(benchmark::State& state, const BenchPage& p, const BarcodeResultList& list)
+{
+    const Tally t = Compare(p, list);
+    state.counters["symbols"] = static_cast<double>(p.placed.size());
+    state.counters["read"] = t.read;
+    state.counters["missed"] = t.missed;
+    state.counters["phantom"] = t.phantom;
+}
+
 // Reads one page again and again with the given symbologies enabled.
 void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> codes)
 {
@@ -125,11 +135,7 @@ void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list
         const int rc = reader.Read(p.page);
         benchmark::DoNotOptimize(rc);
     }
-    const Tally t = Compare(p, reader.list);
-    state.counters["symbols"] = static_cast<double>(p.placed.size());
-    state.counters["read"] = t.read;
-    state.counters["missed"] = t.missed;
-    state.counters["phantom"] = t.phantom;
+    ReportTally(state, p, reader.list);
 }
 
 const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
@@ -266,11 +272,7 @@ void BM_ReadA4Page600(benchmark::State& state)
         const int rc = read();
         benchmark::DoNotOptimize(rc);
     }
-    const Tally t = Compare(page, reader.list);
-    state.counters["symbols"] = static_cast<double>(page.placed.size());
-    state.counters["read"] = t.read;
-    state.counters["missed"] = t.missed;
-    state.counters["phantom"] = t.phantom;
+    ReportTally(state, page, reader.list);
 }
 
 }  // namespace
