@@ -12,11 +12,6 @@ const FLOAT kTearMaxWidthInch = 4.65f;
 
 BOOL IsWideModel(LPCWSTR pszDriverName) { return IsHk94Model(pszDriverName) || IsHk95Model(pszDriverName); }
 
-BOOL SupportsThermalTransfer(LPCWSTR pszDriverName)
-{
-    return !IsMvModel(pszDriverName) && !IsHk705DModel(pszDriverName);
-}
-
 void GetModelLimits(BYTE byUnit, BYTE byModelIndex, LPWSTR pszModelName, DWORD* pdwDpi, FLOAT* pfPrintWidth,
                     FLOAT* pfMinWidth, FLOAT* pfMaxWidth, FLOAT* pfMinLength, FLOAT* pfMaxLength)
 {

@@ -21,9 +21,6 @@ struct EditorLimits {
 
 // The driver name of HK-94 or HK-95 (the models that offer "6X8").
 BOOL IsWideModel(LPCWSTR pszDriverName);
-// Every driver name but those of HK-705D and the MV models (a name of no
-// model too): the print method "Thermal Transfer" is offered.
-BOOL SupportsThermalTransfer(LPCWSTR pszDriverName);
 
 // Copies the row of the model index (0..18) from the table of the unit (0
 // mm, 1 inch); the name goes into a buffer of 260 characters.

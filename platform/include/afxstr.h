@@ -106,6 +106,13 @@ private:
     WCHAR* m_pszData;  // the characters of a shared, counted block
 };
 
+// The concatenations, declared here as well so that they are exported.
+CStringW operator+(const CStringW& a, const CStringW& b);
+CStringW operator+(const CStringW& a, LPCWSTR b);
+CStringW operator+(LPCWSTR a, const CStringW& b);
+CStringW operator+(const CStringW& a, WCHAR b);
+CStringW operator+(WCHAR a, const CStringW& b);
+
 typedef CStringW CString;
 
 #pragma GCC visibility pop
