@@ -24,6 +24,7 @@ void DialogTest::TearDown()
     PlatTest_SetLocale(u".", -1);
     PlatTest_DenyRegistryWrites(FALSE);
     PlatTest_DenySpoolerWrites(FALSE);
+    PlatTest_DenyFormAdds(FALSE);
     PelbrookTest::TearDown();
 }
 

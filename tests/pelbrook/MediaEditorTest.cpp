@@ -450,24 +450,32 @@ TEST_F(MediaEditorTest, EverySaveOutcome)
         EXPECT_EQ(Stored(u"P", u"Loose").has_value(), answer == IDOK);
     }
 
-    // The form cannot be written: nothing of the medium changes, and a
+    // The form cannot be made, by a spooler that refuses new forms or by a
+    // printer that does not open: nothing of the medium changes, and a
     // renamed medium keeps its old form.
-    PlatTest_ResetMachine();
-    PlatTest_ClearMessageBoxes();
-    AddPrinter(u"P", kPX120);
-    Store(u"P", u"Mine", kSmall);
-    ASSERT_TRUE(AddOrSetSpoolerForm(u"P", u"Mine", ReadBack(u"Mine")));
-    Then([](HWND hDlg) {
-        PlatTest_DenySpoolerWrites(TRUE);
-        FillAndSave(hDlg, u"Renamed", u"90", u"40");
-        PlatTest_DenySpoolerWrites(FALSE);
-    });
-    EXPECT_EQ(RunEditor(EditArgs(kPX120), ReadBack(u"Mine")), IDCANCEL);
-    EXPECT_EQ(MessageTexts(), Texts{u"Cannot overwrite media"});
-    EXPECT_EQ(StoredNames(u"P"), Texts{u"Mine"});
-    EXPECT_EQ(Stored(u"P", u"Mine"), kSmall);
-    EXPECT_TRUE(Forms(u"P").count(u"Mine"));
-    EXPECT_FALSE(Forms(u"P").count(u"Renamed"));
+    for (bool printerGone : {false, true}) {
+        SCOPED_TRACE(printerGone ? "printer does not open" : "forms refused");
+        PlatTest_ResetMachine();
+        PlatTest_ClearMessageBoxes();
+        AddPrinter(u"P", kPX120);
+        Store(u"P", u"Mine", kSmall);
+        ASSERT_TRUE(AddOrSetSpoolerForm(u"P", u"Mine", ReadBack(u"Mine")));
+        Then([&](HWND hDlg) {
+            if (printerGone)
+                PlatTest_DenySpoolerWrites(TRUE);
+            else
+                PlatTest_DenyFormAdds(TRUE);
+            FillAndSave(hDlg, u"Renamed", u"90", u"40");
+            PlatTest_DenySpoolerWrites(FALSE);
+            PlatTest_DenyFormAdds(FALSE);
+        });
+        EXPECT_EQ(RunEditor(EditArgs(kPX120), ReadBack(u"Mine")), IDCANCEL);
+        EXPECT_EQ(MessageTexts(), Texts{u"Cannot overwrite media"});
+        EXPECT_EQ(StoredNames(u"P"), Texts{u"Mine"});
+        EXPECT_EQ(Stored(u"P", u"Mine"), kSmall);
+        EXPECT_TRUE(Forms(u"P").count(u"Mine"));
+        EXPECT_FALSE(Forms(u"P").count(u"Renamed"));
+    }
 }
 
 // A medium saved in the editor is what a print job in another process

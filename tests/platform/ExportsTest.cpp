@@ -112,9 +112,11 @@ std::vector<std::string> QualifiedParts(std::string name)
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string& part = parts[i];
-        // A class's destructor and operators are declared with the class.
-        if (i + 1 == parts.size() && i > 0) {
-            if (part == "~" + parts[i - 1]) part = parts[i - 1];
+        // A class's destructor and operators are declared with the class,
+        // an operator outside a class (the string class's concatenations)
+        // by its own declaration.
+        if (i + 1 == parts.size()) {
+            if (i > 0 && part == "~" + parts[i - 1]) part = parts[i - 1];
             else if (part.rfind("operator", 0) == 0 && part.find_first_of("=+-*/<>![]") == 8) part = "operator";
         }
         if (part.empty() || part.find_first_not_of(
