@@ -1,18 +1,19 @@
 // Reads A4 pages at 300 dpi holding 10 to 18 linear symbols of every
-// symbology in all quarter turns, with and without QR Code enabled, A4
-// pages mixing QR symbols (modules of 3 to 6 pixels) with linear ones, and
-// pages mixing PDF417 symbols and a MaxiCode with linear ones, pages mixing
-// Han Xin symbols with QR and linear ones, and pages with every symbology the
+// symbology in all quarter turns, with and without QR Code, Data Matrix or
+// Han Xin Code enabled, A4 pages mixing QR symbols (modules of 3 to 6
+// pixels), Data Matrix symbols, PDF417 symbols and a MaxiCode, or Han Xin
+// symbols with QR ones, with linear ones, and pages with every symbology the
 // engine reads; counts what was read, missed and reported without being there.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "reader/BarcodeReader.h"
-#include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
 #include "HanXinFixtures.h"
+#include "MatrixFixtures.h"
+#include "PageReader.h"
 #include "QrFixtures.h"
 #include "StackedFixtures.h"
 
@@ -52,6 +53,21 @@ const std::vector<BenchPage>& QrPages()
     return pages;
 }
 
+// 11 linear symbols and the 7 Data Matrix symbols of the catalogue a page.
+const std::vector<BenchPage>& DataMatrixPages()
+{
+    static std::vector<BenchPage> pages = [] {
+        std::vector<BenchPage> v;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            BenchPage p;
+            p.page = fixtures::MakeMixedMatrixPage(seed, 11, fixtures::DataMatrixCatalogue(), &p.placed);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return pages;
+}
+
 // Six Han Xin symbols, four QR symbols and six linear symbols a page.
 const std::vector<BenchPage>& HanXinPages()
 {
@@ -84,8 +100,7 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
             const auto& s = p.placed[k];
             if (found[k] || s.name != SymbologyName(res.symbology) || s.text != res.text)
                 continue;
-            if (s.cx < res.box.x || s.cx > res.box.x + res.box.width || s.cy < res.box.y ||
-                s.cy > res.box.y + res.box.height)
+            if (!fixtures::BoxHolds(res, s.cx, s.cy))
                 continue;
             found[k] = true;
             bMatch = true;
@@ -102,32 +117,21 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
 // Reads one page again and again with the given symbologies enabled.
 void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> codes)
 {
-    ImageInfo image{const_cast<uint8_t*>(p.page.pixels.data()), static_cast<uint32_t>(p.page.width),
-                    static_cast<uint32_t>(p.page.width), static_cast<uint32_t>(p.page.height),
-                    IMAGE_FORMAT_GREY8, 1};
-    DetectOptions options;
-    std::memset(&options, 0, sizeof(options));
-    options.roi = {0, 0, p.page.width, p.page.height};
-    for (int c : codes)
-        options.symbologies[c] = 1;
-    options.dpi = 300;
-    options.maxResults = 100;
-    BarcodeResultList results{0, static_cast<BarcodeResult*>(
-                                     EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY))};
+    fixtures::PageReader reader(codes);
     for (auto _ : state) {
-        const int rc = ReadBarcodes(&image, &options, &results);
+        const int rc = reader.Read(p.page);
         benchmark::DoNotOptimize(rc);
     }
-    const Tally t = Compare(p, results);
+    const Tally t = Compare(p, reader.list);
     state.counters["symbols"] = static_cast<double>(p.placed.size());
     state.counters["read"] = t.read;
     state.counters["missed"] = t.missed;
     state.counters["phantom"] = t.phantom;
-    EngineFree(results.items);
 }
 
 const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
 const std::initializer_list<int> kLinearQr = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+const std::initializer_list<int> kLinearDataMatrix = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 13};
 const std::initializer_list<int> kLinearQrHanXin = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
 
 // Linear pages, linear symbologies enabled.
@@ -146,6 +150,18 @@ void BM_ReadA4PageQrEnabled(benchmark::State& state)
 void BM_ReadA4QrMixedPage(benchmark::State& state)
 {
     ReadPage(state, QrPages()[static_cast<size_t>(state.range(0))], kLinearQr);
+}
+
+// The same linear pages with Data Matrix enabled as well.
+void BM_ReadA4PageDataMatrixOn(benchmark::State& state)
+{
+    ReadPage(state, Pages()[static_cast<size_t>(state.range(0))], kLinearDataMatrix);
+}
+
+// Pages mixing Data Matrix and linear symbols, both enabled.
+void BM_ReadA4DataMatrixMixedPage(benchmark::State& state)
+{
+    ReadPage(state, DataMatrixPages()[static_cast<size_t>(state.range(0))], kLinearDataMatrix);
 }
 
 // Ten linear symbols, five PDF417 symbols in all quarter turns and a
@@ -180,8 +196,9 @@ void BM_ReadA4StackedPage(benchmark::State& state)
     }
 }
 
-// Nine linear symbols, four QR symbols, four PDF417 symbols and a MaxiCode:
-// every symbology the engine reads, all enabled.
+// Five linear symbols, four QR symbols, two Han Xin symbols, three PDF417
+// symbols, a MaxiCode and three Data Matrix symbols: every symbology the
+// engine reads, all enabled.
 void BM_ReadA4EverySymbologyPage(benchmark::State& state)
 {
     static std::vector<BenchPage> pages = [] {
@@ -193,7 +210,8 @@ void BM_ReadA4EverySymbologyPage(benchmark::State& state)
         }
         return v;
     }();
-    ReadPage(state, pages[static_cast<size_t>(state.range(0))], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15});
+    ReadPage(state, pages[static_cast<size_t>(state.range(0))],
+             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
 }
 
 // The same linear pages with QR Code and Han Xin Code enabled as well.
@@ -213,6 +231,8 @@ void BM_ReadA4HanXinMixedPage(benchmark::State& state)
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4PageDataMatrixOn)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadA4DataMatrixMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4StackedPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4EverySymbologyPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageHanXinEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);

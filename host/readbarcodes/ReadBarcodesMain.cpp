@@ -1,7 +1,7 @@
 // kw-readbarcodes: reads every barcode of a page image (PGM or PBM) that the
-// engine reads (linear symbols, QR Code, PDF417 full and truncated, Han Xin
-// Code, located MaxiCode symbols) and prints one line per symbol: symbology
-// name, text, box and angle, then the time the reading took.
+// engine reads (linear symbols, QR Code, Data Matrix, PDF417 full and
+// truncated, Han Xin Code, located MaxiCode symbols) and prints one line per
+// symbol: symbology name, text, box and angle, then the time the reading took.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,8 +122,8 @@ void Usage(FILE* f)
                  "usage: kw-readbarcodes [--dpi N] [--mode 0|1|2] [--extra 0..3] FILE\n"
                  "  reads the barcodes of a PGM (P5) or PBM (P4) page: Code 39, Interleaved 2 of 5,\n"
                  "  Code 128, GS1-128, Codabar, UPC-A, UPC-E, EAN-8, EAN-13, Code 93, QR Code,\n"
-                 "  PDF417 and truncated PDF417, Han Xin Code, and locates MaxiCode symbols\n"
-                 "  (reported with the text 1234567890)\n"
+                 "  Data Matrix, PDF417 and truncated PDF417, Han Xin Code, and locates MaxiCode\n"
+                 "  symbols (reported with the text 1234567890)\n"
                  "  prints: symbology<TAB>text<TAB>left top width height<TAB>angle\n"
                  "  --dpi N     resolution of the page (default 300)\n"
                  "  --mode M    0 upright and turned scans, 1 turned only, 2 upright only (default 0)\n"
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     DetectOptions options;
     std::memset(&options, 0, sizeof(options));
     options.roi = {0, 0, static_cast<int32_t>(page.width), static_cast<int32_t>(page.height)};
-    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14})
+    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14})
         options.symbologies[c] = 1;
     for (int32_t c : {SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT, SYMBOLOGY_MAXICODE})
         options.symbologies[c] = 1;

@@ -26,17 +26,8 @@ struct Reader : fixtures::PageReader {
     Reader() : PageReader({0, 1, 2, 3, 4, 5, 6, 7, 8, 13}) {}
 };
 
-bool BoxHolds(const BarcodeResult& r, double x, double y)
-{
-    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
-}
-
-// Expected reading angle for a symbol drawn at `angle`, read forward or reversed.
-double AngleDiff(double a, double b)
-{
-    double d = std::fmod(std::fabs(a - b), 360.0);
-    return d > 180.0 ? 360.0 - d : d;
-}
+using fixtures::AngleDiff;
+using fixtures::BoxHolds;
 
 // Every symbology, module widths of 2 and 3 pixels, every quarter turn,
 // drawn as is or mirrored: exact text and name, one result, the angle of

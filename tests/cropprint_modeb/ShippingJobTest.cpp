@@ -100,7 +100,9 @@ TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)
                  {"two labels with QR Code", 2, 0, fixtures::LabelSymbol::QrCode},
                  {"two labels with QR Code, page turned", 2, 1, fixtures::LabelSymbol::QrCode},
                  {"two labels with PDF417", 2, 0, fixtures::LabelSymbol::Pdf417},
-                 {"two labels with PDF417, page turned", 2, 1, fixtures::LabelSymbol::Pdf417}};
+                 {"two labels with PDF417, page turned", 2, 1, fixtures::LabelSymbol::Pdf417},
+                 {"two labels with Data Matrix", 2, 0, fixtures::LabelSymbol::DataMatrix},
+                 {"two labels with Data Matrix, page turned", 2, 1, fixtures::LabelSymbol::DataMatrix}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHeldLabel();
@@ -168,10 +170,11 @@ TEST_F(ShippingJob, LabelsOfTwoPagesOnContinuousMediaKeepTheirOwnLength)
 TEST_F(ShippingJob, LabelsWiderThanTheMediumAreShrunkByWholeModules)
 {
     // 65 mm (767 dots): the labels shrink to two thirds, their Code 128
-    // from 4 to 3 pixels a module, and still read; so do their MaxiCode or
-    // QR Code, pasted whole into their scaled quiet zones.
+    // from 4 to 3 pixels a module, and still read; so do their MaxiCode, QR
+    // Code or Data Matrix, pasted whole into their scaled quiet zones.
     m_machine.AddMedium(u"W65", 2, 650, 1000);
-    for (fixtures::LabelSymbol symbol : {fixtures::LabelSymbol::MaxiCode, fixtures::LabelSymbol::QrCode}) {
+    for (fixtures::LabelSymbol symbol :
+         {fixtures::LabelSymbol::MaxiCode, fixtures::LabelSymbol::QrCode, fixtures::LabelSymbol::DataMatrix}) {
         SCOPED_TRACE(static_cast<int>(symbol));
         ResetHeldLabel();
         g_nPageCount_Crop = 0;

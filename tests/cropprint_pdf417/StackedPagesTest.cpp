@@ -79,7 +79,7 @@ TEST(StackedPages, EveryQuarterTurnOfThePage)
 }
 
 // A symbol of every symbology the engine reads on one page: linear, QR,
-// PDF417 and a MaxiCode, all read and nothing else.
+// Data Matrix, PDF417, Han Xin and a MaxiCode, all read and nothing else.
 TEST(StackedPages, EverySymbologyOnOnePage)
 {
     for (uint32_t seed : {1u, 3u, 5u}) {
@@ -88,6 +88,8 @@ TEST(StackedPages, EverySymbologyOnOnePage)
         ASSERT_EQ(placed.size(), 18u);
         Reader r;
         r.options.symbologies[SYMBOLOGY_QR] = 1;
+        r.options.symbologies[SYMBOLOGY_DATAMATRIX] = 1;
+        r.options.symbologies[SYMBOLOGY_HANXIN] = 1;
         ASSERT_EQ(r.Read(page), 0);
         ExpectAllRead(r, placed, "seed " + std::to_string(seed));
     }

@@ -184,6 +184,20 @@ const std::vector<CatalogueEntry>& Catalogue()
     return kEntries;
 }
 
+namespace {
+const int kMixedPageWidth = 2480, kMixedPageHeight = 3508, kMixedPageColumns = 3, kMixedPageRows = 6;
+}  // namespace
+
+void MixedPageCell(int i, double* pcx, double* pcy, double* pcellW, double* pcellH)
+{
+    const double cellW = static_cast<double>(kMixedPageWidth) / kMixedPageColumns;
+    const double cellH = static_cast<double>(kMixedPageHeight) / kMixedPageRows;
+    *pcx = (i % kMixedPageColumns + 0.5) * cellW;
+    *pcy = (i / kMixedPageColumns + 0.5) * cellH;
+    *pcellW = cellW;
+    *pcellH = cellH;
+}
+
 uint32_t NextRandom(uint32_t& state)
 {
     state ^= state << 13;
@@ -217,8 +231,7 @@ PlacedSymbol PlaceLinearSymbol(Page& page, const CatalogueEntry& e, double angle
 
 Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
 {
-    const int W = 2480, H = 3508, cols = 3, rows = 6;
-    const double cellW = static_cast<double>(W) / cols, cellH = static_cast<double>(H) / rows;
+    const int W = kMixedPageWidth, H = kMixedPageHeight, cols = kMixedPageColumns, rows = kMixedPageRows;
     Page page(W, H);
     placed->clear();
     uint32_t state = seed * 2654435761u + 12345u;
@@ -230,8 +243,9 @@ Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed)
         const CatalogueEntry& e = cat[next() % cat.size()];
         const double angle = 90.0 * (next() % 4);
         const double moduleWidth = 2.0 + 0.5 * (next() % 3);
-        placed->push_back(PlaceLinearSymbol(page, e, angle, moduleWidth, (i % cols + 0.5) * cellW,
-                                            (i / cols + 0.5) * cellH, cellW, cellH));
+        double cx, cy, cellW, cellH;
+        MixedPageCell(i, &cx, &cy, &cellW, &cellH);
+        placed->push_back(PlaceLinearSymbol(page, e, angle, moduleWidth, cx, cy, cellW, cellH));
     }
     return page;
 }

@@ -77,6 +77,11 @@ PlacedSymbol PlaceLinearSymbol(Page& page, const CatalogueEntry& e, double angle
 // widths of 2 to 3 pixels; the same seed gives the same page.
 Page MakeMixedPage(uint32_t seed, int count, std::vector<PlacedSymbol>* placed);
 
+// The grid of MakeMixedPage: cell i (row by row) has its centre at
+// (*pcx, *pcy) and the size *pcellW x *pcellH.
+enum { MIXED_PAGE_CELLS = 18 };
+void MixedPageCell(int i, double* pcx, double* pcy, double* pcellW, double* pcellH);
+
 // Page as a PGM file (P5).
 bool WritePgm(const Page& page, const std::string& path);
 // Page turned by quarter turns clockwise.

@@ -202,6 +202,73 @@ SymbolCorners DrawMatrix(Page& page, const ModuleMatrix& matrix, const MatrixPla
     return corners;
 }
 
+Page PageWithMatrix(const ModuleMatrix& matrix, double moduleSize, double angle, SymbolCorners* pCorners)
+{
+    const int32_t side = static_cast<int32_t>((std::max(matrix.width, matrix.height) + 12) * moduleSize * 1.5);
+    Page page(side, side);
+    MatrixPlacement place;
+    place.cx = side / 2.0;
+    place.cy = side / 2.0;
+    place.moduleSize = moduleSize;
+    place.angle = angle;
+    const SymbolCorners corners = DrawMatrix(page, matrix, place);
+    if (pCorners)
+        *pCorners = corners;
+    return page;
+}
+
+const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue()
+{
+    const std::string gs = "\x1d";
+    static const std::vector<MatrixCatalogueEntry> kEntries = {
+        {{BARCODE_DATAMATRIX, "DM-4711", -1, -1, DM_SQUARE}, "DATAMATRIX", "DM-4711", 6.0},
+        {{BARCODE_DATAMATRIX, "CROP PRINT LABEL 0123456789", -1, -1, DM_SQUARE}, "DATAMATRIX",
+         "CROP PRINT LABEL 0123456789", 4.0},
+        {{BARCODE_DATAMATRIX, "thermal labels, read on the page", -1, -1, DM_SQUARE}, "DATAMATRIX",
+         "thermal labels, read on the page", 4.0},
+        {{BARCODE_DATAMATRIX, "[01]09501101530003[17]250101[10]AB12", -1, -1, DM_SQUARE, GS1_MODE}, "DATAMATRIX",
+         gs + "01095011015300031725010110AB12", 4.0},
+        {{BARCODE_DATAMATRIX, "\xe9t\xe9 \xa7 \xb5m \xb0" "C \xd7\xf7", -1, -1, DM_SQUARE, DATA_MODE}, "DATAMATRIX",
+         "\xe9t\xe9 \xa7 \xb5m \xb0" "C \xd7\xf7", 5.0},
+        {{BARCODE_DATAMATRIX, "RECT 16X48 SHIPPING", -1, 30}, "DATAMATRIX", "RECT 16X48 SHIPPING", 4.0},
+        {{BARCODE_DATAMATRIX, "Size 64x64: large symbol with four by four data regions", -1, 16}, "DATAMATRIX",
+         "Size 64x64: large symbol with four by four data regions", 5.0},
+    };
+    return kEntries;
+}
+
+void AddMatrixSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
+                      const std::vector<MatrixCatalogueEntry>& matrices, std::vector<PlacedSymbol>* placed)
+{
+    uint32_t state = seed * 7919u + 17u;
+    for (size_t k = 0; k < matrices.size() && k < cells.size(); ++k) {
+        const MatrixCatalogueEntry& e = matrices[k];
+        PlacedSymbol p;
+        p.name = e.name;
+        p.text = e.text;
+        double cellW, cellH;
+        MixedPageCell(cells[k], &p.cx, &p.cy, &cellW, &cellH);
+        MatrixPlacement place;
+        place.cx = p.cx;
+        place.cy = p.cy;
+        place.moduleSize = e.moduleSize;
+        place.angle = 90.0 * static_cast<double>(NextRandom(state) % 4);
+        DrawMatrix(page, EncodeMatrix(e.symbol), place);
+        placed->push_back(p);
+    }
+}
+
+Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCatalogueEntry>& matrices,
+                         std::vector<PlacedSymbol>* placed)
+{
+    Page page = MakeMixedPage(seed, nLinear, placed);
+    std::vector<int> cells;
+    for (int c = static_cast<int>(placed->size()); c < MIXED_PAGE_CELLS; ++c)
+        cells.push_back(c);
+    AddMatrixSymbols(page, seed, cells, matrices, placed);
+    return page;
+}
+
 void FlipRandomModules(ModuleMatrix& matrix, int nCount, uint32_t seed,
                        bool (*keep)(int32_t x, int32_t y, const ModuleMatrix& m))
 {

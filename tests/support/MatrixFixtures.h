@@ -88,6 +88,36 @@ struct SymbolCorners {
 // corners. Pixels outside the page are dropped.
 SymbolCorners DrawMatrix(Page& page, const ModuleMatrix& matrix, const MatrixPlacement& place);
 
+// A page just big enough for the matrix drawn at its centre with the
+// module size and angle and six modules of light around it at any angle;
+// *pCorners (optional) gets the symbol's corners.
+Page PageWithMatrix(const ModuleMatrix& matrix, double moduleSize, double angle,
+                    SymbolCorners* pCorners = nullptr);
+
+// One matrix symbol of a page catalogue, with what the reader reports for it.
+struct MatrixCatalogueEntry {
+    MatrixSymbol symbol;
+    std::string name;          // symbology name the reader reports
+    std::string text;          // text the reader reports
+    double moduleSize = 4.0;   // pixels per module on a 300 dpi page
+};
+
+// Data Matrix symbols of several sizes, square and rectangular, in each
+// encodation mode and with GS1 data.
+const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue();
+
+// Draws the matrix symbols, in order, into the given cells of the grid of
+// MakeMixedPage (as many as there are cells), each in a random quarter turn
+// drawn from the seed.
+void AddMatrixSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
+                      const std::vector<MatrixCatalogueEntry>& matrices, std::vector<PlacedSymbol>* placed);
+
+// MakeMixedPage with nLinear linear symbols, then the matrix symbols in the
+// cells after them; at most MIXED_PAGE_CELLS symbols in all. The same seed
+// gives the same page.
+Page MakeMixedMatrixPage(uint32_t seed, int nLinear, const std::vector<MatrixCatalogueEntry>& matrices,
+                         std::vector<PlacedSymbol>* placed);
+
 // Damage: nCount distinct modules flipped at random (same seed, same
 // modules); modules for which keep(x, y) is true are left alone.
 void FlipRandomModules(ModuleMatrix& matrix, int nCount, uint32_t seed,

@@ -3,6 +3,7 @@
 // use it link the engine.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -47,5 +48,18 @@ struct PageReader {
         return n;
     }
 };
+
+// Difference of two directions in degrees, 0 to 180.
+inline double AngleDiff(double a, double b)
+{
+    double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+// Whether the result's upright box holds the point.
+inline bool BoxHolds(const BarcodeResult& r, double x, double y)
+{
+    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
+}
 
 }  // namespace fixtures

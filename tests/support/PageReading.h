@@ -17,11 +17,6 @@ namespace fixtures {
 // The linear symbologies' codes.
 inline constexpr std::initializer_list<int> kLinearCodes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
 
-inline bool BoxHolds(const BarcodeResult& r, double x, double y)
-{
-    return x >= r.box.x && x <= r.box.x + r.box.width && y >= r.box.y && y <= r.box.y + r.box.height;
-}
-
 // Every placed symbol read once with its text, inside its box, and nothing else.
 inline void ExpectExactly(const PageReader& r, const std::vector<PlacedSymbol>& placed, const std::string& what)
 {

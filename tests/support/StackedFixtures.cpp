@@ -1,9 +1,11 @@
 #include "StackedFixtures.h"
 
+#include "HanXinFixtures.h"
 #include "QrFixtures.h"
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fixtures {
@@ -114,8 +116,15 @@ Page MakeStackedMixedPage(uint32_t seed, int linear, int pdf417, bool bMaxiCode,
 
 Page MakeEverySymbologyPage(uint32_t seed, std::vector<PlacedSymbol>* placed)
 {
-    Page page = MakeMixedQrPage(seed, 300, 4, 9, placed);
-    AddStackedSymbols(page, seed, FreeCells(page, *placed), 4, true, placed);
+    Page page = MakeMixedHanXinPage(seed, 300, 2, 4, 5, placed);
+    // Three PDF417 symbols and the MaxiCode, then Data Matrix symbols of three
+    // sizes and encodations, in the cells the others left free.
+    const std::vector<int> cells = FreeCells(page, *placed);
+    const size_t nStacked = std::min<size_t>(4, cells.size());
+    AddStackedSymbols(page, seed, std::vector<int>(cells.begin(), cells.begin() + nStacked), 3, true, placed);
+    const auto& dm = DataMatrixCatalogue();
+    AddMatrixSymbols(page, seed, std::vector<int>(cells.begin() + nStacked, cells.end()), {dm[0], dm[3], dm[5]},
+                     placed);
     return page;
 }
 

@@ -47,8 +47,9 @@ void AddStackedSymbols(Page& page, uint32_t seed, const std::vector<int>& cells,
                        std::vector<PlacedSymbol>* placed);
 
 // An A4 page at 300 dpi with a symbol of every symbology the engine reads:
-// nine linear symbols and four QR symbols in random cells of the grid, then
-// four PDF417 symbols and a MaxiCode in the cells left.
+// five linear symbols, four QR symbols and two Han Xin symbols in random
+// cells of the grid, then three PDF417 symbols, a MaxiCode and three Data
+// Matrix symbols in the cells left.
 Page MakeEverySymbologyPage(uint32_t seed, std::vector<PlacedSymbol>* placed);
 
 }  // namespace fixtures

@@ -3,6 +3,7 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "datamatrix/DataMatrixLocator.h"
 #include "hanxin/HanXinLocator.h"
 #include "maxicode/MaxiCodeLocator.h"
 #include "pdf417/Pdf417Locator.h"
@@ -12,7 +13,8 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // QR Code: finder tests on the shared bar tracks, grouping after the last row.
     kQrScanLocator,
     // Data Matrix: L-finder stripes per row.
-    {&ScanConfig::dataMatrix, nullptr, nullptr, nullptr, 79, nullptr, 0, nullptr, 0},
+    {&ScanConfig::dataMatrix, InitDataMatrixLocator, FreeDataMatrixLocator, TrackDataMatrixRow, 79, nullptr, 0,
+     nullptr, 0},
     // Han Xin: finder candidates per row, grouping after the last row.
     kHanXinScanLocator,
     // PDF417: start and stop pattern candidates per row, the locator after the last row.

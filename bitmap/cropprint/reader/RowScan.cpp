@@ -412,21 +412,7 @@ void AgeBarTracks(BarTrackList* pTracks, int32_t nLimit)
 
 void MarkTracksUnderSymbols(BarTrackList* pTracks, const ScanContext* pContext, int32_t nMargin)
 {
-    for (int32_t k = 0; k < pContext->coverCount; ++k) {
-        const SymbolCover& cv = pContext->covers[k];
-        if (!cv.y)
-            continue;
-        for (int32_t i = 0; i < pTracks->count; ++i) {
-            BarTrack& tr = pTracks->items[i];
-            if (tr.flags & TRACK_FLAG_DONE)
-                continue;
-            const int32_t c = tr.x + tr.width / 2;
-            if (!(cv.firstColumn < c && c < cv.firstColumn + cv.columnCount - 1))
-                continue;
-            if (cv.y[c - cv.firstColumn] - nMargin < tr.firstY + tr.rows)
-                tr.flags |= TRACK_FLAG_DONE;
-        }
-    }
+    MarkUnderCovers(pTracks->items, pTracks->count, pContext, nMargin, TRACK_FLAG_DONE);
 }
 
 int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y)

@@ -161,6 +161,29 @@ void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTole
 void AgeBarTracks(BarTrackList* pTracks, int32_t nLimit);
 void MarkTracksUnderSymbols(BarTrackList* pTracks, const ScanContext* pContext, int32_t nMargin);
 
+// Sets nFlag on every track (any record with x, width, firstY, rows and
+// flags) whose centre column lies inside a cover and that reaches down to
+// within nMargin rows of the cover's line.
+template <class Track>
+void MarkUnderCovers(Track* pItems, int32_t nCount, const ScanContext* pContext, int32_t nMargin, uint8_t nFlag)
+{
+    for (int32_t k = 0; k < pContext->coverCount; ++k) {
+        const SymbolCover& cv = pContext->covers[k];
+        if (!cv.y)
+            continue;
+        for (int32_t i = 0; i < nCount; ++i) {
+            Track& tr = pItems[i];
+            if (tr.flags & nFlag)
+                continue;
+            const int32_t c = tr.x + tr.width / 2;
+            if (!(cv.firstColumn < c && c < cv.firstColumn + cv.columnCount - 1))
+                continue;
+            if (cv.y[c - cv.firstColumn] - nMargin < tr.firstY + tr.rows)
+                tr.flags |= nFlag;
+        }
+    }
+}
+
 // Appends a cover; a full list drops the newcomer (its y array is freed).
 void AddCover(ScanContext* pContext, SymbolCover* pCover);
 void FreeCover(SymbolCover* pCover);

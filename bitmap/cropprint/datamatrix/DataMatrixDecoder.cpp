@@ -1,0 +1,377 @@
+#include "datamatrix/DataMatrixDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/EngineAlloc.h"
+
+// Rows, columns; region rows, columns, count; mapping rows, columns; data
+// and error correction codewords; per block data, error correction and block
+// count; numeric, alphanumeric and byte capacity; error correction overhead
+// in per cent; correctable errors and erasures.
+const DataMatrixSymbolAttributes g_DataMatrixSymbolTable[DM_SYMBOL_SIZE_COUNT] = {
+    {10, 10, 8, 8, 1, 8, 8, 3, 5, 3, 5, 1, 6, 3, 1, 62.5, 2, 0},
+    {12, 12, 10, 10, 1, 10, 10, 5, 7, 5, 7, 1, 10, 6, 3, 58.3, 3, 0},
+    {14, 14, 12, 12, 1, 12, 12, 8, 10, 8, 10, 1, 16, 10, 6, 55.6, 5, 7},
+    {16, 16, 14, 14, 1, 14, 14, 12, 12, 12, 12, 1, 24, 16, 10, 50.0, 6, 9},
+    {18, 18, 16, 16, 1, 16, 16, 18, 14, 18, 14, 1, 36, 25, 16, 43.8, 7, 11},
+    {20, 20, 18, 18, 1, 18, 18, 22, 18, 22, 18, 1, 44, 31, 20, 45.0, 9, 15},
+    {22, 22, 20, 20, 1, 20, 20, 30, 20, 30, 20, 1, 60, 43, 28, 40.0, 10, 17},
+    {24, 24, 22, 22, 1, 22, 22, 36, 24, 36, 24, 1, 72, 52, 34, 40.0, 12, 21},
+    {26, 26, 24, 24, 1, 24, 24, 44, 28, 44, 28, 1, 88, 64, 42, 38.9, 14, 25},
+    {32, 32, 14, 14, 4, 28, 28, 62, 36, 62, 36, 1, 124, 91, 60, 36.7, 18, 33},
+    {36, 36, 16, 16, 4, 32, 32, 86, 42, 86, 42, 1, 172, 127, 84, 32.8, 21, 39},
+    {40, 40, 18, 18, 4, 36, 36, 114, 48, 114, 48, 1, 228, 169, 112, 29.6, 24, 45},
+    {44, 44, 20, 20, 4, 40, 40, 144, 56, 144, 56, 1, 288, 214, 142, 28.0, 28, 53},
+    {48, 48, 22, 22, 4, 44, 44, 174, 68, 174, 68, 1, 348, 259, 172, 28.1, 34, 65},
+    {52, 52, 24, 24, 4, 48, 48, 204, 84, 102, 42, 2, 408, 304, 202, 29.2, 42, 78},
+    {64, 64, 14, 14, 16, 56, 56, 280, 112, 140, 56, 2, 560, 418, 278, 28.6, 56, 106},
+    {72, 72, 16, 16, 16, 64, 64, 368, 144, 92, 36, 4, 736, 550, 366, 28.1, 72, 132},
+    {80, 80, 18, 18, 16, 72, 72, 456, 192, 114, 48, 4, 912, 682, 454, 29.6, 96, 180},
+    {88, 88, 20, 20, 16, 80, 80, 576, 224, 144, 56, 4, 1152, 862, 574, 28.0, 112, 212},
+    {96, 96, 22, 22, 16, 88, 88, 696, 272, 174, 68, 4, 1392, 1042, 694, 28.1, 136, 260},
+    {104, 104, 24, 24, 16, 96, 96, 816, 336, 136, 56, 6, 1632, 1222, 814, 29.2, 168, 318},
+    {120, 120, 18, 18, 36, 108, 108, 1050, 408, 175, 68, 6, 2100, 1573, 1048, 28.0, 204, 390},
+    {132, 132, 20, 20, 36, 120, 120, 1304, 496, 163, 62, 8, 2608, 1954, 1302, 27.6, 248, 472},
+    {144, 144, 22, 22, 36, 132, 132, 1558, 620, 156, 62, 10, 3116, 2335, 1556, 28.5, 310, 590},
+    {8, 18, 6, 16, 1, 6, 16, 5, 7, 5, 7, 1, 10, 6, 3, 58.3, 3, 0},
+    {8, 32, 6, 14, 2, 6, 28, 10, 11, 10, 11, 1, 20, 13, 8, 52.4, 5, 0},
+    {12, 26, 10, 24, 1, 10, 24, 16, 14, 16, 14, 1, 32, 22, 14, 46.7, 7, 11},
+    {12, 36, 10, 16, 2, 10, 32, 22, 18, 22, 18, 1, 44, 31, 20, 45.0, 9, 15},
+    {16, 36, 14, 16, 2, 14, 32, 32, 24, 32, 24, 1, 64, 46, 30, 42.9, 12, 21},
+    {16, 48, 14, 22, 2, 14, 44, 49, 28, 49, 28, 1, 98, 72, 47, 36.4, 14, 25},
+};
+
+namespace {
+
+// Enlargement of small symbols: factor, and the bottom arm below which it applies.
+constexpr double kEnlargeFactor = 3.0;
+constexpr int32_t kEnlargeBelow = 300;
+constexpr int32_t kLargestSide = 144;   // modules
+
+int Fail(int32_t nCategory, int32_t nPoint, int nResult)
+{
+    SetDecoderError(nCategory, DECMOD_DATAMATRIX, nPoint);
+    return nResult;
+}
+
+double Distance(const GridPoint& a, const GridPoint& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+int32_t RoundHalfUp(double v)
+{
+    return static_cast<int32_t>(v + 0.5);
+}
+
+// The line that moves across a timing edge: it runs from *pFrom to *pTo and
+// moves by whole pixels along the unit vector (ux, uy), over nLength pixels.
+struct TimingGeometry {
+    GridPoint from;
+    GridPoint to;
+    double ux;
+    double uy;
+    double length;
+};
+
+TimingGeometry TimingLine(const CornerQuad* pCorners, int nSide)
+{
+    const GridPoint& p0 = pCorners->p[0];
+    const GridPoint& p1 = pCorners->p[1];
+    const GridPoint& p3 = pCorners->p[3];
+    TimingGeometry g;
+    if (nSide == 0) {
+        // Along the top edge, moving down towards the bottom edge.
+        g.from = p0;
+        g.to = p1;
+        g.length = Distance(p1, p3);
+        g.ux = g.length > 0 ? (p3.x - p1.x) / g.length : 0.0;
+        g.uy = g.length > 0 ? (p3.y - p1.y) / g.length : 0.0;
+    } else {
+        // Along the right edge, moving left towards the solid edge.
+        g.from = p1;
+        g.to = p3;
+        g.length = Distance(p1, p0);
+        g.ux = g.length > 0 ? (p0.x - p1.x) / g.length : 0.0;
+        g.uy = g.length > 0 ? (p0.y - p1.y) / g.length : 0.0;
+    }
+    return g;
+}
+
+// Runs along the sampled line, as the line's transition value: with t runs
+// (an empty first dark run not counted), t - 1 for even t, t - 2 for odd t.
+int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (static_cast<int32_t>(d) == 0)
+        return 0;
+    const int32_t nPoints = static_cast<int32_t>(d + 1.0);
+    const double sx = dx / d, sy = dy / d;
+    const uint8_t* px = pImage->pixels;
+    const size_t W = static_cast<size_t>(pImage->width);
+    int32_t runs = 0;
+    uint8_t cur = 1;   // the first run counts as dark
+    bool bStarted = false;
+    for (int32_t j = 0; j < nPoints; ++j) {
+        const int32_t x = RoundHalfUp(x0 + j * sx), y = RoundHalfUp(y0 + j * sy);
+        const uint8_t v = px[static_cast<size_t>(y) * W + x] ? 1 : 0;
+        if (!bStarted) {
+            bStarted = true;
+            cur = v;
+            runs = 1;   // an empty dark run before a light start is not counted
+            continue;
+        }
+        if (v != cur) {
+            cur = v;
+            ++runs;
+        }
+    }
+    const int32_t value = (runs % 2 == 0) ? runs - 1 : runs - 2;
+    return value > 0 ? value : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int32_t TimingLineCount(const CornerQuad* pCorners, int nSide)
+{
+    const TimingGeometry g = TimingLine(pCorners, nSide);
+    return nSide == 0 ? static_cast<int32_t>(g.length * 0.125) : static_cast<int32_t>(g.length / 10.0);
+}
+
+int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
+                           int32_t* pProfile, int32_t* pnCount)
+{
+    *pnCount = 0;
+    const TimingGeometry g = TimingLine(pCorners, nSide);
+    if (!(g.length > 0))
+        return Fail(DECERR_NOT_DECODABLE, DMERR_TIMING_ZERO_LENGTH, DM_NOT_DECODABLE);
+    const int32_t n = TimingLineCount(pCorners, nSide);
+    for (int32_t k = 0; k <= n; ++k) {
+        const int32_t x0 = RoundHalfUp(g.from.x + k * g.ux), y0 = RoundHalfUp(g.from.y + k * g.uy);
+        const int32_t x1 = RoundHalfUp(g.to.x + k * g.ux), y1 = RoundHalfUp(g.to.y + k * g.uy);
+        if (IsPointOutsideImage(pImage, x0, y0) || IsPointOutsideImage(pImage, x1, y1))
+            return Fail(DECERR_NOT_DECODABLE, DMERR_TIMING_OUTSIDE, DM_LINE_OUTSIDE);
+        pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
+    }
+    // Line n is measured but the estimates use lines 0 .. n - 1.
+    *pnCount = n;
+    return DM_OK;
+}
+
+void FindHistogramPeak(const int32_t* pValues, int32_t nFirst, int32_t nLast, int32_t* pnIndex,
+                       int32_t* pnValue)
+{
+    *pnIndex = 0;
+    *pnValue = 0;
+    if (nFirst > nLast)
+        return;
+    int32_t best = nFirst;
+    for (int32_t i = nFirst + 1; i <= nLast; ++i)
+        if (pValues[i] >= pValues[best])
+            best = i;
+    *pnIndex = best;
+    *pnValue = pValues[best];
+}
+
+int EstimateModuleCount(const int32_t* pProfile, int32_t nCount, int32_t nOutliers, int32_t* pnModules)
+{
+    int32_t peakIndex = 0, peak = 0;
+    FindHistogramPeak(pProfile, 0, nCount - 1, &peakIndex, &peak);
+    int32_t* hist = static_cast<int32_t*>(EngineCalloc(static_cast<size_t>(peak) + 1, sizeof(int32_t)));
+    if (!hist)
+        return Fail(DECERR_NO_MEMORY, DMERR_HISTOGRAM_NO_MEMORY, DM_NO_MEMORY);
+    for (int32_t i = 0; i < nCount; ++i)
+        ++hist[pProfile[i]];
+    // The value at which the largest values first outnumber the outliers
+    // bounds the search from above.
+    int32_t bound = 0, remainder = nOutliers;
+    for (int32_t v = peak; v >= 0; --v) {
+        remainder -= hist[v];
+        if (remainder < 0) {
+            bound = v;
+            break;
+        }
+    }
+    int32_t index = 0, count = 0;
+    FindHistogramPeak(hist, static_cast<int32_t>(bound * 0.85), bound, &index, &count);
+    EngineFree(hist);
+    *pnModules = 1 + index;
+    return DM_OK;
+}
+
+namespace {
+
+// Counts the modules along one timing edge: a first estimate over all lines,
+// then, for large symbols, one over the lines within a module and a half of
+// the edge.
+int CountEdgeModules(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide, int32_t* pProfile,
+                     int32_t* pnModules)
+{
+    int32_t n = 0;
+    int rc = CountTimingTransitions(pImage, pCorners, nSide, pProfile, &n);
+    if (rc != DM_OK)
+        return rc;
+    rc = EstimateModuleCount(pProfile, n, static_cast<int32_t>(n * 0.1), pnModules);
+    if (rc != DM_OK)
+        return rc;
+    const int32_t nRefineFrom = nSide == 0 ? 16 : 20;
+    if (*pnModules < nRefineFrom)
+        return DM_OK;
+    const double length = TimingLine(pCorners, nSide).length;
+    const int32_t m = static_cast<int32_t>(1.5 * length / *pnModules);
+    if (m > n - 1)
+        return DM_OK;
+    return EstimateModuleCount(pProfile, m, static_cast<int32_t>(m * 0.3), pnModules);
+}
+
+}  // namespace
+
+int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const CornerQuad* pCorners,
+                     double* pdModuleSize)
+{
+    pMatrix->pixels = nullptr;
+    const int32_t nLines = std::max(TimingLineCount(pCorners, 0), TimingLineCount(pCorners, 1)) + 1;
+    int32_t* profile = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(nLines)));
+    if (!profile)
+        return Fail(DECERR_NO_MEMORY, DMERR_PROFILE_NO_MEMORY, DM_NO_MEMORY);
+    int32_t columns = 0, rows = 0;
+    int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
+    if (rc == DM_OK)
+        rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
+    EngineFree(profile);
+    if (rc != DM_OK)
+        return rc;
+    // Counts beyond the largest symbol (noise on a big dark area) match no
+    // size; they are refused before a grid that large is made.
+    if (columns > kLargestSide || rows > kLargestSide)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
+
+    const size_t nModules = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    GridPoint* points = static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * nModules));
+    if (!points)
+        return Fail(DECERR_NO_MEMORY, DMERR_GRID_NO_MEMORY, DM_NO_MEMORY);
+    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(nModules));
+    if (!modules) {
+        EngineFree(points);
+        return Fail(DECERR_NO_MEMORY, DMERR_MATRIX_NO_MEMORY, DM_NO_MEMORY);
+    }
+    ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points};
+    ModuleMatrix matrix{modules, columns, rows, columns};
+    BuildModuleGrid(pCorners, grid.columns, grid.rows, &grid, static_cast<uint32_t>(nModules));
+    SampleModuleGrid(pImage, &grid, &matrix);
+    double sum = 0.0;
+    for (int32_t i = 1; i < columns; ++i)
+        sum += Distance(points[i - 1], points[i]);
+    *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
+    EngineFree(points);
+    *pMatrix = matrix;
+    return DM_OK;
+}
+
+int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
+{
+    for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
+        if (a.symbolRows != nRows || a.symbolColumns != nColumns)
+            continue;
+        pSize->attributes = &a;
+        pSize->rectangular = a.symbolRows != a.symbolColumns;
+        if (pSize->rectangular) {
+            pSize->regionsAcross = a.regionCount == 2 ? 2 : 1;
+            pSize->regionsDown = 1;
+        } else {
+            const uint8_t side = static_cast<uint8_t>(std::lround(std::sqrt(static_cast<double>(a.regionCount))));
+            pSize->regionsAcross = side;
+            pSize->regionsDown = side;
+        }
+        return DM_OK;
+    }
+    return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Cuts the corners' bounding box out of the image and enlarges it; the
+// corners move into the enlarged copy.
+int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage* pOut)
+{
+    double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
+    for (const GridPoint& p : pCorners->p) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int32_t x0 = static_cast<int32_t>(minX), y0 = static_cast<int32_t>(minY);
+    const CropRectD box{x0, y0, static_cast<int32_t>(maxX) - x0 + 1, static_cast<int32_t>(maxY) - y0 + 1};
+    // A box that leaves the image is a symbol the sampling lines would leave.
+    if (minX < 0 || minY < 0 || box.x + box.width > pImage->width || box.y + box.height > pImage->height)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_ENLARGE_OUTSIDE, DM_LINE_OUTSIDE);
+    pOut->pixels = nullptr;
+    CropAndScaleImage(pOut, pImage, &box, kEnlargeFactor, kEnlargeFactor);
+    if (!pOut->pixels)
+        return DM_NO_MEMORY;
+    for (GridPoint& p : pCorners->p) {
+        p.x = (p.x - x0) * kEnlargeFactor;
+        p.y = (p.y - y0) * kEnlargeFactor;
+    }
+    return DM_OK;
+}
+
+}  // namespace
+
+int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
+                     uint8_t* pbDecoded)
+{
+    *pbDecoded = 0;
+    CornerQuad corners = *pCorners;
+    DecoderImage enlarged{nullptr, 0, 0, 0, 0};
+    const DecoderImage* pWork = pImage;
+    const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
+    if (side < kEnlargeBelow) {
+        const int rc = EnlargeSymbol(pImage, &corners, &enlarged);
+        if (rc != DM_OK)
+            return rc;
+        pWork = &enlarged;
+    }
+
+    ModuleMatrix matrix{nullptr, 0, 0, 0};
+    DataMatrixCodewords* codewords = nullptr;
+    double moduleSize = 0.0;
+    int32_t length = 0;
+    DataMatrixSize size;
+    int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    if (rc == DM_OK)
+        rc = LookUpDataMatrixSize(matrix.height, matrix.width, &size);
+    if (rc == DM_OK) {
+        codewords = static_cast<DataMatrixCodewords*>(EngineAlloc(sizeof(DataMatrixCodewords)));
+        rc = codewords ? ExtractDataMatrixCodewords(&matrix, &size, codewords)
+                       : Fail(DECERR_NO_MEMORY, DMERR_CODEWORDS_NO_MEMORY, DM_NO_MEMORY);
+    }
+    if (rc == DM_OK) {
+        rc = CorrectDataMatrixBlocks(codewords, &size);
+        if (rc < 0)
+            rc = DM_NOT_DECODABLE;
+    }
+    if (rc == DM_OK)
+        rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords),
+                                  pResult->text, static_cast<int32_t>(sizeof(pResult->text)), &length);
+    EngineFree(codewords);
+    EngineFree(matrix.pixels);
+    EngineFree(enlarged.pixels);
+    if (rc != DM_OK)
+        return rc;
+
+    pResult->moduleWidth = pWork == &enlarged ? moduleSize / kEnlargeFactor : moduleSize;
+    std::strcpy(pResult->formatName, "DATAMATRIX");
+    std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(length) + 1);
+    *pbDecoded = 1;
+    return DM_OK;
+}

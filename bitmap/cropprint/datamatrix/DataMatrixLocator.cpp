@@ -1,0 +1,493 @@
+#include "datamatrix/DataMatrixLocator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "datamatrix/DataMatrixDecoder.h"
+#include "engine/EngineAlloc.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926535897;
+constexpr double kQuarterTurn = 1.57079632679485;
+constexpr double kThreeEighthsTurn = 2.3561944901922747;
+
+constexpr int32_t kMinArm = 50;            // pixels; shorter arms are no finder
+constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
+constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
+constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
+constexpr int32_t kMaxResults = 100;
+
+// Failure points of the locator (reader module).
+enum : uint32_t {
+    kPointInitNoMemory = 91,
+    kPointDecoderFailed = 171,
+    kPointEraseFailed = 173,
+    kPointLocateFailed = 179,
+};
+
+void RecordReader(uint32_t category, uint32_t point)
+{
+    PushErrorHistory(category, ERRMOD_READER, point);
+}
+
+DataMatrixLocatorState* StateOf(ScanContext* pContext)
+{
+    return static_cast<DataMatrixLocatorState*>(pContext->locatorState[SCAN_LOCATOR_DATAMATRIX]);
+}
+
+bool AllocStripes(DataMatrixStripeList* pList, int32_t nCapacity)
+{
+    pList->count = 0;
+    pList->capacity = nCapacity;
+    pList->items = static_cast<DataMatrixStripe*>(
+        EngineCalloc(static_cast<size_t>(nCapacity), sizeof(DataMatrixStripe)));
+    return pList->items != nullptr;
+}
+
+inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
+{
+    return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
+}
+
+inline bool IsInside(const ImageBuffer* pImage, StripePoint p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < pImage->width && p.y < pImage->height;
+}
+
+double Length(StripePoint a, StripePoint b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+DataMatrixStripe NewStripe(int32_t x, int32_t width, int32_t y)
+{
+    DataMatrixStripe s;
+    std::memset(&s, 0, sizeof(s));
+    s.firstX = s.x = s.leftX = x;
+    s.firstY = s.leftYFirst = s.leftYLast = y;
+    s.width = width;
+    s.rows = 1;
+    s.matched = 1;
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Row-scan hooks
+
+int InitDataMatrixLocator(ScanContext* pContext)
+{
+    const int32_t W = pContext->image->width > 0 ? pContext->image->width : 1;
+    DataMatrixLocatorState* pState =
+        static_cast<DataMatrixLocatorState*>(EngineCalloc(1, sizeof(DataMatrixLocatorState)));
+    if (pState) {
+        pContext->locatorState[SCAN_LOCATOR_DATAMATRIX] = pState;
+        if (AllocStripes(&pState->tracked, W) && AllocStripes(&pState->fresh, W))
+            return 0;
+    }
+    RecordReader(ERRCAT_NO_MEMORY, kPointInitNoMemory);
+    FreeDataMatrixLocator(pContext);
+    return 1;
+}
+
+void FreeDataMatrixLocator(ScanContext* pContext)
+{
+    DataMatrixLocatorState* pState = StateOf(pContext);
+    if (pState) {
+        EngineFree(pState->tracked.items);
+        EngineFree(pState->fresh.items);
+        EngineFree(pState);
+    }
+    pContext->locatorState[SCAN_LOCATOR_DATAMATRIX] = nullptr;
+}
+
+int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y,
+                       BarcodeResultList* pResults)
+{
+    DataMatrixLocatorState* pState = StateOf(pContext);
+    DataMatrixStripeList* pTracked = &pState->tracked;
+    DataMatrixStripeList* pFresh = &pState->fresh;
+    for (int32_t i = 0; i < pTracked->count; ++i) {
+        DataMatrixStripe& s = pTracked->items[i];
+        s.matched = 0;
+        if (s.missed == 0)
+            s.ended = 1;
+    }
+    // Every dark run but the one at the row's start.
+    pFresh->count = 0;
+    int32_t x = nRuns > 0 ? pRuns[0] : 0;
+    for (int32_t i = 1; i < nRuns; ++i) {
+        if ((i & 1) == 0 && pFresh->count < pFresh->capacity)
+            pFresh->items[pFresh->count++] = NewStripe(x, pRuns[i], y);
+        x += pRuns[i];
+    }
+    MergeDataMatrixRuns(pTracked, pFresh, pContext->rowStep);
+    const int rc = LocateDataMatrix(pContext, pTracked, pResults);
+    if (rc != 0) {
+        RecordReader(ERRCAT_PASSED_UP, kPointLocateFailed);
+        return rc;
+    }
+    PruneDataMatrixStripes(pTracked, 2);
+    MarkUnderCovers(pTracked->items, pTracked->count, pContext, 60, STRIPE_FLAG_COVERED);
+    SortStripesByLeftEdge(pTracked);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tracking
+
+void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep)
+{
+    const int32_t nOld = pStripes->count;
+    const int32_t reach = 3 * nRowStep;
+    for (int32_t r = 0; r < pNew->count; ++r) {
+        const DataMatrixStripe& run = pNew->items[r];
+        const int32_t r0 = run.x, r1 = run.x + run.width - 1;
+        bool bJoined = false;
+        for (int32_t t = 0; t < nOld; ++t) {
+            DataMatrixStripe& s = pStripes->items[t];
+            if (s.x + s.width - 1 < r0 || r1 < s.x || std::abs(s.x - run.x) >= reach)
+                continue;
+            s.ended = 0;
+            if (bJoined || s.matched)
+                continue;
+            const int32_t oldX = s.x;
+            s.rows += (s.missed + 1) * nRowStep;
+            s.missed = 0;
+            s.x = run.x;
+            s.width = run.width;
+            s.matched = 1;
+            s.slope = static_cast<double>(run.x - oldX) / nRowStep;
+            if (run.x < s.leftX) {
+                s.leftX = run.x;
+                s.leftYFirst = s.leftYLast = run.firstY;
+            } else if (run.x == s.leftX) {
+                s.leftYLast = run.firstY;
+            }
+            bJoined = true;
+        }
+        if (!bJoined && pStripes->count < pStripes->capacity)
+            pStripes->items[pStripes->count++] = run;
+    }
+}
+
+void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit)
+{
+    int32_t out = 0;
+    for (int32_t i = 0; i < pStripes->count; ++i) {
+        DataMatrixStripe s = pStripes->items[i];
+        if (!s.matched) {
+            if (s.rows < 6)
+                continue;
+            if (s.missed == 0)
+                s.slope = static_cast<double>((s.x - s.firstX) / s.rows);
+            if (s.missed >= nLimit)
+                continue;
+            s.x += static_cast<int32_t>(s.slope);
+            s.missed = static_cast<uint8_t>(s.missed + 1);
+        }
+        pStripes->items[out++] = s;
+    }
+    pStripes->count = out;
+}
+
+void SortStripesByLeftEdge(DataMatrixStripeList* pStripes)
+{
+    // Insertion sort: stable, and nearly linear on a list sorted one row ago.
+    DataMatrixStripe* items = pStripes->items;
+    for (int32_t i = 1; i < pStripes->count; ++i) {
+        if (items[i - 1].leftX <= items[i].leftX)
+            continue;
+        const DataMatrixStripe s = items[i];
+        int32_t j = i;
+        while (j > 0 && items[j - 1].leftX > s.leftX) {
+            items[j] = items[j - 1];
+            --j;
+        }
+        items[j] = s;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locating
+
+int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults)
+{
+    ImageBuffer* pImage = pContext->image;
+    const DecoderImage image{pImage->pixels, pImage->width, pImage->height, 1, DECODER_FORMAT_BINARY};
+    // Made for the first stripe that reaches the decoder, and reused.
+    DecoderResult* pDecoded = nullptr;
+    for (int32_t i = 0; i < pStripes->count; ++i) {
+        if (pResults->count >= kMaxResults)
+            break;
+        DataMatrixStripe& s = pStripes->items[i];
+        if (s.ended != 1 || s.matched != 0 || s.rows < 3 || (s.flags & STRIPE_FLAG_TRIED))
+            continue;
+        StripePoint a, b, c;
+        if (!FindDataMatrixFinder(&s, pImage, &a, &b, &c))
+            continue;
+        const StripePoint d{b.x + c.x - a.x, b.y + c.y - a.y};
+        if (!IsInside(pImage, a) || !IsInside(pImage, b) || !IsInside(pImage, c) || !IsInside(pImage, d))
+            continue;
+        if (!pDecoded) {
+            pDecoded = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+            if (!pDecoded)
+                return 2;
+        }
+        pDecoded->formatName[0] = '\0';
+        pDecoded->text[0] = '\0';
+        pDecoded->secondText[0] = '\0';
+        const CornerQuad corners{{{static_cast<double>(b.x), static_cast<double>(b.y)},
+                                  {static_cast<double>(d.x), static_cast<double>(d.y)},
+                                  {static_cast<double>(a.x), static_cast<double>(a.y)},
+                                  {static_cast<double>(c.x), static_cast<double>(c.y)}}};
+        uint8_t bDecoded = 0;
+        const int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded);
+        // A symbol that cannot be read, or whose sampling leaves the image,
+        // is passed over; only a failure of the decoder itself ends the scan.
+        if (rc != DM_OK && rc != DM_NOT_DECODABLE && rc != DM_LINE_OUTSIDE) {
+            EngineFree(pDecoded);
+            RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
+            return 1;
+        }
+        if (rc == DM_OK && pDecoded->text[0] != '\0') {
+            BarcodeResult* r = &pResults->items[pResults->count];
+            std::memset(r, 0, sizeof(*r));
+            r->box.x = (c.x + b.x) / 2;
+            r->box.y = (c.y + b.y) / 2;
+            r->box.width = static_cast<int32_t>(Length(b, d));
+            r->box.height = static_cast<int32_t>(Length(b, a));
+            r->angle = std::atan2(static_cast<double>(c.y - a.y), static_cast<double>(c.x - a.x)) * 180.0 / kPi;
+            r->symbology = SymbologyFromName(pDecoded->formatName);
+            std::memcpy(r->text, pDecoded->text, strnlen(pDecoded->text, sizeof(pDecoded->text) - 1));
+            std::memcpy(r->secondText, pDecoded->secondText,
+                        strnlen(pDecoded->secondText, sizeof(pDecoded->secondText) - 1));
+            r->moduleWidth = pDecoded->moduleWidth;
+            ++pResults->count;
+            const int erc = EraseSymbol(pImage, &r->box, r->angle);
+            if (erc != 0) {
+                EngineFree(pDecoded);
+                RecordReader(ERRCAT_STEP_FAILED, kPointEraseFailed);
+                return erc;
+            }
+        }
+        s.flags |= STRIPE_FLAG_TRIED;
+    }
+    EngineFree(pDecoded);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The finder
+
+bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePoint* pFound,
+               int32_t* pnOffset, int nSense, StripePoint* pInside)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    if (P.x < 0 || P.x >= W || P.y < 0 || P.y >= H)
+        return false;
+    const bool bDarkStart = IsDark(pImage, P.x, P.y);
+    // Towards the dark side from a light point, away from it from a dark one.
+    const bool bPlus = (nSense == 0) != bDarkStart;
+    const double a = bPlus ? dAngle + kQuarterTurn : dAngle - kQuarterTurn;
+    const double ca = std::cos(a), sa = std::sin(a);
+    for (int32_t d = 1; d <= kProbeReach; ++d) {
+        const StripePoint q{P.x + static_cast<int32_t>(d * ca + 0.5), P.y + static_cast<int32_t>(d * sa + 0.5)};
+        if (!IsInside(pImage, q))
+            return false;
+        if (IsDark(pImage, q.x, q.y) != bDarkStart) {
+            *pFound = q;
+            if (pInside)
+                *pInside = bDarkStart ? StripePoint{P.x + static_cast<int32_t>((d - 1) * ca + 0.5),
+                                                    P.y + static_cast<int32_t>((d - 1) * sa + 0.5)}
+                                      : q;
+            *pnOffset = bDarkStart ? 1 - d : d - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense)
+{
+    const int32_t dx = Q.x - S.x, dy = Q.y - S.y;
+    const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    const double phi = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+    const int32_t m = static_cast<int32_t>(len / 5.0);
+    *pEnd = S;
+    if (m <= 0)
+        return 0;
+    // The latest edge found, as the pixel of the other colour that a probe
+    // met (it steers the walk) and as the edge's pixel on the dark side.
+    StripePoint found = S, inside = S;
+    int32_t correction = 0, previous = 0, counted = 0;
+    StripePoint failed{0, 0};
+    bool bFailed = false;
+    for (int32_t i = 1; i <= m; ++i) {
+        const StripePoint nominal{S.x + (i * dx) / m + correction, S.y + (i * dy) / m};
+        bool bOk = false;
+        if (nominal.x >= 0) {
+            StripePoint f, e;
+            int32_t offset = 0;
+            if (ProbeEdge(pImage, nominal, phi, &f, &offset, nSense, &e)) {
+                found = f;
+                inside = e;
+                bOk = i == 1 || std::abs(offset - previous) <= kOffsetJump;
+                previous = offset;
+            }
+            correction += found.x - nominal.x;
+        }
+        if (!bOk) {
+            failed = nominal;
+            bFailed = true;
+            break;
+        }
+        ++counted;
+        *pEnd = inside;
+    }
+    // Where the walk failed, step back towards the start for the edge's end.
+    const double bound = (len / m) * 1.2;
+    if (bFailed && bound > 1.0) {
+        const double back = phi + kPi;
+        const double cb = std::cos(back), sb = std::sin(back);
+        for (int32_t k = 1;; ++k) {
+            const StripePoint p{failed.x + static_cast<int32_t>(k * cb + 0.5),
+                                failed.y + static_cast<int32_t>(k * sb + 0.5)};
+            bool bCounts = false;
+            StripePoint f, e;
+            int32_t offset = 0;
+            if (p.x >= 0 && ProbeEdge(pImage, p, phi, &f, &offset, nSense, &e)) {
+                found = f;
+                inside = e;
+                bCounts = std::abs(offset - previous) <= kOffsetJump;
+                previous = offset;
+            }
+            *pEnd = inside;
+            if (bCounts || !(k + 1 < bound))
+                break;
+        }
+    }
+    return (counted * 100) / m;
+}
+
+bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
+                    StripePoint* pB, StripePoint* pC)
+{
+    const double len = Length(A, B);
+    if (static_cast<int32_t>(len) < kMinArm)
+        return false;
+    StripePoint e0, e1, e2;
+    if (FollowEdge(pImage, A, B, &e0, 0) != 100)
+        return false;
+    const double theta = std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) + kQuarterTurn;
+    const int32_t ox = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
+    const int32_t oy = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
+    FollowEdge(pImage, A, StripePoint{A.x + ox, A.y + oy}, &e1, 1);
+    FollowEdge(pImage, B, StripePoint{B.x + ox, B.y + oy}, &e2, 0);
+    const double len2 = Length(A, e1), len3 = Length(B, e2);
+    // The arms' ratio compares their spans in pixels, end pixel included, so
+    // that the 4 : 1 arms of an 8 x 32 symbol pass whichever arm runs along
+    // the stripe.
+    const double span = len + 1.0, span2 = len2 + 1.0, span3 = len3 + 1.0;
+    // The arm at A runs on solid, the one at B along the timing pattern (or
+    // the other way round); both solid only in a symbol too small to tell.
+    if (span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit)) {
+        *pA = A;
+        *pB = e0;
+        *pC = e1;
+        return true;
+    }
+    if (span / span3 > 0.2 && span / span3 < 4.05 && (len2 < 0.25 * len3 || len3 < kSolidArmLimit)) {
+        *pA = e0;
+        *pB = e2;
+        *pC = A;
+        return true;
+    }
+    return false;
+}
+
+StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    int32_t tx = point.x;
+    StripePoint last = point, best = point;
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t y = point.y + nDirection * k;
+        if (y < 0 || y >= H)
+            continue;
+        const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < W - 1 ? tx + 2 : W - 1;
+        for (int32_t x = lo; x <= hi; ++x) {
+            if (!IsDark(pImage, x, y))
+                continue;
+            tx = x;
+            last = StripePoint{x, y};
+            const bool bHigher = y < best.y;
+            if (x < best.x || (x == best.x && (nMode == WALK_LEFTMOST_TOPMOST ? bHigher : y > best.y)))
+                best = last;
+            break;
+        }
+    }
+    return nMode == WALK_LAST_FOUND ? last : best;
+}
+
+DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage)
+{
+    DataMatrixStripe m = *pStripe;
+    const StripePoint T = WalkStripeEdge({pStripe->firstX, pStripe->firstY}, pImage, WALK_UP, WALK_LAST_FOUND);
+    const StripePoint Bt = WalkStripeEdge({pStripe->x, pStripe->firstY + pStripe->rows - 1}, pImage, WALK_DOWN,
+                                          WALK_LAST_FOUND);
+    const StripePoint first{pStripe->leftX, pStripe->leftYFirst}, last{pStripe->leftX, pStripe->leftYLast};
+    const StripePoint U1 = WalkStripeEdge(first, pImage, WALK_UP, WALK_LEFTMOST_TOPMOST);
+    const StripePoint D1 = WalkStripeEdge(first, pImage, WALK_DOWN, WALK_LEFTMOST_TOPMOST);
+    const StripePoint L1 = U1.x <= D1.x ? U1 : D1;
+    const StripePoint U2 = WalkStripeEdge(last, pImage, WALK_UP, WALK_LEFTMOST_LOWEST);
+    const StripePoint D2 = WalkStripeEdge(last, pImage, WALK_DOWN, WALK_LEFTMOST_LOWEST);
+    StripePoint left;
+    if (D2.x > U2.x) {
+        left = U2;
+    } else {
+        left = L1;
+        m.leftYLast = D2.y;
+    }
+    m.leftX = left.x;
+    m.leftYFirst = left.y;
+    m.firstX = T.x;
+    m.firstY = T.y;
+    m.x = Bt.x;
+    m.rows = Bt.y - T.y + 1;
+    int32_t w = 0;
+    if (Bt.y >= 0 && Bt.y < pImage->height)
+        for (int32_t x = Bt.x < 0 ? pImage->width : Bt.x; x < pImage->width && IsDark(pImage, x, Bt.y); ++x)
+            ++w;
+    m.width = w;
+    return m;
+}
+
+bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pImage, StripePoint* pA,
+                          StripePoint* pB, StripePoint* pC)
+{
+    const DataMatrixStripe m = MeasureStripe(pStripe, pImage);
+    const StripePoint T{m.firstX, m.firstY};
+    const StripePoint Bt{m.x, m.firstY + m.rows - 1};
+    // Along the stripe from its bottom to its top.
+    if (TestFinderArms(Bt, T, pImage, pA, pB, pC))
+        return true;
+    // From the bottom to the leftmost point, or, when that points left more
+    // than up, from the bottom run's right end to the leftmost point's last row.
+    StripePoint A = Bt, B{m.leftX, m.leftYFirst};
+    if (std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) < -kThreeEighthsTurn) {
+        A = StripePoint{Bt.x + m.width - 1, Bt.y};
+        B = StripePoint{m.leftX, m.leftYLast};
+    }
+    if (TestFinderArms(A, B, pImage, pA, pB, pC))
+        return true;
+    // From the leftmost point up to the top.
+    A = StripePoint{m.leftX, m.leftYFirst};
+    if (std::atan2(static_cast<double>(T.y - m.leftYFirst), static_cast<double>(T.x - m.leftX)) < 0)
+        A = StripePoint{m.leftX, m.leftYLast};
+    return TestFinderArms(A, T, pImage, pA, pB, pC);
+}

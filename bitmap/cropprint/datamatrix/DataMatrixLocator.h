@@ -1,0 +1,113 @@
+// Data Matrix locator: follows vertical stacks of dark runs (stripes) down
+// the binary image during the row scan; where a stripe ends it looks for the
+// solid L of a symbol with one arm along the stripe, decodes the symbol and
+// erases it from the image. The second arm is looked for a quarter turn
+// clockwise from the first, so the reading pass also scans turned copies of
+// the image to find symbols in every rotation.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/BinaryImage.h"
+#include "reader/RowScan.h"
+
+// Bits of DataMatrixStripe::flags.
+enum : uint8_t {
+    STRIPE_FLAG_COVERED = 1,   // inside a found linear symbol's cover
+    STRIPE_FLAG_TRIED = 4,     // a symbol was decoded (or tried) from it
+};
+
+// One tracked vertical stack of dark runs.
+struct DataMatrixStripe {
+    int32_t firstX;      // first pixel of the topmost run
+    int32_t firstY;      // row of the topmost run
+    int32_t x;           // first pixel of the latest run
+    int32_t width;       // length of the latest run
+    int32_t rows;        // height in pixel rows from firstY
+    uint8_t matched;     // a run of the current row joined it
+    uint8_t flags;
+    uint8_t missed;      // scanned rows in a row without a joining run
+    double slope;        // drift per scanned row, to predict missed rows
+    uint8_t ended;       // no run of the current row lies near it
+    int32_t leftX;       // smallest run start seen
+    int32_t leftYFirst;  // first row at which leftX was seen
+    int32_t leftYLast;   // last row at which leftX was seen
+};
+
+struct DataMatrixStripeList {
+    int32_t count;
+    int32_t capacity;
+    DataMatrixStripe* items;
+};
+
+// The locator's state in the scan context: the tracked stripes and those
+// made from the current row.
+struct DataMatrixLocatorState {
+    DataMatrixStripeList tracked;
+    DataMatrixStripeList fresh;
+};
+
+struct StripePoint {
+    int32_t x;
+    int32_t y;
+};
+
+// Row-scan hooks: state made in pContext->locatorState (failure point 91
+// when out of memory, result 1), freed, and the step of every scanned row.
+int InitDataMatrixLocator(ScanContext* pContext);
+void FreeDataMatrixLocator(ScanContext* pContext);
+// 0, or the non-zero code of LocateDataMatrix.
+int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y,
+                       BarcodeResultList* pResults);
+
+// Tries every stripe that ended in this row. 0; 1 when the decoder failed
+// other than on the symbol itself (out of memory); 2 when no DecoderResult
+// could be allocated; the erase step's code when that fails.
+int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults);
+
+// Joins the runs of one row to the tracked stripes (a run that overlaps a
+// stripe and starts less than three row steps from its x), or adds them.
+void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep);
+// Drops short unmatched stripes and those missed for nLimit rows; the others
+// coast on their drift.
+void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit);
+// Stable order by ascending leftX.
+void SortStripesByLeftEdge(DataMatrixStripeList* pStripes);
+
+// The L finder at the end of a stripe: its corner a, the end b of the arm
+// along the stripe side and the end c of the other arm.
+bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pImage, StripePoint* pA,
+                          StripePoint* pB, StripePoint* pC);
+// A copy of the stripe with its ends and left edge measured on the image.
+DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage);
+
+enum : int {
+    WALK_UP = -1,
+    WALK_DOWN = 1,
+};
+enum : int {
+    WALK_LAST_FOUND = 0,
+    WALK_LEFTMOST_TOPMOST = 1,
+    WALK_LEFTMOST_LOWEST = 2,
+};
+// Follows the stripe's edge over up to three rows from the point.
+StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode);
+
+// Whether A -> B is one arm of an L finder with the other arm a quarter turn
+// clockwise; on success the corners a, b, c.
+bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
+                    StripePoint* pB, StripePoint* pC);
+
+// Follows an edge from S towards Q in steps of about five pixels; sense 0
+// has the dark side a quarter turn clockwise from the direction of travel,
+// sense 1 anticlockwise. Returns the per cent of steps that found the edge;
+// *pEnd gets the edge's pixel on the dark side where it was last found (S
+// when it never was).
+int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense);
+
+// Looks across the direction dAngle from P for the first pixel of the other
+// colour within five pixels; its offset is signed towards the dark side.
+// *pInside (optional) gets the edge's last pixel on the dark side: the
+// found pixel when it is dark, else the point probed just before it.
+bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePoint* pFound,
+               int32_t* pnOffset, int nSense, StripePoint* pInside = nullptr);

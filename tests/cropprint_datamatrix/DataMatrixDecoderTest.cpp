@@ -1,0 +1,338 @@
+// The decoder on symbols encoded by libzint: every size and encodation mode
+// from the module matrix, the interleaved blocks of the largest symbol, and
+// whole symbols drawn on binary images from their four corners.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MatrixFixtures.h"
+#include "datamatrix/DataMatrixDecoder.h"
+#include "engine/EngineAlloc.h"
+
+namespace {
+
+using fixtures::EncodeMatrix;
+using fixtures::MatrixSymbol;
+
+struct ModulesRead {
+    int rc = 0;
+    std::vector<uint8_t> data;   // data codewords as read, before correction
+    std::string text;
+};
+
+// What the decoder does after sampling: size, codewords, correction, data.
+ModulesRead ReadModules(const fixtures::ModuleMatrix& m)
+{
+    ModulesRead out;
+    ModuleMatrix matrix{const_cast<uint8_t*>(m.dark.data()), m.width, m.height, m.width};
+    DataMatrixSize size;
+    out.rc = LookUpDataMatrixSize(m.height, m.width, &size);
+    if (out.rc != 0)
+        return out;
+    DataMatrixCodewords cw;
+    out.rc = ExtractDataMatrixCodewords(&matrix, &size, &cw);
+    if (out.rc != 0)
+        return out;
+    out.data.assign(cw.data, cw.data + size.attributes->dataCodewords);
+    out.rc = CorrectDataMatrixBlocks(&cw, &size);
+    if (out.rc != 0)
+        return out;
+    std::vector<char> text(DECODER_TEXT_SIZE);
+    int32_t length = 0;
+    out.rc = DecodeDataMatrixData(cw.data, static_cast<int32_t>(size.attributes->dataCodewords), text.data(),
+                                  DECODER_TEXT_SIZE, &length);
+    if (out.rc == 0)
+        out.text.assign(text.data(), static_cast<size_t>(length));
+    return out;
+}
+
+MatrixSymbol DataMatrix(const std::string& data, int nSize = -1, int nInputMode = -1)
+{
+    MatrixSymbol s;
+    s.zintSymbology = BARCODE_DATAMATRIX;
+    s.data = data;
+    s.option2 = nSize;
+    s.inputMode = nInputMode;
+    return s;
+}
+
+// zint numbers the sizes in the table's order from 1.
+TEST(DataMatrixModules, EverySizeOfTheTableIsReadFromItsModules)
+{
+    for (int n = 1; n <= DM_SYMBOL_SIZE_COUNT; ++n) {
+        const DataMatrixSymbolAttributes& a = g_DataMatrixSymbolTable[n - 1];
+        // Two codewords: fits the smallest symbol.
+        const std::string data = "S" + std::to_string(10 + n);
+        const fixtures::ModuleMatrix m = EncodeMatrix(DataMatrix(data, n));
+        ASSERT_EQ(m.height, a.symbolRows) << n;
+        ASSERT_EQ(m.width, a.symbolColumns) << n;
+        EXPECT_EQ(a.mappingRows * a.mappingColumns / 8, a.dataCodewords + a.errorCodewords) << n;
+        const ModulesRead r = ReadModules(m);
+        EXPECT_EQ(r.rc, 0) << n;
+        EXPECT_EQ(r.text, data) << n;
+    }
+}
+
+TEST(DataMatrixModules, SizesOutsideTheTableAreNotDecodable)
+{
+    DataMatrixSize size;
+    for (auto rc : {std::pair{11, 11}, {12, 14}, {18, 8}, {144, 132}, {0, 0}})
+        EXPECT_EQ(LookUpDataMatrixSize(rc.first, rc.second, &size), -6) << rc.first << "x" << rc.second;
+    ASSERT_EQ(LookUpDataMatrixSize(16, 48, &size), 0);
+    EXPECT_TRUE(size.rectangular);
+    EXPECT_EQ(size.regionsAcross, 2);
+    EXPECT_EQ(size.regionsDown, 1);
+    ASSERT_EQ(LookUpDataMatrixSize(120, 120, &size), 0);
+    EXPECT_EQ(size.regionsAcross, 6);
+    EXPECT_EQ(size.regionsDown, 6);
+}
+
+bool HasCodeword(const std::vector<uint8_t>& data, uint8_t v)
+{
+    for (uint8_t c : data)
+        if (c == v)
+            return true;
+    return false;
+}
+
+// Each mode as libzint chooses it for the data; the latch shows that the
+// mode was used.
+struct ModeCase {
+    const char* mode;
+    std::string data;
+    int inputMode;
+    int latch;   // codeword that must appear among the data codewords (0: none)
+    std::string text;
+};
+
+TEST(DataMatrixModules, EveryEncodationModeFromAnIndependentEncoder)
+{
+    const std::string bytes = "\xe9\xe8\xe0\xf4\xfb\xee\xe7\x80\x81\xfe\xff\x01\x02\x90\x91\x92";
+    const ModeCase cases[] = {
+        {"ASCII with digit pairs", "Lot 20240917 ok", -1, 0, "Lot 20240917 ok"},
+        {"C40", "CROPPRINTLABELSHEET0123456789", -1, 230, "CROPPRINTLABELSHEET0123456789"},
+        {"Text", "the quick brown fox jumps over the lazy dog", -1, 239,
+         "the quick brown fox jumps over the lazy dog"},
+        {"X12", "ABC>DEF*GHI>JKL*MNO>PQR*STU>VWX*YZ0>123", -1, 238, "ABC>DEF*GHI>JKL*MNO>PQR*STU>VWX*YZ0>123"},
+        {"EDIFACT", "A.B,C;D:E.F,G;H:I.J,K;L:M.N,O;P:", -1, 240, "A.B,C;D:E.F,G;H:I.J,K;L:M.N,O;P:"},
+        {"Base 256", bytes, DATA_MODE, 231, bytes},
+        {"Base 256 longer than 249 bytes", std::string(300, '\xa5') + "\x01", DATA_MODE, 231,
+         std::string(300, '\xa5') + "\x01"},
+        {"ASCII upper shift", "A\xe9" "B", DATA_MODE, 235, "A\xe9" "B"},
+        {"GS1 with FNC1", "[01]09501101530003[17]250101[10]AB12", GS1_MODE, 232,
+         "\x1d" "01095011015300031725010110AB12"},
+        {"macro 05", "[)>\x1e" "05\x1d" "ORDER 66\x1e\x04", -1, 236, "[)>RS05GSORDER 66RSEOT"},
+        {"macro 06", "[)>\x1e" "06\x1d" "PART 7\x1e\x04", -1, 237, "[)>RS06GSPART 7RSEOT"},
+    };
+    for (const ModeCase& c : cases) {
+        std::string why;
+        const fixtures::ModuleMatrix m = EncodeMatrix(DataMatrix(c.data, -1, c.inputMode), &why);
+        ASSERT_FALSE(m.Empty()) << c.mode << ": " << why;
+        const ModulesRead r = ReadModules(m);
+        EXPECT_EQ(r.rc, 0) << c.mode;
+        EXPECT_EQ(r.text, c.text) << c.mode;
+        if (c.latch) {
+            EXPECT_TRUE(HasCodeword(r.data, static_cast<uint8_t>(c.latch))) << c.mode << ": mode not used";
+        }
+    }
+}
+
+TEST(DataMatrixModules, LargestSymbolDeinterleavesTenBlocksOfUnequalLength)
+{
+    std::string data;
+    for (int i = 0; data.size() < 2000; ++i)
+        data += "block " + std::to_string(i) + ";";
+    const fixtures::ModuleMatrix m = EncodeMatrix(DataMatrix(data, 24));
+    ASSERT_EQ(m.width, 144);
+    ModuleMatrix matrix{const_cast<uint8_t*>(m.dark.data()), 144, 144, 144};
+    DataMatrixSize size;
+    ASSERT_EQ(LookUpDataMatrixSize(144, 144, &size), 0);
+    DataMatrixCodewords clean;
+    ASSERT_EQ(ExtractDataMatrixCodewords(&matrix, &size, &clean), 0);
+
+    // 31 errors (the most one block corrects) in blocks 0, 7, 8 and 9. The
+    // stream of 1558 data and 620 error correction codewords is interleaved
+    // as one: block i holds stream positions i, i + 10, ...: 156 data
+    // codewords for blocks 0 to 7 (position 1557 belongs to block 7), 155 for
+    // blocks 8 and 9, and the first error correction codeword (stream
+    // position 1558) belongs to block 8.
+    DataMatrixCodewords damaged = clean;
+    for (int block : {0, 7, 8, 9})
+        for (int j = 0; j < 31; ++j) {
+            const int pos = block == 7 ? 1557 - 10 * j : block + 10 * (2 * j + 1);
+            damaged.data[pos] ^= static_cast<uint8_t>(0x5a + j);
+        }
+    DataMatrixCodewords fixed = damaged;
+    ASSERT_EQ(CorrectDataMatrixBlocks(&fixed, &size), 0);
+    EXPECT_EQ(std::memcmp(fixed.data, clean.data, sizeof(clean.data)), 0);
+
+    // One more error in the last block is too many.
+    damaged.data[9] ^= 1;
+    fixed = damaged;
+    EXPECT_EQ(CorrectDataMatrixBlocks(&fixed, &size), -5);
+    // Block 8's error correction codewords are the error correction part's
+    // positions 0, 10, 20, ...: 31 errors there are all block 8 takes, so
+    // one more in its data is too many, while one more in block 0 is not.
+    DataMatrixCodewords ec = clean;
+    for (int j = 0; j < 31; ++j)
+        ec.error[10 * j] ^= 0xff;
+    fixed = ec;
+    fixed.data[8] ^= 1;
+    EXPECT_EQ(CorrectDataMatrixBlocks(&fixed, &size), -5);
+    fixed = ec;
+    fixed.data[0] ^= 1;
+    EXPECT_EQ(CorrectDataMatrixBlocks(&fixed, &size), 0);
+    EXPECT_EQ(std::memcmp(fixed.data, clean.data, sizeof(clean.data)), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Whole symbols on binary images.
+
+struct DrawnSymbol {
+    std::vector<uint8_t> pixels;
+    DecoderImage image{};
+    CornerQuad corners{};
+};
+
+// Draws the matrix on a binary image with its exact corners in the
+// decoder's order (top-left, top-right, bottom-left, bottom-right).
+DrawnSymbol Draw(const fixtures::ModuleMatrix& m, double moduleSize, double angle = 0.0)
+{
+    fixtures::SymbolCorners c;
+    const fixtures::Page page = fixtures::PageWithMatrix(m, moduleSize, angle, &c);
+    DrawnSymbol d;
+    d.pixels.resize(page.pixels.size());
+    for (size_t i = 0; i < page.pixels.size(); ++i)
+        d.pixels[i] = page.pixels[i] < 128 ? 1 : 0;
+    d.image = DecoderImage{d.pixels.data(), page.width, page.height, 1, DECODER_FORMAT_BINARY};
+    const int order[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; ++i)
+        d.corners.p[i] = GridPoint{c.p[order[i]].x, c.p[order[i]].y};
+    return d;
+}
+
+struct Decoded {
+    int rc = 0;
+    uint8_t flag = 0;
+    DecoderResult result{};
+};
+
+Decoded DecodeDrawn(const DrawnSymbol& d)
+{
+    Decoded out;
+    InitDecoderResult(&out.result);
+    out.rc = DecodeDataMatrix(&d.image, &d.corners, &out.result, &out.flag);
+    return out;
+}
+
+TEST(DataMatrixImage, SmallSymbolsAreEnlargedLargeOnesReadInPlace)
+{
+    struct Case {
+        int size;            // zint size number
+        double moduleSize;   // pixels
+        double angle;
+    } cases[] = {
+        {1, 6, 0},  {3, 6, 20},  {5, 4, 0},  {10, 4, 0}, {12, 5, 0}, {16, 4, 0}, {16, 5.5, 0},
+        {18, 4, 0}, {24, 4, 0},  {24, 6, -20}, {25, 7, 0}, {27, 6.5, 0}, {30, 4, 0}, {18, 6, 20},
+    };
+    for (const Case& c : cases) {
+        const std::string data = "E" + std::to_string(10 + c.size);
+        const DrawnSymbol d = Draw(EncodeMatrix(DataMatrix(data, c.size)), c.moduleSize, c.angle);
+        const Decoded r = DecodeDrawn(d);
+        ASSERT_EQ(r.rc, 0) << c.size << " at " << c.moduleSize << " px, " << c.angle << " degrees";
+        EXPECT_EQ(r.flag, 1);
+        EXPECT_STREQ(r.result.formatName, "DATAMATRIX");
+        EXPECT_EQ(r.result.text, data);
+        EXPECT_STREQ(r.result.secondText, r.result.text);
+        // Measured in the caller's pixels whether enlarged or not.
+        EXPECT_NEAR(r.result.moduleWidth, c.moduleSize, 0.05 * c.moduleSize) << c.size;
+    }
+}
+
+TEST(DataMatrixImage, DamageWithinTheCorrectionIsRepaired)
+{
+    fixtures::ModuleMatrix m = EncodeMatrix(DataMatrix("DAMAGED BUT READABLE", 8));   // 24 x 24, 24 EC codewords
+    // Modules of the finder and the timing edges stay.
+    auto keepBorder = [](int32_t x, int32_t y, const fixtures::ModuleMatrix& mm) {
+        return x == 0 || y == 0 || x == mm.width - 1 || y == mm.height - 1;
+    };
+    fixtures::FlipRandomModules(m, 12, 7, keepBorder);
+    Decoded r = DecodeDrawn(Draw(m, 5));
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_STREQ(r.result.text, "DAMAGED BUT READABLE");
+
+    fixtures::FlipRandomModules(m, 150, 8, keepBorder);
+    r = DecodeDrawn(Draw(m, 5));
+    EXPECT_EQ(r.rc, -6);
+    EXPECT_EQ(r.flag, 0);
+    EXPECT_STREQ(r.result.formatName, "");
+}
+
+TEST(DataMatrixImage, TimingEdgesThatCountNoTableSizeAreNotDecodable)
+{
+    // An L and timing edges of 14 columns and 12 rows: no such symbol.
+    fixtures::ModuleMatrix m(14, 12);
+    for (int32_t i = 0; i < 14; ++i) {
+        m.Set(i, 11, true);
+        m.Set(i, 0, i % 2 == 0);
+    }
+    for (int32_t j = 0; j < 12; ++j) {
+        m.Set(0, j, true);
+        m.Set(13, j, j % 2 == 1);
+    }
+    const Decoded r = DecodeDrawn(Draw(m, 6));
+    EXPECT_EQ(r.rc, -6);
+    EXPECT_EQ(g_nDecoderError, -(40000000 + 100000 + 3000 + DMERR_SIZE_NOT_IN_TABLE));
+}
+
+TEST(DataMatrixImage, DegenerateCornersAndLinesOutsideTheImage)
+{
+    DrawnSymbol d = Draw(EncodeMatrix(DataMatrix("E1", 1)), 6);
+    // All corners in one point: timing edges of zero length.
+    for (GridPoint& p : d.corners.p)
+        p = GridPoint{40, 40};
+    EXPECT_EQ(DecodeDrawn(d).rc, -6);
+
+    // A small symbol whose box leaves the image, and a large one whose
+    // timing lines do: the symbol is undecodable through its lines.
+    d = Draw(EncodeMatrix(DataMatrix("E1", 1)), 6);
+    for (GridPoint& p : d.corners.p)
+        p.x -= d.corners.p[0].x + 3;
+    EXPECT_EQ(DecodeDrawn(d).rc, -1);
+    d = Draw(EncodeMatrix(DataMatrix("EDGE", 20)), 4);   // 88 x 88 at 4 px: 352 px
+    for (GridPoint& p : d.corners.p)
+        p.y += d.image.height - d.corners.p[3].y + 2;
+    EXPECT_EQ(DecodeDrawn(d).rc, -1);
+}
+
+TEST(DataMatrixImage, EveryAllocationFailureIsReportedAndFreesWhatItHeld)
+{
+    // A small (enlarged) and a large symbol: each allocation of the decoder
+    // fails in turn; the decoder reports 1 and has leaked nothing (checked
+    // under the address sanitizer).
+    for (int n : {1, 20}) {
+        const DrawnSymbol d = Draw(EncodeMatrix(DataMatrix("A1", n)), n == 1 ? 6 : 4);
+        int failures = 0;
+        for (int k = 1; k <= 20; ++k) {
+            Decoded r;
+            InitDecoderResult(&r.result);
+            EngineAlloc_FailAfter(k);
+            r.rc = DecodeDataMatrix(&d.image, &d.corners, &r.result, &r.flag);
+            EngineAlloc_FailAfter(0);
+            if (r.rc == 1) {
+                ++failures;
+                EXPECT_EQ(r.flag, 0);
+                EXPECT_STREQ(r.result.formatName, "");
+            } else {
+                ASSERT_EQ(r.rc, 0) << "allocation " << k;
+                EXPECT_STREQ(r.result.text, "A1");
+            }
+        }
+        EXPECT_GE(failures, 5) << n;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Data Matrix symbols found and read on whole pages: every size in every
+// quarter turn, tilted symbols, the finder's limits, pages mixed with linear
+// symbols, allocation failures and kw-readbarcodes.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BarcodeFixtures.h"
+#include "MatrixFixtures.h"
+#include "PageReader.h"
+#include "PageReading.h"
+#include "datamatrix/DataMatrixDecoder.h"
+#include "datamatrix/DataMatrixLocator.h"
+#include "engine/EngineAlloc.h"
+#include "reader/BarcodeReader.h"
+
+namespace {
+
+using fixtures::Page;
+
+using fixtures::AngleDiff;
+using fixtures::BoxHolds;
+
+// Data Matrix only, or with every linear symbology too.
+struct Reader : fixtures::PageReader {
+    explicit Reader(bool bLinear = false) : fixtures::PageReader({SYMBOLOGY_DATAMATRIX})
+    {
+        if (bLinear)
+            for (int c : fixtures::kLinearCodes)
+                options.symbologies[c] = 1;
+    }
+};
+
+fixtures::MatrixSymbol DataMatrix(const std::string& data, int nSize = -1)
+{
+    fixtures::MatrixSymbol s;
+    s.zintSymbology = BARCODE_DATAMATRIX;
+    s.data = data;
+    s.option2 = nSize;
+    return s;
+}
+
+// The smallest whole module size from 5 pixels up that gives arms of 56 pixels.
+double ModuleSizeFor(const fixtures::ModuleMatrix& m)
+{
+    double ms = 5.0;
+    while (std::min(m.width, m.height) * ms < 56)
+        ms += 1.0;
+    return ms;
+}
+
+// ---------------------------------------------------------------------------
+
+class EverySize : public ::testing::TestWithParam<int> {};
+
+TEST_P(EverySize, ReadsInEveryQuarterTurnOnce)
+{
+    const int n = GetParam();
+    const std::string data = "Q" + std::to_string(10 + n);
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, n));
+    ASSERT_FALSE(m.Empty());
+    const double ms = ModuleSizeFor(m);
+    for (int turn = 0; turn < 4; ++turn) {
+        const Page page = fixtures::PageWithMatrix(m, ms, 90.0 * turn);
+        Reader r;
+        ASSERT_EQ(r.Read(page), 0);
+        ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " turn " << turn;
+        EXPECT_EQ(r[0].symbology, SYMBOLOGY_DATAMATRIX);
+        EXPECT_STREQ(r[0].text, data.c_str());
+        EXPECT_STREQ(r[0].secondText, data.c_str());
+        // The angle runs along the bottom solid arm of the symbol seen upright.
+        EXPECT_LT(AngleDiff(r[0].angle, 90.0 * turn), 2.0) << r[0].angle;
+        EXPECT_TRUE(BoxHolds(r[0], page.width / 2.0, page.height / 2.0));
+        const double side = (turn % 2 ? m.height : m.width) * ms;
+        EXPECT_NEAR(r[0].box.width, side, 0.1 * side + 4);
+        EXPECT_NEAR(r[0].moduleWidth, ms, 0.1 * ms);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataMatrix, EverySize, ::testing::Range(1, DM_SYMBOL_SIZE_COUNT + 1));
+
+TEST(DataMatrixRead, TiltedByTwentyDegreesEitherWay)
+{
+    struct Case {
+        int size;
+        double moduleSize;
+    } cases[] = {{3, 6}, {5, 6}, {8, 6}, {12, 6}, {18, 6}, {25, 7}, {27, 7}, {30, 7}};
+    for (const Case& c : cases) {
+        for (double angle : {20.0, -20.0, 200.0}) {
+            const std::string data = "T" + std::to_string(10 + c.size);
+            const Page page = fixtures::PageWithMatrix(fixtures::EncodeMatrix(DataMatrix(data, c.size)), c.moduleSize, angle);
+            Reader r;
+            ASSERT_EQ(r.Read(page), 0);
+            ASSERT_EQ(r.list.count, 1) << "size " << c.size << " at " << angle;
+            EXPECT_STREQ(r[0].text, data.c_str());
+            EXPECT_LT(AngleDiff(r[0].angle, angle), 3.0) << r[0].angle;
+            EXPECT_TRUE(BoxHolds(r[0], page.width / 2.0, page.height / 2.0));
+        }
+    }
+}
+
+TEST(DataMatrixRead, PagesAt203And600Dpi)
+{
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("RESOLUTION", 5));   // 18 x 18
+    for (const auto& [dpi, ms] : {std::pair<uint32_t, double>{203, 4.0}, {600, 10.0}}) {
+        const Page page = fixtures::PageWithMatrix(m, ms, 90);
+        Reader r;
+        ASSERT_EQ(r.Read(page, dpi), 0);
+        ASSERT_EQ(r.list.count, 1) << dpi;
+        EXPECT_STREQ(r[0].text, "RESOLUTION");
+        // Boxes come back in the page's own pixels.
+        EXPECT_NEAR(r[0].box.width, 18 * ms, 0.1 * 18 * ms + 4) << dpi;
+        EXPECT_TRUE(BoxHolds(r[0], page.width / 2.0, page.height / 2.0));
+    }
+}
+
+TEST(DataMatrixRead, ArmsShorterThanFiftyPixelsAreRefused)
+{
+    // 12 x 12 modules: 4 pixels give arms of 48, 5 pixels arms of 60.
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("ARM", 2));
+    ASSERT_EQ(m.width, 12);
+    Reader r;
+    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 4, 0)), 0);
+    EXPECT_EQ(r.list.count, 0);
+    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 5, 0)), 0);
+    EXPECT_EQ(r.list.count, 1);
+}
+
+// A binary image with one dark rectangle.
+struct BinaryPage {
+    std::vector<uint8_t> pixels;
+    ImageBuffer image{};
+
+    BinaryPage(int32_t w, int32_t h) : pixels(static_cast<size_t>(w) * h, 0)
+    {
+        image = ImageBuffer{w, w, h, 1, 8, pixels.data()};
+    }
+    void Fill(int32_t x0, int32_t y0, int32_t w, int32_t h)
+    {
+        for (int32_t y = y0; y < y0 + h; ++y)
+            for (int32_t x = x0; x < x0 + w; ++x)
+                pixels[static_cast<size_t>(y) * image.width + x] = 1;
+    }
+};
+
+TEST(DataMatrixFinder, SolidSquaresPassOnlyWhileSmall)
+{
+    // Both arms of a solid square run on solid: no L, unless the arms are
+    // too short (under 100 pixels) to tell.
+    for (const auto& [side, expected] : {std::pair{150, false}, {80, true}, {45, false}}) {
+        BinaryPage page(400, 400);
+        page.Fill(100, 100, side, side);
+        StripePoint a, b, c;
+        const bool found = TestFinderArms({100, 100 + side - 1}, {100, 100}, &page.image, &a, &b, &c);
+        EXPECT_EQ(found, expected) << side;
+        if (found) {
+            // Corner at the bottom of the arm, the other arm along the bottom edge.
+            EXPECT_EQ(a.x, 100);
+            EXPECT_EQ(a.y, 100 + side - 1);
+            EXPECT_NEAR(c.x, 100 + side - 1, 1);
+            EXPECT_NEAR(b.y, 100, 1);
+        }
+    }
+}
+
+TEST(DataMatrixFinder, EdgeIsFollowedToItsEndOnItsDarkSide)
+{
+    // A bar 5 pixels high from x = 50 to 169: walking right along its bottom
+    // edge ends on the bar's last pixel, and the walk's score tells how much
+    // of the way the edge went.
+    BinaryPage page(300, 100);
+    page.Fill(50, 40, 120, 5);
+    StripePoint end;
+    EXPECT_EQ(FollowEdge(&page.image, {50, 44}, {169, 44}, &end, 1), 100);
+    EXPECT_EQ(end.x, 169);
+    EXPECT_EQ(end.y, 44);
+    const int score = FollowEdge(&page.image, {50, 44}, {289, 44}, &end, 1);
+    EXPECT_EQ(score, 23 * 100 / 47);   // 23 of 47 steps of about five pixels
+    EXPECT_EQ(end.x, 169);
+    EXPECT_EQ(end.y, 44);
+    // The top edge has the dark side below: sense 0.
+    EXPECT_EQ(FollowEdge(&page.image, {50, 40}, {169, 40}, &end, 0), 100);
+    EXPECT_EQ(end.y, 40);
+}
+
+TEST(DataMatrixRead, FourthCornerOutsideThePageIsSkippedNotFatal)
+{
+    // Symbol 1, tilted by -20 degrees, has its fourth corner (the one
+    // opposite the solid L, its topmost point) above the page while its
+    // three other corners are on it; symbol 2 stands upright with its
+    // bottom on the same row as symbol 1's lowest corner.
+    const fixtures::ModuleMatrix m1 = fixtures::EncodeMatrix(DataMatrix("CUT", 6));   // 20 x 20
+    const fixtures::ModuleMatrix m2 = fixtures::EncodeMatrix(DataMatrix("WHOLE", 6));
+    Page page(700, 260);
+    fixtures::MatrixPlacement p1;
+    p1.moduleSize = 5;
+    p1.angle = -20;
+    p1.cx = 150;
+    p1.cy = 0;
+    const fixtures::PagePoint top = fixtures::MapModulePoint(p1, 20, 20, 20, 0);
+    const fixtures::PagePoint left = fixtures::MapModulePoint(p1, 20, 20, 0, 0);
+    p1.cy = -4 - top.y;   // fourth corner 4 pixels above the page
+    ASSERT_GT(left.y + p1.cy, 10);
+    const fixtures::SymbolCorners c1 = fixtures::DrawMatrix(page, m1, p1);
+    fixtures::MatrixPlacement p2;
+    p2.moduleSize = 5;
+    p2.cx = 500;
+    p2.cy = c1.p[3].y - 50;   // bottom edge level with symbol 1's corner
+    fixtures::DrawMatrix(page, m2, p2);
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_STREQ(r[0].text, "WHOLE");
+    EXPECT_TRUE(BoxHolds(r[0], 500, p2.cy));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(DataMatrixRead, A4PagesMixedWithLinearSymbolsAreReadCompletely)
+{
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::vector<fixtures::PlacedSymbol> placed;
+        const Page page = fixtures::MakeMixedMatrixPage(seed, 11, fixtures::DataMatrixCatalogue(), &placed);
+        ASSERT_EQ(placed.size(), 18u);
+        Reader r(true);
+        ASSERT_EQ(r.Read(page), 0);
+        fixtures::ExpectExactly(r, placed, "seed " + std::to_string(seed));
+    }
+}
+
+TEST(DataMatrixRead, MixedPageInEveryQuarterTurn)
+{
+    std::vector<fixtures::PlacedSymbol> placed;
+    const Page page = fixtures::MakeMixedMatrixPage(4, 9, fixtures::DataMatrixCatalogue(), &placed);
+    for (int turn = 1; turn < 4; ++turn) {
+        const Page turned = fixtures::TurnPage(page, turn);
+        // Where each symbol's centre went.
+        std::vector<fixtures::PlacedSymbol> moved = placed;
+        for (auto& p : moved) {
+            const double x = p.cx, y = p.cy;
+            switch (turn) {
+            case 1: p.cx = page.height - 1 - y; p.cy = x; break;
+            case 2: p.cx = page.width - 1 - x; p.cy = page.height - 1 - y; break;
+            default: p.cx = y; p.cy = page.width - 1 - x; break;
+            }
+        }
+        Reader r(true);
+        ASSERT_EQ(r.Read(turned), 0);
+        fixtures::ExpectExactly(r, moved, "turn " + std::to_string(turn));
+    }
+}
+
+TEST(DataMatrixRead, DataMatrixSwitchedOffFindsNone)
+{
+    std::vector<fixtures::PlacedSymbol> placed;
+    const Page page = fixtures::MakeMixedMatrixPage(5, 4, fixtures::DataMatrixCatalogue(), &placed);
+    Reader r(true);
+    r.options.symbologies[SYMBOLOGY_DATAMATRIX] = 0;
+    ASSERT_EQ(r.Read(page), 0);
+    EXPECT_EQ(r.list.count, 4);
+    for (int i = 0; i < r.list.count; ++i)
+        EXPECT_NE(r[i].symbology, SYMBOLOGY_DATAMATRIX);
+}
+
+TEST(DataMatrixRead, FailureInAnyAllocationGivesAFailureAndAnEmptyList)
+{
+    // One symbol found upright, one in a turned scan, one linear symbol:
+    // whichever allocation fails, the read either succeeds or fails with an
+    // empty list, and frees what it held (checked under the sanitizers).
+    Page page(900, 500);
+    fixtures::MatrixPlacement place;
+    place.moduleSize = 5;
+    place.cx = 150;
+    place.cy = 150;
+    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(DataMatrix("UPRIGHT", 6)), place);
+    place.cx = 450;
+    place.angle = 180;
+    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(DataMatrix("TURNED", 6)), place);
+    fixtures::SymbolDrawing s;
+    s.zintSymbology = BARCODE_CODE128;
+    s.data = "LINEAR";
+    s.height = 60;
+    fixtures::DrawSymbol(page, s, 450, 400);
+    Reader r(true);
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 3);
+    int failures = 0;
+    for (int n = 1; n <= 150; ++n) {
+        EngineAlloc_FailAfter(n);
+        const int rc = r.Read(page);
+        EngineAlloc_FailAfter(0);
+        if (rc != 0) {
+            ++failures;
+            EXPECT_TRUE(rc == 3 || rc == 7) << "allocation " << n << " gave " << rc;
+            EXPECT_EQ(r.list.count, 0) << "allocation " << n;
+        } else {
+            EXPECT_EQ(r.list.count, 3) << "allocation " << n;
+        }
+    }
+    EXPECT_GT(failures, 20);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ReadBarcodesProgram, ReadsDataMatrixAndLinearSymbolsOfAPage)
+{
+    std::vector<fixtures::PlacedSymbol> placed;
+    const Page page = fixtures::MakeMixedMatrixPage(6, 3, fixtures::DataMatrixCatalogue(), &placed);
+    char dir[] = "/tmp/kw_readbarcodes_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/page.pgm";
+    ASSERT_TRUE(fixtures::WritePgm(page, path));
+    const std::string command = std::string(KW_READBARCODES) + " " + path + " 2>&1";
+    FILE* f = popen(command.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string output;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+        output.append(buf.data(), n);
+    const int status = pclose(f);
+    std::remove(path.c_str());
+    rmdir(dir);
+    EXPECT_EQ(status, 0) << output;
+    for (const auto& p : placed)
+        EXPECT_NE(output.find(p.name + "\t" + p.text + "\t"), std::string::npos) << p.name << " " << p.text;
+    EXPECT_NE(output.find(std::to_string(placed.size()) + " symbols in "), std::string::npos) << output;
+
+    // Its usage says what it reads.
+    f = popen((std::string(KW_READBARCODES) + " 2>&1").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    output.clear();
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+        output.append(buf.data(), n);
+    EXPECT_NE(pclose(f), 0);
+    EXPECT_NE(output.find("Data Matrix"), std::string::npos) << output;
+}
+
+}  // namespace
