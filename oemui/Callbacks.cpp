@@ -4,7 +4,11 @@
 #include <memory>
 #include <new>
 
+#include <shlwapi.h>
+
 #include "OemUI.h"
+#include "UiControls.h"
+#include "UiMedia.h"
 #include "UiText.h"
 
 LONG g_PrinterItemValues[3] = {5, 120, 0};
@@ -12,12 +16,92 @@ LONG g_PrinterItemValues[3] = {5, 120, 0};
 namespace {
 
 const DWORD kPrinterItemCount = 3;
+// A form name taken from the host's item: 63 characters and the terminator.
+const size_t kHostFormNameLen = 64;
 
 void KeepPrinterItemValues(POEMCUIPPARAM pParam)
 {
     const DWORD count = pParam->cOEMOptItems < kPrinterItemCount ? pParam->cOEMOptItems : kPrinterItemCount;
     for (DWORD i = 0; i < count; ++i)
         g_PrinterItemValues[i] = pParam->pOEMOptItems[i].Sel;
+}
+
+IPrintOemDriverUI* HostHelper(POEMCUIPPARAM pParam)
+{
+    return static_cast<IPrintOemDriverUI*>(pParam->pOEMUserData);
+}
+
+// Hands a changed host item back to the host, which updates its DEVMODE.
+void UpdateHostItem(POEMCUIPPARAM pParam, POPTITEM pItem)
+{
+    pItem->Flags |= OPTIF_CHANGED;
+    HostHelper(pParam)->DrvUpdateUISetting(pParam->poemuiobj, pItem, 0, OEMCUIP_DOCPROP);
+}
+
+// The text of a host item's choice, or nullptr.
+LPCWSTR ChoiceText(const OPTITEM* pItem, LONG nChoice)
+{
+    if (!pItem->pOptType || !pItem->pOptType->pOptParam || nChoice < 0 || nChoice >= pItem->pOptType->Count)
+        return nullptr;
+    return pItem->pOptType->pOptParam[nChoice].pData;
+}
+
+// Apply: the log folder falls back to the Documents folder when it is no
+// usable folder, and the form and copies the pages chose go to the host's
+// items (the A4/Letter sheet form when crop print is on).
+void ApplyDocumentSettings(POEMCUIPPARAM pParam, OEMDEV* pOemDev)
+{
+    if (!UiTextEmpty(pOemDev->szDefaultDirectory) &&
+        (UiTextEmpty(pOemDev->szDirectoryText) || !PathIsDirectoryW(pOemDev->szDirectoryText) ||
+         !isDirectoryExist(pOemDev->szDirectoryText) || !isFileWriteable(pOemDev->szDirectoryText)))
+        UiTextCopy(pOemDev->szLogDirectory, OEMDEV_TEXT_LEN, pOemDev->szDefaultDirectory);
+    if (!HostHelper(pParam) || !pParam->pDrvOptItems)
+        return;
+    POPTITEM pForm = FindDrvOptItem(pParam->pDrvOptItems, pParam->cDrvOptItems, DMPUB_FORMNAME);
+    POPTITEM pCopies = FindDrvOptItem(pParam->pDrvOptItems, pParam->cDrvOptItems, DMPUB_COPIES_COLLATE);
+    if (pForm) {
+        LPCWSTR pszWanted = UiTextEmpty(pOemDev->szPendingFormName) ? pOemDev->Media.szMediaName
+                                                                    : pOemDev->szPendingFormName;
+        if (pOemDev->byCropPrint == 1)
+            pszWanted = GetA4LetterFormName(pOemDev->byUnit);
+        const LONG nChoices = pForm->pOptType ? pForm->pOptType->Count : 0;
+        for (LONG i = 0; pszWanted && i < nChoices; ++i) {
+            if (UiTextEqual(ChoiceText(pForm, i), pszWanted)) {
+                pForm->Sel = i;
+                UpdateHostItem(pParam, pForm);
+                break;
+            }
+        }
+    }
+    if (pCopies) {
+        pCopies->Sel = static_cast<LONG>(pOemDev->dwPendingCopies != 0 ? pOemDev->dwPendingCopies : pOemDev->nCopies);
+        if (pOemDev->byCollated)
+            pCopies->Flags |= OPTIF_ECB_CHECKED;
+        else
+            pCopies->Flags &= ~static_cast<DWORD>(OPTIF_ECB_CHECKED);
+        UpdateHostItem(pParam, pCopies);
+    }
+    pOemDev->szPendingFormName[0] = 0;
+    pOemDev->dwPendingCopies = 0;
+}
+
+// Set-active: a sheet without the right to change the printer (the probe
+// write is refused) takes the form and copies the host's items show.
+void TakeHostSelections(POEMCUIPPARAM pParam, OEMDEV* pOemDev)
+{
+    if (!HostHelper(pParam) || !pParam->pDrvOptItems)
+        return;
+    DWORD dwZero = 0;
+    const DWORD dwResult = pParam->hPrinter
+                               ? SetPrinterDataExW(pParam->hPrinter, u"PrinterDriverData\\Forms", u"AccessFlag",
+                                                   REG_DWORD, reinterpret_cast<LPBYTE>(&dwZero), sizeof(dwZero))
+                               : ERROR_PATH_NOT_FOUND;
+    if (dwResult != ERROR_ACCESS_DENIED)
+        return;
+    if (POPTITEM pForm = FindDrvOptItem(pParam->pDrvOptItems, pParam->cDrvOptItems, DMPUB_FORMNAME))
+        UiTextCopy(pOemDev->Media.szMediaName, kHostFormNameLen, ChoiceText(pForm, pForm->Sel));
+    if (POPTITEM pCopies = FindDrvOptItem(pParam->pDrvOptItems, pParam->cDrvOptItems, DMPUB_COPIES_COLLATE))
+        pOemDev->nCopies = static_cast<DWORD>(pCopies->Sel);
 }
 
 }  // namespace
@@ -72,9 +156,17 @@ BOOL GetPrinterInfo(LPCWSTR pszPrinter, LPWSTR pszPrinterName, LPWSTR pszDriverN
     return bResult;
 }
 
-LONG APIENTRY OemDocumentPropCallback(PCPSUICBPARAM, POEMCUIPPARAM)
+LONG APIENTRY OemDocumentPropCallback(PCPSUICBPARAM pCallbackParam, POEMCUIPPARAM pOemCUIPParam)
 {
-    // The document pages that act on these reasons are not part of this build.
+    if (!pCallbackParam || !pOemCUIPParam)
+        return CPSUICB_ACTION_NONE;
+    OEMDEV* pOemDev = static_cast<OEMDEV*>(pOemCUIPParam->pOEMDM);
+    if (!pOemDev)
+        return CPSUICB_ACTION_NONE;
+    if (pCallbackParam->Reason == CPSUICB_REASON_APPLYNOW)
+        ApplyDocumentSettings(pOemCUIPParam, pOemDev);
+    else if (pCallbackParam->Reason == CPSUICB_REASON_SETACTIVE)
+        TakeHostSelections(pOemCUIPParam, pOemDev);
     return CPSUICB_ACTION_NONE;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ModelTables.h"
 #include "UiMedia.h"
+#include "UiPages.h"
 #include "UiText.h"
 
 namespace {
@@ -173,9 +174,48 @@ STDMETHODIMP IOemUI::CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam)
 
 STDMETHODIMP IOemUI::DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)
 {
-    // The document pages are not part of this build yet: initialisation adds
-    // no page (result 0); the other reasons answer as for the device sheet.
-    return AnswerPropSheet(pPSUIInfo, lParam);
+    if (!pPSUIInfo || pPSUIInfo->Version != PROPSHEETUI_INFO_VERSION) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    if (pPSUIInfo->Reason != PROPSHEETUI_REASON_INIT)
+        return AnswerPropSheet(pPSUIInfo, lParam);
+
+    // The Basic and Other pages, sharing one context from the host's heap.
+    POEMUIPSPARAM pParam = reinterpret_cast<POEMUIPSPARAM>(pPSUIInfo->lParamInit);
+    if (!pParam) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    PageContext* pContext = static_cast<PageContext*>(HeapAlloc(pParam->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(PageContext)));
+    if (!pContext) {
+        pPSUIInfo->Result = 0;
+        return E_OUTOFMEMORY;
+    }
+    pContext->hComPropSheet = pPSUIInfo->hComPropSheet;
+    pContext->pOEMUIPSParam = pParam;
+    pContext->pfnComPropSheet = pPSUIInfo->pfnComPropSheet;
+
+    const OEMDEV* pOemDev = static_cast<const OEMDEV*>(pParam->pOEMDM);
+    const bool bMv = pOemDev && IsMvModel(pOemDev->szDriverName);
+    PROPSHEETPAGEW page = {};
+    page.dwSize = sizeof(page);
+    page.dwFlags = PSP_DEFAULT;
+    page.hInstance = g_hResourceModule;
+    page.lParam = reinterpret_cast<LPARAM>(pContext);
+    LONG_PTR result = 0;
+    if (pContext->pfnComPropSheet) {
+        page.pszTemplate = MAKEINTRESOURCEW(bMv ? IDD_PAGE_BASIC_MV : IDD_PAGE_BASIC);
+        page.pfnDlgProc = ProcPropPage_Basic;
+        pContext->pfnComPropSheet(pContext->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page),
+                                  0);
+        page.pszTemplate = MAKEINTRESOURCEW(IDD_PAGE_OTHER);
+        page.pfnDlgProc = ProcPropPage_Options;
+        result = pContext->pfnComPropSheet(pContext->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                           reinterpret_cast<LPARAM>(&page), 0);
+    }
+    pPSUIInfo->Result = static_cast<ULONG_PTR>(result);
+    return S_OK;
 }
 
 STDMETHODIMP IOemUI::DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)

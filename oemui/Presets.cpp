@@ -83,7 +83,7 @@ void ForEachIniFile(LPCWSTR pszFolder, Visit visit)
 LPCWSTR CurrentSettingsName(HANDLE hHeap)
 {
     LPCWSTR pszText = LoadResString(hHeap, IDS_CURRENT_SETTINGS);
-    return pszText ? pszText : kUiStrings[0].pszText;
+    return pszText ? pszText : UI_TEXT_CURRENT_SETTINGS;
 }
 
 // ---------------------------------------------------------------------------
@@ -280,6 +280,14 @@ BOOL WriteMediaSection(LPCWSTR pszFile, LPCWSTR pszSection, const LabelMediaReco
     ok &= WriteIniFloat(pszFile, pszSection, u"MarkHeight", m->fMarkHeight);
     ok &= WriteIniFloat(pszFile, pszSection, u"MarkOffset", m->fMarkOffset);
     return ok;
+}
+
+BOOL GetPresetFilePath(LPCWSTR pszFolder, LPCWSTR pszName, LPWSTR pszPath)
+{
+    if (!pszPath)
+        return FALSE;
+    pszPath[0] = 0;
+    return !UiTextEmpty(pszFolder) && IsValidPresetName(pszName) && JoinPresetPath(pszPath, pszFolder, pszName);
 }
 
 BOOL WritePresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)

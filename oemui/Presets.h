@@ -72,6 +72,9 @@ BOOL WriteMediaSection(LPCWSTR pszFile, LPCWSTR pszSection, const LabelMediaReco
 // puts it in place only when every write succeeded.  Both refuse a name
 // that breaks the preset-name rules.
 BOOL WritePresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord);
+// The path of a preset's file (260 characters); FALSE (path emptied) for a
+// name that breaks the preset-name rules or a path that does not fit.
+BOOL GetPresetFilePath(LPCWSTR pszFolder, LPCWSTR pszName, LPWSTR pszPath);
 BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord);
 
 void PresetToSettings(OEMDEV* pOemDev, const PresetRecord* pRecord);

@@ -1,11 +1,13 @@
-// The plug-in's own string table, used when the driver resource library
-// cannot be loaded: the list texts of the model tables and the texts of the
-// pages, sorted by id.
+// The plug-in's own resources, used when the driver resource library cannot
+// be loaded: the string table (the list texts of the model tables and the
+// texts of the pages, sorted by id), and the same page and dialog templates
+// and bitmaps as that library.
 
 #include <algorithm>
 #include <vector>
 
 #include "ModelStrings.h"
+#include "UiResources.h"
 #include "UiStrings.h"
 
 extern "C" const RESOURCE_STRING* ResourceStringTable(UINT* pcEntries)
@@ -20,4 +22,14 @@ extern "C" const RESOURCE_STRING* ResourceStringTable(UINT* pcEntries)
     if (pcEntries)
         *pcEntries = static_cast<UINT>(table.size());
     return table.data();
+}
+
+extern "C" const RESOURCE_DIALOG* ResourceDialogTable(UINT* pcEntries)
+{
+    return UiDialogTemplates(pcEntries);
+}
+
+extern "C" const RESOURCE_IMAGE* ResourceImageTable(UINT* pcEntries)
+{
+    return UiImages(pcEntries);
 }

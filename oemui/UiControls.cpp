@@ -23,11 +23,17 @@ float Pow10(int nDecimals)
     return kPowers[nDecimals < 0 ? 0 : nDecimals > 3 ? 3 : nDecimals];
 }
 
-// RoundHalfUp of the absolute value, sign put back.
+}  // namespace
+
 float RoundSigned(float fValue, int nDecimals)
 {
-    return fValue < 0 ? -RoundHalfUp(-fValue, nDecimals) : RoundHalfUp(fValue, nDecimals);
+    // A negative value that rounds to zero is plain zero, so that it never
+    // shows as "-0.0".
+    const float fRounded = fValue < 0 ? -RoundHalfUp(-fValue, nDecimals) : RoundHalfUp(fValue, nDecimals);
+    return fRounded == 0.0f ? 0.0f : fRounded;
 }
+
+namespace {
 
 // "%.<d>f" of the value with the user's decimal separator.
 void FormatDecimal(WCHAR* pszText, double dValue, int nDecimals)
@@ -320,7 +326,7 @@ BOOL IsValidPresetName(LPCWSTR pszName)
 
 BOOL ValidatePresetNameEdit(HWND hDlg, LPWSTR pszLastText)
 {
-    return FilterEdit(hDlg, IDC_PRESET_NAME_EDIT, pszLastText, [](const WCHAR* t) {
+    return FilterEdit(hDlg, IDC_PRESET_NAME, pszLastText, [](const WCHAR* t) {
         // An empty name may stand while typing; saving refuses it.
         return UiTextEmpty(t) || IsValidPresetName(t);
     });
@@ -328,7 +334,7 @@ BOOL ValidatePresetNameEdit(HWND hDlg, LPWSTR pszLastText)
 
 BOOL ValidateDirectoryEdit(HWND hDlg, LPWSTR pszLastText)
 {
-    return FilterEdit(hDlg, IDC_LOG_DIRECTORY_EDIT, pszLastText,
+    return FilterEdit(hDlg, IDC_LOG_DIRECTORY, pszLastText,
                       [](const WCHAR* t) { return UiTextLength(t) <= DIRECTORY_TEXT_MAX; });
 }
 

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "UiDialogIds.h"
 #include "LocaleDecimal.h"
 
 // Check boxes: BM_SETCHECK with 1 for the value 1, byOther for any other
@@ -40,6 +41,8 @@ void SetUpDownRange(HWND hDlg, int nId, int nUpper, int nLower);
 // Number edits with d decimals (0..3).  Scaled integers: v with d decimals
 // means v / 10^d, and so do integer limits.  Rounding is RoundHalfUp of the
 // absolute value with the sign put back.
+// RoundHalfUp of the absolute value with the sign put back (never -0).
+float RoundSigned(float fValue, int nDecimals);
 void SetScaledIntText(HWND hDlg, int nId, int nDecimals, int nDefault, int nUpper, int nLower, int nValue);
 void SetFloatText(HWND hDlg, int nId, int nDecimals, float fValue, float fUpper, float fLower);
 float GetEditFloat(HWND hDlg, int nId, int nDecimals, float fDefault, int nUpper, int nLower);
@@ -55,9 +58,6 @@ BOOL ValidateDigitsEdit(HWND hDlg, int nId, LPWSTR pszLastText, int nMaxLength);
 BOOL ValidatePresetNameEdit(HWND hDlg, LPWSTR pszLastText);
 BOOL ValidateDirectoryEdit(HWND hDlg, LPWSTR pszLastText);
 
-#define IDC_PRESET_NAME_EDIT 1197
-#define IDC_LOG_DIRECTORY_EDIT 1099
-#define IDC_LICENSE_EDIT 1228
 #define PRESET_NAME_MAX 35
 #define DIRECTORY_TEXT_MAX 100
 

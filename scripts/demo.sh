@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds if needed, makes a demo machine with one label printer, prints the
 # sample label through the print-job runner and shows what the printer
-# stand-in decoded from the spool stream.
+# stand-in decoded from the spool stream; then changes the printing
+# preferences of a second printer and prints with them, and prints with
+# crop print.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -34,6 +36,25 @@ if [ -s "$OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
   echo "Label images: $(ls "$OUT"/label-* 2>/dev/null | tr '\n' ' ')"
 else
   echo "The job produced no printer output (spool file: $OUT/job.prn)."
+fi
+
+# Printing preferences: the pages are opened as a person opens them, a few
+# settings are changed on both pages (demo/preferences.txt), drawn as
+# pictures and applied; the next job on the printer prints with them.
+PREFS_PRINTER="Quenwick PX-120 (203 dpi)"
+PREFS_OUT="$OUT/preferences"
+mkdir -p "$PREFS_OUT"
+build/bin/kw-machine add-printer "$PREFS_PRINTER" "$PREFS_PRINTER"
+build/bin/kw-preferences --printer "$PREFS_PRINTER" --pictures "$PREFS_OUT" --script demo/preferences.txt
+build/bin/kw-runjob --printer "$PREFS_PRINTER" --doc "Sample label" \
+  --out "$PREFS_OUT/job.prn" demo/sample-label.pgm
+if [ -s "$PREFS_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
+  echo "Command lines of the job printed with the preferences:"
+  LC_ALL=C grep -a -E '^(SIZE|SPEED|DENSITY|SET TEAR|PRINT)' "$PREFS_OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
+  build/bin/kw-printer --outdir "$PREFS_OUT" "$PREFS_OUT/job.prn"
+  echo "Pictures of the pages and dialogs, and the label: $PREFS_OUT/"
+else
+  echo "The job produced no printer output (spool file: $PREFS_OUT/job.prn)."
 fi
 
 # Crop print, mode A: an A4 sheet at 300 dpi with a grid of 2 x 5 product

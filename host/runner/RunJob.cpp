@@ -17,6 +17,7 @@
 #include "PageRows.h"
 #include "SpoolerForms.h"
 #include "UiPlugin.h"
+#include "UserDevMode.h"
 #include "platform_test.h"
 
 namespace {
@@ -205,8 +206,9 @@ void ApplyPublicOptions(const JobOptions& options, const PageImage& firstPage, D
     if (options.hasForm) CopyText(pDM->dmFormName, CCHFORMNAME, Utf8ToUtf16(options.form, Utf8Malformed::Replace));
     if (options.mediaType >= 0) pDM->dmMediaType = static_cast<DWORD>(options.mediaType);
 
-    // Without a form or paper size the paper is the size of the first page.
-    bool bPaperGiven = options.paperWidth >= 0 || options.paperLength >= 0 || options.hasForm;
+    // Without a form (given or from the printing preferences) or paper size
+    // the paper is the size of the first page.
+    bool bPaperGiven = options.paperWidth >= 0 || options.paperLength >= 0 || options.hasForm || pDM->dmFormName[0] != 0;
     if (options.paperWidth >= 0) pDM->dmPaperWidth = static_cast<short>(options.paperWidth);
     if (options.paperLength >= 0) pDM->dmPaperLength = static_cast<short>(options.paperLength);
     // Tenths of a millimetre rounded up, so that the paper holds every row
@@ -410,8 +412,17 @@ bool BuildJobDevMode(IPrintOemUni2* pOem, HMODULE hPlugin, const Printer& printe
         return false;
     }
 
+    // The job starts from the user's printing preferences of the printer
+    // when they were saved, as an application's print dialog does; the
+    // job's options come on top.
     DEVMODEW jobPublic = defaultPublic;
     std::vector<BYTE> jobPrivate = defaultPrivate;
+    std::vector<BYTE> preferences;
+    if (LoadUserDevMode(printer.name, cbPrivate, &preferences)) {
+        std::memcpy(&jobPublic, preferences.data(), sizeof(DEVMODEW));
+        std::memcpy(jobPrivate.data(), preferences.data() + sizeof(DEVMODEW), cbPrivate);
+        std::printf("using the printing preferences saved for \"%s\"\n", options.printer.c_str());
+    }
     ApplyPublicOptions(options, firstPage, dpi, &jobPublic);
     for (const std::string& setting : options.fieldSettings) {
         std::string error;

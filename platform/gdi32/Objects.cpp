@@ -58,6 +58,27 @@ GdiObject* FindDC(HDC hdc)
     return o && o->kind == 0 ? o : nullptr;
 }
 
+// A device context's drawing state, read or replaced under the object lock;
+// `failed` is what the call returns for a handle that is no device context.
+template <typename T>
+T ReadDcState(HDC hdc, T GdiObject::*field, T failed)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    GdiObject* dc = FindDC(hdc);
+    return dc ? dc->*field : failed;
+}
+
+template <typename T>
+T ExchangeDcState(HDC hdc, T GdiObject::*field, T value, T failed)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    GdiObject* dc = FindDC(hdc);
+    if (!dc) return failed;
+    T old = dc->*field;
+    dc->*field = value;
+    return old;
+}
+
 }  // namespace
 
 namespace kw::gdi {
@@ -179,53 +200,33 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    GdiObject* dc = FindDC(hdc);
-    if (!dc) return CLR_INVALID;
-    COLORREF old = dc->textColor;
-    dc->textColor = color;
-    return old;
+    return ExchangeDcState(hdc, &GdiObject::textColor, color, CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    GdiObject* dc = FindDC(hdc);
-    return dc ? dc->textColor : CLR_INVALID;
+    return ReadDcState(hdc, &GdiObject::textColor, CLR_INVALID);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    GdiObject* dc = FindDC(hdc);
-    if (!dc) return CLR_INVALID;
-    COLORREF old = dc->bkColor;
-    dc->bkColor = color;
-    return old;
+    return ExchangeDcState(hdc, &GdiObject::bkColor, color, CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC hdc)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    GdiObject* dc = FindDC(hdc);
-    return dc ? dc->bkColor : CLR_INVALID;
+    return ReadDcState(hdc, &GdiObject::bkColor, CLR_INVALID);
 }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    GdiObject* dc = FindDC(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    int old = dc->bkMode;
-    dc->bkMode = mode;
-    return old;
+    if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+    return ExchangeDcState(hdc, &GdiObject::bkMode, mode, 0);
 }
 
 int GetBkMode(HDC hdc)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    GdiObject* dc = FindDC(hdc);
-    return dc ? dc->bkMode : 0;
+    return ReadDcState(hdc, &GdiObject::bkMode, 0);
 }
 
 }  // extern "C"

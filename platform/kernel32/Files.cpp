@@ -429,7 +429,8 @@ BOOL DeleteFileW(LPCWSTR lpFileName)
 {
     std::string path = ToHostPath(kw::View(lpFileName));
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // Folders and read-only files are not deleted, whoever asks.
+    if (lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

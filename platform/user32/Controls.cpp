@@ -73,6 +73,8 @@ void ButtonClicked(HWND hWnd)
 // ---- edits --------------------------------------------------------------------------------
 
 const int kMaxChangeDepth = 64;
+// Height of a closed drop-down combo box with the dialog font.
+const LONG kClosedComboHeight = 21;
 
 void SendEditChange(HWND hWnd)
 {
@@ -408,6 +410,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (r != -2) return r;
     bool list = (w->style & 3) == CBS_DROPDOWNLIST;
     switch (msg) {
+    case WM_CREATE:
+        // The height a drop-down combo box is given is that of its open
+        // list; the window itself is as tall as its closed field.
+        if ((w->style & 3) == CBS_DROPDOWN || list) w->rect.bottom = w->rect.top + kClosedComboHeight;
+        return 0;
     case WM_SETTEXT:
         if (list) {
             int i = FindItem(*w, -1, (LPCWSTR)lParam, true);

@@ -253,5 +253,18 @@ TEST_F(DialogTest, FoldersOpenWithBackupSemanticsOnly)
     SetFileAttributesW(u"C:\\Logs", FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(DialogTest, ReadOnlyFilesAreNotDeleted)
+{
+    HANDLE h = CreateFileW(u"C:\\kept.ini", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\kept.ini", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(DeleteFileW(u"C:\\kept.ini"));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_NE(GetFileAttributesW(u"C:\\kept.ini"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\kept.ini", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFileW(u"C:\\kept.ini"));
+}
+
 }  // namespace
 }  // namespace dlgtest

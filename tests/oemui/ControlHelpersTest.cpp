@@ -46,8 +46,8 @@ protected:
         ASSERT_NE(dlg_, nullptr);
         SetWindowLongPtrW(dlg_, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(FilterProc));
         Make(u"Edit", kEdit, ES_AUTOHSCROLL);
-        Make(u"Edit", IDC_PRESET_NAME_EDIT, ES_AUTOHSCROLL);
-        Make(u"Edit", IDC_LOG_DIRECTORY_EDIT, ES_AUTOHSCROLL);
+        Make(u"Edit", IDC_PRESET_NAME, ES_AUTOHSCROLL);
+        Make(u"Edit", IDC_LOG_DIRECTORY, ES_AUTOHSCROLL);
         Make(u"Button", kCheck, BS_AUTO3STATE);
         Make(u"ComboBox", kCombo, CBS_DROPDOWNLIST);
         Make(UPDOWN_CLASSW, kArrows, 0);
@@ -153,11 +153,11 @@ TEST_F(ControlHelpersTest, TypingFiltersKeepTheLastAcceptedText)
         {kDigits, kEdit, u"12", u"a", u"12"},
         {kDigits, kEdit, u"1234", u"5", u"1234"},
         {kDigits, kEdit, u"12", u"3", u"123"},
-        {kPresetName, IDC_PRESET_NAME_EDIT, longName.c_str(), u"n", longName.c_str()},
-        {kPresetName, IDC_PRESET_NAME_EDIT, u"ab", u"?", u"ab"},
-        {kPresetName, IDC_PRESET_NAME_EDIT, u"ab", u"|", u"ab"},
-        {kPresetName, IDC_PRESET_NAME_EDIT, u"ab", u" ", u"ab "},
-        {kDirectory, IDC_LOG_DIRECTORY_EDIT, longFolder.c_str(), u"x", longFolder.c_str()},
+        {kPresetName, IDC_PRESET_NAME, longName.c_str(), u"n", longName.c_str()},
+        {kPresetName, IDC_PRESET_NAME, u"ab", u"?", u"ab"},
+        {kPresetName, IDC_PRESET_NAME, u"ab", u"|", u"ab"},
+        {kPresetName, IDC_PRESET_NAME, u"ab", u" ", u"ab "},
+        {kDirectory, IDC_LOG_DIRECTORY, longFolder.c_str(), u"x", longFolder.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(uitest::Narrow(std::u16string(c.before) + u" + " + c.typed));

@@ -87,7 +87,7 @@ void CollectIdentifiers(const std::string& text, std::set<std::string>& out)
 
 // The scope and name parts of a demangled C++ name ("Gdiplus::Bitmap::Bitmap"
 // for "Gdiplus::Bitmap::Bitmap(int, int)"), template arguments left out; a
-// class's destructor counts as the class and its operators as "operator".
+// class's destructor counts as the class and an operator as "operator".
 // Empty when the name has another shape (a return type before it), which no
 // declaration of the public headers has.
 std::vector<std::string> QualifiedParts(std::string name)
@@ -112,9 +112,8 @@ std::vector<std::string> QualifiedParts(std::string name)
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string& part = parts[i];
-        // A class's destructor and operators are declared with the class,
-        // an operator outside a class (the string class's concatenations)
-        // by its own declaration.
+        // A class's destructor is declared with the class; an operator, of a
+        // class or a free one, is declared as "operator".
         if (i + 1 == parts.size()) {
             if (i > 0 && part == "~" + parts[i - 1]) part = parts[i - 1];
             else if (part.rfind("operator", 0) == 0 && part.find_first_of("=+-*/<>![]") == 8) part = "operator";
@@ -139,7 +138,11 @@ TEST(Exports, OnlyWindowsNamesAndTestControls)
     const std::vector<std::string> exported = ExportedNames(KW_PLATFORM_LIBRARY);
     ASSERT_GT(exported.size(), 100u) << "the export table of " << KW_PLATFORM_LIBRARY << " was not read";
     const std::set<std::string> ownScopes = {"std", "__gnu_cxx", "__cxxabiv1", "kw"};
-    for (const std::string& symbol : exported) {
+    for (std::string symbol : exported) {
+        // Under AddressSanitizer an exported variable comes with an indicator
+        // symbol of its own, which stands for the variable.
+        const std::string kOdrIndicator = "__odr_asan.";
+        if (symbol.rfind(kOdrIndicator, 0) == 0) symbol = symbol.substr(kOdrIndicator.size());
         std::string name = symbol;
         if (symbol.rfind("_Z", 0) == 0) {
             int status = 0;

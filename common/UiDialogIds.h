@@ -1,0 +1,165 @@
+// Ids of the UI plug-in's page and dialog templates, their controls and
+// their bitmaps.  The templates live in the driver resource library and, as
+// a fallback, in the plug-in's own module; both use these ids.
+#pragma once
+
+// ---- templates ------------------------------------------------------------------
+#define IDD_PAGE_OTHER 107
+#define IDD_CROP_PRINT 111
+#define IDD_ADVANCED 112
+#define IDD_PAGE_BASIC_MV 113
+#define IDD_DELETE_PRESET 114
+#define IDD_NEW_PRESET 115
+#define IDD_OVERWRITE_PRESET 116
+#define IDD_BARCODE_WARNING 139
+#define IDD_LICENSE 141
+#define IDD_PAGE_BASIC 142
+
+// ---- bitmaps ----------------------------------------------------------------------
+#define IDB_DELETE_DISABLED 125
+#define IDB_DELETE_HOVER 126
+#define IDB_DELETE_NORMAL 127
+#define IDB_DELETE_PRESSED 128
+#define IDB_CROP_MODE0 130
+#define IDB_CROP_MODE0_DISABLED 131
+#define IDB_SAVE_DISABLED 133
+#define IDB_SAVE_HOVER 134
+#define IDB_SAVE_NORMAL 135
+#define IDB_SAVE_PRESSED 136
+#define IDB_CROP_MODE1 137
+#define IDB_CROP_MODE1_DISABLED 138
+
+// ---- Basic page (142; 113 lacks the cut cycle and interval) -------------------------
+#define IDC_COLLATE 1037
+#define IDC_COPIES_EDIT 1134
+#define IDC_COPIES_ARROWS 1135
+#define IDC_COPIES_LABEL 1136
+#define IDC_MEDIA_LABEL 1163
+#define IDC_MEDIA_LIST 1164
+#define IDC_MEDIA_HANDLING_GROUP 1174
+#define IDC_POST_PRINT_LABEL 1175
+#define IDC_POST_PRINT_LIST 1176
+#define IDC_CUT_CYCLE_LABEL 1177
+#define IDC_CUT_CYCLE_LIST 1178
+#define IDC_INTERVAL_LABEL 1179
+#define IDC_INTERVAL_EDIT 1180
+#define IDC_INTERVAL_ARROWS 1181
+#define IDC_STOP_POSITION_LABEL 1182
+#define IDC_STOP_POSITION_EDIT 1183
+#define IDC_STOP_POSITION_UNIT 1184
+#define IDC_PRESET_LABEL 1185
+#define IDC_PRESET_LIST 1186
+#define IDC_SAVE_PRESET 1187
+#define IDC_CROP_PRINT_BUTTON 1188
+#define IDC_ADVANCED_BUTTON 1189
+#define IDC_INTERVAL_UNIT 1190
+#define IDC_DELETE_PRESET 1191
+#define IDC_STOP_POSITION_ARROWS 1192
+#define IDC_SAVE_PRESET_HOVER 1193
+#define IDC_SAVE_PRESET_DISABLED 1194
+#define IDC_SAVE_PRESET_PRESSED 1195
+#define IDC_DELETE_PRESET_DISABLED 1196
+#define IDC_DELETE_PRESET_HOVER 1197
+#define IDC_DELETE_PRESET_PRESSED 1198
+#define IDC_MEDIA_SETTINGS 1212
+
+// ---- Advanced dialog (112) ------------------------------------------------------------
+#define IDC_BRIGHTNESS_LABEL 1049
+#define IDC_CONTRAST_LABEL 1050
+#define IDC_BRIGHTNESS_LIST 1062
+#define IDC_CONTRAST_LIST 1063
+#define IDC_DARKNESS_LIST 1064
+#define IDC_PRINT_SPEED_LABEL 1086
+#define IDC_PRINT_SPEED_LIST 1087
+#define IDC_DARKNESS_LABEL 1088
+#define IDC_USE_CURRENT_PRINTER 1089
+#define IDC_SCALE_X_ARROWS 1095
+#define IDC_OFFSET_X_ARROWS 1096
+#define IDC_OFFSET_Y_ARROWS 1097
+#define IDC_GRAPHICS_GROUP 1137
+#define IDC_MIRROR 1138
+#define IDC_NEGATIVE 1139
+#define IDC_ROTATE_180 1140
+#define IDC_PRINTER_OPTIONS_GROUP 1147
+#define IDC_POSITION_GROUP 1148
+#define IDC_SCALING_GROUP 1149
+#define IDC_OFFSET_X_LABEL 1150
+#define IDC_OFFSET_Y_LABEL 1151
+#define IDC_OFFSET_X_EDIT 1152
+#define IDC_OFFSET_Y_EDIT 1153
+#define IDC_OFFSET_X_UNIT 1154
+#define IDC_OFFSET_Y_UNIT 1155
+#define IDC_SCALE_X_LABEL 1156
+#define IDC_SCALE_Y_LABEL 1157
+#define IDC_SCALE_X_EDIT 1158
+#define IDC_SCALE_Y_EDIT 1159
+#define IDC_HALFTONE_GROUP 1160
+#define IDC_TRIM_TAPE 1170
+#define IDC_HALFTONE_BINARY 1171
+#define IDC_HALFTONE_DITHER 1172
+#define IDC_HALFTONE_DIFFUSION 1173
+#define IDC_ADVANCED_OK 1192
+#define IDC_ADVANCED_CANCEL 1193
+#define IDC_SCALE_Y_ARROWS 1194
+#define IDC_SCALE_X_PERCENT 1195
+#define IDC_SCALE_Y_PERCENT 1196
+#define IDC_SCALING_NOTE 1210
+#define IDC_ADDITIONAL_GROUP 1211
+
+// ---- Crop print dialog (111) -----------------------------------------------------------
+#define IDC_CROP_LABEL_SIZE_LIST 1062
+#define IDC_CROP_PRINT 1126
+#define IDC_CROP_MODE0 1127
+#define IDC_CROP_MODE1 1128
+#define IDC_CROP_MODE1_PICTURE 1129
+#define IDC_CROP_MODE1_PICTURE_DISABLED 1130
+#define IDC_CROP_NOTE 1131
+#define IDC_CROP_MODE0_PICTURE 1134
+#define IDC_CROP_MODE0_PICTURE_DISABLED 1135
+#define IDC_CROP_OK 1190
+#define IDC_CROP_CANCEL 1191
+#define IDC_CROP_LABEL_SIZE_LABEL 1213
+#define IDC_CROP_MODE_LABEL 1215
+
+// ---- Barcode warning dialog (139) --------------------------------------------------------
+#define IDC_HIDE_BARCODE_WARNING 1218
+#define IDC_BARCODE_WARNING_TEXT 1220
+#define IDC_BARCODE_WARNING_OK 1221
+
+// ---- Other page (107) ---------------------------------------------------------------------
+#define IDC_GRAPHIC_FORMAT_LABEL 1079
+#define IDC_GRAPHIC_FORMAT_LIST 1080
+#define IDC_LOG_DIRECTORY 1099
+#define IDC_OVERWRITE_FILES 1102
+#define IDC_UNIT_MM 1104
+#define IDC_UNIT_INCH 1105
+#define IDC_RECORD_PRINTER_CODE 1106
+#define IDC_UNIT_LABEL 1118
+#define IDC_RECORDING_GROUP 1119
+#define IDC_DIRECTORY_LABEL 1120
+#define IDC_MIGRATE_GROUP 1121
+#define IDC_BROWSE_DIRECTORY 1185
+#define IDC_IMPORT 1186
+#define IDC_EXPORT 1187
+#define IDC_LICENSE 1188
+#define IDC_MIGRATE_NOTE 1209
+
+// ---- Preset dialogs (115, 116, 114) ------------------------------------------------------
+#define IDC_PRESET_NAME 1197
+#define IDC_PRESET_NAME_LABEL 1198
+#define IDC_NEW_PRESET_SAVE 1200
+#define IDC_NEW_PRESET_CANCEL 1203
+#define IDC_NEW_PRESET_NOTE 1216
+#define IDC_OVERWRITE 1204
+#define IDC_OVERWRITE_CANCEL 1205
+#define IDC_OVERWRITE_SAVE_AS 1206
+#define IDC_OVERWRITE_QUESTION 1207
+#define IDC_OVERWRITE_NAME 1208
+#define IDC_DELETE_CANCEL 1199
+#define IDC_DELETE_QUESTION 1201
+#define IDC_DELETE 1202
+#define IDC_DELETE_NAME 1203
+
+// ---- License dialog (141) -------------------------------------------------------------------
+#define IDC_LICENSE_OK 1227
+#define IDC_LICENSE_TEXT 1228

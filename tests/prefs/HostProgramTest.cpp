@@ -1,0 +1,169 @@
+// kw-preferences as a person uses it: the whole sheet changed on both pages,
+// applied, and a job printed with it through the runner; its pictures; and
+// every refusal with a reason and a non-zero exit, before anything changes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/kw-prefs-host-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        folder_ = templ;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    // Runs a command on the test's machine; its exit code and its output
+    // (standard output and error together).
+    int Run(const std::string& command, std::string* pOutput = nullptr)
+    {
+        const std::string line = "KW_MACHINE='" + folder_ + "/machine' " + command + " 2>&1";
+        FILE* pipe = popen(line.c_str(), "r");
+        if (!pipe)
+            return -1;
+        std::string output;
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof(buffer), pipe))
+            output.append(buffer, n);
+        const int status = pclose(pipe);
+        if (pOutput)
+            *pOutput = output;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void Machine(const std::string& driver)
+    {
+        ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " init"), 0);
+        ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer Dock '" + driver + "'"), 0);
+    }
+    std::string Script(const std::string& name, const std::string& text)
+    {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string Prefs() const { return std::string(KW_PREFS_EXE) + " --printer Dock"; }
+
+    std::string folder_;
+};
+
+TEST_F(HostProgramTest, ChangedSettingsOfBothPagesReachAPrintJob)
+{
+    Machine("Quenwick HK-80 (203 dpi)");
+    const std::string script = Script("change.txt",
+                                      "pick Media \"4X4 (4.00\\\" X 4.00\\\")\"\n"
+                                      "set Copies 2\n"
+                                      "pick \"Post-print Action\" Tear\n"
+                                      "press Advanced {\n"
+                                      "  untick \"Use Current Printer Settings\"\n"
+                                      "  pick Darkness 12\n"
+                                      "  pick \"Print Speed\" \"3.00 ips\"\n"
+                                      "  press OK\n"
+                                      "}\n"
+                                      "page Other\n"
+                                      "pick \"Graphic Format\" \"RLE Compression\"\n"
+                                      "ok\n");
+    std::string output;
+    ASSERT_EQ(Run(Prefs() + " --script '" + script + "'", &output), 0) << output;
+    EXPECT_NE(output.find("settings applied and saved for printer \"Dock\""), std::string::npos) << output;
+
+    const std::string page = folder_ + "/page.pgm";
+    std::ofstream(page, std::ios::binary) << "P5\n64 64\n255\n" << std::string(64 * 64, '\x40');
+    const std::string spool = folder_ + "/job.prn";
+    ASSERT_EQ(Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --out '" + spool + "' '" + page + "'", &output), 0)
+        << output;
+    EXPECT_NE(output.find("using the printing preferences saved for \"Dock\""), std::string::npos) << output;
+    const std::string stream = Read(spool);
+    for (const char* line : {"SIZE 101.6 mm, 101.6 mm\r\n", "SPEED 3\r\n", "DENSITY 12\r\n", "SET TEAR ON\r\n",
+                             "PRINT 1,2\r\n"})
+        EXPECT_NE(stream.find(line), std::string::npos) << line;
+    EXPECT_EQ(stream.find("BITMAP "), std::string::npos) << "run-length coded, not raw";
+}
+
+TEST_F(HostProgramTest, DrawsEveryPageAndTheDialogsItIsAskedFor)
+{
+    Machine("Quenwick HK-81 (300 dpi)");
+    const std::string script = Script("draw.txt",
+                                      "press \"Crop print\" {\n"
+                                      "  picture crop-print\n"
+                                      "}\n"
+                                      "show\n");
+    std::string output;
+    ASSERT_EQ(Run(Prefs() + " --list --pictures '" + folder_ + "/pictures' --script '" + script + "'", &output), 0)
+        << output;
+    for (const char* name : {"1-basic.png", "2-other.png", "crop-print.png"})
+        EXPECT_EQ(Read(folder_ + "/pictures/" + name).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    EXPECT_NE(output.find("  page \"Other\""), std::string::npos) << "--list shows every page";
+    EXPECT_NE(output.find("dialog \"Crop print\" closed with 2"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nclosed\n"), std::string::npos) << "nothing applied, nothing saved";
+}
+
+TEST_F(HostProgramTest, RefusesWhatItCannotDoWithAReason)
+{
+    Machine("Quenwick HK-80 (203 dpi)");
+    const std::string notAFolder = folder_ + "/file.png";
+    std::ofstream(notAFolder) << "keep";
+    const std::string badLine = Script("bad.txt", "set Copies 2\nfrobnicate Copies\n");
+    const std::string badControl = Script("control.txt", "set Copies 2\ntick \"No such box\"\nok\n");
+    const std::string draws = Script("draws.txt", "picture basic\n");
+    const struct {
+        std::string arguments;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"", 2, "--printer names the printer"},
+        {"--printer Dock --colour red", 2, "unknown argument \"--colour\""},
+        {"--printer Dock --script '" + folder_ + "/none.txt'", 2, "cannot read the script"},
+        {"--printer Dock --script '" + badLine + "'", 2, "line 2: unknown command \"frobnicate\""},
+        {"--printer Dock --script '" + draws + "'", 2, "name their folder with --pictures"},
+        {"--printer Dock --pictures '" + notAFolder + "'", 2, "is a file, not a folder"},
+        {"--printer Nobody", 1, "there is no printer \"Nobody\""},
+        {"--printer Dock --script '" + badControl + "'", 1, "line 2: there is no control \"No such box\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string output;
+        EXPECT_EQ(Run(std::string(KW_PREFS_EXE) + " " + c.arguments, &output), c.exitCode);
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    EXPECT_EQ(Read(notAFolder), "keep");
+    // The failed script saved nothing: a job still prints one copy.
+    const std::string page = folder_ + "/page.pgm";
+    std::ofstream(page, std::ios::binary) << "P5\n8 8\n255\n" << std::string(64, '\xff');
+    std::string output;
+    ASSERT_EQ(Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --form 4X6 --out '" + folder_ + "/job.prn' '" + page +
+                      "'",
+                  &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("printing preferences"), std::string::npos);
+}
+
+TEST_F(HostProgramTest, SaysToMakeTheMachineFirst)
+{
+    std::string output;
+    EXPECT_EQ(Run(std::string(KW_PREFS_EXE) + " --printer Dock", &output), 1);
+    EXPECT_NE(output.find("run \"kw-machine init\" first"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// "Settings…" on the Basic page and "Import" on the Other page start the
+// media manager program installed in the driver folder, which runs its own
+// start-up on the command line the page built.
+#include "SheetFixture.h"
+
+#include <platform_test.h>
+#include <shlwapi.h>
+
+namespace prefstest {
+namespace {
+
+const std::u16string kProgramFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+const WCHAR kExportFile[] = u"C:\\Users\\Tester\\Documents\\saved.dat";
+// The media manager's single-instance mutex and its window title.
+const WCHAR kMutexName[] = u"mutex_Dunmarrow_VexmoorSeries";
+const WCHAR kListTitle[] = u"Media List";
+
+class MediaManagerStartTest : public SheetTest {
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        // The program and its satellite where the machine tool installs them,
+        // in place of the stand-in the fixture puts there.
+        CopyIn(KW_MEDIA_MANAGER, kProgramFolder + u"\\KWMD37Act");
+        CopyIn(KW_MEDIA_MANAGER_SATELLITE, kProgramFolder + u"\\KWMD37Act.so");
+    }
+
+    static void CopyIn(const char* source, const std::u16string& dest)
+    {
+        WCHAR src[MAX_PATH] = {};
+        ASSERT_TRUE(PlatTest_FromHostPath(source, src, MAX_PATH)) << source;
+        ASSERT_TRUE(CopyFileW(src, dest.c_str(), FALSE)) << source;
+    }
+
+    // The exit code of the one program started since the test began.
+    static LONG ExitOfTheStart()
+    {
+        EXPECT_EQ(PlatTest_ShellExecuteCount(), 1);
+        return PlatTest_WaitShellExecute(0, 60000);
+    }
+
+    static std::u16string ForegroundTitle()
+    {
+        WCHAR title[MAX_PATH] = {};
+        return PlatTest_GetForegroundTitle(title, MAX_PATH) ? std::u16string(title) : std::u16string();
+    }
+};
+
+TEST_F(MediaManagerStartTest, ImportHasTheMediaManagerReplaceTheStoredMedia)
+{
+    Open(kHK80);
+    StoreLabelMedium(u"Shelf", 508, 254);
+    ShowPage(1);
+    PlatTest_PushFileDialogAnswer(kExportFile);
+    ASSERT_TRUE(Click(IDC_EXPORT));
+    // After the export the store changes: one medium gone, another added.
+    ASSERT_EQ(SHDeleteKeyW(HKEY_LOCAL_MACHINE, (FormsKey(kPrinter) + u"\\Shelf").c_str()), ERROR_SUCCESS);
+    StoreLabelMedium(u"Later", 600, 300);
+    PlatTest_ClearShellExecutes();
+
+    PlatTest_PushFileDialogAnswer(kExportFile);
+    ASSERT_TRUE(Click(IDC_IMPORT));
+    ASSERT_EQ(ExitOfTheStart(), 0);
+    // The media manager's import put the exported store back, and the
+    // medium as a form on the printer.
+    EXPECT_EQ(ReadDword(FormsKey(kPrinter) + u"\\Shelf", u"mmLabelWidth"), 508);
+    EXPECT_EQ(ReadDword(FormsKey(kPrinter) + u"\\Shelf", u"mmLabelLength"), 254);
+    EXPECT_FALSE(KeyExists(FormsKey(kPrinter) + u"\\Later"));
+    Printer printer(kPrinter);
+    const std::vector<FormInfo> forms = ListForms(printer.get());
+    const FormInfo* form = FindForm(forms, u"Shelf");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->size.cx, 50800);
+    EXPECT_EQ(form->size.cy, 25400);
+}
+
+TEST_F(MediaManagerStartTest, SettingsRunsTheMediaManagerForThePrinter)
+{
+    Open(kHK80);
+    ASSERT_TRUE(Click(IDC_MEDIA_SETTINGS));
+    EXPECT_EQ(ExitOfTheStart(), 0);
+
+    // While another instance shows its list, the program started by
+    // "Settings…" brings that list to the front and ends.
+    HANDLE hMutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    ASSERT_NE(hMutex, nullptr);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the program that ran has released its mutex";
+    HWND hList = CreateWindowExW(0, u"STATIC", kListTitle, WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(hList, nullptr);
+    PlatTest_ClearShellExecutes();
+    ASSERT_TRUE(Click(IDC_MEDIA_SETTINGS));
+    EXPECT_EQ(ExitOfTheStart(), 0);
+    EXPECT_EQ(ForegroundTitle(), kListTitle);
+    DestroyWindow(hList);
+    CloseHandle(hMutex);
+}
+
+}  // namespace
+}  // namespace prefstest
