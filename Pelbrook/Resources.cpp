@@ -48,7 +48,7 @@ const DWORD kDialogStyle = DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP |
 const RESOURCE_DIALOG_ITEM kAboutItems[] = {
     RC_ICON(IDR_MAINFRAME, IDC_STATIC, 14, 14, 21, 20, 0),
     RC_LTEXT(u"Pelbrook, Version 1.0", IDC_STATIC, 42, 14, 114, 8, SS_NOPREFIX),
-    RC_LTEXT(u"Label media of the thermal label printers", IDC_STATIC, 42, 26, 114, 8, 0),
+    RC_LTEXT(u"Label media of the printers", IDC_STATIC, 42, 26, 114, 8, 0),
     RC_DEFPUSHBUTTON(u"&OK", IDOK, 113, 41, 50, 14, WS_GROUP),
 };
 

@@ -2,6 +2,8 @@
 
 #include <platform_test.h>
 
+#include <cstdlib>
+
 #include "DialogView.h"
 #include "Pelbrook.h"
 #include "Utf8Text.h"
@@ -153,7 +155,11 @@ void MediaManagerRun::PrintList(HWND hList)
     std::string enabled, disabled;
     for (int id : {IDC_MEDIA_NEW, IDC_MEDIA_EDIT, IDC_MEDIA_DELETE}) {
         std::string& to = IsEnabled(hList, id) ? enabled : disabled;
-        to += (to.empty() ? "" : ", ") + ItemText(hList, id);
+        std::string text;
+        for (char c : ItemText(hList, id))
+            if (c != '&' && c != '.')
+                text += c;
+        to += (to.empty() ? "" : ", ") + text;
     }
     std::fprintf(m_out, "  buttons: %s%s%s\n", enabled.empty() ? "none" : enabled.c_str(),
                  disabled.empty() ? "" : "; disabled: ", disabled.c_str());
@@ -257,12 +263,14 @@ void MediaManagerRun::FillEditor(HWND hEditor)
         // Leaving the field applies its limits.
         SetFocus(GetDlgItem(hEditor, IDOK));
         const std::string shown = ItemText(hEditor, f.id);
-        std::fprintf(m_out, "  %s: %s%s\n", f.name, shown.c_str(),
-                     shown == *value ? "" : (" (typed " + *value + ")").c_str());
+        const bool corrected = std::strtod(shown.c_str(), nullptr) != std::strtod(value->c_str(), nullptr);
+        std::fprintf(m_out, "  %s: %s %s%s\n", f.name, shown.c_str(), m_unit.c_str(),
+                     corrected ? (" (typed " + *value + ", corrected on leaving the field)").c_str() : "");
     }
     if (!m_pictureFolder.empty()) {
         const std::string base = isNew ? "new-media" : "edit-media";
-        if (!Draw(hEditor, ++m_editorPictures == 1 ? base : base + "-" + std::to_string(m_editorPictures)))
+        const int n = ++m_editorPictures[isNew ? 0 : 1];
+        if (!Draw(hEditor, n == 1 ? base : base + "-" + std::to_string(n)))
             return;
     }
     if (m_overwrite)

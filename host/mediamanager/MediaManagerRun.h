@@ -52,6 +52,6 @@ private:
     const MediaCommand* m_current = nullptr;
     bool m_listOpened = false;
     int m_messagesSeen = 0;
-    int m_editorPictures = 0;
+    int m_editorPictures[2] = {};  // new, edit
     std::string m_error;
 };
