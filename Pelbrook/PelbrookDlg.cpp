@@ -263,7 +263,7 @@ void CPelbrookDlg::ApplyMediaTypeLayout()
     ShowControls(this, kSensorControls, bDieCut || nType == LABEL_MEDIA_TYPE_MARKS);
     ShowControls(this, kGapControls, bDieCut);
     ShowControls(this, kMarkControls, nType == LABEL_MEDIA_TYPE_MARKS);
-    ShowPicture(PicturesOfType(nType).uBase);
+    ShowBasePicture();
 }
 
 void CPelbrookDlg::ApplySensorRule()
@@ -297,6 +297,14 @@ void CPelbrookDlg::ShowPicture(UINT uPictureId)
             m_picture.SetBitmap(m_hPictures[i]);
             return;
         }
+}
+
+void CPelbrookDlg::ShowBasePicture() { ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase); }
+
+void CPelbrookDlg::EnterSizeField(int nID)
+{
+    RememberText(nID);
+    ShowFieldPicture(nID);
 }
 
 void CPelbrookDlg::ShowFieldPicture(int nID)
@@ -375,36 +383,12 @@ void CPelbrookDlg::OnEnChangeGapOffset() { FilterNumber(IDC_GAP_OFFSET); }
 void CPelbrookDlg::OnEnChangeMarkHeight() { FilterNumber(IDC_MARK_HEIGHT); }
 void CPelbrookDlg::OnEnChangeMarkOffset() { FilterNumber(IDC_MARK_OFFSET); }
 
-void CPelbrookDlg::OnEnSetfocusWidth()
-{
-    RememberText(IDC_WIDTH);
-    ShowFieldPicture(IDC_WIDTH);
-}
-void CPelbrookDlg::OnEnSetfocusLength()
-{
-    RememberText(IDC_LENGTH);
-    ShowFieldPicture(IDC_LENGTH);
-}
-void CPelbrookDlg::OnEnSetfocusLeft()
-{
-    RememberText(IDC_MARGIN_LEFT);
-    ShowFieldPicture(IDC_MARGIN_LEFT);
-}
-void CPelbrookDlg::OnEnSetfocusRight()
-{
-    RememberText(IDC_MARGIN_RIGHT);
-    ShowFieldPicture(IDC_MARGIN_RIGHT);
-}
-void CPelbrookDlg::OnEnSetfocusTop()
-{
-    RememberText(IDC_MARGIN_TOP);
-    ShowFieldPicture(IDC_MARGIN_TOP);
-}
-void CPelbrookDlg::OnEnSetfocusBottom()
-{
-    RememberText(IDC_MARGIN_BOTTOM);
-    ShowFieldPicture(IDC_MARGIN_BOTTOM);
-}
+void CPelbrookDlg::OnEnSetfocusWidth() { EnterSizeField(IDC_WIDTH); }
+void CPelbrookDlg::OnEnSetfocusLength() { EnterSizeField(IDC_LENGTH); }
+void CPelbrookDlg::OnEnSetfocusLeft() { EnterSizeField(IDC_MARGIN_LEFT); }
+void CPelbrookDlg::OnEnSetfocusRight() { EnterSizeField(IDC_MARGIN_RIGHT); }
+void CPelbrookDlg::OnEnSetfocusTop() { EnterSizeField(IDC_MARGIN_TOP); }
+void CPelbrookDlg::OnEnSetfocusBottom() { EnterSizeField(IDC_MARGIN_BOTTOM); }
 void CPelbrookDlg::OnEnSetfocusGapHeight() { RememberText(IDC_GAP_HEIGHT); }
 void CPelbrookDlg::OnEnSetfocusGapOffset() { RememberText(IDC_GAP_OFFSET); }
 void CPelbrookDlg::OnEnSetfocusMarkHeight() { RememberText(IDC_MARK_HEIGHT); }
@@ -494,32 +478,32 @@ void CPelbrookDlg::LimitMarkOffset()
 void CPelbrookDlg::OnEnKillfocusWidth()
 {
     LimitWidth();
-    ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase);
+    ShowBasePicture();
 }
 void CPelbrookDlg::OnEnKillfocusLength()
 {
     LimitLength();
-    ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase);
+    ShowBasePicture();
 }
 void CPelbrookDlg::OnEnKillfocusLeft()
 {
     LimitSideMargin(IDC_MARGIN_LEFT);
-    ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase);
+    ShowBasePicture();
 }
 void CPelbrookDlg::OnEnKillfocusRight()
 {
     LimitSideMargin(IDC_MARGIN_RIGHT);
-    ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase);
+    ShowBasePicture();
 }
 void CPelbrookDlg::OnEnKillfocusTop()
 {
     LimitTopOrBottom(IDC_MARGIN_TOP);
-    ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase);
+    ShowBasePicture();
 }
 void CPelbrookDlg::OnEnKillfocusBottom()
 {
     LimitTopOrBottom(IDC_MARGIN_BOTTOM);
-    ShowPicture(PicturesOfType(m_comboType.GetCurSel()).uBase);
+    ShowBasePicture();
 }
 void CPelbrookDlg::OnEnKillfocusGapHeight() { LimitSensorHeight(IDC_GAP_HEIGHT); }
 void CPelbrookDlg::OnEnKillfocusGapOffset() { LimitGapOffset(); }
@@ -603,30 +587,25 @@ bool CPelbrookDlg::SaveMedia()
     const double dLength = ReadValue(IDC_LENGTH);
     const ModelLimits& l = m_Limits.Limits;
     const bool bTopBottom = GetDlgItem(IDC_MARGIN_TOP)->IsWindowVisible();
-    if (ReadText(IDC_WIDTH).IsEmpty()) {
-        ShowInvalidValue(FieldName(IDS_FIELD_WIDTH), l.fMinWidth, l.fMaxWidth);
-        return false;
-    }
-    if (ReadText(IDC_LENGTH).IsEmpty()) {
-        ShowInvalidValue(FieldName(IDS_FIELD_LENGTH), l.fMinLength, l.fMaxLength);
-        return false;
-    }
-    if (ReadText(IDC_MARGIN_LEFT).IsEmpty()) {
-        ShowInvalidValue(FieldName(IDS_FIELD_LEFT), m_dLeftMinMargin, dWidth - dStep);
-        return false;
-    }
-    if (ReadText(IDC_MARGIN_RIGHT).IsEmpty()) {
-        ShowInvalidValue(FieldName(IDS_FIELD_RIGHT), m_dRightMinMargin, dWidth - dStep);
-        return false;
-    }
-    if (bTopBottom && ReadText(IDC_MARGIN_TOP).IsEmpty()) {
-        ShowInvalidValue(FieldName(IDS_FIELD_TOP), 0.0, dLength - dStep);
-        return false;
-    }
-    if (bTopBottom && ReadText(IDC_MARGIN_BOTTOM).IsEmpty()) {
-        ShowInvalidValue(FieldName(IDS_FIELD_BOTTOM), 0.0, dLength - dStep);
-        return false;
-    }
+    // An empty size or margin field is refused with its bounds.
+    const struct {
+        int nID;
+        UINT nField;
+        double dLower, dUpper;
+        bool bChecked;
+    } required[] = {
+        {IDC_WIDTH, IDS_FIELD_WIDTH, l.fMinWidth, l.fMaxWidth, true},
+        {IDC_LENGTH, IDS_FIELD_LENGTH, l.fMinLength, l.fMaxLength, true},
+        {IDC_MARGIN_LEFT, IDS_FIELD_LEFT, m_dLeftMinMargin, dWidth - dStep, true},
+        {IDC_MARGIN_RIGHT, IDS_FIELD_RIGHT, m_dRightMinMargin, dWidth - dStep, true},
+        {IDC_MARGIN_TOP, IDS_FIELD_TOP, 0.0, dLength - dStep, bTopBottom},
+        {IDC_MARGIN_BOTTOM, IDS_FIELD_BOTTOM, 0.0, dLength - dStep, bTopBottom},
+    };
+    for (const auto& r : required)
+        if (r.bChecked && ReadText(r.nID).IsEmpty()) {
+            ShowInvalidValue(FieldName(r.nField), r.dLower, r.dUpper);
+            return false;
+        }
 
     MediaItem item;
     item.strMediaName = strName;

@@ -90,6 +90,10 @@ private:
     void RememberText(int nID);
     // The illustration of a size or margin field for the selected type.
     void ShowFieldPicture(int nID);
+    void ShowBasePicture();
+    // A size or margin field got the focus: its text is remembered and its
+    // illustration shown.
+    void EnterSizeField(int nID);
     void ShowPicture(UINT uPictureId);
 
     // The rules applied when a field is left.

@@ -3,19 +3,15 @@
 // as a person would: prints the media list, creates, edits and deletes media
 // through the editor and the delete confirmation, and draws every dialog as
 // a PNG picture.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "Commands.h"
+#include "DialogPrograms.h"
 #include "MachineState.h"
 #include "MediaManagerRun.h"
 #include "MediaStore.h"
@@ -43,17 +39,9 @@ void Usage(FILE* out)
                  kCommandHelp);
 }
 
-int Refuse(const std::string& message)
-{
-    std::fprintf(stderr, "kw-mediamanager: %s\n", message.c_str());
-    return 2;
-}
+int Refuse(const std::string& message) { return RefuseArguments("kw-mediamanager", message); }
 
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "kw-mediamanager: %s\n", message.c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return FailWork("kw-mediamanager", message); }
 
 }  // namespace
 
@@ -105,13 +93,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParseCommands(words, &commands, &error))
         return Refuse(error + "; --help lists the commands and fields");
-    if (!pictureFolder.empty()) {
-        std::error_code ec;
-        if (std::filesystem::exists(pictureFolder, ec) && !std::filesystem::is_directory(pictureFolder, ec))
-            return Refuse("--pictures " + pictureFolder + " is a file, not a folder");
-        if (std::filesystem::exists(pictureFolder, ec) && access(pictureFolder.c_str(), W_OK) != 0)
-            return Refuse("cannot write pictures into " + pictureFolder + ": " + std::strerror(errno));
-    }
+    if (!pictureFolder.empty() && !CheckPictureFolder(pictureFolder, &error))
+        return Refuse(error);
 
     const std::u16string printerName = Utf8ToUtf16(printer, Utf8Malformed::Replace);
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
@@ -131,12 +114,8 @@ int main(int argc, char** argv)
     if (FindModelLimitsRow(szDriver) < 0)
         return Fail("printer \"" + printer + "\" uses the driver \"" + Utf16ToUtf8(szDriver) +
                     "\", which is none of the label printer models");
-    if (!pictureFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(pictureFolder, ec);
-        if (ec)
-            return Fail("cannot make the picture folder " + pictureFolder + ": " + ec.message());
-    }
+    if (!pictureFolder.empty() && !MakePictureFolder(pictureFolder, &error))
+        return Fail(error);
 
     std::printf("media manager of \"%s\" (driver \"%s\")\n", printer.c_str(), Utf16ToUtf8(szDriver).c_str());
     MediaManagerRun run(commands, pictureFolder, overwrite, inch ? "inch" : "mm", stdout);
