@@ -1,5 +1,5 @@
-// Registry writes and listings, and spooler form writes, on a fresh machine
-// per run: the cost of one operation should not grow with the store.
+// Registry writes, listings and reads, and spooler form writes, on a fresh
+// machine per run: the cost of one operation should not grow with the store.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -91,6 +91,46 @@ void BM_RegistryEnumerateKeys(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RegistryEnumerateKeys)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// N records of 13 values read as the driver reads a medium: the key opened,
+// each value queried, the key closed; the registry unchanged meanwhile.
+void BM_RegistryReadRecords(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    Machine machine;
+    for (int i = 0; i < n; ++i) {
+        HKEY k = CreateKey(i);
+        for (int j = 0; j < kValuesPerKey; ++j) {
+            WCHAR name[16];
+            swprintf_s(name, u"Value%02d", j);
+            DWORD v = (DWORD)(i * 100 + j);
+            RegSetValueExW(k, name, 0, REG_DWORD, (const BYTE*)&v, sizeof v);
+        }
+        RegCloseKey(k);
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            WCHAR path[64];
+            swprintf_s(path, u"SOFTWARE\\Bench\\Media\\M%05d", i);
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k) != ERROR_SUCCESS) {
+                state.SkipWithError("a key was lost");
+                break;
+            }
+            for (int j = 0; j < kValuesPerKey; ++j) {
+                WCHAR name[16];
+                swprintf_s(name, u"Value%02d", j);
+                DWORD v = 0, cb = sizeof v;
+                if (RegQueryValueExW(k, name, nullptr, nullptr, (BYTE*)&v, &cb) != ERROR_SUCCESS ||
+                    v != (DWORD)(i * 100 + j))
+                    state.SkipWithError("a value was lost");
+            }
+            RegCloseKey(k);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n * (kValuesPerKey + 2));
+}
+BENCHMARK(BM_RegistryReadRecords)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // N forms added to one printer.
 void BM_SpoolerAddForms(benchmark::State& state)

@@ -1,19 +1,25 @@
 // Registry calls over the machine's persistent registry tree.
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
 #include "advapi32/RegistryStore.h"
 #include "winreg.h"
 
+using kw::RegistryReader;
 using kw::RegistryTransaction;
 using kw::RegKey;
 using kw::RegValue;
 
 namespace {
 
+// A key's path from the root, e.g. {HKEY_LOCAL_MACHINE, SOFTWARE}; shared by
+// the copies of a handle that each call takes.
+using KeyPath = std::shared_ptr<const std::vector<std::u16string>>;
+
 struct KeyHandle {
-    std::vector<std::u16string> path;  // from the root, e.g. {HKEY_LOCAL_MACHINE, SOFTWARE}
+    KeyPath path;
     REGSAM access = 0;
     bool wow32 = false;
 };
@@ -27,19 +33,27 @@ std::unordered_set<KeyHandle*>& Handles()
 
 const DWORD kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | 0x00010000 /* DELETE */;
 
+KeyPath PathOf(std::vector<std::u16string> path)
+{
+    return std::make_shared<const std::vector<std::u16string>>(std::move(path));
+}
+
 bool RootOf(HKEY h, KeyHandle& out)
 {
-    const char16_t* name = nullptr;
+    static const KeyPath roots[] = {PathOf({u"HKEY_CLASSES_ROOT"}), PathOf({u"HKEY_CURRENT_USER"}),
+                                    PathOf({u"HKEY_LOCAL_MACHINE"}), PathOf({u"HKEY_USERS"}),
+                                    PathOf({u"HKEY_CURRENT_CONFIG"})};
+    int root = 0;
     switch ((ULONG_PTR)h & 0xFFFFFFFF) {
-    case 0x80000000: name = u"HKEY_CLASSES_ROOT"; break;
-    case 0x80000001: name = u"HKEY_CURRENT_USER"; break;
-    case 0x80000002: name = u"HKEY_LOCAL_MACHINE"; break;
-    case 0x80000003: name = u"HKEY_USERS"; break;
-    case 0x80000005: name = u"HKEY_CURRENT_CONFIG"; break;
+    case 0x80000000: root = 0; break;
+    case 0x80000001: root = 1; break;
+    case 0x80000002: root = 2; break;
+    case 0x80000003: root = 3; break;
+    case 0x80000005: root = 4; break;
     default: return false;
     }
     if (((ULONG_PTR)h >> 32) != 0 && ((ULONG_PTR)h >> 32) != 0xFFFFFFFF) return false;
-    out.path = {name};
+    out.path = roots[root];
     out.access = KEY_ALL_ACCESS;
     out.wow32 = false;
     return true;
@@ -70,10 +84,11 @@ LSTATUS Child(HKEY hKey, std::u16string_view sub, REGSAM sam, KeyHandle& parent,
 {
     if (!Resolve(hKey, parent)) return ERROR_INVALID_HANDLE;
     if (!sub.empty() && sub[0] == u'\\') return ERROR_BAD_PATHNAME;
-    child.path = parent.path;
-    for (auto& c : kw::SplitKeyPath(sub)) child.path.push_back(c);
+    std::vector<std::u16string> path = *parent.path;
+    for (auto& c : kw::SplitKeyPath(sub)) path.push_back(c);
     child.wow32 = (sam & KEY_WOW64_32KEY) ? true : (sam & KEY_WOW64_64KEY) ? false : parent.wow32;
-    ApplyView(child.path, child.wow32);
+    ApplyView(path, child.wow32);
+    child.path = PathOf(std::move(path));
     child.access = sam & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
     return ERROR_SUCCESS;
 }
@@ -110,9 +125,10 @@ LSTATUS Open(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
     KeyHandle parent, child;
     if (LSTATUS st = Child(hKey, sub, sam, parent, child)) return st;
     if ((child.access & kWriteAccess) && WritesDenied()) return ERROR_ACCESS_DENIED;
-    RegistryTransaction tx;
-    if (!tx.Find(parent.path)) return ERROR_KEY_DELETED;
-    if (!tx.Find(child.path)) return ERROR_FILE_NOT_FOUND;
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    if (!reader.Find(*parent.path)) return ERROR_KEY_DELETED;
+    if (!reader.Find(*child.path)) return ERROR_FILE_NOT_FOUND;
     *phkResult = NewHandle(child);
     return ERROR_SUCCESS;
 }
@@ -124,12 +140,13 @@ LSTATUS CreateKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResul
     KeyHandle parent, child;
     if (LSTATUS st = Child(hKey, sub, sam, parent, child)) return st;
     RegistryTransaction tx;
-    if (!tx.Find(parent.path)) return ERROR_KEY_DELETED;
-    bool exists = tx.Find(child.path) != nullptr;
+    if (tx.Error()) return tx.Error();
+    if (!tx.Find(*parent.path)) return ERROR_KEY_DELETED;
+    bool exists = tx.Find(*child.path) != nullptr;
     if (!exists && (WritesDenied() || !(parent.access & KEY_CREATE_SUB_KEY))) return ERROR_ACCESS_DENIED;
     if ((child.access & kWriteAccess) && WritesDenied()) return ERROR_ACCESS_DENIED;
     bool created = false;
-    if (!tx.Create(child.path, &created)) return ERROR_ACCESS_DENIED;
+    if (!tx.Create(*child.path, &created)) return ERROR_ACCESS_DENIED;
     if (!tx.Commit()) return ERROR_REGISTRY_IO_FAILED;
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *phkResult = NewHandle(child);
@@ -137,13 +154,17 @@ LSTATUS CreateKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResul
 }
 
 // The value of a key handle, for reading; sets *st on failure.
-const RegValue* ReadValue(RegistryTransaction& tx, const KeyHandle& k, std::u16string_view name, LSTATUS* st)
+const RegValue* ReadValue(const RegistryReader& reader, const KeyHandle& k, std::u16string_view name, LSTATUS* st)
 {
     if (!(k.access & KEY_QUERY_VALUE)) {
         *st = ERROR_ACCESS_DENIED;
         return nullptr;
     }
-    RegKey* key = tx.Find(k.path);
+    if (reader.Error()) {
+        *st = reader.Error();
+        return nullptr;
+    }
+    const RegKey* key = reader.Find(*k.path);
     if (!key) {
         *st = ERROR_KEY_DELETED;
         return nullptr;
@@ -170,9 +191,9 @@ LSTATUS Query(HKEY hKey, std::u16string_view name, LPDWORD lpType, LPBYTE lpData
 {
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
-    RegistryTransaction tx;
+    RegistryReader reader;
     LSTATUS st;
-    const RegValue* v = ReadValue(tx, k, name, &st);
+    const RegValue* v = ReadValue(reader, k, name, &st);
     if (!v) return st;
     if (lpType) *lpType = v->type;
     return CopyData(ansi && IsText(v->type) ? ToAnsiData(v->data) : v->data, lpData, lpcbData);
@@ -184,7 +205,8 @@ LSTATUS Set(HKEY hKey, std::u16string_view name, DWORD type, std::string data)
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_SET_VALUE) || WritesDenied()) return ERROR_ACCESS_DENIED;
     RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    if (tx.Error()) return tx.Error();
+    RegKey* key = tx.Find(*k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (RegValue* v = key->FindValue(name)) {
         v->type = type;
@@ -201,8 +223,9 @@ LSTATUS EnumKey(HKEY hKey, DWORD index, std::u16string& name)
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const RegKey* key = reader.Find(*k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     // Listings go index after index: carry on from the last position while
@@ -231,15 +254,16 @@ LSTATUS DeleteKey(HKEY hKey, std::u16string_view sub, REGSAM sam, bool tree)
     if (LSTATUS st = Child(hKey, sub, sam, parent, child)) return st;
     if (WritesDenied()) return ERROR_ACCESS_DENIED;
     RegistryTransaction tx;
-    RegKey* key = tx.Find(child.path);
-    if (!key) return tx.Find(parent.path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    if (child.path.size() < 2) return ERROR_ACCESS_DENIED;
+    if (tx.Error()) return tx.Error();
+    RegKey* key = tx.Find(*child.path);
+    if (!key) return tx.Find(*parent.path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    if (child.path->size() < 2) return ERROR_ACCESS_DENIED;
     if (tree && sub.empty()) {
         // RegDeleteTreeW without a subkey empties the key itself.
-        tx.Clear(child.path);
+        tx.Clear(*child.path);
     } else {
         if (!tree && !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
-        tx.Remove(child.path);
+        tx.Remove(*child.path);
     }
     return tx.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
@@ -388,8 +412,9 @@ static LSTATUS EnumValue(HKEY hKey, DWORD dwIndex, RegValue& out)
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const RegKey* key = reader.Find(*k.path);
     if (!key) return ERROR_KEY_DELETED;
     if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
     out = key->values[dwIndex];
@@ -430,8 +455,9 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
 {
     KeyHandle k;
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
-    RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const RegKey* key = reader.Find(*k.path);
     if (!key) return ERROR_KEY_DELETED;
     DWORD maxSub = 0, maxName = 0, maxData = 0;
     for (auto& [n, s] : key->subkeys) maxSub = std::max(maxSub, (DWORD)s->name.size());
@@ -478,7 +504,8 @@ static LSTATUS DeleteValue(HKEY hKey, std::u16string_view name)
     if (!Resolve(hKey, k)) return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_SET_VALUE) || WritesDenied()) return ERROR_ACCESS_DENIED;
     RegistryTransaction tx;
-    RegKey* key = tx.Find(k.path);
+    if (tx.Error()) return tx.Error();
+    RegKey* key = tx.Find(*k.path);
     if (!key) return ERROR_KEY_DELETED;
     for (auto it = key->values.begin(); it != key->values.end(); ++it) {
         if (kw::EqualNoCase(it->name, name)) {

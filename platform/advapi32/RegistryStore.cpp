@@ -1,19 +1,33 @@
 #include "advapi32/RegistryStore.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
 #include "machine/Journal.h"
+#include "winerror.h"
 
 namespace kw {
 
 namespace {
 
+// A key found by its path, kept while no key has come or gone.
+struct Found {
+    std::vector<std::u16string> path;
+    uint64_t shape = ~uint64_t(0);
+    RegKey* key = nullptr;
+};
+
 struct Cache {
     std::unique_ptr<RegKey> root;
     uint64_t shape = 0;
     StateJournal journal{"registry"};
+    // Calls go key after key (a handle's values, a listing's indices): the
+    // last few keys found are looked up again without walking the tree.
+    std::array<Found, 4> found;
+    size_t nextFound = 0;
 };
 
 Cache& TheCache()
@@ -182,10 +196,11 @@ size_t Apply(std::string_view text, RegKey& root)
     return refused;
 }
 
-void Refresh()
+void Refresh(MachineLock& lock)
 {
     Cache& c = TheCache();
     c.journal.Refresh(
+        lock,
         [&c] {
             c.root = EmptyTree();
             ++c.shape;
@@ -202,7 +217,7 @@ void Refresh()
     if (c.journal.NeedsRewrite()) {
         std::vector<std::string> all;
         Serialize(*c.root, u"", all);
-        c.journal.Compact(all);
+        c.journal.Compact(lock, all);
     }
 }
 
@@ -232,13 +247,38 @@ RegKey* Walk(RegKey& root, const std::vector<std::u16string>& path, std::u16stri
     return cur;
 }
 
+// Paths of keys looked up one after another share their start (a listing's
+// parent, a printer's forms), so they are compared from the end.
+bool SamePath(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b)
+{
+    return a.size() == b.size() && std::equal(a.rbegin(), a.rend(), b.rbegin());
+}
+
+// Walk without the spelling, through the keys found last.
+RegKey* FindKey(const std::vector<std::u16string>& path)
+{
+    Cache& c = TheCache();
+    for (const Found& f : c.found)
+        if (f.shape == c.shape && SamePath(f.path, path)) return f.key;
+    Found& f = c.found[c.nextFound++ % c.found.size()];
+    f.key = Walk(*c.root, path, nullptr);
+    f.path = path;
+    f.shape = c.shape;
+    return f.key;
+}
+
 }  // namespace
+
+const RegValue* RegKey::FindValue(std::u16string_view n) const
+{
+    for (const auto& v : values)
+        if (EqualNoCase(v.name, n)) return &v;
+    return nullptr;
+}
 
 RegValue* RegKey::FindValue(std::u16string_view n)
 {
-    for (auto& v : values)
-        if (EqualNoCase(v.name, n)) return &v;
-    return nullptr;
+    return const_cast<RegValue*>(static_cast<const RegKey*>(this)->FindValue(n));
 }
 
 std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
@@ -257,7 +297,23 @@ std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
     return out;
 }
 
-RegistryTransaction::RegistryTransaction() : m_lock("registry") { Refresh(); }
+RegistryReader::RegistryReader() : m_lock("registry", MachineLock::Deferred)
+{
+    if (TheCache().root && TheCache().journal.Current(m_lock)) return;
+    if (m_lock.Take()) Refresh(m_lock);
+    else m_error = ERROR_REGISTRY_IO_FAILED;
+}
+
+const RegKey* RegistryReader::Find(const std::vector<std::u16string>& path) const
+{
+    return m_error ? nullptr : FindKey(path);
+}
+
+RegistryTransaction::RegistryTransaction() : m_lock("registry")
+{
+    if (m_lock.Held()) Refresh(m_lock);
+    else m_error = ERROR_REGISTRY_IO_FAILED;
+}
 
 RegistryTransaction::~RegistryTransaction() { Commit(); }
 
@@ -267,7 +323,7 @@ RegKey& RegistryTransaction::Root() { return *TheCache().root; }
 
 RegKey* RegistryTransaction::Find(const std::vector<std::u16string>& path)
 {
-    RegKey* key = Walk(Root(), path, nullptr);
+    RegKey* key = FindKey(path);
     if (key && !path.empty()) m_touched.push_back(path);
     return key;
 }
@@ -322,6 +378,7 @@ bool RegistryTransaction::Commit()
     std::vector<std::vector<std::u16string>> touched, removed;
     touched.swap(m_touched);
     removed.swap(m_removed);
+    if (m_error) return false;
     if (!m_changed) return true;
     m_changed = false;
     Cache& c = TheCache();
@@ -340,11 +397,11 @@ bool RegistryTransaction::Commit()
         if (key && written.insert(key).second) EmitKey(*key, spelt, body);
     }
     if (body.empty()) return true;
-    if (!c.journal.Append(body)) return false;  // the next transaction re-reads what is on disk
+    if (!c.journal.Append(m_lock, body)) return false;  // the next transaction re-reads what is on disk
     if (c.journal.WantsCompaction()) {
         std::vector<std::string> all;
         Serialize(*c.root, u"", all);
-        c.journal.Compact(all);
+        c.journal.Compact(m_lock, all);
     }
     return true;
 }

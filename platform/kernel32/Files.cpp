@@ -182,8 +182,9 @@ std::u16string TempPath()
     if (g_tempPid != self || g_sweptRoot != root) {
         // Under the machine's lock, so that no process makes its folder
         // while the folders of ended processes are looked at.
+        // Without the lock (reported) the sweep waits for the next process.
         kw::MachineLock machine("temp");
-        RemoveFoldersOfEndedProcesses(root, self);
+        if (machine.Usable()) RemoveFoldersOfEndedProcesses(root, self);
         kw::MakeDirs(host);
         g_sweptRoot = root;
         static bool registered = false;

@@ -242,6 +242,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     }
     std::string path = PathOf(lpFileName);
     kw::MachineLock lock("profile");
+    if (!lock.Usable()) {
+        SetLastError(lock.Error());
+        return FALSE;
+    }
     IniFile ini = Read(path);
     std::u16string_view app = kw::View(lpAppName);
     auto ranges = SectionRanges(ini, app);

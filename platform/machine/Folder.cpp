@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "machine/FileIo.h"
+#include "machine/Lock.h"
 
 namespace kw {
 
@@ -32,6 +33,12 @@ void PrepareTree(const std::string& root)
 
 std::string MachineFolder()
 {
+    uint64_t generation = 0;
+    return MachineFolder(generation);
+}
+
+std::string MachineFolder(uint64_t& generation)
+{
     std::lock_guard<std::mutex> lock(g_folderMutex);
     std::string root;
     if (g_hasOverride) {
@@ -48,13 +55,15 @@ std::string MachineFolder()
         g_preparedFor = root;
         g_generation++;
     }
+    generation = g_generation.load();
     return root;
 }
 
 uint64_t MachineGeneration()
 {
-    MachineFolder();
-    return g_generation.load();
+    uint64_t generation = 0;
+    MachineFolder(generation);
+    return generation;
 }
 
 void SetMachineFolderOverride(const char* path)
@@ -72,6 +81,9 @@ void ResetMachineFolder()
 {
     std::string root = MachineFolder();
     if (root.size() > 1) {
+        // Other processes that keep what they read of this machine learn
+        // that it is gone before its files go.
+        MarkMachineChanged(root);
         DIR* d = opendir(root.c_str());
         if (d) {
             while (dirent* e = readdir(d)) {

@@ -9,6 +9,8 @@ namespace kw {
 
 // $KW_MACHINE, or $HOME/.kw-machine; made on first use with its drive tree.
 std::string MachineFolder();
+// The same, with its generation (see below) read at the same time.
+std::string MachineFolder(uint64_t& generation);
 // Changes whenever the machine folder is switched or reset, so caches of
 // machine state know to reload.
 uint64_t MachineGeneration();

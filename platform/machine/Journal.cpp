@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "machine/FileIo.h"
-#include "machine/Folder.h"
 #include "machine/MessageLog.h"
 
 namespace kw {
@@ -317,10 +316,25 @@ void StateJournal::Close()
 
 void StateJournal::Invalidate() { Close(); }
 
-void StateJournal::Refresh(const std::function<void()>& reset, const Reader& apply)
+bool StateJournal::Current(const MachineLock& lock) const
 {
-    std::string folder = MachineFolder();
-    uint64_t generation = MachineGeneration();
+    return m_fd >= 0 && !m_needsRewrite && lock.Usable() && m_seen == lock.Changes() &&
+           m_generation == lock.Generation() && m_folder == lock.Folder();
+}
+
+void StateJournal::Changing(MachineLock& lock)
+{
+    lock.Changing();
+    m_seen = lock.Changes();
+}
+
+void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset, const Reader& apply)
+{
+    // The count is taken before the files are read: a change that comes
+    // later (a reset by another process) is seen by the next Current.
+    m_seen = lock.Changes();
+    const std::string& folder = lock.Folder();
+    const uint64_t generation = lock.Generation();
     std::string snapPath = folder + "/" + m_name + ".snap";
     std::string journal = folder + "/" + m_name + ".jrn";
     if (m_fd >= 0 && folder == m_folder && generation == m_generation) {
@@ -378,6 +392,7 @@ void StateJournal::Refresh(const std::function<void()>& reset, const Reader& app
         if (fd >= 0) close(fd);
         text = HeaderFor(haveSnapshot && sh.kind != HeaderKind::Damaged ? sh.epoch : NewEpoch());
         jh = ParseHeader(text);
+        Changing(lock);
         if (!AtomicWriteFile(journal, text)) return;
         fd = open(journal.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0 || fstat(fd, &st) != 0) {
@@ -414,9 +429,10 @@ void StateJournal::Refresh(const std::function<void()>& reset, const Reader& app
     report(journal, text, journalDamage);
 }
 
-bool StateJournal::Append(std::string_view body)
+bool StateJournal::Append(MachineLock& lock, std::string_view body)
 {
     if (m_fd < 0) return false;
+    Changing(lock);
     struct stat st;
     // A torn block left by a writer that died is cut off first.
     if (fstat(m_fd, &st) != 0 || (st.st_size != m_applied && ftruncate(m_fd, m_applied) != 0)) {
@@ -442,9 +458,10 @@ bool StateJournal::WantsCompaction() const
     return m_fd >= 0 && m_applied > (m_snapshotSize > floor ? m_snapshotSize : floor);
 }
 
-bool StateJournal::Compact(const std::vector<std::string>& pieces)
+bool StateJournal::Compact(MachineLock& lock, const std::vector<std::string>& pieces)
 {
     if (m_fd < 0) return false;
+    Changing(lock);
     std::string header = HeaderFor(NewEpoch());
     std::string snapshot = header, body;
     for (const std::string& piece : pieces) {

@@ -25,7 +25,10 @@
 //
 // Files of the older layout (a header without check, the snapshot as one
 // body, blocks "B\n<body>E\n") are read as they are and rewritten in this
-// layout. Every call must be made under the MachineLock of the same name.
+// layout. Every call is made under the MachineLock of the same name, and all
+// but Current with its file lock held. Writes raise the lock's change count
+// first, so a process that finds the count where this journal last saw it
+// may use what it read without looking at the files (Current).
 // Bodies are lines of encoded fields; no body line may be "B" or "E" alone.
 #pragma once
 
@@ -36,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "machine/Lock.h"
 
 namespace kw {
 
@@ -50,28 +55,34 @@ public:
     StateJournal(const StateJournal&) = delete;
     StateJournal& operator=(const StateJournal&) = delete;
 
+    // True when what was read is still what the files hold: no process has
+    // written them through the platform since this one last read or wrote
+    // them, in this machine folder. Needs no file lock and no system call.
+    bool Current(const MachineLock& lock) const;
     // Brings the caller's state up to what is on disk. When the state must
     // be rebuilt, calls reset() and then apply(body) for every block of the
     // snapshot and the journal; otherwise apply(body) for each new block
     // only. Cheap (one stat) when nothing changed.
-    void Refresh(const std::function<void()>& reset, const Reader& apply);
+    void Refresh(MachineLock& lock, const std::function<void()>& reset, const Reader& apply);
     // True when the files on disk should be written anew from the state that
     // was read: they were damaged, or are of the older layout.
     bool NeedsRewrite() const { return m_needsRewrite; }
     // Appends one block; false when it could not be written (the state on
     // disk is then unchanged and the next Refresh rebuilds).
-    bool Append(std::string_view body);
+    bool Append(MachineLock& lock, std::string_view body);
     // True when the journal has grown past the size of the last snapshot.
     bool WantsCompaction() const;
     // Replaces snapshot and journal by a snapshot of the given pieces of
     // state; pieces are gathered into blocks and never split, so that a
     // damaged block loses only the pieces it holds.
-    bool Compact(const std::vector<std::string>& pieces);
+    bool Compact(MachineLock& lock, const std::vector<std::string>& pieces);
     // Forgets what was read, so the next Refresh rebuilds from disk.
     void Invalidate();
 
 private:
     void Close();
+    // Raises the change count before this process changes the files.
+    void Changing(MachineLock& lock);
 
     std::string m_name;
     std::string m_folder;
@@ -82,6 +93,7 @@ private:
     off_t m_applied = 0;  // bytes of the journal taken in (whole blocks)
     off_t m_snapshotSize = 0;
     bool m_needsRewrite = false;
+    uint64_t m_seen = 0;  // the lock's change count when the files were last read or written
 };
 
 }  // namespace kw

@@ -55,6 +55,7 @@ bool AppendMessageLog(const std::string& title, const std::string& text)
 {
     const std::string record = Escape(title) + "\t" + Escape(text) + "\n";
     MachineLock lock("messages");
+    if (!lock.Usable()) return false;
     int fd = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     struct stat st;
@@ -88,7 +89,7 @@ std::vector<std::pair<std::string, std::string>> ReadMessageLog()
     std::vector<std::pair<std::string, std::string>> out;
     std::string text;
     MachineLock lock("messages");
-    if (!ReadFileBytes(LogPath(), text)) return out;
+    if (!lock.Usable() || !ReadFileBytes(LogPath(), text)) return out;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -105,7 +106,7 @@ std::vector<std::pair<std::string, std::string>> ReadMessageLog()
 void ClearMessageLog()
 {
     MachineLock lock("messages");
-    unlink(LogPath().c_str());
+    if (lock.Usable()) unlink(LogPath().c_str());
 }
 
 void ReportMachineProblem(const std::string& text)

@@ -277,6 +277,7 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b)
 {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;  // the same unit folds the same
         char16_t x = FoldUpper(a[i]), y = FoldUpper(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }

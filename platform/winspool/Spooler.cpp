@@ -15,6 +15,7 @@
 #include "winreg.h"
 #include "platform_test.h"
 
+using kw::SpoolerReader;
 using kw::SpoolerTransaction;
 using kw::SpoolForm;
 using kw::SpoolJob;
@@ -58,8 +59,27 @@ PrinterHandle* DocHandle(HANDLE h)
     return ph;
 }
 
-// The printer of a handle inside a transaction; sets the last error.
-SpoolPrinter* PrinterOf(SpoolerTransaction& tx, HANDLE h, PrinterHandle** out = nullptr)
+// False, with the last error set, when the spooler cannot be reached.
+template <typename Tx> bool Reached(const Tx& tx)
+{
+    if (!tx.Error()) return true;
+    SetLastError(tx.Error());
+    return false;
+}
+
+// The printer of a name inside a reader or transaction; null with the last
+// error set.
+template <typename Tx> auto PrinterNamed(Tx& tx, std::u16string_view name) -> decltype(tx.Find(name))
+{
+    if (!Reached(tx)) return nullptr;
+    auto* p = tx.Find(name);
+    if (!p) SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return p;
+}
+
+// The printer of a handle inside a reader or transaction; null with the
+// last error set.
+template <typename Tx> auto PrinterOf(Tx& tx, HANDLE h, PrinterHandle** out = nullptr) -> decltype(tx.Find(u""))
 {
     PrinterHandle* ph = GetHandle(h);
     if (out) *out = ph;
@@ -67,9 +87,7 @@ SpoolPrinter* PrinterOf(SpoolerTransaction& tx, HANDLE h, PrinterHandle** out = 
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    SpoolPrinter* p = tx.Find(ph->name);
-    if (!p) SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return p;
+    return PrinterNamed(tx, ph->name);
 }
 
 bool SpoolerWritesDenied()
@@ -253,7 +271,7 @@ template <typename C> void FillInfo1(Packer<C>& pk, const SpoolPrinter& p, PRINT
 }
 
 // Printers an enumeration lists: local ones, then connections, each in name order.
-std::vector<const SpoolPrinter*> Select(SpoolerTransaction& tx, DWORD flags, std::u16string_view name)
+std::vector<const SpoolPrinter*> Select(const SpoolerReader& reader, DWORD flags, std::u16string_view name)
 {
     bool local = (flags & PRINTER_ENUM_LOCAL) != 0;
     bool conn = (flags & PRINTER_ENUM_CONNECTIONS) != 0;
@@ -265,7 +283,7 @@ std::vector<const SpoolPrinter*> Select(SpoolerTransaction& tx, DWORD flags, std
     std::vector<const SpoolPrinter*> out;
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<const SpoolPrinter*> group;
-        for (const auto& p : tx.Printers())
+        for (const auto& p : reader.Printers())
             if (p.connection == (pass == 1) && (pass == 0 ? local : conn)) group.push_back(&p);
         std::sort(group.begin(), group.end(),
                   [](const SpoolPrinter* a, const SpoolPrinter* b) { return kw::CompareNoCase(a->name, b->name) < 0; });
@@ -278,8 +296,9 @@ template <typename C, typename I1, typename I2, typename I4>
 BOOL EnumPrintersT(DWORD Flags, std::u16string_view name, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD pcbNeeded,
                    LPDWORD pcReturned)
 {
-    SpoolerTransaction tx;
-    auto list = Select(tx, Flags, name);
+    SpoolerReader reader;
+    if (!Reached(reader)) return FALSE;
+    auto list = Select(reader, Flags, name);
     switch (Level) {
     case 1:
         if constexpr (sizeof(C) == 2)
@@ -300,8 +319,8 @@ BOOL EnumPrintersT(DWORD Flags, std::u16string_view name, DWORD Level, LPBYTE bu
 template <typename C, typename I1, typename I2, typename I4>
 BOOL GetPrinterT(HANDLE h, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD pcbNeeded)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = PrinterOf(tx, h);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterOf(reader, h);
     if (!p) return FALSE;
     switch (Level) {
     case 1:
@@ -337,12 +356,9 @@ BOOL Open(std::u16string_view name, LPHANDLE ph, ACCESS_MASK access, bool haveDe
         *ph = NewHandle(u"");
         return TRUE;
     }
-    SpoolerTransaction tx;
-    SpoolPrinter* p = tx.Find(name);
-    if (!p) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return FALSE;
-    }
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterNamed(reader, name);
+    if (!p) return FALSE;
     *ph = NewHandle(p->name);
     return TRUE;
 }
@@ -355,7 +371,7 @@ void EndJob(PrinterHandle* ph, bool remove)
     }
     if (!ph->jobId) return;
     SpoolerTransaction tx;
-    if (SpoolPrinter* p = tx.Find(ph->name)) {
+    if (SpoolPrinter* p = tx.Error() ? nullptr : tx.Find(ph->name)) {
         auto& jobs = p->jobs;
         jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&](const SpoolJob& j) { return j.id == ph->jobId; }),
                    jobs.end());
@@ -366,11 +382,16 @@ void EndJob(PrinterHandle* ph, bool remove)
     ph->jobId = 0;
 }
 
-SpoolForm* FindForm(SpoolPrinter& p, std::u16string_view name)
+const SpoolForm* FindForm(const SpoolPrinter& p, std::u16string_view name)
 {
-    for (auto& f : p.forms)
+    for (const auto& f : p.forms)
         if (kw::EqualNoCase(f.name, name)) return &f;
     return nullptr;
+}
+
+SpoolForm* FindForm(SpoolPrinter& p, std::u16string_view name)
+{
+    return const_cast<SpoolForm*>(FindForm(static_cast<const SpoolPrinter&>(p), name));
 }
 
 bool ReadForm(DWORD Level, LPBYTE pForm, SpoolForm& f, bool needName)
@@ -417,8 +438,8 @@ template <typename C, typename FI> void FillForm(Packer<C>& pk, const SpoolForm&
 template <typename C, typename FI>
 BOOL EnumFormsT(HANDLE h, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD pcbNeeded, LPDWORD pcReturned)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = PrinterOf(tx, h);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterOf(reader, h);
     if (!p) return FALSE;
     if (Level != 1) {
         SetLastError(ERROR_INVALID_LEVEL);
@@ -433,14 +454,15 @@ DWORD GetData(HANDLE h, std::u16string_view key, std::u16string_view value, LPDW
 {
     std::vector<std::u16string> path;
     {
-        SpoolerTransaction tx;
-        SpoolPrinter* p = PrinterOf(tx, h);
+        SpoolerReader reader;
+        const SpoolPrinter* p = PrinterOf(reader, h);
         if (!p) return GetLastError();
         path = PrinterKeyPath(*p);
     }
     for (auto& c : kw::SplitKeyPath(key)) path.push_back(c);
-    kw::RegistryTransaction rtx;
-    kw::RegKey* k = rtx.Find(path);
+    kw::RegistryReader reader;
+    if (reader.Error()) return reader.Error();
+    const kw::RegKey* k = reader.Find(path);
     const kw::RegValue* v = k ? k->FindValue(value) : nullptr;
     if (!v) return ERROR_FILE_NOT_FOUND;
     if (pType) *pType = v->type;
@@ -455,8 +477,8 @@ DWORD SetData(HANDLE h, std::u16string_view key, std::u16string_view value, DWOR
     if (key.empty()) return ERROR_INVALID_PARAMETER;
     std::vector<std::u16string> path;
     {
-        SpoolerTransaction tx;
-        SpoolPrinter* p = PrinterOf(tx, h);
+        SpoolerReader reader;
+        const SpoolPrinter* p = PrinterOf(reader, h);
         if (!p) return GetLastError();
         path = PrinterKeyPath(*p);
     }
@@ -464,6 +486,7 @@ DWORD SetData(HANDLE h, std::u16string_view key, std::u16string_view value, DWOR
     if (!pData && cb) return ERROR_INVALID_PARAMETER;
     for (auto& c : kw::SplitKeyPath(key)) path.push_back(c);
     kw::RegistryTransaction rtx;
+    if (rtx.Error()) return rtx.Error();
     kw::RegKey* k = rtx.Create(path, nullptr);
     if (!k) return ERROR_INVALID_PARAMETER;
     std::string data((const char*)pData, pData ? cb : 0);
@@ -481,14 +504,15 @@ DWORD DeleteData(HANDLE h, std::u16string_view key, std::u16string_view value)
 {
     std::vector<std::u16string> path;
     {
-        SpoolerTransaction tx;
-        SpoolPrinter* p = PrinterOf(tx, h);
+        SpoolerReader reader;
+        const SpoolPrinter* p = PrinterOf(reader, h);
         if (!p) return GetLastError();
         path = PrinterKeyPath(*p);
     }
     if (kw::GetFaults().denySpoolerWrites.load()) return ERROR_ACCESS_DENIED;
     for (auto& c : kw::SplitKeyPath(key)) path.push_back(c);
     kw::RegistryTransaction rtx;
+    if (rtx.Error()) return rtx.Error();
     kw::RegKey* k = rtx.Find(path);
     if (!k) return ERROR_FILE_NOT_FOUND;
     for (auto it = k->values.begin(); it != k->values.end(); ++it) {
@@ -539,8 +563,8 @@ template <typename C, typename J> void FillJob(Packer<C>& pk, const SpoolPrinter
 // A printer's forms, names and sizes for the capability queries.
 bool FormsOf(std::u16string_view device, std::vector<SpoolForm>& forms)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = tx.Find(device);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterNamed(reader, device);
     if (!p) return false;
     forms = p->forms;
     return true;
@@ -549,10 +573,7 @@ bool FormsOf(std::u16string_view device, std::vector<SpoolForm>& forms)
 template <typename C> int DeviceCaps(std::u16string_view device, WORD cap, C* out)
 {
     std::vector<SpoolForm> forms;
-    if (!FormsOf(device, forms)) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return -1;
-    }
+    if (!FormsOf(device, forms)) return -1;
     int n = (int)forms.size();
     switch (cap) {
     case DC_PAPERS:
@@ -687,6 +708,7 @@ HANDLE AddPrinterW(LPWSTR, DWORD Level, LPBYTE pPrinter)
     }
     if (SpoolerWritesDenied()) return nullptr;
     SpoolerTransaction tx;
+    if (!Reached(tx)) return nullptr;
     if (tx.Find(name)) {
         SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
         return nullptr;
@@ -699,6 +721,7 @@ HANDLE AddPrinterW(LPWSTR, DWORD Level, LPBYTE pPrinter)
     p.forms = kw::StandardForms();
     {
         kw::RegistryTransaction rtx;
+        if (!Reached(rtx)) return nullptr;
         auto path = PrinterKeyPath(p);
         kw::RegKey* key = rtx.Create(path, nullptr);
         auto sz = [](const std::u16string& s) { return std::string((const char*)s.c_str(), (s.size() + 1) * 2); };
@@ -727,6 +750,7 @@ BOOL DeletePrinter(HANDLE hPrinter)
     if (SpoolerWritesDenied()) return FALSE;
     {
         kw::RegistryTransaction rtx;
+        if (!Reached(rtx)) return FALSE;
         rtx.Remove(PrinterKeyPath(*p));
     }
     auto& list = tx.Printers();
@@ -739,6 +763,7 @@ static BOOL AddConnection(std::u16string_view full, std::u16string_view server, 
 {
     if (SpoolerWritesDenied()) return FALSE;
     SpoolerTransaction tx;
+    if (!Reached(tx)) return FALSE;
     if (tx.Find(full)) return TRUE;
     SpoolPrinter p;
     p.name = full;
@@ -750,6 +775,7 @@ static BOOL AddConnection(std::u16string_view full, std::u16string_view server, 
     p.forms = kw::StandardForms();
     {
         kw::RegistryTransaction rtx;
+        if (!Reached(rtx)) return FALSE;
         auto path = PrinterKeyPath(p);
         path.push_back(u"PrinterDriverData");
         rtx.Create(path, nullptr);
@@ -773,8 +799,9 @@ BOOL AddPrinterConnectionW(LPWSTR pName)
     }
     std::u16string driver;
     {
-        SpoolerTransaction tx;
-        SpoolPrinter* shared = tx.Find(name.substr(sep + 1));
+        SpoolerReader reader;
+        if (!Reached(reader)) return FALSE;
+        const SpoolPrinter* shared = reader.Find(name.substr(sep + 1));
         if (!shared || shared->connection) {
             SetLastError(ERROR_INVALID_PRINTER_NAME);
             return FALSE;
@@ -787,6 +814,7 @@ BOOL AddPrinterConnectionW(LPWSTR pName)
 BOOL DeletePrinterConnectionW(LPWSTR pName)
 {
     SpoolerTransaction tx;
+    if (!Reached(tx)) return FALSE;
     SpoolPrinter* p = tx.Find(kw::View(pName));
     if (!p || !p->connection) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -795,6 +823,7 @@ BOOL DeletePrinterConnectionW(LPWSTR pName)
     if (SpoolerWritesDenied()) return FALSE;
     {
         kw::RegistryTransaction rtx;
+        if (!Reached(rtx)) return FALSE;
         rtx.Remove(PrinterKeyPath(*p));
     }
     auto& list = tx.Printers();
@@ -818,8 +847,9 @@ BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    SpoolerTransaction tx;
-    auto list = Select(tx, PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, u"");
+    SpoolerReader reader;
+    if (!Reached(reader)) return FALSE;
+    auto list = Select(reader, PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, u"");
     const SpoolPrinter* def = nullptr;
     for (auto* p : list)
         if (p->attributes & PRINTER_ATTRIBUTE_DEFAULT) def = p;
@@ -870,8 +900,8 @@ BOOL GetPrinterDriverDirectoryA(LPSTR, LPSTR, DWORD Level, LPBYTE pDriverDirecto
 
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = PrinterOf(tx, hPrinter);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;
     if (Level == 1)
         return Pack<char16_t, DRIVER_INFO_1W>(
@@ -941,14 +971,14 @@ BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm)
 
 BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = PrinterOf(tx, hPrinter);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;
     if (Level != 1) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    SpoolForm* f = FindForm(*p, kw::View(pFormName));
+    const SpoolForm* f = FindForm(*p, kw::View(pFormName));
     if (!pFormName || !f) {
         SetLastError(ERROR_INVALID_FORM_NAME);
         return FALSE;
@@ -1096,7 +1126,7 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
     if (pcWritten) *pcWritten = (DWORD)done;
     {
         SpoolerTransaction tx;
-        if (SpoolPrinter* p = tx.Find(ph->name))
+        if (SpoolPrinter* p = tx.Error() ? nullptr : tx.Find(ph->name))
             for (auto& j : p->jobs)
                 if (j.id == ph->jobId) {
                     j.size += (DWORD)done;
@@ -1113,8 +1143,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
 BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
                LPDWORD pcReturned)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = PrinterOf(tx, hPrinter);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;
     std::vector<SpoolJob> jobs = p->jobs;
     std::sort(jobs.begin(), jobs.end(), [](const SpoolJob& a, const SpoolJob& b) { return a.id < b.id; });
@@ -1138,8 +1168,8 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
 
 BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
 {
-    SpoolerTransaction tx;
-    SpoolPrinter* p = PrinterOf(tx, hPrinter);
+    SpoolerReader reader;
+    const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;
     std::vector<SpoolJob> jobs = p->jobs;
     std::sort(jobs.begin(), jobs.end(), [](const SpoolJob& a, const SpoolJob& b) { return a.id < b.id; });

@@ -326,11 +326,12 @@ bool Diff(const State& saved, const State& live, std::string& out)
            ok;
 }
 
-void Refresh()
+void Refresh(MachineLock& lock)
 {
     Cache& c = TheCache();
     bool rebuilt = false;
     c.journal.Refresh(
+        lock,
         [&] {
             c.saved = State();
             rebuilt = true;
@@ -342,8 +343,11 @@ void Refresh()
         });
     if (rebuilt) c.live = c.saved;
     // What could be read of damaged files is written anew.
-    if (c.journal.NeedsRewrite()) c.journal.Compact(Serialize(c.saved));
+    if (c.journal.NeedsRewrite()) c.journal.Compact(lock, Serialize(c.saved));
 }
+
+// True when a job's process ended without closing its document.
+bool Orphaned(const SpoolJob& j) { return j.pid && kill((pid_t)j.pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
@@ -411,13 +415,47 @@ const std::vector<SpoolForm>& StandardForms()
     return forms;
 }
 
+SpoolerReader::SpoolerReader() : m_lock("spooler", MachineLock::Deferred)
+{
+    Cache& c = TheCache();
+    if (!c.journal.Current(m_lock)) {
+        if (!m_lock.Take()) {
+            m_error = m_lock.Error();
+            return;
+        }
+        Refresh(m_lock);
+    }
+    // Jobs of processes that ended are removed, as a transaction does, before
+    // anything is read.
+    for (const auto& p : c.live.printers)
+        for (const auto& j : p.jobs)
+            if (Orphaned(j)) {
+                SpoolerTransaction tx;
+                m_error = tx.Error();
+                return;
+            }
+}
+
+const std::vector<SpoolPrinter>& SpoolerReader::Printers() const { return TheCache().live.printers; }
+
+const SpoolPrinter* SpoolerReader::Find(std::u16string_view name) const
+{
+    for (const auto& p : Printers())
+        if (EqualNoCase(p.name, name)) return &p;
+    return nullptr;
+}
+
 SpoolerTransaction::SpoolerTransaction() : m_lock("spooler")
 {
-    Refresh();
+    if (!m_lock.Held()) {
+        m_error = m_lock.Error();
+        return;
+    }
+    Refresh(m_lock);
     // Jobs of processes that ended without closing their document are gone.
     for (auto& p : TheCache().live.printers) {
         for (auto it = p.jobs.begin(); it != p.jobs.end();) {
-            if (it->pid && kill((pid_t)it->pid, 0) != 0 && errno == ESRCH) {
+            if (Orphaned(*it)) {
                 it = p.jobs.erase(it);
                 m_changed = true;
             } else {
@@ -446,19 +484,20 @@ DWORD SpoolerTransaction::NextJobId()
 
 bool SpoolerTransaction::Commit()
 {
+    if (m_error) return false;
     if (!m_changed) return true;
     m_changed = false;
     Cache& c = TheCache();
     std::string body;
     if (Diff(c.saved, c.live, body)) {
         if (body.empty()) return true;
-        if (!c.journal.Append(body)) return false;  // the next transaction re-reads what is on disk
+        if (!c.journal.Append(m_lock, body)) return false;  // the next transaction re-reads what is on disk
         Apply(body, c.saved);
         if (Same(c.saved, c.live) && !c.journal.WantsCompaction()) return true;
     }
     // A change the records cannot say (a reordering), or a journal grown
     // past its snapshot: write the whole state anew.
-    if (!c.journal.Compact(Serialize(c.live))) {
+    if (!c.journal.Compact(m_lock, Serialize(c.live))) {
         c.journal.Invalidate();
         return false;
     }

@@ -43,10 +43,35 @@ struct SpoolPrinter {
 // The standard forms every printer starts with (Letter first, A4 ninth).
 const std::vector<SpoolForm>& StandardForms();
 
+// Reads the spooler as every process sees it. What this process read last is
+// used as it is while no process has changed the spooler since, which costs
+// no system call; otherwise it is brought up to date under the file lock.
+// A thread that holds a reader opens no transaction until the reader is
+// gone.
+class SpoolerReader {
+public:
+    SpoolerReader();
+    // 0, or the Win32 code of why the spooler cannot be reached (reported);
+    // nothing may then be read.
+    DWORD Error() const { return m_error; }
+    const std::vector<SpoolPrinter>& Printers() const;
+    const SpoolPrinter* Find(std::u16string_view name) const;
+
+private:
+    MachineLock m_lock;
+    DWORD m_error = 0;
+};
+
+// Every change runs inside a SpoolerTransaction, which holds the machine
+// lock from start to end, brings the state up to date and saves it when
+// changed.
 class SpoolerTransaction {
 public:
     SpoolerTransaction();
     ~SpoolerTransaction();
+    // 0, or the Win32 code of why the spooler cannot be reached (reported);
+    // nothing may then be read or changed.
+    DWORD Error() const { return m_error; }
     std::vector<SpoolPrinter>& Printers();
     SpoolPrinter* Find(std::u16string_view name);
     DWORD NextJobId();
@@ -55,6 +80,7 @@ public:
 
 private:
     MachineLock m_lock;
+    DWORD m_error = 0;
     bool m_changed = false;
 };
 

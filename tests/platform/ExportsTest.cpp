@@ -138,15 +138,16 @@ TEST(Exports, OnlyWindowsNamesAndTestControls)
     const std::vector<std::string> exported = ExportedNames(KW_PLATFORM_LIBRARY);
     ASSERT_GT(exported.size(), 100u) << "the export table of " << KW_PLATFORM_LIBRARY << " was not read";
     const std::set<std::string> ownScopes = {"std", "__gnu_cxx", "__cxxabiv1", "kw"};
-    for (std::string symbol : exported) {
-        // Under AddressSanitizer an exported variable comes with an indicator
-        // symbol of its own, which stands for the variable.
-        const std::string kOdrIndicator = "__odr_asan.";
-        if (symbol.rfind(kOdrIndicator, 0) == 0) symbol = symbol.substr(kOdrIndicator.size());
-        std::string name = symbol;
-        if (symbol.rfind("_Z", 0) == 0) {
+    for (const std::string& symbol : exported) {
+        // A sanitizer build exports an ODR indicator beside each exported
+        // global; it stands for that global.
+        const std::string odrIndicator = "__odr_asan.";
+        const std::string mangled =
+            symbol.rfind(odrIndicator, 0) == 0 ? symbol.substr(odrIndicator.size()) : symbol;
+        std::string name = mangled;
+        if (mangled.rfind("_Z", 0) == 0) {
             int status = 0;
-            char* demangled = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+            char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
             name = status == 0 && demangled ? demangled : "";
             free(demangled);
         }

@@ -42,6 +42,15 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
     }
+    // Adds a local printer of a driver; its handle, or null.
+    static HANDLE AddLocalPrinter(const WCHAR* name, const WCHAR* driver = u"HK-94")
+    {
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = const_cast<LPWSTR>(name);
+        info.pDriverName = const_cast<LPWSTR>(driver);
+        info.pPortName = const_cast<LPWSTR>(u"USB001");
+        return AddPrinterW(nullptr, 2, (LPBYTE)&info);
+    }
     std::string m_folder;
 };
 

@@ -73,6 +73,34 @@ TEST_F(RegistryTest, SubkeysEnumerateInSortedOrderUntilNoMoreItems)
     RegCloseKey(k);
 }
 
+// Keys whose paths differ only in a middle part (one medium under several
+// printers), read in turn through open handles, each give their own values,
+// and a removed one is gone while the others stay.
+TEST_F(RegistryTest, KeysThatDifferInTheMiddleOfTheirPathsStayApart)
+{
+    const int kPrinters = 6;
+    HKEY keys[kPrinters];
+    for (int i = 0; i < kPrinters; ++i) {
+        WCHAR path[64];
+        swprintf_s(path, u"SOFTWARE\\Printers\\P%d\\Forms\\Same", i);
+        HKEY k = Create(path);
+        SetDword(k, u"N", (DWORD)i);
+        RegCloseKey(k);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &keys[i]), ERROR_SUCCESS);
+    }
+    auto number = [&](int i) {
+        DWORD v = ~0u, cb = 4;
+        LSTATUS st = RegQueryValueExW(keys[i], u"N", nullptr, nullptr, (BYTE*)&v, &cb);
+        return st == ERROR_SUCCESS ? (LONG)v : -(LONG)st;
+    };
+    for (int round = 0; round < 2; ++round)
+        for (int i : {0, 1, 0, 2, 3, 4, 5, 1, 5, 0})
+            EXPECT_EQ(number(i), i) << "round " << round << ", printer " << i;
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\P3\\Forms\\Same"), ERROR_SUCCESS);
+    for (int i = 0; i < kPrinters; ++i) EXPECT_EQ(number(i), i == 3 ? -ERROR_KEY_DELETED : i) << "printer " << i;
+    for (HKEY k : keys) RegCloseKey(k);
+}
+
 TEST_F(RegistryTest, QueryFollowsTheSizeProtocol)
 {
     HKEY k = Create(u"SOFTWARE\\Q");

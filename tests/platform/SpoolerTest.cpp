@@ -20,11 +20,7 @@ protected:
     }
     static void AddPrinter(const WCHAR* name, const WCHAR* driver)
     {
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = const_cast<LPWSTR>(name);
-        info.pDriverName = const_cast<LPWSTR>(driver);
-        info.pPortName = const_cast<LPWSTR>(u"USB001");
-        HANDLE h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+        HANDLE h = AddLocalPrinter(name, driver);
         ASSERT_NE(h, nullptr);
         ClosePrinter(h);
     }

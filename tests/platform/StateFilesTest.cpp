@@ -198,11 +198,7 @@ TEST_F(StateFilesTest, OlderLayoutIsReadAndRecordsThatDoNotParseAreLeftOut)
 // other.
 TEST_F(StateFilesTest, SpoolerJournalDamageLosesOneForm)
 {
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = const_cast<LPWSTR>(u"P");
-    info.pDriverName = const_cast<LPWSTR>(u"HK-94");
-    info.pPortName = const_cast<LPWSTR>(u"USB001");
-    HANDLE h = AddPrinterW(nullptr, 2, (LPBYTE)&info);
+    HANDLE h = AddLocalPrinter(u"P");
     ASSERT_NE(h, nullptr);
     for (const WCHAR* name : {u"Form1", u"Form2", u"Form3"}) {
         FORM_INFO_1W f{};
