@@ -142,6 +142,18 @@ public:
     std::vector<BYTE> updates;
 };
 
+// The plug-in record of a sheet of the printer with the host's items.
+OEMCUIPPARAM HostParam(HANDLE hPrinter, OEMDEV* pBlock, HostItems* pHost, Helper* pHelper)
+{
+    OEMCUIPPARAM param = {};
+    param.hPrinter = hPrinter;
+    param.pOEMDM = pBlock;
+    param.pDrvOptItems = pHost->items;
+    param.cDrvOptItems = 2;
+    param.pOEMUserData = pHelper;
+    return param;
+}
+
 LONG Callback(WORD reason, OEMCUIPPARAM* pParam)
 {
     CPSUICBPARAM cb = {};
@@ -178,12 +190,7 @@ TEST_F(DocumentSheetTest, ApplyHandsTheFormAndCopiesToTheHost)
         block.nCopies = 2;
         block.dwPendingCopies = 5;
         block.byCollated = 1;
-        OEMCUIPPARAM param = {};
-        param.hPrinter = printer.get();
-        param.pOEMDM = &block;
-        param.pDrvOptItems = host.items;
-        param.cDrvOptItems = 2;
-        param.pOEMUserData = &helper;
+        OEMCUIPPARAM param = HostParam(printer.get(), &block, &host, &helper);
         EXPECT_EQ(Callback(CPSUICB_REASON_APPLYNOW, &param), CPSUICB_ACTION_NONE);
         EXPECT_EQ(host.items[0].Sel, c.form);
         EXPECT_EQ((host.items[0].Flags & OPTIF_CHANGED) != 0, c.form != 0);
@@ -225,12 +232,7 @@ TEST_F(DocumentSheetTest, SetActiveTakesTheHostsChoiceOnlyWithoutTheRightToChang
     OEMDEV block = {};
     wcscpy_s(block.Media.szMediaName, u"4X6");
     block.nCopies = 2;
-    OEMCUIPPARAM param = {};
-    param.hPrinter = printer.get();
-    param.pOEMDM = &block;
-    param.pDrvOptItems = host.items;
-    param.cDrvOptItems = 2;
-    param.pOEMUserData = &helper;
+    OEMCUIPPARAM param = HostParam(printer.get(), &block, &host, &helper);
     Callback(CPSUICB_REASON_SETACTIVE, &param);
     EXPECT_EQ(std::u16string(block.Media.szMediaName), u"4X6");
     EXPECT_EQ(block.nCopies, 2u);
