@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds if needed, makes a demo machine with one label printer, prints the
 # sample label through the print-job runner and shows what the printer
-# stand-in decoded from the spool stream; then changes the printing
-# preferences of a second printer and prints with them, and prints with
-# crop print.
+# stand-in decoded from the spool stream; then adds a medium through the
+# media manager and prints on it, changes the printing preferences of a
+# second printer and prints with them, and prints with crop print.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -36,6 +36,24 @@ if [ -s "$OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
   echo "Label images: $(ls "$OUT"/label-* 2>/dev/null | tr '\n' ' ')"
 else
   echo "The job produced no printer output (spool file: $OUT/job.prn)."
+fi
+
+# The media manager: a medium is created in its editor as a person would
+# (kw-mediamanager), its dialogs are drawn as pictures, and the sample label
+# is printed on it.
+MEDIA_OUT="$OUT/media-manager"
+mkdir -p "$MEDIA_OUT"
+build/bin/kw-mediamanager --printer "$PRINTER" --pictures "$MEDIA_OUT" \
+  new "Shelf 100 x 50" width=100 length=50 left=0 right=0 list
+build/bin/kw-runjob --printer "$PRINTER" --doc "Shelf label" --form "Shelf 100 x 50" \
+  --out "$MEDIA_OUT/job.prn" demo/sample-label.pgm
+if [ -s "$MEDIA_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
+  echo "Command lines of the job printed on the new medium:"
+  LC_ALL=C grep -a -E '^(SIZE|GAP|PRINT)' "$MEDIA_OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
+  build/bin/kw-printer --outdir "$MEDIA_OUT" "$MEDIA_OUT/job.prn"
+  echo "Pictures of the media manager's dialogs, and the label: $MEDIA_OUT/"
+else
+  echo "The job produced no printer output (spool file: $MEDIA_OUT/job.prn)."
 fi
 
 # Printing preferences: the pages are opened as a person opens them, a few

@@ -1,8 +1,6 @@
 // kw-preferences: opens the printing preferences of an installed printer as
 // a person would, prints each page's controls, runs a script of changes and
 // draws the pages and dialogs as PNG pictures.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <platform_test.h>
 
 #include "../runner/UiPlugin.h"
+#include "DialogPrograms.h"
 #include "DialogView.h"
 #include "PreferencesSheet.h"
 #include "Script.h"
@@ -40,17 +39,9 @@ void Usage(FILE* out)
                  kScriptHelp);
 }
 
-int Refuse(const std::string& message)
-{
-    std::fprintf(stderr, "kw-preferences: %s\n", message.c_str());
-    return 2;
-}
+int Refuse(const std::string& message) { return RefuseArguments("kw-preferences", message); }
 
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "kw-preferences: %s\n", message.c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return FailWork("kw-preferences", message); }
 
 // A Windows logon session always names the program-data folder and the
 // user's profile; the stand-in session gives the machine's usual folders
@@ -89,13 +80,7 @@ int main(int argc, char** argv)
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* pszOption) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kw-preferences: %s needs a value; --help shows the options\n", pszOption);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&](const char* pszOption) { return TakeOptionValue("kw-preferences", argc, argv, i, pszOption); };
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -119,6 +104,7 @@ int main(int argc, char** argv)
 
     // Every argument is checked before anything is opened or written.
     std::vector<ScriptCommand> commands;
+    std::string error;
     if (!scriptPath.empty()) {
         std::stringstream text;
         if (scriptPath == "-") {
@@ -129,19 +115,13 @@ int main(int argc, char** argv)
                 return Refuse("cannot read the script " + scriptPath + ": " + std::strerror(errno));
             text << in.rdbuf();
         }
-        std::string error;
         if (!ParseScript(text.str(), &commands, &error))
             return Refuse("script " + scriptPath + ", " + error + "; --help lists the commands");
     }
     if (ScriptDrawsPictures(commands) && pictureFolder.empty())
         return Refuse("the script draws pictures: name their folder with --pictures DIR");
-    if (!pictureFolder.empty()) {
-        std::error_code ec;
-        if (std::filesystem::exists(pictureFolder, ec) && !std::filesystem::is_directory(pictureFolder, ec))
-            return Refuse("--pictures " + pictureFolder + " is a file, not a folder");
-        if (std::filesystem::exists(pictureFolder, ec) && access(pictureFolder.c_str(), W_OK) != 0)
-            return Refuse("cannot write pictures into " + pictureFolder + ": " + std::strerror(errno));
-    }
+    if (!pictureFolder.empty() && !CheckPictureFolder(pictureFolder, &error))
+        return Refuse(error);
 
     UiPlugin plugin;
     bool bMissing = false;
@@ -152,15 +132,10 @@ int main(int argc, char** argv)
     }
     SetSessionFolders();
     PreferencesSheet sheet;
-    std::string error;
     if (!sheet.Open(plugin.get(), Utf8ToUtf16(printer, Utf8Malformed::Replace), &error))
         return Fail(error);
-    if (!pictureFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(pictureFolder, ec);
-        if (ec)
-            return Fail("cannot make the picture folder " + pictureFolder + ": " + ec.message());
-    }
+    if (!pictureFolder.empty() && !MakePictureFolder(pictureFolder, &error))
+        return Fail(error);
 
     std::printf("printing preferences of \"%s\" (driver \"%s\")\n", printer.c_str(),
                 Utf16ToUtf8(sheet.DriverName().c_str()).c_str());

@@ -36,6 +36,9 @@ void PlatTest_DenyRegistryWrites(BOOL deny);
 // Spooler changes (forms, printer data, adding and deleting printers) fail
 // with ERROR_ACCESS_DENIED.
 void PlatTest_DenySpoolerWrites(BOOL deny);
+// Adding and changing spooler forms (AddFormW, SetFormW) fails with
+// ERROR_ACCESS_DENIED; every other spooler change still works.
+void PlatTest_DenyFormAdds(BOOL deny);
 // WritePrinter writes at most maxBytes of each call (short writes); a
 // negative value disarms.
 void PlatTest_SetSpoolWriteLimit(LONG maxBytes);

@@ -9,6 +9,7 @@ struct Faults {
     std::atomic<int> failAllocationIn{0};
     std::atomic<bool> denyRegistryWrites{false};
     std::atomic<bool> denySpoolerWrites{false};
+    std::atomic<bool> denyFormAdds{false};
     std::atomic<long> spoolWriteLimit{-1};
 };
 Faults& GetFaults();

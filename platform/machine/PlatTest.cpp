@@ -38,6 +38,7 @@ BOOL PlatTest_FromHostPath(const char* hostPath, LPWSTR winPath, size_t cchWinPa
 void PlatTest_FailAllocation(int nth) { kw::GetFaults().failAllocationIn = nth > 0 ? nth : 0; }
 void PlatTest_DenyRegistryWrites(BOOL deny) { kw::GetFaults().denyRegistryWrites = deny != FALSE; }
 void PlatTest_DenySpoolerWrites(BOOL deny) { kw::GetFaults().denySpoolerWrites = deny != FALSE; }
+void PlatTest_DenyFormAdds(BOOL deny) { kw::GetFaults().denyFormAdds = deny != FALSE; }
 void PlatTest_SetSpoolWriteLimit(LONG maxBytes) { kw::GetFaults().spoolWriteLimit = maxBytes; }
 
 DWORD PlatTest_ApplySpoolWriteLimit(DWORD cb)

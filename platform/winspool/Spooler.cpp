@@ -99,6 +99,16 @@ bool SpoolerWritesDenied()
     return false;
 }
 
+bool FormAddsDenied()
+{
+    if (SpoolerWritesDenied()) return true;
+    if (kw::GetFaults().denyFormAdds.load()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return true;
+    }
+    return false;
+}
+
 // Registry path of a printer's key. A connection "\\srv\p" is the user's,
 // not the machine's: its key is ",,srv,p" under the user's connections.
 std::vector<std::u16string> PrinterKeyPath(const SpoolPrinter& p)
@@ -921,7 +931,7 @@ BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm)
     if (!ReadForm(Level, pForm, f, true)) return FALSE;
     SpoolerTransaction tx;
     SpoolPrinter* p = PrinterOf(tx, hPrinter);
-    if (!p || SpoolerWritesDenied()) return FALSE;
+    if (!p || FormAddsDenied()) return FALSE;
     if (FindForm(*p, f.name)) {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
@@ -938,7 +948,7 @@ BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm)
     if (!ReadForm(Level, pForm, f, false)) return FALSE;
     SpoolerTransaction tx;
     SpoolPrinter* p = PrinterOf(tx, hPrinter);
-    if (!p || SpoolerWritesDenied()) return FALSE;
+    if (!p || FormAddsDenied()) return FALSE;
     SpoolForm* have = FindForm(*p, kw::View(pFormName));
     if (!pFormName || !have) {
         SetLastError(ERROR_INVALID_FORM_NAME);

@@ -260,7 +260,7 @@ TEST_F(FrameworkTest, StringsAndTemplatesComeFromTheResourceModule)
     EXPECT_TRUE(title.LoadString(102));
     EXPECT_EQ(title, CString(u"Media List"));
     // What the resource module lacks is missing, not taken from the program.
-    EXPECT_FALSE(title.LoadString(103));
+    EXPECT_FALSE(title.LoadString(119));
     EXPECT_TRUE(title.IsEmpty());
     BaseDlg dlg;
     EXPECT_EQ(dlg.DoModal(), -1);
