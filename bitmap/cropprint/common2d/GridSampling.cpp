@@ -96,6 +96,16 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         return pOut;
     }
     const bool binary = pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
+    if (binary && bpp == 1 && r.width > 1 && r.height > 1 && outW > 1 && outH > 1) {
+        // Dark and light pixels are enlarged straight into dark and light.
+        ImageBuffer src{r.width, static_cast<int32_t>(rowBytes), r.height, 1, 8, copy};
+        ImageBuffer dst{outW, outW, outH, 1, 8, result};
+        if (ResampleBinaryBilinear(&src, &dst) == BI_OK) {
+            EngineFree(copy);
+            *pOut = DecoderImage{result, outW, outH, bpp, pSource->format};
+            return pOut;
+        }
+    }
     if (binary)
         for (size_t i = 0; i < rowBytes * r.height; ++i)
             if (copy[i] == 1) copy[i] = 255;
