@@ -22,6 +22,7 @@
 #include "OemPdev.h"
 #include "OemUni2.h"
 #include "PageCollect.h"
+#include "ResidentSize.h"
 #include "SpoolerForms.h"
 #include "platform_test.h"
 
@@ -211,20 +212,6 @@ size_t RunOneJob(HANDLE hPrinter, const std::vector<BYTE>& page, BYTE format, DW
     return g_cbSpool;
 }
 
-// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), or -1.
-long StatusKilobytes(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
-    std::fclose(f);
-    return kb;
-}
-
 void RunJob(benchmark::State& state, BenchMachine& machine, DWORD dpi, const WCHAR* form, LONG w, LONG h,
             float mediaWidth, BYTE format, bool bMeasureMemory = false)
 {
@@ -232,18 +219,13 @@ void RunJob(benchmark::State& state, BenchMachine& machine, DWORD dpi, const WCH
     const std::vector<BYTE> page = MakePage(w, h, stride);
     if (bMeasureMemory) {
         // How far one job raises the resident size above what the process
-        // holds before it (the host's page among it): the peak is reset,
-        // then read after the job.
-        const long before = StatusKilobytes("VmRSS");
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        RunOneJob(machine.hPrinter, page, format, dpi, form, w, h, mediaWidth);
-        const long peak = StatusKilobytes("VmHWM");
-        if (before >= 0 && peak >= 0) {
-            state.counters["job_peak_MB"] = static_cast<double>(peak - before) / 1024.0;
-            state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
+        // holds before it (the host's page among it).
+        double raise = -1.0, peak = -1.0;
+        benchsupport::MeasurePeak([&] { RunOneJob(machine.hPrinter, page, format, dpi, form, w, h, mediaWidth); },
+                                  &raise, &peak);
+        if (raise >= 0.0) {
+            state.counters["job_peak_MB"] = raise;
+            state.counters["peak_rss_MB"] = peak;
         }
     }
     size_t cbSpool = 0;
