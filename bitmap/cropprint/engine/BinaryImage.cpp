@@ -481,11 +481,8 @@ void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, i
     const int32_t outW = H, outH = W;
     const int32_t fullW = outW & ~15, fullH = outH & ~15;
     __m128i r[16];
-    // Sixteen source rows are read across at a time, so the loads stream
-    // along rows; the destination lines written for one band stay cached
-    // for the next bands, which fill the rest of each line.
-    for (int32_t tx = 0; tx < fullW; tx += 16) {
-        for (int32_t ty = 0; ty < fullH; ty += 16) {
+    for (int32_t ty = 0; ty < fullH; ty += 16) {
+        for (int32_t tx = 0; tx < fullW; tx += 16) {
             // Destination column tx + k comes from source row H-1-(tx+k).
             for (int k = 0; k < 16; ++k)
                 r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
