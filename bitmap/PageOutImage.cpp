@@ -20,7 +20,7 @@ LONG MonoStride(LONG lWidth)
     return static_cast<LONG>(((static_cast<long long>(lWidth) + 31) / 32) * 4);
 }
 
-bool MonoBitmap::Create(LONG lW, LONG lH)
+bool MonoBitmap::Create(LONG lW, LONG lH, bool bClear)
 {
     Free();
     if (lW < 0 || lH < 0) return false;
@@ -30,7 +30,8 @@ bool MonoBitmap::Create(LONG lW, LONG lH)
     // row counts and 32-bit byte counts).
     if (stride > INT_MAX || bytes > INT_MAX) return false;
     if (bytes > 0) {
-        pBits = new (std::nothrow) BYTE[static_cast<size_t>(bytes)]();
+        pBits = bClear ? new (std::nothrow) BYTE[static_cast<size_t>(bytes)]()
+                       : new (std::nothrow) BYTE[static_cast<size_t>(bytes)];
         if (pBits == nullptr) return false;
     }
     lWidth = lW;
@@ -304,8 +305,29 @@ static bool PlaceAxis(LONG v, LONG srcSize, LONG dstSize, LONG* pSrcStart, LONG*
     return true;
 }
 
+// Keeps the first lW bits of every row and clears the rest of the row.
+static void KeepRowBits(MonoBitmap* pImage, LONG lW)
+{
+    const LONG full = lW / 8;
+    const int rest = static_cast<int>(lW % 8);
+    for (LONG y = 0; y < pImage->lHeight; ++y) {
+        BYTE* row = pImage->pBits + static_cast<size_t>(y) * pImage->lStride;
+        LONG j = full;
+        if (rest != 0) row[j++] &= static_cast<BYTE>(0xFF00u >> rest);
+        if (j < pImage->lStride) memset(row + j, 0, static_cast<size_t>(pImage->lStride - j));
+    }
+}
+
 static bool PlaceImage(MonoBitmap* pImage, LONG lW, LONG lH, LONG dx, LONG dy)
 {
+    // Placed where it stands on a canvas of its own size, the image keeps
+    // its bits and loses only what lies beyond its width in each row: done
+    // in place.
+    if (static_cast<SHORT>(dx) == 0 && static_cast<SHORT>(dy) == 0 && lW == pImage->lWidth &&
+        lH == pImage->lHeight && lW > 0 && lH > 0 && pImage->pBits != nullptr) {
+        KeepRowBits(pImage, lW);
+        return true;
+    }
     MonoBitmap out;
     if (!out.Create(lW, lH)) return false;
     const LONG vx = static_cast<SHORT>(dx);
@@ -438,25 +460,28 @@ PageImageResult PreparePageImage(const PageImageInput* pIn, OEMDEV* pPage, MonoB
     const LONG lLonger = lWidth > lHeight ? lWidth : lHeight;
     const bool bRotateFirst = pPage->byAlgorizationMode == 2 && bLandscape && lLonger > 4912;
 
+    // Each halftone clears the whole image before it draws.
+    const BYTE byHalftone = static_cast<BYTE>(pPage->byAlgorizationMode + 1);
+    const bool bHalftoneClears = byHalftone >= HALFTONE_THRESHOLD && byHalftone <= HALFTONE_ERROR_DIFFUSION;
     MonoBitmap image;
     if (bRotateFirst) {
         LONG lRotStride = 0;
         BYTE* pRot = bTurn ? Rotate8Clockwise90(pPixels, lWidth, lHeight, lStride, &lRotStride)
                            : Rotate8Clockwise270(pPixels, lWidth, lHeight, lStride, &lRotStride);
         if (pRot == nullptr) return PAGE_IMAGE_NO_MEMORY;
-        if (!image.Create(lHeight, lWidth)) {
+        if (!image.Create(lHeight, lWidth, !bHalftoneClears)) {
             FreeRotated8(pRot);
             return PAGE_IMAGE_NO_MEMORY;
         }
         HalftoneSource hs{pRot, static_cast<WORD>(lHeight), static_cast<WORD>(lWidth),
-                          static_cast<DWORD>(lRotStride), static_cast<BYTE>(pPage->byAlgorizationMode + 1)};
+                          static_cast<DWORD>(lRotStride), byHalftone};
         int r = HalftonePage(&hs, image.pBits);
         FreeRotated8(pRot);
         if (r == HALFTONE_NO_MEMORY) return PAGE_IMAGE_NO_MEMORY;
     } else {
-        if (!image.Create(lWidth, lHeight)) return PAGE_IMAGE_NO_MEMORY;
+        if (!image.Create(lWidth, lHeight, !bHalftoneClears)) return PAGE_IMAGE_NO_MEMORY;
         HalftoneSource hs{pPixels, static_cast<WORD>(lWidth), static_cast<WORD>(lHeight), static_cast<DWORD>(lStride),
-                          static_cast<BYTE>(pPage->byAlgorizationMode + 1)};
+                          byHalftone};
         int r = HalftonePage(&hs, image.pBits);
         if (r == HALFTONE_NO_MEMORY) return PAGE_IMAGE_NO_MEMORY;
         if (bTurn) {
