@@ -3,6 +3,7 @@
 
 // Standard headers first: the platform's wide-string routines must not be
 // seen before <string> is.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -225,30 +226,35 @@ static inline unsigned Read8(const BYTE* row, LONG nBytes, LONG bit)
 static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, LONG dx, LONG dy, LONG w, LONG h)
 {
     const LONG srcBytes = (src.lWidth + 7) / 8;
+    const LONG j0 = dx >> 3;
+    const LONG j1 = (dx + w - 1) >> 3;
+    // Destination byte j takes source bits from sx + 8 * j - dx on: source
+    // bytes j + k and j + k + 1, shifted left by sh.
+    const LONG k = (sx - dx) >> 3;  // arithmetic shift: floor division
+    const int sh = (sx - dx) & 7;
+    // Bytes strictly between the first and the last whose two source bytes
+    // both lie in the row take all eight bits without checks.
+    const LONG jFast0 = std::max(j0 + 1, -k);
+    const LONG jFast1 = std::min(j1 - 1, srcBytes - 2 - k);
+    auto edge = [&](const BYTE* s, BYTE* d, LONG j) {
+        const LONG lo = (j * 8 < dx) ? dx - j * 8 : 0;
+        const LONG hi = (j * 8 + 8 > dx + w) ? dx + w - j * 8 : 8;
+        const unsigned mask = (0xFFu >> lo) & (0xFFu << (8 - hi)) & 0xFF;
+        const unsigned v = Read8(s, srcBytes, sx + (j * 8 - dx));
+        d[j] |= static_cast<BYTE>(v & mask);
+    };
     for (LONG r = 0; r < h; ++r) {
         const BYTE* s = src.pBits + static_cast<size_t>(sy + r) * src.lStride;
         BYTE* d = pDst->pBits + static_cast<size_t>(dy + r) * pDst->lStride;
-        const LONG j0 = dx >> 3;
-        const LONG j1 = (dx + w - 1) >> 3;
-        if (((sx - dx) & 7) == 0) {
-            // Byte-aligned: whole bytes copy straight.
-            for (LONG j = j0; j <= j1; ++j) {
-                const LONG lo = (j * 8 < dx) ? dx - j * 8 : 0;
-                const LONG hi = (j * 8 + 8 > dx + w) ? dx + w - j * 8 : 8;
-                const unsigned mask = (0xFFu >> lo) & (0xFFu << (8 - hi)) & 0xFF;
-                const LONG si = (sx + (j * 8 - dx)) >> 3;
-                const unsigned v = (si >= 0 && si < srcBytes) ? s[si] : 0u;
-                d[j] |= static_cast<BYTE>(v & mask);
-            }
-        } else {
-            for (LONG j = j0; j <= j1; ++j) {
-                const LONG lo = (j * 8 < dx) ? dx - j * 8 : 0;
-                const LONG hi = (j * 8 + 8 > dx + w) ? dx + w - j * 8 : 8;
-                const unsigned mask = (0xFFu >> lo) & (0xFFu << (8 - hi)) & 0xFF;
-                const unsigned v = Read8(s, srcBytes, sx + (j * 8 - dx));
-                d[j] |= static_cast<BYTE>(v & mask);
-            }
+        if (jFast0 > jFast1) {
+            for (LONG j = j0; j <= j1; ++j) edge(s, d, j);
+            continue;
         }
+        for (LONG j = j0; j < jFast0; ++j) edge(s, d, j);
+        const BYTE* sk = s + k;
+        for (LONG j = jFast0; j <= jFast1; ++j)
+            d[j] |= static_cast<BYTE>(((static_cast<unsigned>(sk[j]) << 8 | sk[j + 1]) << sh) >> 8);
+        for (LONG j = jFast1 + 1; j <= j1; ++j) edge(s, d, j);
     }
 }
 
@@ -531,7 +537,8 @@ PageImageResult FinishLabelImage(MonoBitmap* pImage, const OEMDEV* pSettings, co
 
     // A 0 bit is a printed dot in the printer's graphic.
     const size_t n = image.Bytes();
-    for (size_t i = 0; i < n; ++i) image.pBits[i] = static_cast<BYTE>(~image.pBits[i]);
+    BYTE* const pBits = image.pBits;
+    for (size_t i = 0; i < n; ++i) pBits[i] = static_cast<BYTE>(~pBits[i]);
     pOut->Swap(image);
     return PAGE_IMAGE_OK;
 }
