@@ -4,6 +4,8 @@
 // Standard headers first: the platform's wide-string routines must not be
 // seen before <string> is.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -223,6 +225,20 @@ static inline unsigned Read8(const BYTE* row, LONG nBytes, LONG bit)
     return (((b0 << 8) | b1) << sh) >> 8 & 0xFF;
 }
 
+static inline uint64_t LoadBigEndian64(const BYTE* p)
+{
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+static inline void StoreBigEndian64(BYTE* p, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    memcpy(p, &v, sizeof v);
+}
+
 static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, LONG dx, LONG dy, LONG w, LONG h)
 {
     const LONG srcBytes = (src.lWidth + 7) / 8;
@@ -252,7 +268,14 @@ static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, 
         }
         for (LONG j = j0; j < jFast0; ++j) edge(s, d, j);
         const BYTE* sk = s + k;
-        for (LONG j = jFast0; j <= jFast1; ++j)
+        LONG j = jFast0;
+        // Eight bytes at a time: the bits are in reading order when the
+        // bytes are read as one big-endian word.
+        for (; j + 7 <= jFast1; j += 8) {
+            const uint64_t v = (LoadBigEndian64(sk + j) << sh) | (static_cast<uint64_t>(sk[j + 8]) >> (8 - sh));
+            StoreBigEndian64(d + j, LoadBigEndian64(d + j) | v);
+        }
+        for (; j <= jFast1; ++j)
             d[j] |= static_cast<BYTE>(((static_cast<unsigned>(sk[j]) << 8 | sk[j + 1]) << sh) >> 8);
         for (LONG j = jFast1 + 1; j <= j1; ++j) edge(s, d, j);
     }
@@ -538,7 +561,14 @@ PageImageResult FinishLabelImage(MonoBitmap* pImage, const OEMDEV* pSettings, co
     // A 0 bit is a printed dot in the printer's graphic.
     const size_t n = image.Bytes();
     BYTE* const pBits = image.pBits;
-    for (size_t i = 0; i < n; ++i) pBits[i] = static_cast<BYTE>(~pBits[i]);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, pBits + i, sizeof v);
+        v = ~v;
+        memcpy(pBits + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) pBits[i] = static_cast<BYTE>(~pBits[i]);
     pOut->Swap(image);
     return PAGE_IMAGE_OK;
 }
