@@ -3,7 +3,9 @@
 // Han Xin Code enabled, A4 pages mixing QR symbols (modules of 3 to 6
 // pixels), Data Matrix symbols, PDF417 symbols and a MaxiCode, or Han Xin
 // symbols with QR ones, with linear ones, and pages with every symbology the
-// engine reads; counts what was read, missed and reported without being there.
+// engine reads, and an A4 page at 600 dpi in 8 and 1 bits per pixel with the
+// resident size its first read takes; counts what was read, missed and
+// reported without being there.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -15,6 +17,7 @@
 #include "MatrixFixtures.h"
 #include "PageReader.h"
 #include "QrFixtures.h"
+#include "ResidentSize.h"
 #include "StackedFixtures.h"
 
 namespace {
@@ -114,6 +117,16 @@ Tally Compare(const BenchPage& p, const BarcodeResultList& r)
     return t;
 }
 
+// Reports what the last read found on the page.
+void ReportTally(benchmark::State& state, const BenchPage& p, const BarcodeResultList& list)
+{
+    const Tally t = Compare(p, list);
+    state.counters["symbols"] = static_cast<double>(p.placed.size());
+    state.counters["read"] = t.read;
+    state.counters["missed"] = t.missed;
+    state.counters["phantom"] = t.phantom;
+}
+
 // Reads one page again and again with the given symbologies enabled.
 void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list<int> codes)
 {
@@ -122,11 +135,7 @@ void ReadPage(benchmark::State& state, const BenchPage& p, std::initializer_list
         const int rc = reader.Read(p.page);
         benchmark::DoNotOptimize(rc);
     }
-    const Tally t = Compare(p, reader.list);
-    state.counters["symbols"] = static_cast<double>(p.placed.size());
-    state.counters["read"] = t.read;
-    state.counters["missed"] = t.missed;
-    state.counters["phantom"] = t.phantom;
+    ReportTally(state, p, reader.list);
 }
 
 const std::initializer_list<int> kLinear = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13};
@@ -226,8 +235,49 @@ void BM_ReadA4HanXinMixedPage(benchmark::State& state)
     ReadPage(state, HanXinPages()[static_cast<size_t>(state.range(0))], kLinearQrHanXin);
 }
 
+// An A4 page at 600 dpi (6 QR and 8 linear symbols), read as 8-bit grey
+// (argument 0) or as 1 bit per pixel (1), linear and QR enabled. The first
+// read reports how far it raises the resident size above what the process
+// holds (the page itself among it) and the process's peak; run it on its
+// own (--benchmark_filter=BM_ReadA4Page600) for the figure of a first read.
+void BM_ReadA4Page600(benchmark::State& state)
+{
+    static BenchPage page = [] {
+        BenchPage p;
+        p.page = fixtures::MakeMixedQrPage(1, 600, 6, 8, &p.placed);
+        return p;
+    }();
+    const bool bPacked = state.range(0) == 1;
+    std::vector<uint8_t> bits;
+    const auto W = static_cast<uint32_t>(page.page.width), H = static_cast<uint32_t>(page.page.height);
+    ImageInfo image{const_cast<uint8_t*>(page.page.pixels.data()), W, W, H, IMAGE_FORMAT_GREY8, 1};
+    if (bPacked) {
+        const uint32_t stride = (W + 7) / 8;
+        bits.assign(static_cast<size_t>(stride) * H, 0);
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x)
+                if (page.page.pixels[static_cast<size_t>(y) * W + x] >= 128)
+                    bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        image = ImageInfo{bits.data(), W, stride, H, IMAGE_FORMAT_PACKED1, 1};
+    }
+    fixtures::PageReader reader(kLinearQr);
+    reader.options.dpi = 600;
+    reader.options.roi = {0, 0, page.page.width, page.page.height};
+    auto read = [&] { return ReadBarcodes(&image, &reader.options, &reader.list); };
+    double raise = -1.0, peak = -1.0;
+    benchsupport::MeasurePeak([&] { read(); }, &raise, &peak);
+    state.counters["read_peak_MB"] = raise;
+    state.counters["peak_rss_MB"] = peak;
+    for (auto _ : state) {
+        const int rc = read();
+        benchmark::DoNotOptimize(rc);
+    }
+    ReportTally(state, page, reader.list);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReadA4Page600)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4Page)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4PageQrEnabled)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadA4QrMixedPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PageOutJobs.h"
+#include "ResidentSize.h"
 #include "platform_test.h"
 
 namespace {
@@ -90,20 +91,6 @@ size_t RunOneJob(HANDLE hPrinter, const std::vector<BYTE>& page, const PageOutJo
     return g_cbSpool;
 }
 
-// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), or -1.
-long StatusKilobytes(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
-    std::fclose(f);
-    return kb;
-}
-
 void RunJob(benchmark::State& state, BenchMachine& machine, DWORD dpi, const WCHAR* form, LONG w, LONG h,
             float mediaWidth, BYTE format, bool bMeasureMemory = false)
 {
@@ -112,18 +99,12 @@ void RunJob(benchmark::State& state, BenchMachine& machine, DWORD dpi, const WCH
     const PageOutJobSpec job{dpi, form, w, h, mediaWidth, format};
     if (bMeasureMemory) {
         // How far one job raises the resident size above what the process
-        // holds before it (the host's page among it): the peak is reset,
-        // then read after the job.
-        const long before = StatusKilobytes("VmRSS");
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        RunOneJob(machine.hPrinter, page, job);
-        const long peak = StatusKilobytes("VmHWM");
-        if (before >= 0 && peak >= 0) {
-            state.counters["job_peak_MB"] = static_cast<double>(peak - before) / 1024.0;
-            state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
+        // holds before it (the host's page among it).
+        double raise = -1.0, peak = -1.0;
+        benchsupport::MeasurePeak([&] { RunOneJob(machine.hPrinter, page, job); }, &raise, &peak);
+        if (raise >= 0.0) {
+            state.counters["job_peak_MB"] = raise;
+            state.counters["peak_rss_MB"] = peak;
         }
     }
     size_t cbSpool = 0;

@@ -7,9 +7,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+// The value that follows the option at argv[i], which moves i on to it; an
+// option given last, without its value, ends the program with exit code 2.
+inline const char* TakeOptionValue(const char* pszProgram, int argc, char** argv, int& i, const char* pszOption)
+{
+    if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a value; --help shows the options\n", pszProgram, pszOption);
+        std::exit(2);
+    }
+    return argv[++i];
+}
 
 // Arguments that cannot be used: the message on standard error, exit code 2.
 inline int RefuseArguments(const char* pszProgram, const std::string& message)

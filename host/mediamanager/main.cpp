@@ -53,13 +53,7 @@ int main(int argc, char** argv)
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* pszOption) -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kw-mediamanager: %s needs a value; --help shows the options\n", pszOption);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&](const char* pszOption) { return TakeOptionValue("kw-mediamanager", argc, argv, i, pszOption); };
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;

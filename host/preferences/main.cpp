@@ -80,13 +80,7 @@ int main(int argc, char** argv)
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* pszOption) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kw-preferences: %s needs a value; --help shows the options\n", pszOption);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&](const char* pszOption) { return TakeOptionValue("kw-preferences", argc, argv, i, pszOption); };
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;

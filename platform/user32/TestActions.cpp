@@ -50,6 +50,15 @@ void Done() { kw::user::PumpPosted(); }
 
 bool SameText(const std::u16string& a, LPCWSTR b) { return a == kw::View(b); }
 
+// The index of the list's first item with exactly this text, or -1.
+template <typename ListWindow>
+int ItemIndex(const ListWindow& w, LPCWSTR text)
+{
+    for (size_t i = 0; i < w.items.size(); ++i)
+        if (SameText(w.items[i].text, text)) return (int)i;
+    return -1;
+}
+
 bool Pick(HWND hList, int index, LPCWSTR text)
 {
     WindowPtr w = Get(hList);
@@ -57,14 +66,7 @@ bool Pick(HWND hList, int index, LPCWSTR text)
     if (kw::user::IsListBox(*w)) {
         SetFocus(hList);
         if (!(w = Get(hList))) return false;
-        if (text) {
-            index = -1;
-            for (size_t i = 0; i < w->items.size(); ++i)
-                if (SameText(w->items[i].text, text)) {
-                    index = (int)i;
-                    break;
-                }
-        }
+        if (text) index = ItemIndex(*w, text);
         if (index < 0 || (size_t)index >= w->items.size()) return false;
         SendMessageW(hList, LB_SETCURSEL, (WPARAM)index, 0);
         if (w->style & LBS_NOTIFY) kw::user::NotifyCommand(hList, LBN_SELCHANGE);
@@ -75,14 +77,7 @@ bool Pick(HWND hList, int index, LPCWSTR text)
     SetFocus(hList);
     SendMessageW(hList, CB_SHOWDROPDOWN, TRUE, 0);
     if (!(w = Get(hList))) return false;
-    if (text) {
-        index = -1;
-        for (size_t i = 0; i < w->items.size(); ++i)
-            if (SameText(w->items[i].text, text)) {
-                index = (int)i;
-                break;
-            }
-    }
+    if (text) index = ItemIndex(*w, text);
     if (index < 0 || (size_t)index >= w->items.size()) {
         kw::user::NotifyCommand(hList, CBN_SELENDCANCEL);
         SendMessageW(hList, CB_SHOWDROPDOWN, FALSE, 0);

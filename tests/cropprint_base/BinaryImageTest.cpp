@@ -426,6 +426,21 @@ TEST(Threshold, BelowTheThresholdIsDarkWithWeightedColour)
         EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{c.expected, c.expected, 0, 0}));
     }
 
+    // Rows long enough for the block loop, every grey level against
+    // thresholds at the ends and the middle.
+    TestImage grey(256 + 7, 2, 1);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < grey.image.width; ++x)
+            grey.at(x, y, 0) = static_cast<uint8_t>(y == 0 ? x : 255 - x % 256);
+    for (int threshold : {1, 2, 127, 128, 194, 254, 255}) {
+        SCOPED_TRACE(threshold);
+        TestImage out(grey.image.width, 2, 1, grey.image.width + 3, 0xEE);
+        ASSERT_EQ(ThresholdImage(&grey.image, &out.image, threshold), BI_OK);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < grey.image.width; ++x)
+                ASSERT_EQ(out.at(x, y, 0), grey.at(x, y, 0) < threshold ? 1 : 0) << x << "," << y;
+    }
+
     TestImage twoBytes(2, 1, 2), dst(2, 1);
     ClearErrorHistory();
     EXPECT_EQ(ThresholdImage(&twoBytes.image, &dst.image, 128), BI_FAILED);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ struct SymbolCase {
 const SymbolCase kCases[] = {
     {BARCODE_CODE39, "ABC-1234", false, "CODE_39", "ABC-1234", "ABC-1234"},
     {BARCODE_CODE39, "Z. $/+%", false, "CODE_39", "Z. $/+%", "Z. $/+%"},
+    {BARCODE_C25INTER, "74", false, "ITF", "74", "74"},
     {BARCODE_C25INTER, "0123", false, "ITF", "0123", "0123"},
     {BARCODE_C25INTER, "9876543210", false, "ITF", "9876543210", "9876543210"},
     {BARCODE_CODE128, "1234", false, "CODE_128", "1234", "123482"},
@@ -89,6 +91,7 @@ const SymbolCase kCases[] = {
     {BARCODE_UPCA_CHK, "012345678905", false, "UPC_A", "012345678905", "012345678905"},
     {BARCODE_UPCE_CHK, "01234565", false, "UPC_E", "01234565", "01234565"},
     {BARCODE_UPCE_CHK, "12345670", false, "UPC_E", "12345670", "12345670"},
+    {BARCODE_CODABAR, "A4B", false, "CODABAR", "4", "4"},
     {BARCODE_CODABAR, "A40156B", false, "CODABAR", "40156", "40156"},
     {BARCODE_CODABAR, "C1-$:/.+D", false, "CODABAR", "1-$:/.+", "1-$:/.+"},
     {BARCODE_CODE93, "CODE-93 X", false, "CODE_93", "CODE-93 X", nullptr},
@@ -221,6 +224,38 @@ TEST(LinearDecoders, ItfWithDataRunsNotAMultipleOfTenIsNotRead)
     while (i < m.size() && !m[i]) ++i;  // and its space
     cut.insert(cut.end(), m.begin() + static_cast<long>(i), m.end());
     EXPECT_STREQ(Decode(MakeStrip(cut, 2, false)).result.text, "");
+}
+
+// The shortest symbols without a check character (one digit pair of ITF,
+// one character of Codabar) must read on two scan rows of the strip; longer
+// ones read on one row.
+TEST(LinearDecoders, ShortestUncheckedSymbolsReadOnlyOnTwoRows)
+{
+    const struct {
+        int zint;
+        const char* data;
+        const char* text;
+        bool oneRowReads;
+    } cases[] = {{BARCODE_C25INTER, "74", "74", false},
+                 {BARCODE_CODABAR, "A4B", "4", false},
+                 {BARCODE_C25INTER, "0123", "0123", true},
+                 {BARCODE_CODABAR, "A40B", "40", true}};
+    for (const auto& c : cases) {
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.data << " reversed " << reversed);
+            Strip strip = MakeStrip(Modules(c.zint, c.data), 2, reversed);
+            const int w = strip.image.width;
+            // Only the middle row (the first scanned) keeps the symbol.
+            for (int y = 0; y < strip.image.height; ++y)
+                if (y != strip.image.height / 2)
+                    std::fill_n(strip.pixels.begin() + static_cast<long>(y) * w, w, 255);
+            EXPECT_STREQ(Decode(strip).result.text, c.oneRowReads ? c.text : "");
+            // A second row with the symbol.
+            std::copy_n(strip.pixels.begin() + static_cast<long>(strip.image.height / 2) * w, w,
+                        strip.pixels.begin() + static_cast<long>(strip.image.height - 1) * w);
+            EXPECT_STREQ(Decode(strip).result.text, c.text);
+        }
+    }
 }
 
 TEST(LinearDecoders, DisabledSymbologiesAreNotTried)

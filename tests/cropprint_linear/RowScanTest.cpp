@@ -1,7 +1,9 @@
 // Row scan: runs, speck removal, candidate tests, tracking, erasing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "reader/RowScan.h"
@@ -30,6 +32,133 @@ TEST(RowScan, RowRunsBeginWithADarkRunThatMayBeEmpty)
     EXPECT_EQ(std::vector<int32_t>(runs, runs + n), (std::vector<int32_t>{0, 2, 3, 1}));
     RowRuns(dark, 4, &n, runs);
     EXPECT_EQ(std::vector<int32_t>(runs, runs + n), (std::vector<int32_t>{1, 2, 1}));
+}
+
+// Runs of a row cut pixel by pixel, and the speck rule with a label kept
+// for every pixel of the row above: the plain forms of the two steps.
+std::vector<int32_t> PlainRuns(const uint8_t* row, int32_t width)
+{
+    std::vector<int32_t> runs;
+    uint8_t cur = 1;
+    int32_t len = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t v = row[x] ? 1 : 0;
+        if (v != cur) {
+            runs.push_back(len);
+            cur = v;
+            len = 0;
+        }
+        ++len;
+    }
+    runs.push_back(len);
+    return runs;
+}
+
+bool PlainEncloses(const BinImage& b, int32_t wx, int32_t wy, int32_t x, int32_t len, uint8_t c)
+{
+    auto at = [&](int32_t px, int32_t py) { return b.px[static_cast<size_t>(py) * b.img.width + px]; };
+    bool reached[3][3] = {};
+    std::vector<std::pair<int, int>> stack;
+    auto push = [&](int i, int j) {
+        if (i < 0 || i > 2 || j < 0 || j > 2 || reached[j][i] || at(wx + i, wy + j) != c)
+            return;
+        reached[j][i] = true;
+        stack.push_back({i, j});
+    };
+    for (int32_t k = 0; k < len; ++k)
+        push(x + k - wx, 0);
+    if (len == 1 && x - wx == 0)
+        push(2, 0);
+    else if (len == 1 && x - wx == 2)
+        push(0, 0);
+    while (!stack.empty()) {
+        const auto [i, j] = stack.back();
+        stack.pop_back();
+        push(i - 1, j);
+        push(i + 1, j);
+        push(i, j - 1);
+        push(i, j + 1);
+    }
+    for (int j = 1; j <= 2; ++j)
+        if ((reached[j][0] && at(wx - 1, wy + j) == c) || (reached[j][2] && at(wx + 3, wy + j) == c))
+            return false;
+    for (int i = 0; i <= 2; ++i)
+        if (reached[2][i] && at(wx + i, wy + 3) == c)
+            return false;
+    return true;
+}
+
+void PlainRemoveSpecks(BinImage& b, uint8_t c)
+{
+    enum { NONE, KEEP, SPECK };
+    const int32_t W = b.img.width, H = b.img.height;
+    std::vector<uint8_t> prev(W, NONE), cur(W, NONE);
+    for (int32_t y = 0; y < H; ++y) {
+        std::fill(cur.begin(), cur.end(), NONE);
+        const std::vector<int32_t> runs = PlainRuns(&b.at(0, y), W);
+        int32_t x = 0;
+        for (size_t i = 0; i < runs.size(); x += runs[i], ++i) {
+            const int32_t L = runs[i];
+            if (((i & 1) ? 0 : 1) != c || L == 0)
+                continue;
+            uint8_t label = KEEP;
+            if (L < 4) {
+                bool keepAbove = false, speckAbove = false;
+                for (int32_t k = 0; k < L; ++k) {
+                    keepAbove |= prev[x + k] == KEEP;
+                    speckAbove |= prev[x + k] == SPECK;
+                }
+                if (!keepAbove && speckAbove)
+                    label = SPECK;
+                for (int32_t d = L - 3; !keepAbove && !speckAbove && d <= 0 && label == KEEP; ++d)
+                    if (x + d >= 1 && y >= 1 && x + d + 3 <= W - 1 && y + 3 <= H - 1 &&
+                        PlainEncloses(b, x + d, y, x, L, c))
+                        label = SPECK;
+            }
+            for (int32_t k = 0; k < L; ++k) {
+                cur[x + k] = label;
+                if (label == SPECK)
+                    b.at(x + k, y) = static_cast<uint8_t>(1 - b.at(x + k, y));
+            }
+        }
+        std::swap(prev, cur);
+    }
+}
+
+// Long runs cross the 16-pixel blocks the runs are cut in; noise with many
+// short runs of both colours gives specks next to specks, kept runs over
+// specks and windows at the image edges.
+TEST(RowScan, RunsAndSpecksMatchThePlainRulesOnNoiseAndLongRuns)
+{
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int density : {2, 5, 12, 40}) {
+        for (int32_t width : {1, 15, 16, 17, 63, 200}) {
+            BinImage b(width, 37);
+            uint8_t v = 0;
+            for (auto& p : b.px) {
+                if (next() % 64 < static_cast<uint32_t>(density))
+                    v = static_cast<uint8_t>(1 - v);
+                p = (next() % 97 == 0) ? static_cast<uint8_t>(1 - v) : v;   // lone pixels
+            }
+            for (int32_t y = 0; y < 37; ++y) {
+                int32_t runs[256], n = 0;
+                RowRuns(&b.at(0, y), width, &n, runs);
+                ASSERT_EQ(std::vector<int32_t>(runs, runs + n), PlainRuns(&b.at(0, y), width)) << width << " " << y;
+            }
+            for (uint8_t c : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "density " << density << " width " << width << " colour " << int(c));
+                BinImage fast = b, plain = b;
+                fast.img.pixels = fast.px.data();
+                ASSERT_EQ(RemoveSpecks(&fast.img, c), 0);
+                PlainRemoveSpecks(plain, c);
+                EXPECT_EQ(fast.px, plain.px);
+            }
+        }
+    }
 }
 
 TEST(RowScan, BarAndFinderCandidateTests)

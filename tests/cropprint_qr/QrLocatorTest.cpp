@@ -180,4 +180,18 @@ TEST(QrPage, MixedPagesAtEveryResolution)
     }
 }
 
+// Pages where data modules once read as a two-digit Interleaved 2 of 5
+// symbol, whose erasure destroyed the QR symbol (seeds 12, 25), and where a
+// finder's track came down through the data modules above it (seed 28).
+TEST(QrPage, NoShortItfInDataModulesAndFindersUnderData)
+{
+    for (uint32_t seed : {12u, 25u, 28u}) {
+        std::vector<fixtures::PlacedSymbol> placed;
+        const Page page = fixtures::MakeMixedQrPage(seed, 300, 4, 9, &placed);
+        PageReader r(true);
+        ASSERT_EQ(r.Read(page, 300), 0);
+        ExpectExactly(r, placed, "seed " + std::to_string(seed));
+    }
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/EngineAlloc.h"
 
 namespace {
@@ -370,17 +374,88 @@ void RotateQuarterTiled(const uint8_t* src, int64_t sourceStride, int32_t W, int
     }
 }
 
-// Half turn: destination row dy is source row H-1-dy read backwards.
+#if defined(__SSE2__)
+// Transposes a 16 x 16 block of bytes held in r[0..15] (row k in r[k]):
+// afterwards r[j] holds column j.
+inline void Transpose16(__m128i r[16])
+{
+    __m128i a[16], b[16];
+    for (int k = 0; k < 16; k += 2) {
+        a[k] = _mm_unpacklo_epi8(r[k], r[k + 1]);
+        a[k + 1] = _mm_unpackhi_epi8(r[k], r[k + 1]);
+    }
+    for (int k = 0; k < 16; k += 4) {
+        b[k] = _mm_unpacklo_epi16(a[k], a[k + 2]);
+        b[k + 1] = _mm_unpackhi_epi16(a[k], a[k + 2]);
+        b[k + 2] = _mm_unpacklo_epi16(a[k + 1], a[k + 3]);
+        b[k + 3] = _mm_unpackhi_epi16(a[k + 1], a[k + 3]);
+    }
+    for (int k = 0; k < 16; k += 8) {
+        for (int m = 0; m < 4; ++m) {
+            a[k + 2 * m] = _mm_unpacklo_epi32(b[k + m], b[k + m + 4]);
+            a[k + 2 * m + 1] = _mm_unpackhi_epi32(b[k + m], b[k + m + 4]);
+        }
+    }
+    for (int m = 0; m < 8; ++m) {
+        r[2 * m] = _mm_unpacklo_epi64(a[m], a[m + 8]);
+        r[2 * m + 1] = _mm_unpackhi_epi64(a[m], a[m + 8]);
+    }
+}
+
+// Clockwise quarter turn of one byte per pixel: destination row dy is
+// source column dy from the bottom up. Blocks of 16 x 16 are turned in
+// registers; the part of the destination beyond whole blocks pixel by pixel.
+void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, uint8_t* out,
+                          int64_t outStride)
+{
+    const int32_t outW = H, outH = W;
+    const int32_t fullW = outW & ~15, fullH = outH & ~15;
+    __m128i r[16];
+    for (int32_t ty = 0; ty < fullH; ty += 16) {
+        for (int32_t tx = 0; tx < fullW; tx += 16) {
+            // Destination column tx + k comes from source row H-1-(tx+k).
+            for (int k = 0; k < 16; ++k)
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                    src + static_cast<int64_t>(H - 1 - tx - k) * sourceStride + ty));
+            Transpose16(r);
+            for (int j = 0; j < 16; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (ty + j) * outStride + tx), r[j]);
+        }
+    }
+    for (int32_t dy = 0; dy < outH; ++dy) {
+        const int32_t dxFrom = dy < fullH ? fullW : 0;
+        uint8_t* o = out + dy * outStride;
+        for (int32_t dx = dxFrom; dx < outW; ++dx)
+            o[dx] = src[static_cast<int64_t>(H - 1 - dx) * sourceStride + dy];
+    }
+}
+#endif
+
+// Half turn: destination row dy is source row H-1-dy read backwards; rows
+// of one byte per pixel are reversed 16 bytes at a time.
 template <int32_t kBpp>
 void RotateHalf(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, int32_t bpp,
                 uint8_t* out, int64_t outStride)
 {
     const int64_t pixelStep = kBpp > 0 ? kBpp : bpp;
     for (int32_t dy = 0; dy < H; ++dy) {
-        const uint8_t* in = src + static_cast<int64_t>(H - 1 - dy) * sourceStride +
-                            static_cast<int64_t>(W - 1) * pixelStep;
+        const uint8_t* row = src + static_cast<int64_t>(H - 1 - dy) * sourceStride;
         uint8_t* o = out + dy * outStride;
-        for (int32_t dx = 0; dx < W; ++dx, o += pixelStep, in -= pixelStep)
+        int32_t dx = 0;
+#if defined(__SSE2__)
+        if constexpr (kBpp == 1) {
+            for (; dx + 16 <= W; dx += 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + W - 16 - dx));
+                v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+                v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+                v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + dx), v);
+            }
+        }
+#endif
+        const uint8_t* in = row + static_cast<int64_t>(W - 1 - dx) * pixelStep;
+        for (o += dx * pixelStep; dx < W; ++dx, o += pixelStep, in -= pixelStep)
             CopyPixel<kBpp>(o, in, bpp);
     }
 }
@@ -394,6 +469,12 @@ void RotateWith(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, 
         RotateQuarterTiled<kBpp>(src, sourceStride, W, H, bpp, out, outStride, true);
         break;
     case 270:
+#if defined(__SSE2__)
+        if constexpr (kBpp == 1) {
+            RotateClockwiseBytes(src, sourceStride, W, H, out, outStride);
+            break;
+        }
+#endif
         RotateQuarterTiled<kBpp>(src, sourceStride, W, H, bpp, out, outStride, false);
         break;
     case 180:
@@ -517,12 +598,16 @@ int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int thre
             }
             const uint8_t t = static_cast<uint8_t>(clamped);
             int32_t x = 0;
-            // Blocks of a fixed length, so the compiler turns them into
-            // vector compares at any optimisation level that vectorises.
-            constexpr int32_t kBlock = 32;
-            for (; x + kBlock <= W; x += kBlock)
-                for (int32_t k = 0; k < kBlock; ++k)
-                    out[x + k] = static_cast<uint8_t>(in[x + k] < t);
+#if defined(__SSE2__)
+            // below t <=> at most t - 1, which an unsigned maximum tells.
+            const __m128i limit = _mm_set1_epi8(static_cast<char>(t - 1));
+            const __m128i one = _mm_set1_epi8(1);
+            for (; x + 16 <= W; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                const __m128i dark = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(dark, one));
+            }
+#endif
             for (; x < W; ++x)
                 out[x] = static_cast<uint8_t>(in[x] < t);
         } else {

@@ -1002,6 +1002,56 @@ int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The shortest symbols of the symbologies without a check character (one
+// digit pair of Interleaved 2 of 5, one character of Codabar) are few runs
+// that also turn up by chance in the modules of 2D symbols. Such a read is
+// taken only when another scan row of the strip, as read or reversed, gives
+// the same text with the same decoder: every row across a printed symbol
+// reads alike.
+using LinearDecoderFn = int (*)(const LinearRuns*, DecoderResult*, int*);
+
+int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, LinearDecoderFn pfnDecode,
+                     const char* pszText, int* pbConfirmed)
+{
+    *pbConfirmed = 0;
+    LinearRuns runs;
+    runs.nCapacity = pStrip->width + 2;
+    runs.nCount = 0;
+    runs.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(runs.nCapacity)));
+    DecoderResult* pCheck = runs.pRuns ? static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult))) : nullptr;
+    if (!pCheck) {
+        EngineFree(runs.pRuns);
+        SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 13);
+        return 1;
+    }
+    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
+    int rc = 0;
+    for (int r = 0; r < 5 && !*pbConfirmed && rc == 0; ++r) {
+        const int row = pRows[r];
+        if (row == pRows[nRow] || row < 0 || row >= pStrip->height)
+            continue;
+        LinearRowRuns(pStrip->pixels + static_cast<size_t>(row) * pitch, pStrip->width, pStrip->bytesPerPixel,
+                      &runs);
+        if (runs.nCount == 0)
+            continue;
+        for (int pass = 0; pass < 2 && !*pbConfirmed && rc == 0; ++pass) {
+            if (pass == 1)
+                ReverseRuns(&runs);
+            int bFound = 0;
+            rc = pfnDecode(&runs, pCheck, &bFound);
+            if (rc == 0 && bFound && std::strcmp(pCheck->text, pszText) == 0)
+                *pbConfirmed = 1;
+        }
+    }
+    EngineFree(pCheck);
+    EngineFree(runs.pRuns);
+    return rc;
+}
+
+}  // namespace
+
 int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
                        const LinearOptions* pOptions)
 {
@@ -1022,12 +1072,33 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
     };
     const bool bEan = enabled(LINEAR_ENABLE_UPC_A) || enabled(LINEAR_ENABLE_UPC_E) ||
                       enabled(LINEAR_ENABLE_EAN8) || enabled(LINEAR_ENABLE_EAN13);
+    const int h = pStrip->height;
+    const int s = h / 5;
+    const int half = h / 2;
+    const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
+    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
+    int nRow = 0;
+    // Drops a read of `nLength` characters by the decoder of `pszName` unless
+    // another row confirms it.
+    auto confirmShort = [&](LinearDecoderFn pfnDecode, const char* pszName, size_t nLength, int* pbFound) -> int {
+        if (std::strcmp(pResult->formatName, pszName) != 0 || std::strlen(pResult->text) != nLength)
+            return 0;
+        int bConfirmed = 0;
+        const int rc = ConfirmShortRead(pStrip, rows, nRow, pfnDecode, pResult->text, &bConfirmed);
+        if (rc == 0 && !bConfirmed) {
+            ClearTexts(pResult);
+            *pbFound = 0;
+        }
+        return rc;
+    };
     auto tryAll = [&](int* pbFound) -> int {
         int rc = 0;
         *pbFound = 0;
         if (enabled(LINEAR_ENABLE_CODE39) && (rc = DecodeCode39(&runs, pResult, pbFound)) != 0)
             return rc;
         if (!*pbFound && enabled(LINEAR_ENABLE_ITF) && (rc = DecodeItf(&runs, pResult, pbFound)) != 0)
+            return rc;
+        if (*pbFound && (rc = confirmShort(DecodeItf, "ITF", 2, pbFound)) != 0)
             return rc;
         if (!*pbFound && (enabled(LINEAR_ENABLE_CODE128) || enabled(LINEAR_ENABLE_GS1_128)) &&
             (rc = DecodeCode128(&runs, pResult, pbFound)) != 0)
@@ -1037,18 +1108,16 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
         if (!*pbFound && enabled(LINEAR_ENABLE_CODABAR) &&
             (rc = DecodeCodabar(&runs, pResult, pbFound)) != 0)
             return rc;
+        if (*pbFound && (rc = confirmShort(DecodeCodabar, "CODABAR", 1, pbFound)) != 0)
+            return rc;
         if (!*pbFound && enabled(LINEAR_ENABLE_CODE93) &&
             (rc = DecodeCode93(&runs, pResult, pbFound)) != 0)
             return rc;
         return 0;
     };
-    const int h = pStrip->height;
-    const int s = h / 5;
-    const int half = h / 2;
-    const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
-    const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
     int rc = 0;
-    for (int row : rows) {
+    for (nRow = 0; nRow < 5; ++nRow) {
+        const int row = rows[nRow];
         if (row < 0 || row >= h)
             continue;
         LinearRowRuns(pStrip->pixels + static_cast<size_t>(row) * pitch, pStrip->width,

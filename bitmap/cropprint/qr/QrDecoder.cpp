@@ -733,14 +733,21 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
 {
     const int32_t W = pImage->width, H = pImage->height;
     const int32_t bpp = pImage->bytesPerPixel > 0 ? pImage->bytesPerPixel : 1;
-    uint8_t* bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1)));
-    if (!bin) {
-        QrError(DECERR_NO_MEMORY, kBinaryNoMemory);
-        return 1;
+    // A binary crop (the reader's) is read as it is; any other image gets a
+    // binary copy, dark below 129. `bin` is what this call owns.
+    uint8_t* bin = nullptr;
+    uint8_t* pixels = pImage->pixels;
+    if (pImage->format != static_cast<int32_t>(DECODER_FORMAT_BINARY) || bpp != 1) {
+        bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1)));
+        if (!bin) {
+            QrError(DECERR_NO_MEMORY, kBinaryNoMemory);
+            return 1;
+        }
+        for (size_t i = 0, n = static_cast<size_t>(W) * H; i < n; ++i)
+            bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
+        pixels = bin;
     }
-    for (size_t i = 0, n = static_cast<size_t>(W) * H; i < n; ++i)
-        bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
-    const BinaryView view{bin, W, H};
+    const BinaryView view{pixels, W, H};
 
     // Axis angle from the given finders, then each finder centred on its
     // middle square and measured.
@@ -799,7 +806,7 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
         QrError(DECERR_NO_MEMORY, kGridNoMemory);
         return 1;
     }
-    const DecoderImage binImage{bin, W, H, 1, DECODER_FORMAT_BINARY};
+    const DecoderImage binImage{pixels, W, H, 1, DECODER_FORMAT_BINARY};
     ModuleMatrix matrix{modules, N, N, N};
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
                     static_cast<uint32_t>(N * N));

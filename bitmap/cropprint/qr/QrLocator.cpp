@@ -36,22 +36,20 @@ int32_t AwayFromZero(int32_t v)
     return v > 0 ? v + 1 : (v < 0 ? v - 1 : 0);
 }
 
-// The crop as a three-channel image, black where the binary image is dark and
-// white where it is light. false when out of memory.
-bool CropThreeChannel(const ImageBuffer* pImage, const CropRectD& r, DecoderImage* pCrop)
+// The crop as a binary image of the decoder (one byte per pixel, 1 dark),
+// rows copied as they are: the binary image holds only 0 and 1. The decoder
+// reads it as it would read its own binary copy of a three-channel crop
+// (black where dark, white where light), without making one. false when out
+// of memory.
+bool CropBinary(const ImageBuffer* pImage, const CropRectD& r, DecoderImage* pCrop)
 {
-    uint8_t* p = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(r.width) * r.height * 3));
+    uint8_t* p = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(r.width) * r.height));
     if (!p)
         return false;
-    for (int32_t y = 0; y < r.height; ++y) {
-        const uint8_t* src = pImage->pixels + static_cast<size_t>(r.y + y) * pImage->stride + r.x;
-        uint8_t* dst = p + static_cast<size_t>(y) * r.width * 3;
-        for (int32_t x = 0; x < r.width; ++x) {
-            const uint8_t v = src[x] ? 0 : 255;
-            dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = v;
-        }
-    }
-    *pCrop = DecoderImage{p, r.width, r.height, 3, 1};
+    for (int32_t y = 0; y < r.height; ++y)
+        std::memcpy(p + static_cast<size_t>(y) * r.width,
+                    pImage->pixels + static_cast<size_t>(r.y + y) * pImage->stride + r.x, static_cast<size_t>(r.width));
+    *pCrop = DecoderImage{p, r.width, r.height, 1, DECODER_FORMAT_BINARY};
     return true;
 }
 
@@ -143,9 +141,12 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
     const int32_t step = pContext->rowStep;
     for (int32_t i = 0; i < pTracks->count; ++i) {
         BarTrack& t = pTracks->items[i];
-        if (t.rows <= 3 || (t.flags & TRACK_FLAG_QR_TESTED))
+        // The share of finder rows is taken from the track's first finder
+        // row on: a track that came down through the data modules above a
+        // finder would otherwise never reach it.
+        if (t.finderRows <= 3 || (t.flags & TRACK_FLAG_QR_TESTED))
             continue;
-        if (static_cast<double>(step) * t.finderHits < 0.7 * t.rows)
+        if (static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows)
             continue;
         t.flags |= TRACK_FLAG_QR_TESTED;
         int32_t runs[5];
@@ -198,7 +199,7 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
                 if (QrFindersBeyondLastVersion(&set))
                     continue;
                 DecoderImage crop;
-                if (!CropThreeChannel(pImage, r, &crop)) {
+                if (!CropBinary(pImage, r, &crop)) {
                     RecordLocator(ERRCAT_NO_MEMORY, kCropNoMemory);
                     RecordLocator(ERRCAT_STEP_FAILED, kCropFailed);
                     rc = 1;

@@ -1,5 +1,6 @@
 #include "reader/BarcodeReader.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,25 +108,40 @@ void FreeResultList(BarcodeResultList* p)
 // ---------------------------------------------------------------------------
 // Resampling to 300 dpi (corners map to corners, bilinear weights).
 
-void ResampleTo(const uint8_t* src, int32_t W, int32_t H, int32_t srcStride, int32_t bpp,
-                uint8_t* dst, int32_t W2, int32_t H2)
+// Source position of destination column j (or row): the two source
+// columns mixed and their weights.
+struct ResampleTap {
+    int32_t x0, x1;
+    double f, g;   // weight of x1 and of x0
+};
+
+ResampleTap TapOf(int32_t j, int32_t W, int32_t W2)
+{
+    const double sx = W2 > 1 ? static_cast<double>(j) * (W - 1) / (W2 - 1) : 0.0;
+    int32_t x0 = static_cast<int32_t>(sx);
+    if (x0 > W - 1) x0 = W - 1;
+    const int32_t x1 = x0 + 1 < W ? x0 + 1 : W - 1;
+    return ResampleTap{x0, x1, sx - x0, (x0 + 1) - sx};
+}
+
+// S(x, y, c) gives channel c of source pixel (x, y) as a double. The taps of
+// the columns are worked out once, not on every row.
+template <typename Sampler>
+void ResampleTo(const Sampler& S, int32_t W, int32_t H, int32_t bpp, uint8_t* dst, int32_t W2, int32_t H2)
 {
     const int32_t dstStride = W2 * bpp;
-    auto S = [&](int32_t x, int32_t y, int32_t c) {
-        return static_cast<double>(src[static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * bpp + c]);
-    };
+    ResampleTap* columns = static_cast<ResampleTap*>(EngineAlloc(sizeof(ResampleTap) * static_cast<size_t>(W2)));
+    if (columns)
+        for (int32_t j = 0; j < W2; ++j)
+            columns[j] = TapOf(j, W, W2);
     for (int32_t i = 0; i < H2; ++i) {
-        const double sy = H2 > 1 ? static_cast<double>(i) * (H - 1) / (H2 - 1) : 0.0;
-        int32_t y0 = static_cast<int32_t>(sy);
-        if (y0 > H - 1) y0 = H - 1;
-        const int32_t y1 = y0 + 1 < H ? y0 + 1 : H - 1;
-        const double fy = sy - y0, gy = (y0 + 1) - sy;
+        const ResampleTap row = TapOf(i, H, H2);
+        const int32_t y0 = row.x0, y1 = row.x1;
+        const double fy = row.f, gy = row.g;
         for (int32_t j = 0; j < W2; ++j) {
-            const double sx = W2 > 1 ? static_cast<double>(j) * (W - 1) / (W2 - 1) : 0.0;
-            int32_t x0 = static_cast<int32_t>(sx);
-            if (x0 > W - 1) x0 = W - 1;
-            const int32_t x1 = x0 + 1 < W ? x0 + 1 : W - 1;
-            const double fx = sx - x0, gx = (x0 + 1) - sx;
+            const ResampleTap col = columns ? columns[j] : TapOf(j, W, W2);
+            const int32_t x0 = col.x0, x1 = col.x1;
+            const double fx = col.f, gx = col.g;
             const bool bLastCol = j == W2 - 1, bLastRow = i == H2 - 1;
             for (int32_t c = 0; c < bpp; ++c) {
                 double v;
@@ -145,32 +161,117 @@ void ResampleTo(const uint8_t* src, int32_t W, int32_t H, int32_t srcStride, int
             }
         }
     }
+    EngineFree(columns);
 }
 
 // ---------------------------------------------------------------------------
 
+// A region of a 1-bit page: bit 7 of a byte is its first pixel, set bits
+// are white.
+struct PackedView {
+    const uint8_t* bits;    // null when the page is not 1-bit
+    uint32_t stride;
+    int32_t x0, y0;         // the region's first pixel
+    bool White(int32_t x, int32_t y) const
+    {
+        const uint32_t px = static_cast<uint32_t>(x0 + x);
+        return (bits[static_cast<size_t>(y0 + y) * stride + (px >> 3)] & (0x80u >> (px & 7))) != 0;
+    }
+};
+
+// Binary image of a 1-bit region: a white pixel (255) is light and a black
+// one (0) dark at every threshold from 1 to 255.
+void BinaryFromBits(const PackedView& v, ImageBuffer* pBin)
+{
+    for (int32_t y = 0; y < pBin->height; ++y) {
+        uint8_t* out = pBin->pixels + static_cast<size_t>(y) * pBin->stride;
+        for (int32_t x = 0; x < pBin->width; ++x)
+            out[x] = v.White(x, y) ? 0 : 1;
+    }
+}
+
 struct PassInput {
-    ImageBuffer image;      // working image (grey or colour)
+    ImageBuffer image;      // working image (grey or colour); no pixels for a 1-bit region read as it is
+    PackedView packed;      // the 1-bit region when the passes read its bits
     uint32_t dpi;
     uint8_t scanMode;
     bool bFromPacked;       // the page came in one bit per pixel
     const uint8_t* flags;   // 100 enable bytes
 };
 
-// Page-sized buffers shared by the passes of one read: each is allocated by
-// the first pass that needs it and released by ReadBarcodes, so later passes
-// do not fault in fresh pages again. Every pass writes all pixels it uses.
+// Page-sized buffers shared by the passes of a read: each is allocated by the
+// first pass that needs it, so later passes do not fault in fresh pages
+// again. Every pass writes all pixels it uses.
 struct PassBuffers {
     uint8_t* bin;
     uint8_t* turned;
+    size_t binSize;      // bytes each buffer holds
+    size_t turnedSize;
 };
 
 void FreePassBuffers(PassBuffers* pBuffers)
 {
     EngineFree(pBuffers->bin);
     EngineFree(pBuffers->turned);
-    pBuffers->bin = nullptr;
-    pBuffers->turned = nullptr;
+    *pBuffers = PassBuffers{nullptr, nullptr, 0, 0};
+}
+
+// A buffer of at least `size` bytes in *ppBuffer (holding *pSize), or null.
+uint8_t* PassBuffer(uint8_t** ppBuffer, size_t* pSize, size_t size)
+{
+    if (*ppBuffer && *pSize < size) {
+        EngineFree(*ppBuffer);
+        *ppBuffer = nullptr;
+        *pSize = 0;
+    }
+    if (!*ppBuffer) {
+        *ppBuffer = static_cast<uint8_t*>(EngineAlloc(size));
+        *pSize = *ppBuffer ? size : 0;
+    }
+    return *ppBuffer;
+}
+
+// The buffers are also kept from one read to the next. Writing a freshly
+// allocated page-sized buffer faults in every one of its memory pages, which
+// costs more than reading the page; reading page after page in one process
+// (a job of many pages, the benchmark) reuses them instead. One set is kept
+// for the process and taken by one read at a time; a read that finds it
+// taken makes its own. Buffers above the limit (larger than an A3 page at
+// 300 dpi) are not kept.
+constexpr size_t kKeptBufferLimit = size_t(18) << 20;
+
+struct KeptBuffers {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    PassBuffers buffers{nullptr, nullptr, 0, 0};
+    ~KeptBuffers() { FreePassBuffers(&buffers); }
+};
+KeptBuffers g_KeptBuffers;
+
+PassBuffers TakeKeptBuffers()
+{
+    PassBuffers b{nullptr, nullptr, 0, 0};
+    if (!g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
+        b = g_KeptBuffers.buffers;
+        g_KeptBuffers.buffers = PassBuffers{nullptr, nullptr, 0, 0};
+        g_KeptBuffers.busy.clear(std::memory_order_release);
+    }
+    return b;
+}
+
+// Keeps the read's buffers for the next read (or frees them); *pBuffers is
+// empty afterwards.
+void KeepBuffers(PassBuffers* pBuffers)
+{
+    if (pBuffers->binSize > kKeptBufferLimit || pBuffers->turnedSize > kKeptBufferLimit ||
+        g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
+        FreePassBuffers(pBuffers);
+        return;
+    }
+    PassBuffers old = g_KeptBuffers.buffers;
+    g_KeptBuffers.buffers = *pBuffers;
+    g_KeptBuffers.busy.clear(std::memory_order_release);
+    FreePassBuffers(&old);
+    *pBuffers = PassBuffers{nullptr, nullptr, 0, 0};
 }
 
 // Appends the results of a turned scan, mapped back into the upright image.
@@ -209,9 +310,8 @@ int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfi
     int rc = DETECT_OK;
     ImageBuffer turned;
     std::memset(&turned, 0, sizeof(turned));
-    if (!pBuffers->turned)
-        pBuffers->turned = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
-    turned.pixels = pBuffers->turned;
+    turned.pixels = PassBuffer(&pBuffers->turned, &pBuffers->turnedSize,
+                               static_cast<size_t>(W) * static_cast<size_t>(H));
     BarcodeResultList* pTurned = nullptr;
     if (!turned.pixels) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint);
@@ -274,14 +374,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     bin.height = H;
     bin.bytesPerPixel = 1;
     bin.bitsPerSample = 8;
-    if (!pBuffers->bin)
-        pBuffers->bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * static_cast<size_t>(H)));
-    bin.pixels = pBuffers->bin;
+    bin.pixels = PassBuffer(&pBuffers->bin, &pBuffers->binSize, static_cast<size_t>(W) * static_cast<size_t>(H));
     if (!bin.pixels) {
         RecordReader(ERRCAT_NO_MEMORY, 47);
         return DETECT_NO_MEMORY;
     }
-    if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
+    if (pIn->packed.bits) {
+        BinaryFromBits(pIn->packed, &bin);
+    } else if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
         RecordReader(ERRCAT_BAD_ARGUMENT, 49);
         return DETECT_INVALID_ARGUMENT;
     }
@@ -626,50 +726,34 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         return DETECT_INVALID_ARGUMENT;
     }
 
-    // 1-bit pages become 8-bit pages, set bits white.
-    uint8_t* expanded = nullptr;
-    ImageInfo src = *image;
-    if (fmt == IMAGE_FORMAT_PACKED1) {
-        if (image->bytesPerPixel != 1) {
-            RecordReader(ERRCAT_NOT_FOUND, 35);
-            RecordReader(ERRCAT_NOT_FOUND, 33);
-            return DETECT_NOT_FOUND;
-        }
-        expanded = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W * H)));
-        if (!expanded) {
-            RecordReader(ERRCAT_NO_MEMORY, 13);
-            return DETECT_NO_MEMORY;
-        }
-        for (uint64_t y = 0; y < H; ++y) {
-            const uint8_t* s = image->pixels + y * image->stride;
-            uint8_t* d = expanded + y * W;
-            for (uint64_t x = 0; x < W; ++x)
-                d[x] = (s[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-        }
-        src.pixels = expanded;
-        src.stride = static_cast<uint32_t>(W);
-        src.format = IMAGE_FORMAT_GREY8;
-        src.bytesPerPixel = 1;
+    // 1-bit pages are read from their bits (set bits white), without an
+    // 8-bit copy of the page.
+    const bool bPacked = fmt == IMAGE_FORMAT_PACKED1;
+    if (bPacked && image->bytesPerPixel != 1) {
+        RecordReader(ERRCAT_NOT_FOUND, 35);
+        RecordReader(ERRCAT_NOT_FOUND, 33);
+        return DETECT_NOT_FOUND;
     }
-
     if (roi.x < 0 || roi.y < 0 || static_cast<int64_t>(roi.x) + roi.width > static_cast<int64_t>(W) ||
         static_cast<int64_t>(roi.y) + roi.height > static_cast<int64_t>(H)) {
-        EngineFree(expanded);
         RecordReader(ERRCAT_BAD_ARGUMENT, 17);
         return DETECT_INVALID_ARGUMENT;
     }
-    const uint32_t bpp = src.bytesPerPixel;
+    const uint32_t bpp = image->bytesPerPixel;
     PassInput in;
     std::memset(&in, 0, sizeof(in));
-    in.image.pixels = src.pixels + static_cast<size_t>(roi.y) * src.stride + static_cast<size_t>(roi.x) * bpp;
+    if (bPacked)
+        in.packed = PackedView{image->pixels, image->stride, roi.x, roi.y};
+    else
+        in.image.pixels = image->pixels + static_cast<size_t>(roi.y) * image->stride + static_cast<size_t>(roi.x) * bpp;
     in.image.width = roi.width;
     in.image.height = roi.height;
-    in.image.stride = static_cast<int32_t>(src.stride);
+    in.image.stride = static_cast<int32_t>(image->stride);
     in.image.bytesPerPixel = static_cast<int32_t>(bpp);
     in.image.bitsPerSample = 8;
     in.dpi = options->dpi;
     in.scanMode = options->scanMode;
-    in.bFromPacked = fmt == IMAGE_FORMAT_PACKED1;
+    in.bFromPacked = bPacked;
     in.flags = options->symbologies;
 
     uint8_t* resampled = nullptr;
@@ -681,13 +765,24 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         if (h2 == 0) h2 = 1;
         resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
         if (!resampled) {
-            EngineFree(expanded);
             RecordReader(ERRCAT_NO_MEMORY, 19);
             return DETECT_NO_MEMORY;
         }
-        ResampleTo(in.image.pixels, in.image.width, in.image.height, in.image.stride,
-                   static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
-                   static_cast<int32_t>(h2));
+        if (bPacked) {
+            const PackedView v = in.packed;
+            ResampleTo([&v](int32_t x, int32_t y, int32_t) { return v.White(x, y) ? 255.0 : 0.0; }, in.image.width,
+                       in.image.height, 1, resampled, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
+        } else {
+            const uint8_t* src = in.image.pixels;
+            const size_t stride = static_cast<size_t>(in.image.stride);
+            ResampleTo(
+                [src, stride, bpp](int32_t x, int32_t y, int32_t c) {
+                    return static_cast<double>(src[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp + c]);
+                },
+                in.image.width, in.image.height, static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
+                static_cast<int32_t>(h2));
+        }
+        in.packed.bits = nullptr;   // the passes read the resampled image
         in.image.pixels = resampled;
         in.image.width = static_cast<int32_t>(w2);
         in.image.height = static_cast<int32_t>(h2);
@@ -710,22 +805,20 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             points[nPasses++] = 31;
         }
     }
-    PassBuffers buffers{nullptr, nullptr};
+    PassBuffers buffers = TakeKeptBuffers();
     for (int p = 0; p < nPasses; ++p) {
         const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
         if (rc != 0) {
-            FreePassBuffers(&buffers);
+            KeepBuffers(&buffers);
             EngineFree(resampled);
-            EngineFree(expanded);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
             RecordReader(ERRCAT_PASSED_UP, 23);
             return rc;
         }
     }
-    FreePassBuffers(&buffers);
+    KeepBuffers(&buffers);
     EngineFree(resampled);
-    EngineFree(expanded);
 
     for (;;) {
         const int32_t before = results->count;

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/EngineAlloc.h"
 #include "linear/LinearDecoders.h"
 #include "linear/LinearTrack.h"
@@ -50,25 +54,47 @@ void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// First index from x on (below n) whose pixel is not of the run's colour
+// (dark: non-zero); n when the run reaches the row's end. Long runs are
+// passed over 16 pixels at a time.
+inline int32_t RunEnd(const uint8_t* pRow, int32_t x, int32_t n, bool bDark)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + x));
+        uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const uint32_t ends = bDark ? zeros : (~zeros & 0xFFFFu);
+        if (ends != 0)
+            return x + __builtin_ctz(ends);
+    }
+#endif
+    while (x < n && (pRow[x] != 0) == bDark)
+        ++x;
+    return x;
+}
+
+}  // namespace
+
 void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns)
 {
-    int32_t n = 0;
     if (nWidth <= 0) {
         *pnCount = 0;
         return;
     }
-    uint8_t cur = 1;   // the first run counts as dark
-    int32_t len = 0;
-    for (int32_t x = 0; x < nWidth; ++x) {
-        uint8_t v = pRow[x] ? 1 : 0;
-        if (v != cur) {
-            pRuns[n++] = len;
-            cur = v;
-            len = 0;
-        }
-        ++len;
+    int32_t n = 0;
+    bool bDark = true;   // the first run counts as dark
+    if (pRow[0] == 0) {
+        pRuns[n++] = 0;
+        bDark = false;
     }
-    pRuns[n++] = len;
+    for (int32_t x = 0; x < nWidth; bDark = !bDark) {
+        const int32_t end = RunEnd(pRow, x, nWidth, bDark);
+        pRuns[n++] = end - x;
+        x = end;
+    }
     *pnCount = n;
 }
 
@@ -123,8 +149,6 @@ void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
 
 namespace {
 
-enum : uint8_t { LABEL_NONE = 0, LABEL_KEEP = 1, LABEL_SPECK = 2 };
-
 // Whether the 3 x 3 window at (wx, wy) encloses the run [x, x + len) of row wy.
 bool WindowEncloses(const ImageBuffer* pImage, int32_t wx, int32_t wy, int32_t x, int32_t len,
                     uint8_t c)
@@ -177,78 +201,88 @@ bool WindowEncloses(const ImageBuffer* pImage, int32_t wx, int32_t wy, int32_t x
 
 }  // namespace
 
+// The label of a pixel of colour c in the row above follows from that row
+// once it is done: a kept run still has colour c, a speck run was inverted,
+// and pixels of the other colour have no label. So only the specks of the
+// row above are marked (speckAbove), and a row's runs are walked without
+// being stored.
 int RemoveSpecks(ImageBuffer* pImage, int nPolarity)
 {
     const int32_t W = pImage->width, H = pImage->height;
     if (W <= 0 || H <= 0)
         return 0;
-    const uint8_t c = nPolarity ? 1 : 0;
-    uint8_t* prev = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
-    if (!prev) {
+    const bool bDarkSpecks = nPolarity != 0;
+    const uint8_t c = bDarkSpecks ? 1 : 0;
+    uint8_t* speckAbove = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
+    if (!speckAbove) {
         RecordReader(ERRCAT_NO_MEMORY, 73);
         return 1;
     }
-    uint8_t* cur = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
-    int32_t* runs = cur ? static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(W + 1))) : nullptr;
-    if (!cur || !runs) {
-        EngineFree(prev);
-        EngineFree(cur);
+    // Speck runs {x, length} of the row above and of the current row.
+    int32_t* specks = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * 2 * (static_cast<size_t>(W) + 1)));
+    if (!specks) {
+        EngineFree(speckAbove);
         RecordReader(ERRCAT_NO_MEMORY, 75);
         return 1;
     }
+    int32_t* above = specks;
+    int32_t* current = specks + W + 1;
+    int32_t nAbove = 0;
+    const uint8_t* rowAbove = nullptr;
     for (int32_t y = 0; y < H; ++y) {
         uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
-        std::memset(cur, LABEL_NONE, static_cast<size_t>(W));
-        int32_t n = 0;
-        RowRuns(row, W, &n, runs);
-        int32_t x = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t L = runs[i];
-            const bool bColour = (i & 1) ? (c == 0) : (c == 1);
-            if (!bColour || L == 0) {
-                x += L;
+        int32_t nCurrent = 0;
+        bool bDark = row[0] != 0;
+        for (int32_t x = 0; x < W; bDark = !bDark) {
+            const int32_t end = RunEnd(row, x, W, bDark);
+            const int32_t L = end - x;
+            if (bDark != bDarkSpecks || L >= 4) {
+                x = end;
                 continue;
             }
-            uint8_t label;
-            if (L >= 4) {
-                label = LABEL_KEEP;
-            } else {
-                bool bKeepAbove = false, bSpeckAbove = false;
+            bool bKeepAbove = false, bSpeckAbove = false;
+            if (rowAbove) {
                 for (int32_t k = 0; k < L; ++k) {
-                    bKeepAbove |= prev[x + k] == LABEL_KEEP;
-                    bSpeckAbove |= prev[x + k] == LABEL_SPECK;
+                    bKeepAbove |= (rowAbove[x + k] != 0) == bDarkSpecks;
+                    bSpeckAbove |= speckAbove[x + k] != 0;
                 }
-                if (bKeepAbove) {
-                    label = LABEL_KEEP;
-                } else if (bSpeckAbove) {
-                    label = LABEL_SPECK;
+            }
+            bool bSpeck = false;
+            if (!bKeepAbove) {
+                if (bSpeckAbove) {
+                    bSpeck = true;
                 } else {
-                    label = LABEL_KEEP;
                     for (int32_t d = L - 3; d <= 0; ++d) {
                         const int32_t wx = x + d;
                         if (wx < 1 || y < 1 || wx + 3 > W - 1 || y + 3 > H - 1)
                             continue;
                         if (WindowEncloses(pImage, wx, y, x, L, c)) {
-                            label = LABEL_SPECK;
+                            bSpeck = true;
                             break;
                         }
                     }
                 }
             }
-            for (int32_t k = 0; k < L; ++k) {
-                cur[x + k] = label;
-                if (label == LABEL_SPECK)
+            if (bSpeck) {
+                for (int32_t k = 0; k < L; ++k)
                     row[x + k] = static_cast<uint8_t>(1 - row[x + k]);
+                current[nCurrent++] = x;
+                current[nCurrent++] = L;
             }
-            x += L;
+            x = end;
         }
-        uint8_t* t = prev;
-        prev = cur;
-        cur = t;
+        for (int32_t i = 0; i < nAbove; i += 2)
+            std::memset(speckAbove + above[i], 0, static_cast<size_t>(above[i + 1]));
+        for (int32_t i = 0; i < nCurrent; i += 2)
+            std::memset(speckAbove + current[i], 1, static_cast<size_t>(current[i + 1]));
+        int32_t* t = above;
+        above = current;
+        current = t;
+        nAbove = nCurrent;
+        rowAbove = row;
     }
-    EngineFree(prev);
-    EngineFree(cur);
-    EngineFree(runs);
+    EngineFree(speckAbove);
+    EngineFree(specks);
     return 0;
 }
 
@@ -378,6 +412,10 @@ void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTole
             tr.width = cand.width;
             tr.matched = 1;
             tr.rows += (tr.missed + 1) * nRowStep;
+            if (tr.finderRows > 0)
+                tr.finderRows += (tr.missed + 1) * nRowStep;
+            else if (cand.finderHits > 0)
+                tr.finderRows = 1;
             tr.missed = 0;
             tr.slope = nRowStep ? static_cast<double>(cand.x - oldX) / nRowStep : 0.0;
             tr.finderHits += cand.finderHits;
@@ -447,6 +485,7 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
                 c.rows = 1;
                 c.matched = 1;
                 c.finderHits = bFinder ? 1 : 0;
+                c.finderRows = bFinder ? 1 : 0;
                 c.tag = TRACK_TAG_BAR;
             }
         }

@@ -40,6 +40,7 @@ struct BarTrack {
     uint8_t missed;
     double slope;
     int32_t tag;
+    int32_t finderRows;   // rows from the first joined row that passed the QR finder test; 0 before it
 };
 
 struct BarTrackList {
