@@ -465,7 +465,14 @@ PageImageResult PreparePageImage(const PageImageInput* pIn, OEMDEV* pPage, MonoB
     const DWORD cbImage = bih->biSizeImage;
     BYTE* pPixels = const_cast<BYTE*>(pIn->pBits);
     bool bBlank = true;
-    for (DWORD i = 0; i < cbImage; ++i) {
+    DWORD i = 0;
+    // Eight bytes at a time through the white top of a label.
+    for (; i + 8 <= cbImage; i += 8) {
+        uint64_t v;
+        memcpy(&v, pPixels + i, sizeof v);
+        if (v != ~uint64_t{0}) break;
+    }
+    for (; i < cbImage; ++i) {
         if (pPixels[i] != 0xFF) {
             bBlank = false;
             break;
