@@ -43,5 +43,8 @@ BOOL APIENTRY EndDoc(SURFOBJ* pso, FLONG fl)
         WriteImage(pdevobj, TRUE);
         SyncDriverForms(pdevobj->hPrinter);
     }
+    // The document is done: no page-sized block is held on to after it.
+    if (pOemPdev->pSpareBits != nullptr) LocalFree(pOemPdev->pSpareBits);
+    pOemPdev->pSpareBits = nullptr;
     return pOemPdev->pfnHostDrvEndDoc(pso, fl);
 }
