@@ -156,7 +156,7 @@ BOOL WriteAll(HANDLE h, const void* p, DWORD cb)
     return WriteFile(h, p, cb, &written, nullptr) && written == cb;
 }
 
-// Reads a saved page file: its 54-byte header into pHeader and the bytes
+// Reads a saved page file: its 54-byte header into abyHeader and the bytes
 // after it into a local-heap block, which is the device's spare block when
 // that is large enough (it is taken from the device) and a new one
 // otherwise.  The file is closed.  nullptr when the file is shorter than its
