@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel32/Handles.h"
+#include "kernel32/Sharing.h"
 #include "machine/Machine.h"
 #include "winbase.h"
 
@@ -204,7 +205,7 @@ std::u16string TempPath()
 
 extern "C" {
 
-HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
 {
     if (!lpFileName || !*lpFileName) {
@@ -215,8 +216,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
     bool rd = (dwDesiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
     bool wr = (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
     bool appendOnly = (dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
-    int flags = O_CLOEXEC | (rd && wr ? O_RDWR : (wr ? O_WRONLY : O_RDONLY));
-    if (appendOnly) flags |= O_APPEND;
+    const unsigned shareAccess = kw::ShareAccessOf(dwDesiredAccess, dwFlagsAndAttributes);
+    const unsigned shareMode = kw::ShareModeOf(dwShareMode);
 
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
@@ -237,6 +238,11 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
             SetErrno(errno);
             return INVALID_HANDLE_VALUE;
         }
+        if (DWORD e = kw::ClaimShareAccess(dfd, shareAccess, shareMode)) {
+            close(dfd);
+            SetLastError(e);
+            return INVALID_HANDLE_VALUE;
+        }
         auto* f = new FileObject();
         f->fd = dfd;
         SetLastError(dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -248,15 +254,18 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
         return INVALID_HANDLE_VALUE;
     }
     DWORD okError = ERROR_SUCCESS;
+    int create = 0;
+    bool truncate = false;
     switch (dwCreationDisposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_NEW: create = O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS:
-        flags |= O_CREAT | O_TRUNC;
+        create = O_CREAT;
+        truncate = true;
         if (exists) okError = ERROR_ALREADY_EXISTS;
         break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS:
-        flags |= O_CREAT;
+        create = O_CREAT;
         if (exists) okError = ERROR_ALREADY_EXISTS;
         break;
     case TRUNCATE_EXISTING:
@@ -264,15 +273,39 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
         }
-        flags |= O_TRUNC;
+        truncate = true;
         break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
-    if ((flags & O_TRUNC) && !wr) flags = (flags & ~O_ACCMODE) | O_WRONLY;
-    int fd = open(path.c_str(), flags, (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644);
-    if (fd < 0) {
-        if (errno == ENOENT) SetMissingError(path);
-        else SetErrno(errno);
+    // The file is truncated only once the share modes allow the open, so a
+    // refused open leaves the content alone. A writing handle is opened for
+    // reading as well, where the file allows it, so that it can keep its
+    // share marks; ReadFile still goes by the access asked for.
+    const bool writes = wr || truncate;
+    int flags = O_CLOEXEC | create | (appendOnly ? O_APPEND : 0) | (writes ? O_RDWR : O_RDONLY);
+    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
+    int fd = -1;
+    // A file deleted between its opening and the share test is opened again
+    // (or made again, as the disposition says).
+    for (int attempt = 0;; ++attempt) {
+        fd = open(path.c_str(), flags, mode);
+        if (fd < 0 && errno == EACCES && writes) fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_WRONLY, mode);
+        if (fd < 0) {
+            if (errno == ENOENT) SetMissingError(path);
+            else SetErrno(errno);
+            return INVALID_HANDLE_VALUE;
+        }
+        const DWORD e = kw::ClaimShareAccess(fd, shareAccess, shareMode);
+        if (e == ERROR_SUCCESS) break;
+        close(fd);
+        if (e != ERROR_FILE_NOT_FOUND || attempt == 2) {
+            SetLastError(e);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (truncate && ftruncate(fd, 0) != 0) {
+        SetErrno(errno);
+        close(fd);
         return INVALID_HANDLE_VALUE;
     }
     auto* f = new FileObject();
@@ -435,6 +468,12 @@ BOOL DeleteFileW(LPCWSTR lpFileName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    // A file held open by a handle that does not share deletion stays.
+    kw::DeleteGate gate(path);
+    if (gate.Refused()) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
     if (unlink(path.c_str()) != 0) {
         if (errno == ENOENT) SetMissingError(path);
         else SetErrno(errno);
@@ -527,6 +566,13 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags)
             return FALSE;
         }
     }
+    // Neither the file moved nor the one it replaces may be held open by a
+    // handle that does not share deletion.
+    kw::DeleteGate gate(src, dst);
+    if (gate.Refused()) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
     if (rename(src.c_str(), dst.c_str()) != 0) {
         if (errno == ENOENT) SetMissingError(dst);
         else SetErrno(errno);
@@ -607,6 +653,12 @@ BOOL CreateDirectoryA(LPCSTR p, LPSECURITY_ATTRIBUTES sa) { return CreateDirecto
 BOOL RemoveDirectoryW(LPCWSTR lpPathName)
 {
     std::string path = ToHostPath(kw::View(lpPathName));
+    // A folder held open by a handle that does not share deletion stays.
+    kw::DeleteGate gate(path);
+    if (gate.Refused()) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
     if (rmdir(path.c_str()) != 0) {
         if (errno == ENOENT) SetMissingError(path);
         else if (errno == ENOTDIR) SetLastError(ERROR_DIRECTORY);

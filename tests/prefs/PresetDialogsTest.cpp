@@ -5,6 +5,7 @@
 
 #include <platform_test.h>
 
+#include "HeldElsewhere.h"
 #include "Presets.h"
 
 namespace prefstest {
@@ -125,6 +126,38 @@ TEST_F(PresetTest, OverwriteReplacesTheSelectedPreset)
                                      u"to write to the specified folder."}));
     EXPECT_EQ(FileDarkness(u"Daily"), 9);
     SetFileAttributesW(PresetFile(u"Daily").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// While another program holds the preset file open without sharing
+// deletion, neither Overwrite nor Delete touches it: each says why and the
+// old preset stays. Once the program lets go, Overwrite works.
+TEST_F(PresetTest, APresetHeldByAnotherProgramIsKept)
+{
+    Open(kHK80, [](DEVMODEW*, OEMDEV* p) { p->byDarkness = 3; });
+    SaveAs(u"Daily");
+    Block()->byDarkness = 9;
+    kwtest::HeldElsewhere other(PresetFile(u"Daily").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(other.Opened());
+
+    OnNextDialog([](HWND dlg) {
+        PlatTest_Click(GetDlgItem(dlg, IDC_OVERWRITE));
+        EXPECT_TRUE(IsWindow(dlg)) << "the dialog stays open";
+        PlatTest_Click(GetDlgItem(dlg, IDC_OVERWRITE_CANCEL));
+    });
+    ASSERT_TRUE(ClickPicture(IDC_SAVE_PRESET));
+    OnNextDialog([](HWND dlg) { PlatTest_Click(GetDlgItem(dlg, IDC_DELETE)); });
+    ASSERT_TRUE(ClickPicture(IDC_DELETE_PRESET));
+    EXPECT_EQ(MessageBoxes(), (Texts{u"Overwrite Print Preset|The file cannot be saved.\nMake sure that it is possible "
+                                     u"to write to the specified folder.",
+                                     u"Delete Print Preset|Unable to delete the print preset as it is open in another "
+                                     u"tool. Close the other tool, and then try again. "}));
+    EXPECT_EQ(FileDarkness(u"Daily"), 3);
+    EXPECT_EQ(Items(IDC_PRESET_LIST), (Texts{u"Current Settings", u"Daily"}));
+
+    other.Release();
+    OnNextDialog([](HWND dlg) { PlatTest_Click(GetDlgItem(dlg, IDC_OVERWRITE)); });
+    ASSERT_TRUE(ClickPicture(IDC_SAVE_PRESET));
+    EXPECT_EQ(FileDarkness(u"Daily"), 9);
 }
 
 TEST_F(PresetTest, SaveAsWritesNothingAndOpensTheNewDialog)
