@@ -32,13 +32,19 @@ BOOL APIENTRY EndDoc(SURFOBJ* pso, FLONG fl)
     // Only a job that collected at least one band prints and registers forms.
     // The page still held is printed from its files; the bands collected
     // since (a saved page, or an incomplete one that is never printed) are
-    // let go first, so that two pages are not in memory at once.
+    // given up first: their block becomes the spare the held page is read
+    // back into, so that two pages are not in memory at once and no fresh
+    // page-sized block is touched.
     if (pOemPdev->pPageBits != nullptr) {
-        LocalFree(pOemPdev->pPageBits);
+        if (pOemPdev->pSpareBits != nullptr) LocalFree(pOemPdev->pSpareBits);
+        pOemPdev->pSpareBits = pOemPdev->pPageBits;
         pOemPdev->pPageBits = nullptr;
         pOemPdev->cbPageBits = 0;
         WriteImage(pdevobj, TRUE);
         SyncDriverForms(pdevobj->hPrinter);
     }
+    // The document is done: no page-sized block is held on to after it.
+    if (pOemPdev->pSpareBits != nullptr) LocalFree(pOemPdev->pSpareBits);
+    pOemPdev->pSpareBits = nullptr;
     return pOemPdev->pfnHostDrvEndDoc(pso, fl);
 }

@@ -114,10 +114,14 @@ HRESULT STDMETHODCALLTYPE COemUni2::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
     pdev->bmiHeader.biHeight = static_cast<LONG>(llHeight);
     pdev->bmiHeader.biSizeImage = static_cast<DWORD>(ullSize);
 
-    // Grow the page block by the band; a new page starts a block of its own
-    // (zero-filled).  A grown block is not cleared: the band fills all of
-    // its new bytes just below.  The block grows at least by half of what
-    // it holds, so that a page of many bands is not copied once per band.
+    // Grow the page block by the band; a new page starts over at the start
+    // of the block.  The block is never cleared: the band fills all of the
+    // bytes it adds just below.  The block grows at once to the rows the page
+    // is expected to have, and otherwise at least by half of what it holds,
+    // so that a page of many bands is not copied once per band.  A new page
+    // keeps the block of the page before when it is large enough, and a new
+    // block is taken from the device's spare, so that pages of a job do not
+    // touch fresh memory band by band.
     BYTE* pBlock = nullptr;
     if (cbKept > 0) {
         if (ullBlock <= LocalSize(pdev->pPageBits)) {
@@ -125,12 +129,33 @@ HRESULT STDMETHODCALLTYPE COemUni2::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
         } else {
             unsigned long long ullRoomy = static_cast<unsigned long long>(cbKept) + cbKept / 2;
             if (ullRoomy < ullBlock || ullRoomy > 0x7FFFFFFFull) ullRoomy = ullBlock;
-            pBlock = static_cast<BYTE*>(LocalReAlloc(pdev->pPageBits, static_cast<SIZE_T>(ullRoomy), LMEM_MOVEABLE));
+            unsigned long long ullWanted = ullRoomy;
+            const LONG lBandRows = pBitmapInfoHeader->biHeight < 0 ? -pBitmapInfoHeader->biHeight
+                                                                   : pBitmapInfoHeader->biHeight;
+            if (lBandRows > 0 && pdev->nExpectedRows > 0) {
+                const unsigned long long ullExpected =
+                    static_cast<unsigned long long>(cbBand / static_cast<DWORD>(lBandRows)) *
+                    static_cast<unsigned long long>(pdev->nExpectedRows);
+                if (ullExpected > ullRoomy && ullExpected <= 0x7FFFFFFFull) ullWanted = ullExpected;
+            }
+            pBlock = static_cast<BYTE*>(LocalReAlloc(pdev->pPageBits, static_cast<SIZE_T>(ullWanted), LMEM_MOVEABLE));
+            // Room for the expected rows is only a guess: without it, the
+            // block grows as it would have.
+            if (pBlock == nullptr && ullWanted != ullRoomy)
+                pBlock = static_cast<BYTE*>(LocalReAlloc(pdev->pPageBits, static_cast<SIZE_T>(ullRoomy), LMEM_MOVEABLE));
         }
     } else {
-        if (pdev->pPageBits != nullptr) LocalFree(pdev->pPageBits);
-        pdev->pPageBits = nullptr;
-        pBlock = static_cast<BYTE*>(LocalAlloc(LPTR, static_cast<SIZE_T>(ullBlock)));
+        if (pdev->pPageBits == nullptr && pdev->pSpareBits != nullptr) {
+            pdev->pPageBits = pdev->pSpareBits;
+            pdev->pSpareBits = nullptr;
+        }
+        if (pdev->pPageBits != nullptr && ullBlock <= LocalSize(pdev->pPageBits)) {
+            pBlock = pdev->pPageBits;
+        } else {
+            if (pdev->pPageBits != nullptr) LocalFree(pdev->pPageBits);
+            pdev->pPageBits = nullptr;
+            pBlock = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(ullBlock)));
+        }
     }
     if (pBlock == nullptr && ullBlock > 0) {
         DropPage(pdev);

@@ -14,8 +14,8 @@ static_assert(sizeof(BITMAPFILEHEADER) == 14, "the page file starts with a packe
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "followed by the 40-byte information header");
 
 // One per device context: made by EnablePDEV, handed to the host as its
-// pdevOEM, deleted by DisablePDEV.  It owns pPageBits and pRgbQuad; both are
-// blocks of the local heap (LocalAlloc with LMEM_ZEROINIT, LocalFree).
+// pdevOEM, deleted by DisablePDEV.  It owns pPageBits, pSpareBits and
+// pRgbQuad, all blocks of the local heap (LocalAlloc, LocalFree).
 class COemPDEV {
 public:
     COemPDEV();
@@ -28,6 +28,7 @@ public:
     PFN_DrvStartPage pfnHostDrvStartPage;  // the host's own DrvStartPage
     PBYTE pPageBits;                       // page being collected, or null
     DWORD cbPageBits;                      // bytes in pPageBits
+    PBYTE pSpareBits;                      // a block kept for reading saved pages back, or null
     BITMAPFILEHEADER bmfHeader;
     BITMAPINFOHEADER bmiHeader;            // the page being collected
     DWORD nPaletteEntries;                 // 2, 16 or 256

@@ -274,7 +274,8 @@ HRESULT STDMETHODCALLTYPE COemUni2::WritePrinter(PDEVOBJ, PVOID, DWORD, PDWORD)
 // Device contexts
 
 COemPDEV::COemPDEV()
-    : pfnHostDrvEndDoc(nullptr), pfnHostDrvStartPage(nullptr), pPageBits(nullptr), cbPageBits(0), bmfHeader(),
+    : pfnHostDrvEndDoc(nullptr), pfnHostDrvStartPage(nullptr), pPageBits(nullptr), cbPageBits(0), pSpareBits(nullptr),
+      bmfHeader(),
       bmiHeader(), nPaletteEntries(0), hPalette(nullptr), pRgbQuad(nullptr), cbBmpHeaders(54), bHeaderTaken(FALSE),
       bHasPalette(FALSE), bNewPage(FALSE), nExpectedRows(0), nRowsAtLastCheck(0), ulGdiplusToken(0),
       hOwnPalette(nullptr)
@@ -284,6 +285,7 @@ COemPDEV::COemPDEV()
 COemPDEV::~COemPDEV()
 {
     if (pPageBits != nullptr) LocalFree(pPageBits);
+    if (pSpareBits != nullptr) LocalFree(pSpareBits);
     if (pRgbQuad != nullptr) LocalFree(pRgbQuad);
 }
 

@@ -156,6 +156,46 @@ BOOL WriteAll(HANDLE h, const void* p, DWORD cb)
     return WriteFile(h, p, cb, &written, nullptr) && written == cb;
 }
 
+// Reads a saved page file: its 54-byte header into abyHeader and the bytes
+// after it into a local-heap block, which is the device's spare block when
+// that is large enough (it is taken from the device) and a new one
+// otherwise.  The file is closed.  nullptr when the file is shorter than its
+// header, larger than 2 GB or unreadable.
+BYTE* ReadPageFile(HANDLE hFile, COemPDEV* pdev, BYTE (&abyHeader)[PAGE_FILE_HEADER_SIZE], DWORD* pcbBits)
+{
+    *pcbBits = 0;
+    DWORD dwHigh = 0;
+    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    if (dwSize == INVALID_FILE_SIZE || dwHigh != 0 || dwSize < PAGE_FILE_HEADER_SIZE || dwSize > 0x7FFFFFFF) {
+        CloseHandle(hFile);
+        return nullptr;
+    }
+    const DWORD cbBits = dwSize - PAGE_FILE_HEADER_SIZE;
+    const SIZE_T cbBlock = cbBits > 0 ? cbBits : 1;
+    BYTE* p = nullptr;
+    if (pdev->pSpareBits != nullptr && LocalSize(pdev->pSpareBits) >= cbBlock) {
+        p = pdev->pSpareBits;
+        pdev->pSpareBits = nullptr;
+    } else {
+        // A spare too small is let go before the new block is made.
+        if (pdev->pSpareBits != nullptr) LocalFree(pdev->pSpareBits);
+        pdev->pSpareBits = nullptr;
+        p = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, cbBlock));
+    }
+    DWORD dwRead = 0, dwReadBits = 0;
+    SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
+    if (p == nullptr || !ReadFile(hFile, abyHeader, PAGE_FILE_HEADER_SIZE, &dwRead, nullptr) ||
+        dwRead != PAGE_FILE_HEADER_SIZE || (cbBits > 0 && (!ReadFile(hFile, p, cbBits, &dwReadBits, nullptr) ||
+                                                           dwReadBits != cbBits))) {
+        if (p != nullptr) LocalFree(p);
+        CloseHandle(hFile);
+        return nullptr;
+    }
+    CloseHandle(hFile);
+    *pcbBits = cbBits;
+    return p;
+}
+
 void DropHeldPage()
 {
     if (g_held.bValid && g_held.szPagePath[0] != 0) DeleteFileW(g_held.szPagePath);
@@ -340,14 +380,14 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     }
     HANDLE hPage = CreateFileW(pPage->szImageLastPagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    LONG cbPage = 0;
-    BYTE* pPageFile = (hPage != INVALID_HANDLE_VALUE) ? ReadWholeFile(hPage, &cbPage) : nullptr;
+    BYTE abyHeader[PAGE_FILE_HEADER_SIZE];
+    DWORD cbBits = 0;
+    BYTE* pBits = (hPage != INVALID_HANDLE_VALUE) ? ReadPageFile(hPage, pdev, abyHeader, &cbBits) : nullptr;
     BITMAPINFOHEADER bih{};
-    if (pPageFile != nullptr && cbPage >= PAGE_FILE_HEADER_SIZE) memcpy(&bih, pPageFile + 14, sizeof bih);
+    if (pBits != nullptr) memcpy(&bih, abyHeader + 14, sizeof bih);
     // A page file shorter than its header says is never read past its end.
-    if (pPageFile == nullptr || cbPage < PAGE_FILE_HEADER_SIZE ||
-        bih.biSizeImage > static_cast<DWORD>(cbPage - PAGE_FILE_HEADER_SIZE)) {
-        delete[] pPageFile;
+    if (pBits == nullptr || bih.biSizeImage > cbBits) {
+        if (pBits != nullptr) LocalFree(pBits);
         delete pPage;
         delete[] pSettings;
         return;
@@ -357,9 +397,9 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     const BITMAPFILEHEADER bmfOwn = pdev->bmfHeader;
     const BITMAPINFOHEADER bmiOwn = pdev->bmiHeader;
     PBYTE pOwnBits = pdev->pPageBits;
-    memcpy(&pdev->bmfHeader, pPageFile, sizeof pdev->bmfHeader);
-    memcpy(&pdev->bmiHeader, pPageFile + 14, sizeof pdev->bmiHeader);
-    pdev->pPageBits = pPageFile + PAGE_FILE_HEADER_SIZE;
+    memcpy(&pdev->bmfHeader, abyHeader, sizeof pdev->bmfHeader);
+    memcpy(&pdev->bmiHeader, abyHeader + 14, sizeof pdev->bmiHeader);
+    pdev->pPageBits = pBits;
 
     if (pPage->byCropPrint == 1) {
         WriteImage_CropPrint(pdevobj, &pagePublic, pPage, bLastPage);
@@ -374,7 +414,9 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     pdev->pPageBits = pOwnBits;
     delete[] pSettings;
     DeleteFileW(szSettings);
-    delete[] pPageFile;
+    // The block stays with the device for the next page read back.
+    if (pdev->pSpareBits != nullptr) LocalFree(pdev->pSpareBits);
+    pdev->pSpareBits = pBits;
     DeleteFileW(g_held.szPagePath);
     memset(&g_held, 0, sizeof g_held);
     delete pPage;

@@ -22,9 +22,11 @@ struct MonoBitmap {
     MonoBitmap& operator=(const MonoBitmap&) = delete;
     MonoBitmap(MonoBitmap&& other) noexcept { Swap(other); }
 
-    // A new all-white (0) image.  FALSE on a negative or overflowing size or
-    // when the bits cannot be allocated; the image is then empty.
-    bool Create(LONG lW, LONG lH);
+    // A new all-white (0) image, or one whose bits are left as allocated when
+    // bClear is false (for a caller that writes every byte).  FALSE on a
+    // negative or overflowing size or when the bits cannot be allocated; the
+    // image is then empty.
+    bool Create(LONG lW, LONG lH, bool bClear = true);
     void Free();
     void Swap(MonoBitmap& other);
     size_t Bytes() const { return static_cast<size_t>(lStride) * static_cast<size_t>(lHeight); }

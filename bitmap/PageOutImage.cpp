@@ -3,6 +3,9 @@
 
 // Standard headers first: the platform's wide-string routines must not be
 // seen before <string> is.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -20,7 +23,7 @@ LONG MonoStride(LONG lWidth)
     return static_cast<LONG>(((static_cast<long long>(lWidth) + 31) / 32) * 4);
 }
 
-bool MonoBitmap::Create(LONG lW, LONG lH)
+bool MonoBitmap::Create(LONG lW, LONG lH, bool bClear)
 {
     Free();
     if (lW < 0 || lH < 0) return false;
@@ -30,7 +33,8 @@ bool MonoBitmap::Create(LONG lW, LONG lH)
     // row counts and 32-bit byte counts).
     if (stride > INT_MAX || bytes > INT_MAX) return false;
     if (bytes > 0) {
-        pBits = new (std::nothrow) BYTE[static_cast<size_t>(bytes)]();
+        pBits = bClear ? new (std::nothrow) BYTE[static_cast<size_t>(bytes)]()
+                       : new (std::nothrow) BYTE[static_cast<size_t>(bytes)];
         if (pBits == nullptr) return false;
     }
     lWidth = lW;
@@ -221,33 +225,59 @@ static inline unsigned Read8(const BYTE* row, LONG nBytes, LONG bit)
     return (((b0 << 8) | b1) << sh) >> 8 & 0xFF;
 }
 
+static inline uint64_t LoadBigEndian64(const BYTE* p)
+{
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+static inline void StoreBigEndian64(BYTE* p, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    memcpy(p, &v, sizeof v);
+}
+
 static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, LONG dx, LONG dy, LONG w, LONG h)
 {
     const LONG srcBytes = (src.lWidth + 7) / 8;
+    const LONG j0 = dx >> 3;
+    const LONG j1 = (dx + w - 1) >> 3;
+    // Destination byte j takes source bits from sx + 8 * j - dx on: source
+    // bytes j + k and j + k + 1, shifted left by sh.
+    const LONG k = (sx - dx) >> 3;  // arithmetic shift: floor division
+    const int sh = (sx - dx) & 7;
+    // Bytes strictly between the first and the last whose two source bytes
+    // both lie in the row take all eight bits without checks.
+    const LONG jFast0 = std::max(j0 + 1, -k);
+    const LONG jFast1 = std::min(j1 - 1, srcBytes - 2 - k);
+    auto edge = [&](const BYTE* s, BYTE* d, LONG j) {
+        const LONG lo = (j * 8 < dx) ? dx - j * 8 : 0;
+        const LONG hi = (j * 8 + 8 > dx + w) ? dx + w - j * 8 : 8;
+        const unsigned mask = (0xFFu >> lo) & (0xFFu << (8 - hi)) & 0xFF;
+        const unsigned v = Read8(s, srcBytes, sx + (j * 8 - dx));
+        d[j] |= static_cast<BYTE>(v & mask);
+    };
     for (LONG r = 0; r < h; ++r) {
         const BYTE* s = src.pBits + static_cast<size_t>(sy + r) * src.lStride;
         BYTE* d = pDst->pBits + static_cast<size_t>(dy + r) * pDst->lStride;
-        const LONG j0 = dx >> 3;
-        const LONG j1 = (dx + w - 1) >> 3;
-        if (((sx - dx) & 7) == 0) {
-            // Byte-aligned: whole bytes copy straight.
-            for (LONG j = j0; j <= j1; ++j) {
-                const LONG lo = (j * 8 < dx) ? dx - j * 8 : 0;
-                const LONG hi = (j * 8 + 8 > dx + w) ? dx + w - j * 8 : 8;
-                const unsigned mask = (0xFFu >> lo) & (0xFFu << (8 - hi)) & 0xFF;
-                const LONG si = (sx + (j * 8 - dx)) >> 3;
-                const unsigned v = (si >= 0 && si < srcBytes) ? s[si] : 0u;
-                d[j] |= static_cast<BYTE>(v & mask);
-            }
-        } else {
-            for (LONG j = j0; j <= j1; ++j) {
-                const LONG lo = (j * 8 < dx) ? dx - j * 8 : 0;
-                const LONG hi = (j * 8 + 8 > dx + w) ? dx + w - j * 8 : 8;
-                const unsigned mask = (0xFFu >> lo) & (0xFFu << (8 - hi)) & 0xFF;
-                const unsigned v = Read8(s, srcBytes, sx + (j * 8 - dx));
-                d[j] |= static_cast<BYTE>(v & mask);
-            }
+        if (jFast0 > jFast1) {
+            for (LONG j = j0; j <= j1; ++j) edge(s, d, j);
+            continue;
         }
+        for (LONG j = j0; j < jFast0; ++j) edge(s, d, j);
+        const BYTE* sk = s + k;
+        LONG j = jFast0;
+        // Eight bytes at a time: the bits are in reading order when the
+        // bytes are read as one big-endian word.
+        for (; j + 7 <= jFast1; j += 8) {
+            const uint64_t v = (LoadBigEndian64(sk + j) << sh) | (static_cast<uint64_t>(sk[j + 8]) >> (8 - sh));
+            StoreBigEndian64(d + j, LoadBigEndian64(d + j) | v);
+        }
+        for (; j <= jFast1; ++j)
+            d[j] |= static_cast<BYTE>(((static_cast<unsigned>(sk[j]) << 8 | sk[j + 1]) << sh) >> 8);
+        for (LONG j = jFast1 + 1; j <= j1; ++j) edge(s, d, j);
     }
 }
 
@@ -304,8 +334,29 @@ static bool PlaceAxis(LONG v, LONG srcSize, LONG dstSize, LONG* pSrcStart, LONG*
     return true;
 }
 
+// Keeps the first lW bits of every row and clears the rest of the row.
+static void KeepRowBits(MonoBitmap* pImage, LONG lW)
+{
+    const LONG full = lW / 8;
+    const int rest = static_cast<int>(lW % 8);
+    for (LONG y = 0; y < pImage->lHeight; ++y) {
+        BYTE* row = pImage->pBits + static_cast<size_t>(y) * pImage->lStride;
+        LONG j = full;
+        if (rest != 0) row[j++] &= static_cast<BYTE>(0xFF00u >> rest);
+        if (j < pImage->lStride) memset(row + j, 0, static_cast<size_t>(pImage->lStride - j));
+    }
+}
+
 static bool PlaceImage(MonoBitmap* pImage, LONG lW, LONG lH, LONG dx, LONG dy)
 {
+    // Placed where it stands on a canvas of its own size, the image keeps
+    // its bits and loses only what lies beyond its width in each row: done
+    // in place.
+    if (static_cast<SHORT>(dx) == 0 && static_cast<SHORT>(dy) == 0 && lW == pImage->lWidth &&
+        lH == pImage->lHeight && lW > 0 && lH > 0 && pImage->pBits != nullptr) {
+        KeepRowBits(pImage, lW);
+        return true;
+    }
     MonoBitmap out;
     if (!out.Create(lW, lH)) return false;
     const LONG vx = static_cast<SHORT>(dx);
@@ -414,7 +465,14 @@ PageImageResult PreparePageImage(const PageImageInput* pIn, OEMDEV* pPage, MonoB
     const DWORD cbImage = bih->biSizeImage;
     BYTE* pPixels = const_cast<BYTE*>(pIn->pBits);
     bool bBlank = true;
-    for (DWORD i = 0; i < cbImage; ++i) {
+    DWORD i = 0;
+    // Eight bytes at a time through the white top of a label.
+    for (; i + 8 <= cbImage; i += 8) {
+        uint64_t v;
+        memcpy(&v, pPixels + i, sizeof v);
+        if (v != ~uint64_t{0}) break;
+    }
+    for (; i < cbImage; ++i) {
         if (pPixels[i] != 0xFF) {
             bBlank = false;
             break;
@@ -438,25 +496,28 @@ PageImageResult PreparePageImage(const PageImageInput* pIn, OEMDEV* pPage, MonoB
     const LONG lLonger = lWidth > lHeight ? lWidth : lHeight;
     const bool bRotateFirst = pPage->byAlgorizationMode == 2 && bLandscape && lLonger > 4912;
 
+    // Each halftone clears the whole image before it draws.
+    const BYTE byHalftone = static_cast<BYTE>(pPage->byAlgorizationMode + 1);
+    const bool bHalftoneClears = byHalftone >= HALFTONE_THRESHOLD && byHalftone <= HALFTONE_ERROR_DIFFUSION;
     MonoBitmap image;
     if (bRotateFirst) {
         LONG lRotStride = 0;
         BYTE* pRot = bTurn ? Rotate8Clockwise90(pPixels, lWidth, lHeight, lStride, &lRotStride)
                            : Rotate8Clockwise270(pPixels, lWidth, lHeight, lStride, &lRotStride);
         if (pRot == nullptr) return PAGE_IMAGE_NO_MEMORY;
-        if (!image.Create(lHeight, lWidth)) {
+        if (!image.Create(lHeight, lWidth, !bHalftoneClears)) {
             FreeRotated8(pRot);
             return PAGE_IMAGE_NO_MEMORY;
         }
         HalftoneSource hs{pRot, static_cast<WORD>(lHeight), static_cast<WORD>(lWidth),
-                          static_cast<DWORD>(lRotStride), static_cast<BYTE>(pPage->byAlgorizationMode + 1)};
+                          static_cast<DWORD>(lRotStride), byHalftone};
         int r = HalftonePage(&hs, image.pBits);
         FreeRotated8(pRot);
         if (r == HALFTONE_NO_MEMORY) return PAGE_IMAGE_NO_MEMORY;
     } else {
-        if (!image.Create(lWidth, lHeight)) return PAGE_IMAGE_NO_MEMORY;
+        if (!image.Create(lWidth, lHeight, !bHalftoneClears)) return PAGE_IMAGE_NO_MEMORY;
         HalftoneSource hs{pPixels, static_cast<WORD>(lWidth), static_cast<WORD>(lHeight), static_cast<DWORD>(lStride),
-                          static_cast<BYTE>(pPage->byAlgorizationMode + 1)};
+                          byHalftone};
         int r = HalftonePage(&hs, image.pBits);
         if (r == HALFTONE_NO_MEMORY) return PAGE_IMAGE_NO_MEMORY;
         if (bTurn) {
@@ -506,7 +567,15 @@ PageImageResult FinishLabelImage(MonoBitmap* pImage, const OEMDEV* pSettings, co
 
     // A 0 bit is a printed dot in the printer's graphic.
     const size_t n = image.Bytes();
-    for (size_t i = 0; i < n; ++i) image.pBits[i] = static_cast<BYTE>(~image.pBits[i]);
+    BYTE* const pBits = image.pBits;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, pBits + i, sizeof v);
+        v = ~v;
+        memcpy(pBits + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) pBits[i] = static_cast<BYTE>(~pBits[i]);
     pOut->Swap(image);
     return PAGE_IMAGE_OK;
 }

@@ -17,48 +17,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CommandStream.h"
-#include "MediaStore.h"
-#include "OemPdev.h"
-#include "OemUni2.h"
-#include "PageCollect.h"
+#include "PageOutJobs.h"
 #include "ResidentSize.h"
-#include "SpoolerForms.h"
 #include "platform_test.h"
 
 namespace {
-
-const WCHAR kDriver[] = u"Quenwick HK-86 (600 dpi)";
-const WCHAR kPrinter[] = u"Bench Printer";
 
 size_t g_cbSpool = 0;
 DWORD CountSpool(PDEVOBJ, PVOID, DWORD cb)
 {
     g_cbSpool += cb;
     return cb;
-}
-
-// Stores a medium of 13 values under a printer's Forms key.
-void StoreMedium(LPCWSTR pszPrinter, LPCWSTR pszMedium, const DWORD (&values)[MEDIA_VALUE_COUNT])
-{
-    WCHAR key[MAX_PATH], mediumKey[MAX_PATH];
-    BuildFormsKeyPath(pszPrinter, key);
-    BuildMediaKeyPath(key, pszMedium, mediumKey);
-    HKEY hk = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, mediumKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hk, nullptr);
-    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
-        RegSetValueExW(hk, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
-    RegCloseKey(hk);
-}
-
-void AddPrinter(LPCWSTR pszName)
-{
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = const_cast<WCHAR*>(pszName);
-    pi.pDriverName = const_cast<WCHAR*>(kDriver);
-    pi.pPortName = const_cast<WCHAR*>(u"FILE:");
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    if (h) ClosePrinter(h);
 }
 
 // A machine folder of its own with the job's printer, the 4 x 6 form and
@@ -90,36 +59,21 @@ BenchMachine& UseMachine(int which, int cMedia, int cPrinters)
     PlatTest_SetMachineFolder(m.dir.c_str());
     PlatTest_ResetMachine();
     g_current = &m;
-    AddPrinter(kPrinter);
-    PRINTER_DEFAULTSW defaults{};
-    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-    OpenPrinterW(kPrinter, &m.hPrinter, &defaults);
-
-    LabelMediaRecord rec{};
-    GetBuiltInMediaDefaults(kDriver, u"4X6", &rec);
-    AddOrSetSpoolerForm(m.hPrinter, u"4X6", &rec);
-
-    const DWORD a4[MEDIA_VALUE_COUNT] = {0, 1, 2100, 2970, 0, 0, 0, 0, 0, 30, 0, 30, 0};
-    StoreMedium(kPrinter, u"A4 sheet", a4);
-    WCHAR key[MAX_PATH];
-    BuildFormsKeyPath(kPrinter, key);
-    LabelMediaRecord a4rec{};
-    ReadMediaRecord(key, kDriver, u"A4 sheet", &a4rec);
-    AddOrSetSpoolerForm(m.hPrinter, u"A4 sheet", &a4rec);
+    m.hPrinter = SetUpPageOutPrinter();
 
     if (cMedia > 0) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int p = 0; p < cPrinters; ++p) {
             WCHAR szPrinter[64];
             swprintf_s(szPrinter, u"Stock Printer %02d", p);
-            LPCWSTR pszPrinter = p == 0 ? kPrinter : szPrinter;
-            if (p > 0) AddPrinter(pszPrinter);
+            LPCWSTR pszPrinter = p == 0 ? kPageOutJobPrinter : szPrinter;
+            if (p > 0) AddPageOutPrinter(pszPrinter);
             for (int i = 0; i < cMedia; ++i) {
                 WCHAR szMedium[64];
                 swprintf_s(szMedium, u"Stock %04d", i);
                 const DWORD v[MEDIA_VALUE_COUNT] = {DWORD(i % 4), 1, DWORD(200 + i % 800), DWORD(300 + i), 15, 15,
                                                     0, 0, 0, 30, 0, 30, 0};
-                StoreMedium(pszPrinter, szMedium, v);
+                StorePageOutMedium(pszPrinter, szMedium, v);
             }
         }
         SyncDriverForms(m.hPrinter);
@@ -129,86 +83,11 @@ BenchMachine& UseMachine(int which, int cMedia, int cPrinters)
     return m;
 }
 
-// A page with text-like strokes, lines, a barcode-like block and grey areas.
-std::vector<BYTE> MakePage(LONG w, LONG h, LONG stride)
+// One job; the number of spool bytes.
+size_t RunOneJob(HANDLE hPrinter, const std::vector<BYTE>& page, const PageOutJobSpec& job)
 {
-    std::vector<BYTE> bits(static_cast<size_t>(stride) * h, 0xFF);
-    for (LONG y = 0; y < h; ++y) {
-        BYTE* row = &bits[static_cast<size_t>(y) * stride];
-        for (LONG x = 0; x < w; ++x) {
-            if (y % (h / 12) < h / 60 && (x / 7) % 3 != 0) row[x] = 0;                 // text-like rows
-            else if (y > h / 2 && y < h / 2 + h / 8 && (x * 13 / w) % 2 == 0) row[x] = 0;  // bars
-            else if (y > 3 * h / 4 && x < w / 2) row[x] = 170;                          // grey panel
-            else if ((x + y) % 211 == 0) row[x] = 0;                                    // lines
-        }
-    }
-    return bits;
-}
-
-BOOL APIENTRY HostEndDoc(SURFOBJ*, FLONG) { return TRUE; }
-
-// One job of one page: the bands, then the end of the document through the
-// plug-in's hook, which prints the held page and registers the forms.
-size_t RunOneJob(HANDLE hPrinter, const std::vector<BYTE>& page, BYTE format, DWORD dpi, const WCHAR* form, LONG w,
-                 LONG h, float mediaWidth)
-{
-    const LONG stride = (w + 3) / 4 * 4;
-    const LONG bandRows = 128;
-    COemUni2* plugin = new COemUni2();
-    COemPDEV* pdev = new COemPDEV();
-    pdev->cbBmpHeaders = 54;
-    pdev->pfnHostDrvEndDoc = HostEndDoc;
-    DEVMODEW dm{};
-    dm.dmSize = sizeof dm;
-    dm.dmOrientation = 1;
-    dm.dmCopies = 1;
-    for (int i = 0; form[i] && i < CCHFORMNAME - 1; ++i) dm.dmFormName[i] = form[i];
-    OEMDEV* oem = new OEMDEV();
-    oem->dwSize = OEMDEV_SIZE;
-    oem->dwSignature = OEMDEV_SIGNATURE;
-    oem->dwVersion = OEMDEV_VERSION;
-    for (int i = 0; kDriver[i]; ++i) oem->szDriverName[i] = kDriver[i];
-    oem->dwDpi = dpi;
-    oem->fPrintWidth = mediaWidth;
-    oem->fMaxWidth = mediaWidth;
-    oem->byUseCurrentPrinter = 1;
-    oem->byGraphicFormat = format;
-    oem->byAlgorizationMode = 1;  // ordered dither
-    oem->by180Rotation = 0;
-    oem->dwScaleX = oem->dwScaleY = 1000;
-    oem->dwCutInterval = 1;
-    HOST_DRVPROCS procs{&CountSpool};
-    DEVOBJ dev{};
-    dev.dwSize = sizeof dev;
-    dev.pdevOEM = pdev;
-    dev.hPrinter = hPrinter;
-    dev.pPublicDM = &dm;
-    dev.pOEMDM = oem;
-    dev.pDrvProcs = &procs;
-    g_bNewPdev = 1;
     g_cbSpool = 0;
-
-    pdev->bNewPage = TRUE;
-    for (LONG y = 0; y < h; y += bandRows) {
-        const LONG rows = std::min(bandRows, h - y);
-        BITMAPINFOHEADER bih{};
-        bih.biSize = sizeof bih;
-        bih.biWidth = w;
-        bih.biHeight = rows;
-        bih.biPlanes = 1;
-        bih.biBitCount = 8;
-        bih.biSizeImage = static_cast<DWORD>(stride * rows);
-        IPPARAMS ip{};
-        PBYTE result = nullptr;
-        plugin->ImageProcessing(&dev, const_cast<BYTE*>(&page[static_cast<size_t>(y) * stride]), &bih, nullptr, 5,
-                                &ip, &result);
-    }
-    SURFOBJ surface{};
-    surface.dhpdev = reinterpret_cast<DHPDEV>(&dev);
-    EndDoc(&surface, 0);
-    delete pdev;
-    delete oem;
-    plugin->Release();
+    RunPageOutJob(hPrinter, page, job, &CountSpool);
     return g_cbSpool;
 }
 
@@ -216,20 +95,20 @@ void RunJob(benchmark::State& state, BenchMachine& machine, DWORD dpi, const WCH
             float mediaWidth, BYTE format, bool bMeasureMemory = false)
 {
     const LONG stride = (w + 3) / 4 * 4;
-    const std::vector<BYTE> page = MakePage(w, h, stride);
+    const std::vector<BYTE> page = MakePageOutPage(w, h, stride);
+    const PageOutJobSpec job{dpi, form, w, h, mediaWidth, format};
     if (bMeasureMemory) {
         // How far one job raises the resident size above what the process
         // holds before it (the host's page among it).
         double raise = -1.0, peak = -1.0;
-        benchsupport::MeasurePeak([&] { RunOneJob(machine.hPrinter, page, format, dpi, form, w, h, mediaWidth); },
-                                  &raise, &peak);
+        benchsupport::MeasurePeak([&] { RunOneJob(machine.hPrinter, page, job); }, &raise, &peak);
         if (raise >= 0.0) {
             state.counters["job_peak_MB"] = raise;
             state.counters["peak_rss_MB"] = peak;
         }
     }
     size_t cbSpool = 0;
-    for (auto _ : state) cbSpool = RunOneJob(machine.hPrinter, page, format, dpi, form, w, h, mediaWidth);
+    for (auto _ : state) cbSpool = RunOneJob(machine.hPrinter, page, job);
     if (cbSpool == 0) state.SkipWithError("nothing was spooled");
     state.counters["spool_bytes"] = static_cast<double>(cbSpool);
     state.SetLabel(format == 0 ? "LZSS" : format == 1 ? "run-length" : "uncoded");

@@ -1,5 +1,7 @@
 #include "Halftone.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -268,6 +270,55 @@ int HalftonePage(const HalftoneSource* pSource, BYTE* pOutput)
     }
 }
 
+namespace {
+
+// The 64 bits of v in reverse order.
+inline uint64_t ReverseBits64(uint64_t v)
+{
+    v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+    return __builtin_bswap64(v);
+}
+
+inline uint64_t Load64Little(const BYTE* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+inline void Store64Little(BYTE* p, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline uint64_t Load64Big(const BYTE* p) { return __builtin_bswap64(Load64Little(p)); }
+inline void Store64Big(BYTE* p, uint64_t v) { Store64Little(p, __builtin_bswap64(v)); }
+
+// T[j] = S[m - 1 - j] with its bits reversed, for j < m: the m bytes of S as
+// one bit string, back to front.
+void ReverseRowBits(const BYTE* S, BYTE* T, DWORD m)
+{
+    DWORD j = 0;
+    for (; j + 8 <= m; j += 8) Store64Little(T + j, ReverseBits64(Load64Little(S + m - 8 - j)));
+    for (; j < m; ++j) T[j] = s_BitReverse.a[S[m - 1 - j]];
+}
+
+// D[j] = the byte of T's bit string that starts at bit 8 j + s, for j <= n;
+// T holds n + 1 bytes and the bits past its end read as 0.
+void ShiftRowBits(const BYTE* T, BYTE* D, DWORD n, DWORD s)
+{
+    DWORD j = 0;
+    for (; j + 8 <= n; j += 8) Store64Big(D + j, (Load64Big(T + j) << s) | (static_cast<uint64_t>(T[j + 8]) >> (8 - s)));
+    for (; j < n; ++j) D[j] = static_cast<BYTE>((T[j] << s) | (T[j + 1] >> (8 - s)));
+    D[n] = static_cast<BYTE>(T[n] << s);
+}
+
+}  // namespace
+
 BOOL RotateImage180(BYTE* pPixels, DWORD dwWidth, DWORD dwStride, DWORD dwHeight, const BYTE* pShiftTable,
                     const BYTE* pBitReverse)
 {
@@ -275,6 +326,37 @@ BOOL RotateImage180(BYTE* pPixels, DWORD dwWidth, DWORD dwStride, DWORD dwHeight
     if (!pPixels || !pBitReverse || (r != 0 && !pShiftTable)) return FALSE;
     if (dwStride < n + (r != 0 ? 1 : 0)) return FALSE;   // rows too short for the width
     if (dwHeight == 0 || dwWidth == 0) return TRUE;
+
+    // With the built-in tables the turn is done on whole words: each row is
+    // read back to front as one bit string and moved up by the s padding
+    // bits, which is what the tables give byte by byte.
+    if (pBitReverse == s_BitReverse.a && (r == 0 || pShiftTable == Shifts().a[s - 1])) {
+        const DWORD m = n + (r != 0 ? 1 : 0);
+        std::unique_ptr<BYTE[]> rev(new (std::nothrow) BYTE[2 * static_cast<size_t>(m) + 2]);
+        if (!rev) return FALSE;
+        BYTE* t0 = rev.get();
+        BYTE* t1 = t0 + m + 1;
+        auto finish = [&](BYTE* D, const BYTE* T) {
+            if (r == 0)
+                std::memcpy(D, T, n);
+            else
+                ShiftRowBits(T, D, n, s);
+        };
+        for (DWORD i = 0; i < dwHeight / 2; ++i) {
+            BYTE* top = pPixels + static_cast<size_t>(i) * dwStride;
+            BYTE* bottom = pPixels + static_cast<size_t>(dwHeight - 1 - i) * dwStride;
+            ReverseRowBits(top, t0, m);
+            ReverseRowBits(bottom, t1, m);
+            finish(top, t1);
+            finish(bottom, t0);
+        }
+        if (dwHeight % 2) {
+            BYTE* mid = pPixels + static_cast<size_t>(dwHeight / 2) * dwStride;
+            ReverseRowBits(mid, t0, m);
+            finish(mid, t0);
+        }
+        return TRUE;
+    }
 
     std::unique_ptr<BYTE[]> temp(new (std::nothrow) BYTE[dwStride]);
     if (!temp) return FALSE;

@@ -17,13 +17,17 @@ BOOL Rotate(std::vector<uint8_t>& img, uint32_t width, uint32_t stride, uint32_t
     return RotateImage180(img.data(), width, stride, height, GetShiftTable(8 - int(width % 8)), GetBitReverseTable());
 }
 
-// Widths 1 to 40 with heights 1 to 6 (odd ones rewrite their middle row in
-// place), rows padded with spare bytes: every pixel lands where a plain
-// per-pixel turn puts it, padding bits of the last pixel byte come out 0,
-// and bytes past it keep their values.
+// Widths 1 to 40 and some rows of many words, with heights 1 to 6 (odd
+// ones rewrite their middle row in place), rows padded with spare bytes:
+// every pixel lands where a plain per-pixel turn puts it, padding bits of
+// the last pixel byte come out 0, and bytes past it keep their values.
 TEST(Rotate180, MatchesAPlainPerPixelTurn)
 {
-    for (uint32_t width = 1; width <= 40; ++width)
+    std::vector<uint32_t> widths;
+    for (uint32_t width = 1; width <= 40; ++width) widths.push_back(width);
+    for (uint32_t width : {63u, 64u, 65u, 71u, 72u, 73u, 127u, 128u, 129u, 135u, 200u, 333u, 1000u})
+        widths.push_back(width);
+    for (uint32_t width : widths)
         for (uint32_t height = 1; height <= 6; ++height) {
             const uint32_t used = (width + 7) / 8;
             const uint32_t stride = used + 2;

@@ -182,6 +182,33 @@ TEST(PageOutImage, ShiftCutsOrMovesTheImage)
     EXPECT_EQ(img.lWidth, W) << "nothing done";
 }
 
+// Rows many bytes wide, shifted by every bit offset; and an image left where
+// it stands loses stray bits past its width.
+TEST(PageOutImage, ShiftOfWideRowsAndStrayPaddingBits)
+{
+    const LONG W = 203, H = 3;
+    const MonoBitmap src = Pattern(W, H, 7);
+    for (LONG dx : {-17, -9, -8, -1, 1, 5, 8, 13, 100}) {
+        for (LONG w : {W, W + 9, W - 40}) {
+            MonoBitmap img = Pattern(W, H, 7);
+            ASSERT_TRUE(ShiftLabelImage(&img, 203, w, H, dx, 0));
+            for (LONG y = 0; y < H; ++y)
+                for (LONG x = 0; x < img.lStride * 8; ++x) {
+                    const LONG sx = x + dx;
+                    const bool want = x < w && sx >= 0 && sx < W && src.GetPixel(sx, y);
+                    ASSERT_EQ(img.GetPixel(x, y), want) << "shift " << dx << ", width " << w << " at " << x;
+                }
+        }
+    }
+    MonoBitmap img = Pattern(W, H, 7);
+    for (LONG y = 0; y < H; ++y)
+        for (LONG x = W; x < img.lStride * 8; ++x) img.SetPixel(x, y);
+    ASSERT_TRUE(ShiftLabelImage(&img, 203, W, H, 0, 0));
+    for (LONG y = 0; y < H; ++y)
+        for (LONG x = 0; x < img.lStride * 8; ++x)
+            ASSERT_EQ(img.GetPixel(x, y), x < W && src.GetPixel(x, y)) << "at " << x << "," << y;
+}
+
 TEST(PageOutImage, PositionOffsetsInDots)
 {
     // 1 mm at 203 dpi: 7.99 + 0.5 truncated; negative values truncate toward zero.
