@@ -170,6 +170,40 @@ TEST(ResampleBilinear, HalvingOddSizeTakesEverySecondPixelExactly)
     EXPECT_EQ(dst.bytes[51], 0);  // destination cleared, padding included
 }
 
+// The binary form must give exactly what the grey resampling of the 0/255
+// image, thresholded above 128, gives: enlargements by non-integer and
+// integer factors, reductions, sparse and dense patterns, padded rows.
+TEST(ResampleBilinear, BinaryFormMatchesGreyResamplingThresholded)
+{
+    struct Size {
+        int32_t srcW, srcH, stride, dstW, dstH;
+    } sizes[] = {{37, 29, 37, 74, 58}, {40, 33, 44, 97, 61}, {2, 2, 2, 5, 3}, {53, 47, 56, 20, 31},
+                 {17, 90, 17, 17, 2}};
+    uint32_t seed = 12345;
+    for (const Size& z : sizes) {
+        for (uint32_t density : {5u, 50u, 95u}) {
+            SCOPED_TRACE(testing::Message() << z.srcW << "x" << z.srcH << " to " << z.dstW << "x" << z.dstH
+                                            << ", " << density << "% dark");
+            TestImage bin(z.srcW, z.srcH, 1, z.stride, 7);
+            TestImage grey(z.srcW, z.srcH);
+            for (int32_t y = 0; y < z.srcH; ++y)
+                for (int32_t x = 0; x < z.srcW; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    const bool dark = (seed >> 16) % 100 < density;
+                    bin.at(x, y) = dark ? 1 : 0;
+                    grey.at(x, y) = dark ? 255 : 0;
+                }
+            TestImage want(z.dstW, z.dstH);
+            ASSERT_EQ(ResampleBilinear(&grey.image, &want.image), BI_OK);
+            for (uint8_t& v : want.bytes)
+                v = v > 128 ? 1 : 0;
+            TestImage got(z.dstW, z.dstH, 1, 0, 0xEE);
+            ASSERT_EQ(ResampleBinaryBilinear(&bin.image, &got.image), BI_OK);
+            EXPECT_EQ(got.bytes, want.bytes);
+        }
+    }
+}
+
 TEST(ResampleBilinear, OneRowOrOneColumnStaysInsideAndDividesByNothing)
 {
     struct Case {

@@ -40,6 +40,12 @@ int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRow
 
 int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, ModuleMatrix* pMatrix)
 {
+    return SampleModuleGridPitched(pImage, pImage ? static_cast<size_t>(pImage->width) : 0, pGrid, pMatrix);
+}
+
+int SampleModuleGridPitched(const DecoderImage* pImage, size_t nPitch, const ModuleGrid* pGrid,
+                            ModuleMatrix* pMatrix)
+{
     if (!pImage || !pGrid || !pMatrix || pMatrix->height < 0 ||
         static_cast<uint32_t>(pMatrix->height) != pGrid->rows)
         return -1;
@@ -49,8 +55,8 @@ int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, Module
             const double fx = p.x + 0.5, fy = p.y + 0.5;
             uint8_t v = 0;
             if (fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height)
-                v = pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * pImage->width +
-                                   static_cast<int32_t>(fx)];
+                v = pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * nPitch +
+                                   static_cast<size_t>(static_cast<int32_t>(fx))];
             pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] = v;
         }
     }
@@ -90,6 +96,16 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         return pOut;
     }
     const bool binary = pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
+    if (binary && bpp == 1 && r.width > 1 && r.height > 1 && outW > 1 && outH > 1) {
+        // Dark and light pixels are enlarged straight into dark and light.
+        ImageBuffer src{r.width, static_cast<int32_t>(rowBytes), r.height, 1, 8, copy};
+        ImageBuffer dst{outW, outW, outH, 1, 8, result};
+        if (ResampleBinaryBilinear(&src, &dst) == BI_OK) {
+            EngineFree(copy);
+            *pOut = DecoderImage{result, outW, outH, bpp, pSource->format};
+            return pOut;
+        }
+    }
     if (binary)
         for (size_t i = 0; i < rowBytes * r.height; ++i)
             if (copy[i] == 1) copy[i] = 255;

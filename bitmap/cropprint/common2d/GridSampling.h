@@ -2,6 +2,7 @@
 // enlarges a decoder's input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "reader/BarcodeReader.h"
@@ -49,6 +50,11 @@ int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRow
 // point outside the image reads light). -1 when the matrix height differs
 // from the grid's row count.
 int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, ModuleMatrix* pMatrix);
+
+// The same on a one-byte image whose rows lie nPitch bytes apart (a region of
+// a larger image read in place).
+int SampleModuleGridPitched(const DecoderImage* pImage, size_t nPitch, const ModuleGrid* pGrid,
+                            ModuleMatrix* pMatrix);
 
 // Copies the rectangle out of the source and rescales it by the factors. On
 // success pOut holds a new EngineAlloc'd buffer the caller frees; otherwise

@@ -182,6 +182,30 @@ int CopyImageRect(const ImageBuffer* source, ImageBuffer* destination, const Ima
     return BI_OK;
 }
 
+namespace {
+
+// Source sample position of destination index i for ResampleBilinear; the
+// neighbour index is kept inside the image (a one-row or one-column source
+// has weight 0 on it anyway).
+void position(int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int32_t* i1, double* f, double* g)
+{
+    const double s = static_cast<double>(i) * (srcExtent - 1) / (dstExtent - 1);
+    int32_t lo = static_cast<int32_t>(s);
+    if (lo > srcExtent - 1)
+        lo = srcExtent - 1;
+    *i0 = lo;
+    *i1 = lo + 1 < srcExtent ? lo + 1 : srcExtent - 1;
+    *f = s - lo;
+    *g = (lo + 1) - s;
+}
+
+struct BilinearTap {
+    int32_t i0, i1;
+    double f, g;
+};
+
+}  // namespace
+
 int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination)
 {
     if (!IsValidImage(source) || !IsValidImage(destination) ||
@@ -194,20 +218,6 @@ int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination)
     const int32_t bpp = source->bytesPerPixel;
     std::memset(destination->pixels, 0,
                 static_cast<size_t>(destination->stride) * static_cast<size_t>(Hd));
-
-    // Source sample positions; the neighbour index is kept inside the image
-    // (a one-row or one-column source has weight 0 on it anyway).
-    auto position = [](int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int32_t* i1,
-                       double* f, double* g) {
-        const double s = static_cast<double>(i) * (srcExtent - 1) / (dstExtent - 1);
-        int32_t lo = static_cast<int32_t>(s);
-        if (lo > srcExtent - 1)
-            lo = srcExtent - 1;
-        *i0 = lo;
-        *i1 = lo + 1 < srcExtent ? lo + 1 : srcExtent - 1;
-        *f = s - lo;
-        *g = (lo + 1) - s;
-    };
 
     for (int32_t yd = 0; yd + 1 < Hd; ++yd) {
         int32_t y0, y1;
@@ -245,6 +255,66 @@ int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination)
     }
     std::memcpy(last + static_cast<int64_t>(Wd - 1) * bpp, PixelAt(source, W - 1, H - 1),
                 static_cast<size_t>(bpp));
+    return BI_OK;
+}
+
+int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
+{
+    if (!IsValidImage(source) || !IsValidImage(destination) || source->bytesPerPixel != 1 ||
+        destination->bytesPerPixel != 1 || destination->width < 2 || destination->height < 2) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kResampleBadSize);
+        return BI_FAILED;
+    }
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = destination->width, Hd = destination->height;
+    BilinearTap* columns = static_cast<BilinearTap*>(EngineAlloc(sizeof(BilinearTap) * static_cast<size_t>(Wd)));
+    if (!columns)
+        return BI_NO_MEMORY;
+    for (int32_t xd = 0; xd < Wd; ++xd) {
+        BilinearTap& c = columns[xd];
+        position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
+    }
+    // A source pixel as the grey level it stands for: dark (1) is 255.
+    auto grey = [source](int32_t x, int32_t y) -> int32_t {
+        const uint8_t v = source->pixels[static_cast<int64_t>(y) * source->stride + x];
+        return v == 1 ? 255 : v;
+    };
+    auto dark = [](double v) -> uint8_t { return static_cast<uint8_t>(v) > 128 ? 1 : 0; };
+    for (int32_t yd = 0; yd + 1 < Hd; ++yd) {
+        int32_t y0, y1;
+        double fy, gy;
+        position(yd, H, Hd, &y0, &y1, &fy, &gy);
+        const uint8_t* r0 = source->pixels + static_cast<int64_t>(y0) * source->stride;
+        const uint8_t* r1 = source->pixels + static_cast<int64_t>(y1) * source->stride;
+        uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
+        for (int32_t xd = 0; xd + 1 < Wd; ++xd) {
+            const BilinearTap& c = columns[xd];
+            const uint8_t a = r0[c.i0];
+            // Four equal neighbours give their own level: the weights are not
+            // negative and sum to 1 within rounding, so 255 stays above 128
+            // and 0 stays 0.
+            if (a <= 1 && r0[c.i1] == a && r1[c.i0] == a && r1[c.i1] == a) {
+                out[xd] = a;
+                continue;
+            }
+            const double fx = c.f, gx = c.g;
+            const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+            const double sum = w01 + w00 + w10 + w11;
+            const double v = grey(c.i0, y1) * w01 + grey(c.i0, y0) * w00 + grey(c.i1, y0) * w10 +
+                             grey(c.i1, y1) * w11;
+            out[xd] = dark(v / sum);
+        }
+        const double v = grey(W - 1, y1) * fy + grey(W - 1, y0) * gy;
+        out[Wd - 1] = dark(v / (fy + gy));
+    }
+    uint8_t* last = destination->pixels + static_cast<int64_t>(Hd - 1) * destination->stride;
+    for (int32_t xd = 0; xd + 1 < Wd; ++xd) {
+        const BilinearTap& c = columns[xd];
+        const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
+        last[xd] = dark(v / (c.f + c.g));
+    }
+    last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
+    EngineFree(columns);
     return BI_OK;
 }
 

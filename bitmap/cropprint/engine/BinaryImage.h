@@ -102,6 +102,12 @@ void FreeProjection(Projection* projection);
 // --- geometry --------------------------------------------------------------
 int CopyImageRect(const ImageBuffer* source, ImageBuffer* destination, const ImageRect* rect);
 int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination);
+// The same resampling of a binary image (0 light, 1 dark) with 1 read as 255,
+// each result dark (1) where it is above 128: what ResampleBilinear of the
+// 0/255 image and that threshold give, without the grey copy. The
+// destination is at least 2 x 2 pixels. BI_NO_MEMORY when its column table
+// cannot be allocated.
+int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination);
 int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination);
 // angle 90: a quarter turn counter-clockwise; 270: clockwise; 180; 0 copies.
 int RotateImagePacked(const ImageBuffer* source, ImageBuffer* destination, int angle);

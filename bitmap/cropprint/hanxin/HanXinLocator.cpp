@@ -181,14 +181,45 @@ double FindFinderOrientation(const ImageBuffer* pImage, double x, double y, doub
     return bestAngle - kQuarterPi;
 }
 
-void CountFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle, int32_t counters[5])
+namespace {
+
+// The runs CountFinderRuns counts. With bStopOnMismatch, the walk ends as
+// soon as one run is long enough that the finished runs cannot match the
+// finder pattern {3, 1, 1, 1, 1} (PatternVariance would refuse them), and
+// false is returned with the counters unfinished: a walk across an empty
+// stretch of the page need not go on to the page edge.
+bool WalkFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle, int32_t counters[5],
+                    bool bStopOnMismatch)
 {
     for (int i = 0; i < 5; ++i)
         counters[i] = 0;
     const int centre = DarkAt(pImage, x, y);
     if (centre < 0)
-        return;
+        return true;
     const double dx = std::cos(dAngle), dy = std::sin(dAngle);
+    // The centre's run backwards.
+    int32_t back = 0;
+    for (int32_t t = 1;; ++t) {
+        if (DarkAt(pImage, x - t * dx, y - t * dy) != centre)
+            break;
+        ++back;
+    }
+    // Every forward step before the walk ends adds one pixel to the runs,
+    // so the runs add up to at most the steps taken before the walk leaves
+    // the image, plus the backward run. A run of more than 3/7 of that total
+    // (5/7 for the wide first run) is more than the deviation the pattern
+    // allows. Runs only grow, except that a run of one pixel may go back
+    // into the run before it, so only runs of two or more are judged.
+    int64_t maxTotal = pImage->width;
+    if (bStopOnMismatch) {
+        const double kTiny = 1e-9;
+        double tOut = static_cast<double>(pImage->width);
+        if (dx > kTiny) tOut = std::min(tOut, (pImage->width + 1.0 - x) / dx);
+        if (dx < -kTiny) tOut = std::min(tOut, (x + 1.0) / -dx);
+        if (dy > kTiny) tOut = std::min(tOut, (pImage->height + 1.0 - y) / dy);
+        if (dy < -kTiny) tOut = std::min(tOut, (y + 1.0) / -dy);
+        maxTotal = static_cast<int64_t>(tOut) + 2 + back;
+    }
     int colour = centre, k = 0;
     for (int32_t t = 0; t < pImage->width; ++t) {
         const int v = DarkAt(pImage, x + t * dx, y + t * dy);
@@ -196,6 +227,9 @@ void CountFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngl
             break;
         if (v == colour) {
             ++counters[k];
+            if (bStopOnMismatch && (k == 0 ? 7 * (static_cast<int64_t>(counters[0]) + back) > 5 * maxTotal
+                                           : counters[k] >= 2 && 7 * static_cast<int64_t>(counters[k]) > 3 * maxTotal))
+                return false;
             continue;
         }
         colour = v;
@@ -210,11 +244,15 @@ void CountFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngl
             break;
         counters[k] = 1;
     }
-    for (int32_t t = 1;; ++t) {
-        if (DarkAt(pImage, x - t * dx, y - t * dy) != centre)
-            break;
-        ++counters[0];
-    }
+    counters[0] += back;
+    return true;
+}
+
+}  // namespace
+
+void CountFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle, int32_t counters[5])
+{
+    WalkFinderRuns(pImage, x, y, dAngle, counters, false);
 }
 
 bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double dPhi)
@@ -224,8 +262,8 @@ bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double
     int32_t centralRun[8];
     for (int d = 0; d < 8; ++d) {
         int32_t counters[5];
-        CountFinderRuns(pImage, pFinder->x, pFinder->y, dPhi + d * kPi * 0.25, counters);
-        v[d] = PatternVariance(counters, 5, kWideFirst, 7, 512);
+        const bool bFinished = WalkFinderRuns(pImage, pFinder->x, pFinder->y, dPhi + d * kPi * 0.25, counters, true);
+        v[d] = bFinished ? PatternVariance(counters, 5, kWideFirst, 7, 512) : 65536;
         centralRun[d] = counters[0];
     }
     // The arms of the pattern lie where three neighbouring directions match.

@@ -149,6 +149,7 @@ struct BinaryView {
     const uint8_t* pixels;
     int32_t width;
     int32_t height;
+    size_t pitch;   // bytes from one row to the next
 };
 
 // The pixel at the truncated position: 1 dark, 0 light, -1 outside.
@@ -159,7 +160,7 @@ int PixelAt(const BinaryView& b, double x, double y)
     const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
     if (ix < 0 || iy < 0)
         return -1;
-    return b.pixels[static_cast<size_t>(iy) * b.width + ix] ? 1 : 0;
+    return b.pixels[static_cast<size_t>(iy) * b.pitch + static_cast<size_t>(ix)] ? 1 : 0;
 }
 
 // Walks from c along (dx, dy) in half-pixel steps while the pixels are dark
@@ -729,7 +730,8 @@ void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQua
     pCorners->p[3] = GridPoint{TR.x - TL.x + BL.x, TR.y - TL.y + BL.y};
 }
 
-int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult)
+int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
+                   size_t nPitch)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const int32_t bpp = pImage->bytesPerPixel > 0 ? pImage->bytesPerPixel : 1;
@@ -747,7 +749,8 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
             bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
         pixels = bin;
     }
-    const BinaryView view{pixels, W, H};
+    const size_t pitch = bin || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
+    const BinaryView view{pixels, W, H, pitch};
 
     // Axis angle from the given finders, then each finder centred on its
     // middle square and measured.
@@ -810,7 +813,7 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     ModuleMatrix matrix{modules, N, N, N};
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
                     static_cast<uint32_t>(N * N));
-    SampleModuleGrid(&binImage, &grid, &matrix);
+    SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
     double rowLength = 0.0;
     for (int32_t c = 1; c < N; ++c)
         rowLength += Distance(grid.points[c - 1], grid.points[c]);

@@ -19,8 +19,10 @@ struct QrFinderSet {
 // hold the text, module width the distance between module centres), or no
 // symbol of a usable version (nothing written); 1: an allocation failed;
 // -1, -3, -4, -5, -6: the symbol cannot be decoded, and nothing is left in
-// the result's texts.
-int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult);
+// the result's texts. A one-byte binary image may be a region of a larger
+// image read in place, its rows nPitch bytes apart (0: the image's width).
+int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
+                   size_t nPitch = 0);
 
 // True when the finders lie so far apart for their width that no refinement
 // of them can give a version of 40 or below: DecodeQrSymbol would then return

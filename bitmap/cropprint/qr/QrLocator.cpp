@@ -1,7 +1,6 @@
 #include "qr/QrLocator.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/EngineAlloc.h"
 #include "linear/LinearTrack.h"
@@ -13,9 +12,7 @@ namespace {
 enum : uint32_t {
     kStateNoMemory = 89,
     kUsedNoMemory = 123,
-    kCropFailed = 125,
     kDecoderFailed = 127,
-    kCropNoMemory = 129,
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -37,20 +34,14 @@ int32_t AwayFromZero(int32_t v)
 }
 
 // The crop as a binary image of the decoder (one byte per pixel, 1 dark),
-// rows copied as they are: the binary image holds only 0 and 1. The decoder
-// reads it as it would read its own binary copy of a three-channel crop
-// (black where dark, white where light), without making one. false when out
-// of memory.
-bool CropBinary(const ImageBuffer* pImage, const CropRectD& r, DecoderImage* pCrop)
+// read in place: the binary image holds only 0 and 1, and its rows lie
+// pImage->stride bytes apart. The decoder reads it as it would read its own
+// binary copy of a three-channel crop (black where dark, white where light),
+// without making one.
+DecoderImage CropView(const ImageBuffer* pImage, const CropRectD& r)
 {
-    uint8_t* p = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(r.width) * r.height));
-    if (!p)
-        return false;
-    for (int32_t y = 0; y < r.height; ++y)
-        std::memcpy(p + static_cast<size_t>(y) * r.width,
-                    pImage->pixels + static_cast<size_t>(r.y + y) * pImage->stride + r.x, static_cast<size_t>(r.width));
-    *pCrop = DecoderImage{p, r.width, r.height, 1, DECODER_FORMAT_BINARY};
-    return true;
+    return DecoderImage{pImage->pixels + static_cast<size_t>(r.y) * pImage->stride + r.x, r.width, r.height, 1,
+                        DECODER_FORMAT_BINARY};
 }
 
 }  // namespace
@@ -198,15 +189,9 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
                 // often line up so) would make a large crop for nothing.
                 if (QrFindersBeyondLastVersion(&set))
                     continue;
-                DecoderImage crop;
-                if (!CropBinary(pImage, r, &crop)) {
-                    RecordLocator(ERRCAT_NO_MEMORY, kCropNoMemory);
-                    RecordLocator(ERRCAT_STEP_FAILED, kCropFailed);
-                    rc = 1;
-                    break;
-                }
+                const DecoderImage crop = CropView(pImage, r);
                 int decoded = 0;
-                if (DecodeQr(&crop, pResults, &decoded, &set) != 0) {
+                if (DecodeQr(&crop, pResults, &decoded, &set, static_cast<size_t>(pImage->stride)) != 0) {
                     RecordLocator(ERRCAT_PASSED_UP, kDecoderFailed);
                     rc = 1;
                 } else if (decoded) {
@@ -215,7 +200,6 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
                     res.box = BarLocation{frame.centreX, frame.centreY, frame.side, frame.side};
                     res.angle = frame.angle;
                 }
-                EngineFree(crop.pixels);
             }
         }
     }

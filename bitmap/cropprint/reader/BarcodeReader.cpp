@@ -667,13 +667,13 @@ int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* p
 }
 
 int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
-             const QrFinderSet* pFinders)
+             const QrFinderSet* pFinders, size_t nPitch)
 {
     *pbDecoded = 0;
     DecoderResult* pDec = NewDecoderResult(161);
     if (!pDec)
         return 2;
-    const int rc = DecodeQrSymbol(pCrop, pFinders, pDec);
+    const int rc = DecodeQrSymbol(pCrop, pFinders, pDec, nPitch);
     if (rc == 1 || rc == -1)
         return DecoderFailed(pDec, 163);
     if (rc != 0)

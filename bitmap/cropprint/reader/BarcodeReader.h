@@ -112,5 +112,7 @@ struct QrFinderSet;
 // crop's coordinates) and appends what it read to the list (the caller checks
 // room and fills the box and angle). The same three results as DecodeLinear;
 // a symbol that cannot be decoded is a completed attempt that appends nothing.
+// A one-byte binary crop may be a region of a larger image read in place, its
+// rows nPitch bytes apart (0: the crop's width).
 int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
-             const QrFinderSet* pFinders);
+             const QrFinderSet* pFinders, size_t nPitch = 0);
