@@ -311,9 +311,9 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
     return 0;
 }
 
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults)
+int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst)
 {
-    for (int32_t i = 0; i < pResults->count; ++i) {
+    for (int32_t i = nFirst > 0 ? nFirst : 0; i < pResults->count; ++i) {
         const BarcodeResult& r = pResults->items[i];
         int rc = EraseSymbol(pImage, &r.box, r.angle);
         if (rc != 0)

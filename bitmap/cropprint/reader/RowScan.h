@@ -141,7 +141,8 @@ int RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
 // Rotated box of a symbol: centre, extent along and across the reading direction.
 int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults);
+// Erases the symbols of the list from index nFirst on.
+int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
 
 // Runs of one row: first run dark (0 when the row begins light); room for
 // width + 1 entries.
