@@ -297,16 +297,27 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
     const int32_t w = pBox->width, h = pBox->height;
     uint8_t* p = pImage->pixels;
     const size_t stride = static_cast<size_t>(pImage->stride);
-    for (int32_t u = -(w / 2); u <= w - w / 2; u += 2) {
-        for (int32_t v = -(h / 2); v <= h - h / 2; ++v) {
-            const int32_t px = pBox->x + static_cast<int32_t>(u * ca - v * sa);
-            const int32_t py = pBox->y + static_cast<int32_t>(v * ca + u * sa);
-            if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
-                continue;
-            uint8_t* q = p + static_cast<size_t>(py) * stride + px;
-            q[0] = q[1] = q[2] = 0;
-            q[stride] = q[stride + 1] = 0;
-        }
+    const int32_t u0 = -(w / 2), u1 = w - w / 2, v0 = -(h / 2), v1 = h - h / 2;
+    auto clear = [&](int32_t u, int32_t v) {
+        const int32_t px = pBox->x + static_cast<int32_t>(u * ca - v * sa);
+        const int32_t py = pBox->y + static_cast<int32_t>(v * ca + u * sa);
+        if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
+            return;
+        uint8_t* q = p + static_cast<size_t>(py) * stride + px;
+        q[0] = q[1] = q[2] = 0;
+        q[stride] = q[stride + 1] = 0;
+    };
+    // Every point only clears pixels, so the order of the points does not
+    // matter: the inner loop runs along the direction nearer to the rows,
+    // which keeps its writes within a few rows of the image.
+    if (std::fabs(ca) >= std::fabs(sa)) {
+        for (int32_t v = v0; v <= v1; ++v)
+            for (int32_t u = u0; u <= u1; u += 2)
+                clear(u, v);
+    } else {
+        for (int32_t u = u0; u <= u1; u += 2)
+            for (int32_t v = v0; v <= v1; ++v)
+                clear(u, v);
     }
     return 0;
 }
