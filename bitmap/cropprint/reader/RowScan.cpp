@@ -98,14 +98,6 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
     *pnCount = n;
 }
 
-int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                    int nMaxSingle)
-{
-    int64_t total, s;
-    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
-        return 65536;
-    return static_cast<int>(total * nPatternTotal / s);
-}
 
 void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n)
 {

@@ -7,6 +7,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/BinaryImage.h"
 #include "engine/CropTypes.h"
+#include "linear/LinearDecoders.h"
 
 // Scan configuration: six switches, then the enable flag bytes by code.
 struct ScanConfig {
@@ -149,8 +150,14 @@ int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, in
 void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns);
 
 // 65536 for no match, else the scaled variance.
-int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                    int nMaxSingle);
+inline int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                           int nMaxSingle)
+{
+    int64_t total, s;
+    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
+        return 65536;
+    return static_cast<int>(total * nPatternTotal / s);
+}
 
 // n runs along column x around (x, y): counter n/2 holds the run through the
 // point, the later counters the runs below it, the earlier ones those above;
