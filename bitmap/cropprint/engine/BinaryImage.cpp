@@ -268,11 +268,22 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
     const int32_t W = source->width, H = source->height;
     const int32_t Wd = destination->width, Hd = destination->height;
     BilinearTap* columns = static_cast<BilinearTap*>(EngineAlloc(sizeof(BilinearTap) * static_cast<size_t>(Wd)));
-    if (!columns)
+    // reaching[e]: the first destination column whose right neighbour lies
+    // at source column e or beyond (Wd - 1 when none does before the last).
+    int32_t* reaching = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * (static_cast<size_t>(W) + 1)));
+    if (!columns || !reaching) {
+        EngineFree(columns);
+        EngineFree(reaching);
         return BI_NO_MEMORY;
+    }
     for (int32_t xd = 0; xd < Wd; ++xd) {
         BilinearTap& c = columns[xd];
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
+    }
+    for (int32_t e = 0, xd = 0; e <= W; ++e) {
+        while (xd < Wd - 1 && columns[xd].i1 < e)
+            ++xd;
+        reaching[e] = xd;
     }
     // A source pixel as the grey level it stands for: dark (1) is 255.
     auto grey = [source](int32_t x, int32_t y) -> int32_t {
@@ -292,9 +303,16 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
             const uint8_t a = r0[c.i0];
             // Four equal neighbours give their own level: the weights are not
             // negative and sum to 1 within rounding, so 255 stays above 128
-            // and 0 stays 0.
+            // and 0 stays 0. Both rows keep that level up to the end of their
+            // common run, and so do the following destination pixels whose
+            // neighbours all lie before it (the taps only move right).
             if (a <= 1 && r0[c.i1] == a && r1[c.i0] == a && r1[c.i1] == a) {
-                out[xd] = a;
+                int32_t end = c.i1 + 1;
+                while (end < W && r0[end] == a && r1[end] == a)
+                    ++end;
+                const int32_t stop = reaching[end];
+                std::memset(out + xd, a, static_cast<size_t>(stop - xd));
+                xd = stop - 1;
                 continue;
             }
             const double fx = c.f, gx = c.g;
@@ -315,6 +333,7 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
     }
     last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
     EngineFree(columns);
+    EngineFree(reaching);
     return BI_OK;
 }
 
