@@ -25,7 +25,7 @@ bool AllocTracks(BarTrackList* pList, int32_t nCapacity)
 {
     pList->count = 0;
     pList->capacity = nCapacity;
-    pList->items = static_cast<BarTrack*>(EngineCalloc(static_cast<size_t>(nCapacity), sizeof(BarTrack)));
+    pList->items = static_cast<BarTrack*>(EngineAlloc(sizeof(BarTrack) * static_cast<size_t>(nCapacity)));
     return pList->items != nullptr;
 }
 

@@ -118,8 +118,9 @@ struct ScanContext {
     SymbolCover covers[SCAN_COVER_CAPACITY];
 };
 
-// A zero-filled track list with room for nCapacity records; false when out
-// of memory. FreeTracks releases it and empties the record.
+// An empty track list with room for nCapacity records; false when out of
+// memory. Records are written as they are added, so the room is not
+// cleared. FreeTracks releases it and empties the record.
 bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
 void FreeTracks(BarTrackList* pList);
 // A locator's tracks and new candidates, room for as many records as the
