@@ -1,6 +1,7 @@
 #include "reader/RowScan.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,13 +100,25 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
 }
 
 
-void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n)
+bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n,
+                        int nEqualLimit)
 {
     for (int i = 0; i < n; ++i)
         pCounters[i] = 0;
     if (!pImage || x < 0 || x >= pImage->width || y < 0 || y >= pImage->height || n <= 0)
-        return;
+        return true;
     const int32_t W = pImage->stride, H = pImage->height;
+    // A run of R pixels among runs adding up to s deviates from a share of
+    // u = 256 s / n (rounded down) by at least 256 R - u, and the other runs
+    // together by at least (n - 1) u - 256 (s - R), so the deviation is at
+    // least 512 R - 512 s / n - (n - 2). The walks count at most H pixels, so
+    // with 512 n R >= (512 + limit) H + n (n - 2) the variance (deviation *
+    // n / s) reaches the limit whatever the other runs are.
+    int64_t longest = INT64_MAX;
+    if (nEqualLimit > 0) {
+        const int64_t bound = (512 + static_cast<int64_t>(nEqualLimit)) * H + static_cast<int64_t>(n) * (n - 2);
+        longest = (bound + 512 * n - 1) / (512 * n);
+    }
     auto px = [&](int32_t row) { return pImage->pixels[static_cast<size_t>(row) * W + x] ? 1 : 0; };
     const int mid = n / 2;
     // Downward from the point: the point's run, then the runs below.
@@ -119,7 +132,8 @@ void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
             if (c >= n)
                 break;
         }
-        ++pCounters[c];
+        if (++pCounters[c] >= longest)
+            return false;
     }
     // Upward: the rest of the point's run, then the runs above.
     c = mid;
@@ -132,8 +146,10 @@ void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
             if (c < 0)
                 break;
         }
-        ++pCounters[c];
+        if (++pCounters[c] >= longest)
+            return false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

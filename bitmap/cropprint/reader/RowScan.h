@@ -162,9 +162,12 @@ inline int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern,
 
 // n runs along column x around (x, y): counter n/2 holds the run through the
 // point, the later counters the runs below it, the earlier ones those above;
-// counters beyond the image edge stay 0.
-void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y,
-                        int n);
+// counters beyond the image edge stay 0. With nEqualLimit above 0 the walk
+// may stop early, returning false with the counters unfinished, once one run
+// is so long that PatternVariance against n equal runs (largest single
+// deviation 512) cannot come out below nEqualLimit; true when it finished.
+bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y,
+                        int n, int nEqualLimit = 0);
 
 void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTolerance,
                         int32_t nRowStep);
