@@ -303,12 +303,15 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
     const double a = dAngle * 3.1415926535897 / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
     const int32_t w = pBox->width, h = pBox->height;
+    const int32_t bx = pBox->x, by = pBox->y;
     uint8_t* p = pImage->pixels;
     const size_t stride = static_cast<size_t>(pImage->stride);
+    // Point (u, v) of the box, u in steps of 2, clears two rows of three and
+    // two pixels at (bx + (int)(u ca - v sa), by + (int)(v ca + u sa)).
     const int32_t u0 = -(w / 2), u1 = w - w / 2, v0 = -(h / 2), v1 = h - h / 2;
-    auto clear = [&](int32_t u, int32_t v) {
-        const int32_t px = pBox->x + static_cast<int32_t>(u * ca - v * sa);
-        const int32_t py = pBox->y + static_cast<int32_t>(v * ca + u * sa);
+    auto clear = [&](double dx, double dy) {
+        const int32_t px = bx + static_cast<int32_t>(dx);
+        const int32_t py = by + static_cast<int32_t>(dy);
         if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
             return;
         uint8_t* q = p + static_cast<size_t>(py) * stride + px;
@@ -317,15 +320,36 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
     };
     // Every point only clears pixels, so the order of the points does not
     // matter: the inner loop runs along the direction nearer to the rows,
-    // which keeps its writes within a few rows of the image.
+    // which keeps its writes within a few rows of the image, over a block of
+    // inner positions at a time whose products are worked out once.
+    constexpr int32_t kBlock = 256;
+    double first[kBlock], second[kBlock];
     if (std::fabs(ca) >= std::fabs(sa)) {
-        for (int32_t v = v0; v <= v1; ++v)
-            for (int32_t u = u0; u <= u1; u += 2)
-                clear(u, v);
+        for (int32_t ub = u0; ub <= u1; ub += 2 * kBlock) {
+            int32_t n = 0;
+            for (int32_t u = ub; u <= u1 && n < kBlock; u += 2, ++n) {
+                first[n] = u * ca;
+                second[n] = u * sa;
+            }
+            for (int32_t v = v0; v <= v1; ++v) {
+                const double vs = v * sa, vc = v * ca;
+                for (int32_t i = 0; i < n; ++i)
+                    clear(first[i] - vs, vc + second[i]);
+            }
+        }
     } else {
-        for (int32_t u = u0; u <= u1; u += 2)
-            for (int32_t v = v0; v <= v1; ++v)
-                clear(u, v);
+        for (int32_t vb = v0; vb <= v1; vb += kBlock) {
+            int32_t n = 0;
+            for (int32_t v = vb; v <= v1 && n < kBlock; ++v, ++n) {
+                first[n] = v * sa;
+                second[n] = v * ca;
+            }
+            for (int32_t u = u0; u <= u1; u += 2) {
+                const double uc = u * ca, us = u * sa;
+                for (int32_t i = 0; i < n; ++i)
+                    clear(uc - first[i], second[i] + us);
+            }
+        }
     }
     return 0;
 }
