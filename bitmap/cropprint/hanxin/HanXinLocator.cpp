@@ -252,10 +252,14 @@ bool WalkFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle
     // run, so it is final. The pattern's first run is 3/7 of the whole, and
     // the deviation allowed on it is 2/7, so it cannot be shorter than a
     // seventh: runs adding up to more than seven times the first run fail
-    // whatever follows, and the sum only grows.
+    // whatever follows, and the sum only grows. Likewise a later run (1/7,
+    // allowed up to 3/7) longer than three times the first run fails.
     int64_t sum = back;
     auto firstRunTooShort = [&](int k) {
-        return (k >= 2 || (k == 1 && counters[1] >= 2)) && sum > 7 * (static_cast<int64_t>(counters[0]) + back);
+        if (!(k >= 2 || (k == 1 && counters[1] >= 2)))
+            return false;
+        const int64_t first = static_cast<int64_t>(counters[0]) + back;
+        return sum > 7 * first || counters[k] > 3 * first;
     };
     int colour = centre, k = 0;
     for (int32_t t = 0; t < pImage->width; ++t) {
