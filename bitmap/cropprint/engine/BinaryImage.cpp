@@ -137,11 +137,37 @@ int ProjectRectAxis(const ImageBuffer* image, ImageRect* rect, Projection* proje
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 11);
         return BI_NO_MEMORY;
     }
+    uint32_t* counts = projection->counts;
+    const int32_t width = rect->width;
     for (int32_t r = 0; r < rect->height; ++r) {
         const uint8_t* p = image->pixels + static_cast<int64_t>(rect->y + r) * image->width + rect->x;
-        for (int32_t c = 0; c < rect->width; ++c) {
+        int32_t c = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: each pixel of value 1 gives a byte of 1.
+        const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+        if (byColumn) {
+            for (; c + 16 <= width; c += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+                const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(v, one), one);
+                const __m128i lo = _mm_unpacklo_epi8(hit, zero), hi = _mm_unpackhi_epi8(hit, zero);
+                __m128i* out = reinterpret_cast<__m128i*>(counts + c);
+                _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(lo, zero)));
+                _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(lo, zero)));
+                _mm_storeu_si128(out + 2, _mm_add_epi32(_mm_loadu_si128(out + 2), _mm_unpacklo_epi16(hi, zero)));
+                _mm_storeu_si128(out + 3, _mm_add_epi32(_mm_loadu_si128(out + 3), _mm_unpackhi_epi16(hi, zero)));
+            }
+        } else {
+            __m128i sum = zero;
+            for (; c + 16 <= width; c += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+                sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, one), one), zero));
+            }
+            counts[r] += static_cast<uint32_t>(_mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+        }
+#endif
+        for (; c < width; ++c) {
             if (p[c] == 1)
-                ++projection->counts[byColumn ? c : r];
+                ++counts[byColumn ? c : r];
         }
     }
     return BI_OK;
