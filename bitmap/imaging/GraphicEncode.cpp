@@ -146,6 +146,7 @@ struct LzssTrees {
         int p = kRing + 1 + key[0];
         int bRight = 1;
         int matchLength = 0;
+        int position = 0;
         for (;;) {
             int next;
             if (bRight) {
@@ -156,14 +157,16 @@ struct LzssTrees {
             p = next;
             const int i = CompareStrings(key, &text[p], bRight);
             if (i > matchLength) {
-                matchPosition = p;
+                position = p;
                 matchLength = i;
                 if (i == kMaxMatch) {
+                    matchPosition = p;
                     ReplaceNode(p, r);
                     return kMaxMatch;
                 }
             }
         }
+        matchPosition = position;
         son[bRight][p] = static_cast<uint16_t>(r);
         dad[r] = static_cast<uint16_t>(p);
         return matchLength;
