@@ -364,8 +364,30 @@ BYTE* LzssEncode(const BYTE* pData, DWORD cbData, DWORD* pcbOut)
             mask = 1;
         }
         const int lastMatchLength = matchLength;
-        int i;
-        for (i = 0; i < lastMatchLength && in < inEnd; ++i) {
+        int i = 0;
+        if (repeatDistance == 1) {
+            // A run of one byte value: the string at r is 18 times the byte b
+            // and matched the one at r - 1.  While the input goes on with b
+            // and the byte to overwrite is in no tree, each insert would move
+            // the run's node from r - 1 to r and report r - 1; the node is
+            // moved once, at the end.  Nothing else looks at it meanwhile.
+            const int held = r;
+            const BYTE b = t.text[r];
+            while (i < lastMatchLength && in < inEnd && *in == b && t.dad[s] == kNil) {
+                t.text[s] = b;
+                if (s < kMaxMatch - 1) t.text[s + kRing] = b;
+                ++in;
+                ++i;
+                s = (s + 1) & (kRing - 1);
+                r = (r + 1) & (kRing - 1);
+            }
+            if (r != held) {
+                t.ReplaceNode(held, r);
+                matchPosition = (r - 1) & (kRing - 1);
+                matchLength = kMaxMatch;
+            }
+        }
+        for (; i < lastMatchLength && in < inEnd; ++i) {
             const BYTE c = *in++;
             if (t.dad[s] != kNil) t.DeleteNode(s);
             t.text[s] = c;

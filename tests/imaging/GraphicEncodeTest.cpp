@@ -292,10 +292,11 @@ std::vector<std::pair<std::string, Bytes>> PageInputs()
 // Repeats at one distance for a stretch and then not: a random row repeated
 // at distances around the window's size, a period that changes every few
 // hundred bytes, runs broken by single odd bytes, and a repeat that resumes
-// after its earlier copy has left the window.  Strings that come back at a
-// new distance: rows with marks that move and change from row to row, and
-// 18-byte strings that differ only in their last byte, met again in
-// another order and after the window has moved past them.
+// after its earlier copy has left the window.  Runs of one byte value over
+// window bytes still in the trees, and of every length.  Strings that come
+// back at a new distance: rows with marks that move and change from row to
+// row, and 18-byte strings that differ only in their last byte, met again
+// in another order and after the window has moved past them.
 std::vector<std::pair<std::string, Bytes>> RepeatInputs()
 {
     std::vector<std::pair<std::string, Bytes>> v;
@@ -320,6 +321,16 @@ std::vector<std::pair<std::string, Bytes>> RepeatInputs()
     {
         const Bytes part = RandomBytes(300, 77);
         v.push_back({"repeat after the window", Concat({part, RandomBytes(5000, 78), part, part})});
+    }
+    v.push_back({"run over random bytes", Concat({RandomBytes(5000, 82), Repeat(9000, 0x00), RandomBytes(100, 83)})});
+    {
+        Bytes runs;
+        for (size_t n = 1; n <= 60; ++n) {
+            const Bytes run = Repeat(n, static_cast<uint8_t>(n % 3 == 0 ? 0xFF : 0x00));
+            runs.insert(runs.end(), run.begin(), run.end());
+            runs.push_back(static_cast<uint8_t>(n));
+        }
+        v.push_back({"runs of every length", runs});
     }
     {
         const size_t row = 152;
