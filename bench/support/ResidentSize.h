@@ -2,6 +2,8 @@
 // of work raises it above what the process already holds.
 #pragma once
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,12 @@ inline long StatusKilobytes(const char* key)
 
 // Runs `work` once with the peak reset first; *pRaiseMB is how far the peak
 // rose above the resident size before, *pPeakMB the peak itself (both -1
-// when /proc cannot tell).
+// when /proc cannot tell).  Free memory that the process keeps for reuse is
+// handed back first, so that the raise is what the work itself needs.
 template <typename Work>
 void MeasurePeak(Work work, double* pRaiseMB, double* pPeakMB)
 {
+    malloc_trim(0);
     const long before = StatusKilobytes("VmRSS");
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);

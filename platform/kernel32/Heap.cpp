@@ -1,6 +1,8 @@
 // Heaps and local/global memory. Every block carries a header with its size
 // and heap, so sizes and re-allocation work as on Windows; a heap remembers
 // its blocks so that HeapDestroy frees them all.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -10,6 +12,20 @@
 #include "winbase.h"
 
 namespace {
+
+// Blocks up to 256 MB come from the C library's heap, and freed memory stays
+// with the process up to that size.  A job allocates page-sized blocks (the
+// collected page, its read-back, the label image, the coder's buffers) and
+// frees them at its end; handed back to the system they are faulted in
+// afresh, page by page, for every job, which on virtual machines costs
+// several times the job's own work.  Kept, the next job reuses them.
+struct KeepFreedMemory {
+    KeepFreedMemory()
+    {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
+} g_keepFreedMemory;
 
 struct Heap;
 
