@@ -368,9 +368,10 @@ BYTE* LzssEncode(const BYTE* pData, DWORD cbData, DWORD* pcbOut)
         if (repeatDistance == 1) {
             // A run of one byte value: the string at r is 18 times the byte b
             // and matched the one at r - 1.  While the input goes on with b
-            // and the byte to overwrite is in no tree, each insert would move
-            // the run's node from r - 1 to r and report r - 1; the node is
-            // moved once, at the end.  Nothing else looks at it meanwhile.
+            // and the position to overwrite is in no tree (so its delete does
+            // nothing), each insert would move the run's node from r - 1 to r
+            // and report r - 1 at full length.  The node is moved once, at the
+            // end: no other step reads or changes the trees meanwhile.
             const int held = r;
             const BYTE b = t.text[r];
             while (i < lastMatchLength && in < inEnd && *in == b && t.dad[s] == kNil) {
