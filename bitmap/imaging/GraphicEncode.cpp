@@ -33,157 +33,190 @@ inline uint64_t Load64(const BYTE* p)
     return v;
 }
 
+inline uint16_t Load16(const BYTE* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Eight bytes as one number whose order is the order of the bytes.
+inline uint64_t LoadBigEndian64(const BYTE* p)
+{
+    uint64_t v = Load64(p);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+// Compares the strings at key and cand, whose first bytes are equal: returns
+// the index of the first byte among 1 .. 17 where they differ (18 when they
+// agree), and sets bRight when key's byte there is the greater, that is,
+// when key belongs on cand's right in a search tree.  Eight bytes are
+// compared at once, as numbers, so the side needs no second look at the
+// differing byte.
+inline int CompareStrings(const BYTE* key, const BYTE* cand, int& bRight)
+{
+    uint64_t k = LoadBigEndian64(key + 1);
+    uint64_t c = LoadBigEndian64(cand + 1);
+    if (k != c) [[likely]] {
+        bRight = k > c;
+        return 1 + (std::countl_zero(k ^ c) >> 3);
+    }
+    k = LoadBigEndian64(key + 9);
+    c = LoadBigEndian64(cand + 9);
+    if (k != c) {
+        bRight = k > c;
+        return 9 + (std::countl_zero(k ^ c) >> 3);
+    }
+    bRight = key[17] > cand[17];
+    return key[17] != cand[17] ? 17 : kMaxMatch;
+}
+
 // Binary search trees over the ring positions, one per first byte; the
 // layout and the search are those of the classic public-domain coder, so
-// that the coded bytes equal its output.
+// that the coded bytes equal its output.  The children of a node are
+// son[0][p] (smaller strings) and son[1][p] (greater or equal).
 //
 // A tree never holds two positions with the same 18-byte string: inserting
 // a string that is already there puts the new position in the old one's
-// place, and the search that finds it reports it as the match, of full
-// length, whatever path it took.  On page images most positions are such
-// repeats at the same distance as the position before (white runs, halftone
-// patterns, repeated rows), and that is seen from one byte: when the string
-// at r - 1 equalled the one at r - 1 - d, the strings at r and r - d are
-// equal when their last bytes are.  Those inserts skip the search.
+// place.  The trees are ordered by the whole string, so the search for a
+// string that is present always reaches it, and reports it as the match at
+// full length whatever path it took: no other node can match all 18 bytes,
+// and the first node at the greatest length wins.  The strings of the
+// positions in the trees never change while they are there, because a ring
+// byte is overwritten only after every position whose string covers it has
+// left.  So a full-length insert can skip the search whenever the one
+// position holding its string is known:
+//  - When the string at r - 1 equalled the one at r - 1 - d, the strings at
+//    r and r - d are equal when their last bytes are (white runs, halftone
+//    patterns and repeated rows of page images).  LzssEncode tries this
+//    first.
+//  - Otherwise a small table remembers, per hash of the string, the position
+//    last inserted with it.  The table may be stale or hold another string
+//    of the same hash, so a position is taken only when it is still in a
+//    tree and its bytes equal the new string's; any other insert searches.
 struct LzssTrees {
+    static constexpr int kTableBits = 12;
+
     BYTE text[kRing + kMaxMatch - 1];
-    uint16_t lson[kRing + 1];
-    uint16_t rson[kRing + 257];   // entries kRing + 1 + c are the roots
+    uint16_t son[2][kRing + 257];   // son[1][kRing + 1 + c] are the roots
     uint16_t dad[kRing + 1];
-    int matchPosition = 0;
-    int matchLength = 0;
-    int lastInserted = kNil;   // position of the last insertion
-    int repeatDistance = 0;    // its full-length match lay this far back; 0 when none
+    uint16_t lastWithHash[1 << kTableBits];
 
     LzssTrees()
     {
         std::memset(text, 0, sizeof text);
         std::memset(text, ' ', kRing - kMaxMatch);
-        for (int i = kRing + 1; i <= kRing + 256; ++i) rson[i] = kNil;
+        for (int i = kRing + 1; i <= kRing + 256; ++i) son[1][i] = kNil;
         for (int i = 0; i < kRing; ++i) dad[i] = kNil;
+        for (auto& q : lastWithHash) q = kNil;
     }
 
-    // Index of the first byte among 1 .. 17 where the strings at key and cand
-    // differ (18 when they agree), with the sign of the difference in cmp.
-    static int FirstDifference(const BYTE* key, const BYTE* cand, int& cmp)
+    static int Hash(const BYTE* key)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            uint64_t d = Load64(key + 1) ^ Load64(cand + 1);
-            int i;
-            if (d) {
-                i = 1 + (std::countr_zero(d) >> 3);
-            } else if ((d = Load64(key + 9) ^ Load64(cand + 9)) != 0) {
-                i = 9 + (std::countr_zero(d) >> 3);
-            } else if (key[17] != cand[17]) {
-                i = 17;
-            } else {
-                cmp = 0;
-                return kMaxMatch;
-            }
-            cmp = static_cast<int>(key[i]) - static_cast<int>(cand[i]);
-            return i;
-        } else {
-            int i;
-            for (i = 1; i < kMaxMatch; ++i)
-                if ((cmp = static_cast<int>(key[i]) - static_cast<int>(cand[i])) != 0) break;
-            return i;
-        }
+        uint64_t x = Load64(key) * 0x9E3779B97F4A7C15ull;
+        x = (x ^ Load64(key + 8)) * 0xC2B2AE3D27D4EB4Full;
+        x = (x ^ Load16(key + 16)) * 0x165667B19E3779F9ull;
+        return static_cast<int>(x >> (64 - kTableBits));
     }
 
-    // Inserts the string at r into its tree and finds the longest match for
-    // it; an earlier candidate wins on equal length, and a full-length match
-    // replaces the old node by r.
-    void InsertNode(int r)
+    static bool SameString(const BYTE* a, const BYTE* b)
     {
-        const bool bFollows = lastInserted == ((r - 1) & (kRing - 1));
-        lastInserted = r;
-        if (bFollows && repeatDistance != 0) {
-            const int q = (r - repeatDistance) & (kRing - 1);
-            if (dad[q] != kNil && text[r + kMaxMatch - 1] == text[q + kMaxMatch - 1]) {
-                matchPosition = q;
-                matchLength = kMaxMatch;
-                ReplaceNode(q, r);
-                return;
-            }
-        }
-        repeatDistance = 0;
-        int cmp = 1;
+        return ((Load64(a) ^ Load64(b)) | (Load64(a + 8) ^ Load64(b + 8)) |
+                static_cast<uint64_t>(Load16(a + 16) ^ Load16(b + 16))) == 0;
+    }
+
+    // Inserts the string at r into its tree and returns the length of the
+    // longest match for it, with the match's position in matchPosition; an
+    // earlier node of the search path wins on equal length, and a
+    // full-length match replaces the old node by r.  Out of line, so that
+    // the per-byte loop of the coder stays small.
+    [[gnu::noinline]] int InsertNode(int r, int& matchPosition)
+    {
         const BYTE* key = &text[r];
+        const int h = Hash(key);
+        const int known = lastWithHash[h];
+        lastWithHash[h] = static_cast<uint16_t>(r);
+        if (known != kNil && dad[known] != kNil && SameString(key, &text[known])) {
+            matchPosition = known;
+            ReplaceNode(known, r);
+            return kMaxMatch;
+        }
+        son[0][r] = son[1][r] = kNil;
         int p = kRing + 1 + key[0];
-        rson[r] = lson[r] = kNil;
-        matchLength = 0;
+        int bRight = 1;
+        int matchLength = 0;
+        int position = 0;
         for (;;) {
-            if (cmp >= 0) {
-                if (rson[p] != kNil) {
-                    p = rson[p];
-                } else {
-                    rson[p] = static_cast<uint16_t>(r);
-                    dad[r] = static_cast<uint16_t>(p);
-                    return;
-                }
+            int next;
+            if (bRight) {
+                if ((next = son[1][p]) == kNil) break;
             } else {
-                if (lson[p] != kNil) {
-                    p = lson[p];
-                } else {
-                    lson[p] = static_cast<uint16_t>(r);
-                    dad[r] = static_cast<uint16_t>(p);
-                    return;
-                }
+                if ((next = son[0][p]) == kNil) break;
             }
-            int i = FirstDifference(key, &text[p], cmp);
+            p = next;
+            const int i = CompareStrings(key, &text[p], bRight);
             if (i > matchLength) {
-                matchPosition = p;
-                if ((matchLength = i) >= kMaxMatch) break;
+                position = p;
+                matchLength = i;
+                if (i == kMaxMatch) {
+                    matchPosition = p;
+                    ReplaceNode(p, r);
+                    return kMaxMatch;
+                }
             }
         }
-        repeatDistance = (r - p) & (kRing - 1);
-        ReplaceNode(p, r);
+        matchPosition = position;
+        son[bRight][p] = static_cast<uint16_t>(r);
+        dad[r] = static_cast<uint16_t>(p);
+        return matchLength;
     }
 
     // Puts r in p's place in its tree; p leaves the tree.
     void ReplaceNode(int p, int r)
     {
-        dad[r] = dad[p];
-        lson[r] = lson[p];
-        rson[r] = rson[p];
-        dad[lson[p]] = static_cast<uint16_t>(r);
-        dad[rson[p]] = static_cast<uint16_t>(r);
-        if (rson[dad[p]] == p)
-            rson[dad[p]] = static_cast<uint16_t>(r);
+        const int parent = dad[p];
+        dad[r] = static_cast<uint16_t>(parent);
+        son[0][r] = son[0][p];
+        son[1][r] = son[1][p];
+        dad[son[0][p]] = static_cast<uint16_t>(r);
+        dad[son[1][p]] = static_cast<uint16_t>(r);
+        if (son[1][parent] == p)
+            son[1][parent] = static_cast<uint16_t>(r);
         else
-            lson[dad[p]] = static_cast<uint16_t>(r);
+            son[0][parent] = static_cast<uint16_t>(r);
         dad[p] = kNil;
     }
 
-    // Removes node p from its tree (by its in-order predecessor when it has
-    // two children).
-    void DeleteNode(int p)
+    // Removes node p, which is in a tree (by its in-order predecessor when
+    // it has two children).
+    [[gnu::noinline]] void DeleteNode(int p)
     {
         int q;
-        if (dad[p] == kNil) return;
-        if (rson[p] == kNil) {
-            q = lson[p];
-        } else if (lson[p] == kNil) {
-            q = rson[p];
+        if (son[1][p] == kNil) {
+            q = son[0][p];
+        } else if (son[0][p] == kNil) {
+            q = son[1][p];
         } else {
-            q = lson[p];
-            if (rson[q] != kNil) {
+            q = son[0][p];
+            if (son[1][q] != kNil) {
                 do {
-                    q = rson[q];
-                } while (rson[q] != kNil);
-                rson[dad[q]] = lson[q];
-                dad[lson[q]] = dad[q];
-                lson[q] = lson[p];
-                dad[lson[p]] = static_cast<uint16_t>(q);
+                    q = son[1][q];
+                } while (son[1][q] != kNil);
+                son[1][dad[q]] = son[0][q];
+                dad[son[0][q]] = dad[q];
+                son[0][q] = son[0][p];
+                dad[son[0][p]] = static_cast<uint16_t>(q);
             }
-            rson[q] = rson[p];
-            dad[rson[p]] = static_cast<uint16_t>(q);
+            son[1][q] = son[1][p];
+            dad[son[1][p]] = static_cast<uint16_t>(q);
         }
-        dad[q] = dad[p];
-        if (rson[dad[p]] == p)
-            rson[dad[p]] = static_cast<uint16_t>(q);
+        const int parent = dad[p];
+        dad[q] = static_cast<uint16_t>(parent);
+        if (son[1][parent] == p)
+            son[1][parent] = static_cast<uint16_t>(q);
         else
-            lson[dad[p]] = static_cast<uint16_t>(q);
+            son[0][parent] = static_cast<uint16_t>(q);
         dad[p] = kNil;
     }
 };
@@ -276,10 +309,12 @@ BYTE* LzssEncode(const BYTE* pData, DWORD cbData, DWORD* pcbOut)
     const size_t cap = static_cast<size_t>(cbData) + cbData / 8 + 2;
     std::unique_ptr<BYTE[]> work(new (std::nothrow) BYTE[cap]);
     if (!work) return nullptr;
+    std::unique_ptr<LzssTrees> trees(new (std::nothrow) LzssTrees);
+    if (!trees) return nullptr;
+    LzssTrees& t = *trees;
     BYTE* out = work.get();
     size_t o = 0;
 
-    LzssTrees t;
     const BYTE* in = pData;
     const BYTE* inEnd = pData + cbData;
 
@@ -290,19 +325,36 @@ BYTE* LzssEncode(const BYTE* pData, DWORD cbData, DWORD* pcbOut)
     int s = 0;
     int r = kRing - kMaxMatch;
     int len;
+    int matchPosition = 0;
+    int matchLength = 0;
+    int repeatDistance = 0;   // the last insert matched in full this far back; 0 when not
+    // Inserts the string at r, the position after the last insert: when that
+    // one repeated the string d bytes back and the new last byte does too,
+    // the string at r - d is r's full-length match and is replaced at once.
+    auto insertNext = [&](int r) {
+        const int q = (r - repeatDistance) & (kRing - 1);
+        if (repeatDistance != 0 && t.dad[q] != kNil && t.text[r + kMaxMatch - 1] == t.text[q + kMaxMatch - 1]) {
+            t.ReplaceNode(q, r);
+            matchPosition = q;
+            matchLength = kMaxMatch;
+            return;
+        }
+        matchLength = t.InsertNode(r, matchPosition);
+        repeatDistance = matchLength == kMaxMatch ? (r - matchPosition) & (kRing - 1) : 0;
+    };
     for (len = 0; len < kMaxMatch && in < inEnd; ++len) t.text[r + len] = *in++;
-    for (int i = 1; i <= kMaxMatch; ++i) t.InsertNode(r - i);
-    t.InsertNode(r);
+    for (int i = 1; i <= kMaxMatch; ++i) t.InsertNode(r - i, matchPosition);
+    insertNext(r);
     do {
-        if (t.matchLength > len) t.matchLength = len;
-        if (t.matchLength <= kThreshold) {
-            t.matchLength = 1;
+        if (matchLength > len) matchLength = len;
+        if (matchLength <= kThreshold) {
+            matchLength = 1;
             codeBuf[0] |= static_cast<BYTE>(mask);
             codeBuf[codeBufPtr++] = t.text[r];
         } else {
-            codeBuf[codeBufPtr++] = static_cast<BYTE>(t.matchPosition);
+            codeBuf[codeBufPtr++] = static_cast<BYTE>(matchPosition);
             codeBuf[codeBufPtr++] =
-                static_cast<BYTE>(((t.matchPosition >> 4) & 0xF0) | (t.matchLength - (kThreshold + 1)));
+                static_cast<BYTE>(((matchPosition >> 4) & 0xF0) | (matchLength - (kThreshold + 1)));
         }
         if ((mask <<= 1) == 0x100) {
             std::memcpy(out + o, codeBuf, codeBufPtr);
@@ -311,22 +363,45 @@ BYTE* LzssEncode(const BYTE* pData, DWORD cbData, DWORD* pcbOut)
             codeBufPtr = 1;
             mask = 1;
         }
-        const int lastMatchLength = t.matchLength;
-        int i;
-        for (i = 0; i < lastMatchLength && in < inEnd; ++i) {
+        const int lastMatchLength = matchLength;
+        int i = 0;
+        if (repeatDistance == 1) {
+            // A run of one byte value: the string at r is 18 times the byte b
+            // and matched the one at r - 1.  While the input goes on with b
+            // and the position to overwrite is in no tree (so its delete does
+            // nothing), each insert would move the run's node from r - 1 to r
+            // and report r - 1 at full length.  The node is moved once, at the
+            // end: no other step reads or changes the trees meanwhile.
+            const int held = r;
+            const BYTE b = t.text[r];
+            while (i < lastMatchLength && in < inEnd && *in == b && t.dad[s] == kNil) {
+                t.text[s] = b;
+                if (s < kMaxMatch - 1) t.text[s + kRing] = b;
+                ++in;
+                ++i;
+                s = (s + 1) & (kRing - 1);
+                r = (r + 1) & (kRing - 1);
+            }
+            if (r != held) {
+                t.ReplaceNode(held, r);
+                matchPosition = (r - 1) & (kRing - 1);
+                matchLength = kMaxMatch;
+            }
+        }
+        for (; i < lastMatchLength && in < inEnd; ++i) {
             const BYTE c = *in++;
-            t.DeleteNode(s);
+            if (t.dad[s] != kNil) t.DeleteNode(s);
             t.text[s] = c;
             if (s < kMaxMatch - 1) t.text[s + kRing] = c;
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
-            t.InsertNode(r);
+            insertNext(r);
         }
         while (i++ < lastMatchLength) {
-            t.DeleteNode(s);
+            if (t.dad[s] != kNil) t.DeleteNode(s);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
-            if (--len) t.InsertNode(r);
+            if (--len) insertNext(r);
         }
     } while (len > 0);
     if (codeBufPtr > 1) {

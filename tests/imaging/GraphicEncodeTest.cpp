@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -291,7 +292,11 @@ std::vector<std::pair<std::string, Bytes>> PageInputs()
 // Repeats at one distance for a stretch and then not: a random row repeated
 // at distances around the window's size, a period that changes every few
 // hundred bytes, runs broken by single odd bytes, and a repeat that resumes
-// after its earlier copy has left the window.
+// after its earlier copy has left the window.  Runs of one byte value over
+// window bytes still in the trees, and of every length.  Strings that come
+// back at a new distance: rows with marks that move and change from row to
+// row, and 18-byte strings that differ only in their last byte, met again
+// in another order and after the window has moved past them.
 std::vector<std::pair<std::string, Bytes>> RepeatInputs()
 {
     std::vector<std::pair<std::string, Bytes>> v;
@@ -316,6 +321,41 @@ std::vector<std::pair<std::string, Bytes>> RepeatInputs()
     {
         const Bytes part = RandomBytes(300, 77);
         v.push_back({"repeat after the window", Concat({part, RandomBytes(5000, 78), part, part})});
+    }
+    v.push_back({"run over random bytes", Concat({RandomBytes(5000, 82), Repeat(9000, 0x00), RandomBytes(100, 83)})});
+    {
+        Bytes runs;
+        for (size_t n = 1; n <= 60; ++n) {
+            const Bytes run = Repeat(n, static_cast<uint8_t>(n % 3 == 0 ? 0xFF : 0x00));
+            runs.insert(runs.end(), run.begin(), run.end());
+            runs.push_back(static_cast<uint8_t>(n));
+        }
+        v.push_back({"runs of every length", runs});
+    }
+    {
+        const size_t row = 152;
+        const Bytes noise = RandomBytes(row * 400, 79);
+        Bytes rows(row * 400, 0x00);
+        for (size_t y = 0; y < 400; ++y) {
+            BYTE* line = &rows[y * row];
+            for (size_t x = y % 97; x < row; x += 31 + y % 5) line[x] = 0xFF;
+            std::memset(line + (y * 3) % (row - 20), 0xF0, 4 + y % 9);
+            if (noise[y * row] < 40) line[noise[y * row + 1] % row] = noise[y * row + 2];
+        }
+        v.push_back({"rows with moving marks", rows});
+    }
+    {
+        const Bytes prefix = RandomBytes(17, 80);
+        const Bytes gaps = RandomBytes(256 * 3 * 5, 81);
+        Bytes lastByte;
+        for (int pass = 0; pass < 3; ++pass)
+            for (int k = 0; k < 256; ++k) {
+                lastByte.insert(lastByte.end(), prefix.begin(), prefix.end());
+                lastByte.push_back(static_cast<BYTE>(pass == 1 ? 255 - k : k * 7));
+                const size_t g = (size_t(pass) * 256 + k) * 5;
+                lastByte.insert(lastByte.end(), gaps.begin() + g, gaps.begin() + g + 1 + gaps[g] % 4);
+            }
+        v.push_back({"strings differing in their last byte", lastByte});
     }
     return v;
 }
