@@ -92,6 +92,29 @@ TEST(Projection, AxisProjectionClampsTheRectangleInPlace)
     EXPECT_EQ(LastCode(), -50001009);
 }
 
+TEST(Projection, AxisProjectionOfWideRowsCountsOnlyDarkPixels)
+{
+    // Rows wider than a block of sixteen pixels, with a remainder, and
+    // values other than 0 and 1 that do not count as dark.
+    TestImage t(41, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 41; ++x)
+            t.at(x, y) = static_cast<uint8_t>((x * 7 + y * 3) % 5 == 0 ? 1 : (x + y) % 4 == 0 ? 255 : (x + y) % 2);
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        ImageRect rect{3, 1, 37, 4};
+        Projection p{};
+        ASSERT_EQ(ProjectRectAxis(&t.image, &rect, &p, axis), BI_OK);
+        std::vector<uint32_t> expected(axis == 0 ? 37 : 4, 0);
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 37; ++c)
+                if (t.at(3 + c, 1 + r) == 1)
+                    ++expected[axis == 0 ? c : r];
+        EXPECT_EQ(std::vector<uint32_t>(p.counts, p.counts + p.length), expected);
+        FreeProjection(&p);
+    }
+}
+
 TEST(Projection, AllocationFailuresReleaseWhatWasMade)
 {
     TestImage t = FromPicture({"#.", ".#"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -272,6 +273,81 @@ TEST(RowScan, EraseSymbolClearsItsTurnedBoxAndStaysInside)
     BarLocation edge{0, 0, 400, 400};   // far beyond the image
     EraseSymbol(&c.img, &edge, 30.0);
     SUCCEED();
+}
+
+// Erasing visits the points of the box in whatever order is fastest; the
+// pixels cleared must be those of the plain walk over u (in steps of 2) and v.
+TEST(RowScan, EraseSymbolClearsThePixelsOfThePlainWalk)
+{
+    struct Case {
+        BarLocation box;
+        double angle;
+    } cases[] = {
+        {{300, 200, 40, 20}, 0.0},     {{300, 200, 40, 20}, -90.0},  {{300, 200, 90, 60}, 37.5},
+        {{300, 200, 90, 60}, 128.0},   {{300, 200, 1100, 30}, 2.0},  {{300, 200, 30, 700}, 91.0},
+        {{5, 390, 200, 120}, -179.0},  {{590, 3, 120, 200}, 45.0},   {{300, 200, 1, 1}, 180.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        BinImage fast(600, 400), plain(600, 400);
+        fast.Fill(0, 0, 600, 400, 1);
+        plain.Fill(0, 0, 600, 400, 1);
+        EraseSymbol(&fast.img, &c.box, c.angle);
+        const double a = c.angle * 3.1415926535897 / 180.0;
+        const double ca = std::cos(a), sa = std::sin(a);
+        const int32_t w = c.box.width, h = c.box.height;
+        for (int32_t u = -(w / 2); u <= w - w / 2; u += 2)
+            for (int32_t v = -(h / 2); v <= h - h / 2; ++v) {
+                const int32_t px = c.box.x + static_cast<int32_t>(u * ca - v * sa);
+                const int32_t py = c.box.y + static_cast<int32_t>(v * ca + u * sa);
+                if (px < 0 || py < 0 || px >= 600 - 2 || py > 400 - 2)
+                    continue;
+                plain.at(px, py) = plain.at(px + 1, py) = plain.at(px + 2, py) = 0;
+                plain.at(px, py + 1) = plain.at(px + 1, py + 1) = 0;
+            }
+        EXPECT_TRUE(fast.px == plain.px);
+    }
+}
+
+// With a limit, the column walk may stop early, but only where the equal
+// pattern of the runs fails anyway; otherwise it counts the same runs.
+TEST(RowScan, VerticalRunsStopEarlyOnlyWhereTheEqualPatternFails)
+{
+    static const int32_t kEqual[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    BinImage b(64, 300);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int x = 0; x < 64; ++x) {
+        // Columns of runs of 3 to 8 pixels, some with one long run.
+        uint8_t colour = 0;
+        for (int y = 0; y < 300;) {
+            int len = 3 + static_cast<int>(next(6));
+            if (x % 4 == 0 && next(8) == 0)
+                len = 40 + static_cast<int>(next(120));
+            for (int k = 0; k < len && y < 300; ++k, ++y)
+                b.at(x, y) = colour;
+            colour ^= 1;
+        }
+    }
+    int stopped = 0, matched = 0;
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 300; y += 7) {
+            int32_t full[11], limited[11];
+            EXPECT_TRUE(VerticalRunPattern(&b.img, full, x, y, 11));
+            const int variance = PatternVariance(full, 11, kEqual, 11, 512);
+            if (VerticalRunPattern(&b.img, limited, x, y, 11, 700)) {
+                EXPECT_EQ(std::vector<int32_t>(limited, limited + 11), std::vector<int32_t>(full, full + 11));
+            } else {
+                EXPECT_GE(variance, 700) << x << "," << y;
+                ++stopped;
+            }
+            matched += variance < 700;
+        }
+    EXPECT_GT(stopped, 0);
+    EXPECT_GT(matched, 0);
 }
 
 TEST(RowScan, FullCoverListDropsTheNewcomer)

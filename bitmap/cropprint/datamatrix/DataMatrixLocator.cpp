@@ -41,8 +41,9 @@ bool AllocStripes(DataMatrixStripeList* pList, int32_t nCapacity)
 {
     pList->count = 0;
     pList->capacity = nCapacity;
+    // Stripes are written as they are added; the room is not cleared.
     pList->items = static_cast<DataMatrixStripe*>(
-        EngineCalloc(static_cast<size_t>(nCapacity), sizeof(DataMatrixStripe)));
+        EngineAlloc(sizeof(DataMatrixStripe) * static_cast<size_t>(nCapacity)));
     return pList->items != nullptr;
 }
 
@@ -161,6 +162,7 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
             s.x = run.x;
             s.width = run.width;
             s.matched = 1;
+            s.flags &= static_cast<uint8_t>(~STRIPE_FLAG_NO_FINDER);
             s.slope = static_cast<double>(run.x - oldX) / nRowStep;
             if (run.x < s.leftX) {
                 s.leftX = run.x;
@@ -227,9 +229,15 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         DataMatrixStripe& s = pStripes->items[i];
         if (s.ended != 1 || s.matched != 0 || s.rows < 3 || (s.flags & STRIPE_FLAG_TRIED))
             continue;
-        StripePoint a, b, c;
-        if (!FindDataMatrixFinder(&s, pImage, &a, &b, &c))
+        if ((s.flags & STRIPE_FLAG_NO_FINDER) && s.noFinderX == s.x && s.noFinderResults == pResults->count)
             continue;
+        StripePoint a, b, c;
+        if (!FindDataMatrixFinder(&s, pImage, &a, &b, &c)) {
+            s.flags |= STRIPE_FLAG_NO_FINDER;
+            s.noFinderX = s.x;
+            s.noFinderResults = pResults->count;
+            continue;
+        }
         const StripePoint d{b.x + c.x - a.x, b.y + c.y - a.y};
         if (!IsInside(pImage, a) || !IsInside(pImage, b) || !IsInside(pImage, c) || !IsInside(pImage, d))
             continue;

@@ -15,6 +15,7 @@
 enum : uint8_t {
     STRIPE_FLAG_COVERED = 1,   // inside a found linear symbol's cover
     STRIPE_FLAG_TRIED = 4,     // a symbol was decoded (or tried) from it
+    STRIPE_FLAG_NO_FINDER = 8, // no finder found from it (see noFinderX)
 };
 
 // One tracked vertical stack of dark runs.
@@ -32,6 +33,12 @@ struct DataMatrixStripe {
     int32_t leftX;       // smallest run start seen
     int32_t leftYFirst;  // first row at which leftX was seen
     int32_t leftYLast;   // last row at which leftX was seen
+    // With STRIPE_FLAG_NO_FINDER: x and the scan's result count when the
+    // finder search failed. Only a found symbol changes the image during a
+    // scan (it is erased), so while neither changed, nor the stripe grew,
+    // the search would fail again.
+    int32_t noFinderX;
+    int32_t noFinderResults;
 };
 
 struct DataMatrixStripeList {

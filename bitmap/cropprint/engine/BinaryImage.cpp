@@ -137,11 +137,37 @@ int ProjectRectAxis(const ImageBuffer* image, ImageRect* rect, Projection* proje
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 11);
         return BI_NO_MEMORY;
     }
+    uint32_t* counts = projection->counts;
+    const int32_t width = rect->width;
     for (int32_t r = 0; r < rect->height; ++r) {
         const uint8_t* p = image->pixels + static_cast<int64_t>(rect->y + r) * image->width + rect->x;
-        for (int32_t c = 0; c < rect->width; ++c) {
+        int32_t c = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: each pixel of value 1 gives a byte of 1.
+        const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+        if (byColumn) {
+            for (; c + 16 <= width; c += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+                const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(v, one), one);
+                const __m128i lo = _mm_unpacklo_epi8(hit, zero), hi = _mm_unpackhi_epi8(hit, zero);
+                __m128i* out = reinterpret_cast<__m128i*>(counts + c);
+                _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(lo, zero)));
+                _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(lo, zero)));
+                _mm_storeu_si128(out + 2, _mm_add_epi32(_mm_loadu_si128(out + 2), _mm_unpacklo_epi16(hi, zero)));
+                _mm_storeu_si128(out + 3, _mm_add_epi32(_mm_loadu_si128(out + 3), _mm_unpackhi_epi16(hi, zero)));
+            }
+        } else {
+            __m128i sum = zero;
+            for (; c + 16 <= width; c += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+                sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, one), one), zero));
+            }
+            counts[r] += static_cast<uint32_t>(_mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+        }
+#endif
+        for (; c < width; ++c) {
             if (p[c] == 1)
-                ++projection->counts[byColumn ? c : r];
+                ++counts[byColumn ? c : r];
         }
     }
     return BI_OK;
@@ -268,11 +294,22 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
     const int32_t W = source->width, H = source->height;
     const int32_t Wd = destination->width, Hd = destination->height;
     BilinearTap* columns = static_cast<BilinearTap*>(EngineAlloc(sizeof(BilinearTap) * static_cast<size_t>(Wd)));
-    if (!columns)
+    // reaching[e]: the first destination column whose right neighbour lies
+    // at source column e or beyond (Wd - 1 when none does before the last).
+    int32_t* reaching = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * (static_cast<size_t>(W) + 1)));
+    if (!columns || !reaching) {
+        EngineFree(columns);
+        EngineFree(reaching);
         return BI_NO_MEMORY;
+    }
     for (int32_t xd = 0; xd < Wd; ++xd) {
         BilinearTap& c = columns[xd];
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
+    }
+    for (int32_t e = 0, xd = 0; e <= W; ++e) {
+        while (xd < Wd - 1 && columns[xd].i1 < e)
+            ++xd;
+        reaching[e] = xd;
     }
     // A source pixel as the grey level it stands for: dark (1) is 255.
     auto grey = [source](int32_t x, int32_t y) -> int32_t {
@@ -292,9 +329,16 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
             const uint8_t a = r0[c.i0];
             // Four equal neighbours give their own level: the weights are not
             // negative and sum to 1 within rounding, so 255 stays above 128
-            // and 0 stays 0.
+            // and 0 stays 0. Both rows keep that level up to the end of their
+            // common run, and so do the following destination pixels whose
+            // neighbours all lie before it (the taps only move right).
             if (a <= 1 && r0[c.i1] == a && r1[c.i0] == a && r1[c.i1] == a) {
-                out[xd] = a;
+                int32_t end = c.i1 + 1;
+                while (end < W && r0[end] == a && r1[end] == a)
+                    ++end;
+                const int32_t stop = reaching[end];
+                std::memset(out + xd, a, static_cast<size_t>(stop - xd));
+                xd = stop - 1;
                 continue;
             }
             const double fx = c.f, gx = c.g;
@@ -315,6 +359,7 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
     }
     last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
     EngineFree(columns);
+    EngineFree(reaching);
     return BI_OK;
 }
 

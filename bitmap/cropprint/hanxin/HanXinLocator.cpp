@@ -64,8 +64,9 @@ double AngleGap(double a, double b)
     return std::fabs(std::remainder(a - b, kTwoPi));
 }
 
-// Dark pixel at the point rounded half up; -1 outside the image.
-int DarkAt(const ImageBuffer* pImage, double x, double y)
+// Dark pixel at the point rounded half up; -1 outside the image. The finder
+// walks call it for every step, so it is always inlined.
+[[gnu::always_inline]] inline int DarkAt(const ImageBuffer* pImage, double x, double y)
 {
     const int32_t ix = static_cast<int32_t>(x + 0.5), iy = static_cast<int32_t>(y + 0.5);
     if (x + 0.5 < 0.0 || y + 0.5 < 0.0 || ix >= pImage->width || iy >= pImage->height)
@@ -159,6 +160,32 @@ double FullTurn(double a)
     return a < 0.0 ? a + kTwoPi : a;
 }
 
+// The directions FindFinderOrientation tries, forwards and backwards, for
+// angles a = 0.02 k below a quarter turn: worked out once, not for every
+// finder.
+struct OrientationDirections {
+    struct Pair {
+        double dx, dy, bx, by;
+    };
+    static constexpr int kCapacity = 80;
+    Pair pairs[kCapacity];
+    int count = 0;
+};
+
+const OrientationDirections& Directions()
+{
+    static const OrientationDirections table = [] {
+        OrientationDirections t;
+        for (int k = 0; k * 0.02 < kHalfPi && k < OrientationDirections::kCapacity; ++k) {
+            const double a = k * 0.02;
+            t.pairs[k] = {std::cos(a), std::sin(a), std::cos(a + kPi), std::sin(a + kPi)};
+            t.count = k + 1;
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -166,13 +193,14 @@ double FullTurn(double a)
 double FindFinderOrientation(const ImageBuffer* pImage, double x, double y, double dSize)
 {
     // The longest dark line through the block is its diagonal.
+    const OrientationDirections& dirs = Directions();
     int32_t best = -1;
     double bestAngle = 0.0;
-    for (int k = 0; k * 0.02 < kHalfPi; ++k) {
+    for (int k = 0; k < dirs.count; ++k) {
         const double a = k * 0.02;
-        const double dx = std::cos(a), dy = std::sin(a);
-        const double bx = std::cos(a + kPi), by = std::sin(a + kPi);
-        const int32_t count = DarkRun(pImage, x, y, dx, dy, 0, dSize) + DarkRun(pImage, x, y, bx, by, 1, dSize);
+        const OrientationDirections::Pair& d = dirs.pairs[k];
+        const int32_t count =
+            DarkRun(pImage, x, y, d.dx, d.dy, 0, dSize) + DarkRun(pImage, x, y, d.bx, d.by, 1, dSize);
         if (count > best) {
             best = count;
             bestAngle = a;
@@ -184,7 +212,7 @@ double FindFinderOrientation(const ImageBuffer* pImage, double x, double y, doub
 namespace {
 
 // The runs CountFinderRuns counts. With bStopOnMismatch, the walk ends as
-// soon as one run is long enough that the finished runs cannot match the
+// soon as the runs so far show that the finished runs cannot match the
 // finder pattern {3, 1, 1, 1, 1} (PatternVariance would refuse them), and
 // false is returned with the counters unfinished: a walk across an empty
 // stretch of the page need not go on to the page edge.
@@ -220,6 +248,19 @@ bool WalkFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle
         if (dy < -kTiny) tOut = std::min(tOut, (y + 1.0) / -dy);
         maxTotal = static_cast<int64_t>(tOut) + 2 + back;
     }
+    // Once the second run has two pixels, nothing can go back into the first
+    // run, so it is final. The pattern's first run is 3/7 of the whole, and
+    // the deviation allowed on it is 2/7, so it cannot be shorter than a
+    // seventh: runs adding up to more than seven times the first run fail
+    // whatever follows, and the sum only grows. Likewise a later run (1/7,
+    // allowed up to 3/7) longer than three times the first run fails.
+    int64_t sum = back;
+    auto firstRunTooShort = [&](int k) {
+        if (!(k >= 2 || (k == 1 && counters[1] >= 2)))
+            return false;
+        const int64_t first = static_cast<int64_t>(counters[0]) + back;
+        return sum > 7 * first || counters[k] > 3 * first;
+    };
     int colour = centre, k = 0;
     for (int32_t t = 0; t < pImage->width; ++t) {
         const int v = DarkAt(pImage, x + t * dx, y + t * dy);
@@ -227,8 +268,10 @@ bool WalkFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle
             break;
         if (v == colour) {
             ++counters[k];
-            if (bStopOnMismatch && (k == 0 ? 7 * (static_cast<int64_t>(counters[0]) + back) > 5 * maxTotal
-                                           : counters[k] >= 2 && 7 * static_cast<int64_t>(counters[k]) > 3 * maxTotal))
+            ++sum;
+            if (bStopOnMismatch && ((k == 0 ? 7 * (static_cast<int64_t>(counters[0]) + back) > 5 * maxTotal
+                                            : counters[k] >= 2 && 7 * static_cast<int64_t>(counters[k]) > 3 * maxTotal) ||
+                                    firstRunTooShort(k)))
                 return false;
             continue;
         }
@@ -243,6 +286,9 @@ bool WalkFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle
         if (++k == 5)
             break;
         counters[k] = 1;
+        ++sum;
+        if (bStopOnMismatch && firstRunTooShort(k))
+            return false;
     }
     counters[0] += back;
     return true;

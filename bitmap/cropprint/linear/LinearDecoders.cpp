@@ -286,29 +286,6 @@ int DigitCheckOk(const char* digits, int n)
 // ---------------------------------------------------------------------------
 // Helpers.
 
-bool PatternDeviation(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                      int nMaxSingle, int64_t* pnDeviation, int64_t* pnWidth)
-{
-    int64_t s = 0;
-    for (int i = 0; i < n; ++i)
-        s += pRuns[i];
-    if (s < nPatternTotal || s <= 0)
-        return false;
-    const int64_t u = s * 256 / nPatternTotal;
-    const int64_t limit = u * nMaxSingle / 256;
-    int64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - pPattern[i] * u;
-        if (e < 0) e = -e;
-        if (e > limit)
-            return false;
-        total += e;
-    }
-    *pnDeviation = total;
-    *pnWidth = s;
-    return true;
-}
-
 int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
                        int nMaxSingle)
 {

@@ -92,8 +92,8 @@ int ConfirmMaxiCodeTracks(ScanContext* pContext)
         if (tr.x < 0 || tr.x >= pImage->width)
             continue;
         int32_t vertical[11];
-        VerticalRunPattern(pImage, vertical, tr.x, tr.firstY + tr.rows, 11);
-        if (PatternVariance(vertical, 11, kEqual11, 11, 512) >= 700)
+        if (!VerticalRunPattern(pImage, vertical, tr.x, tr.firstY + tr.rows, 11, 700) ||
+            PatternVariance(vertical, 11, kEqual11, 11, 512) >= 700)
             continue;
         const MaxiCodeFinder f = MaxiCodeCentre(pImage, tr, vertical);
         const int32_t cx = RoundHalfUp(f.x), cy = RoundHalfUp(f.y);

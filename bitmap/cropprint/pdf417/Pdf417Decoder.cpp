@@ -618,6 +618,13 @@ int Pdf417WorkPixel(const Pdf417WorkImage* pWork, int32_t x, int32_t y)
             lo = H - 1;
         const int32_t hi = lo + 1 < H ? lo + 1 : H - 1;
         const double f = sy - lo, g = (lo + 1) - sy;
+        if (bBinary) {
+            // Two equal dark or light neighbours mix to their own level (the
+            // weights are not negative), which stays on its side of 128.
+            const uint8_t a = s->pixels[(static_cast<size_t>(lo) * W + x) * bpp];
+            if (a <= 1 && s->pixels[(static_cast<size_t>(hi) * W + x) * bpp] == a)
+                return a;
+        }
         double value, sum;
         if (x == W - 1) {
             value = src(hi) * f + src(lo) * g;

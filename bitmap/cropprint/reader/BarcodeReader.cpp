@@ -300,11 +300,11 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
 
 // Scans a copy of the binary image turned by nDegrees with *pConfig and
 // appends what it finds, mapped back, to pList; with pEraseFrom, then erases
-// every symbol of the list from it. Failures go to the error history at
+// the symbols of the list from index nEraseFirst on from it. Failures go to the error history at
 // nPoint (no memory for the copy), nPoint + 2 (turning), nPoint + 4 (no
 // memory for the list), nPoint + 6 (scanning) and nPoint + 8 (erasing).
 int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfig, BarcodeResultList* pList,
-               ImageBuffer* pEraseFrom, uint32_t nPoint, PassBuffers* pBuffers)
+               ImageBuffer* pEraseFrom, int32_t nEraseFirst, uint32_t nPoint, PassBuffers* pBuffers)
 {
     const int32_t W = pBin->width, H = pBin->height;
     int rc = DETECT_OK;
@@ -328,7 +328,7 @@ int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfi
     } else {
         const bool bHalfTurn = nDegrees == 180;
         AppendTurned(pList, pTurned, bHalfTurn ? -180.0 : -90.0, bHalfTurn, W, H);
-        if (pEraseFrom && EraseFoundSymbols(pEraseFrom, pList) != 0) {
+        if (pEraseFrom && EraseFoundSymbols(pEraseFrom, pList, nEraseFirst) != 0) {
             RecordReader(ERRCAT_STEP_FAILED, nPoint + 8);
             rc = DETECT_STEP_FAILED;
         }
@@ -388,6 +388,10 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     if (RemoveSpecks(&bin, 0) != 0 || (pIn->bFromPacked && RemoveSpecks(&bin, 1) != 0)) {
         return DETECT_NO_MEMORY;
     }
+    // The symbols of earlier passes are erased here, once: after this only
+    // erasing writes to the binary image, so they need no second erase at
+    // the end of the pass.
+    const int32_t nEarlier = pList->count;
     if (EraseFoundSymbols(&bin, pList) != 0) {
         RecordReader(ERRCAT_STEP_FAILED, 51);
         return DETECT_STEP_FAILED;
@@ -409,14 +413,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, 270, step, &tc, pList, &bin, 55, pBuffers);
+        rc = ScanTurned(&bin, 270, step, &tc, pList, &bin, nEarlier, 55, pBuffers);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, 180, step, &tc, pList, nullptr, 65, pBuffers);
+        rc = ScanTurned(&bin, 180, step, &tc, pList, nullptr, 0, 65, pBuffers);
     }
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "reader/RowScan.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,7 +26,7 @@ bool AllocTracks(BarTrackList* pList, int32_t nCapacity)
 {
     pList->count = 0;
     pList->capacity = nCapacity;
-    pList->items = static_cast<BarTrack*>(EngineCalloc(static_cast<size_t>(nCapacity), sizeof(BarTrack)));
+    pList->items = static_cast<BarTrack*>(EngineAlloc(sizeof(BarTrack) * static_cast<size_t>(nCapacity)));
     return pList->items != nullptr;
 }
 
@@ -98,22 +99,26 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
     *pnCount = n;
 }
 
-int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                    int nMaxSingle)
-{
-    int64_t total, s;
-    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
-        return 65536;
-    return static_cast<int>(total * nPatternTotal / s);
-}
 
-void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n)
+bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n,
+                        int nEqualLimit)
 {
     for (int i = 0; i < n; ++i)
         pCounters[i] = 0;
     if (!pImage || x < 0 || x >= pImage->width || y < 0 || y >= pImage->height || n <= 0)
-        return;
+        return true;
     const int32_t W = pImage->stride, H = pImage->height;
+    // A run of R pixels among runs adding up to s deviates from a share of
+    // u = 256 s / n (rounded down) by at least 256 R - u, and the other runs
+    // together by at least (n - 1) u - 256 (s - R), so the deviation is at
+    // least 512 R - 512 s / n - (n - 2). The walks count at most H pixels, so
+    // with 512 n R >= (512 + limit) H + n (n - 2) the variance (deviation *
+    // n / s) reaches the limit whatever the other runs are.
+    int64_t longest = INT64_MAX;
+    if (nEqualLimit > 0) {
+        const int64_t bound = (512 + static_cast<int64_t>(nEqualLimit)) * H + static_cast<int64_t>(n) * (n - 2);
+        longest = (bound + 512 * n - 1) / (512 * n);
+    }
     auto px = [&](int32_t row) { return pImage->pixels[static_cast<size_t>(row) * W + x] ? 1 : 0; };
     const int mid = n / 2;
     // Downward from the point: the point's run, then the runs below.
@@ -127,7 +132,8 @@ void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
             if (c >= n)
                 break;
         }
-        ++pCounters[c];
+        if (++pCounters[c] >= longest)
+            return false;
     }
     // Upward: the rest of the point's run, then the runs above.
     c = mid;
@@ -140,8 +146,10 @@ void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
             if (c < 0)
                 break;
         }
-        ++pCounters[c];
+        if (++pCounters[c] >= longest)
+            return false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,25 +303,60 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
     const double a = dAngle * 3.1415926535897 / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
     const int32_t w = pBox->width, h = pBox->height;
+    const int32_t bx = pBox->x, by = pBox->y;
     uint8_t* p = pImage->pixels;
     const size_t stride = static_cast<size_t>(pImage->stride);
-    for (int32_t u = -(w / 2); u <= w - w / 2; u += 2) {
-        for (int32_t v = -(h / 2); v <= h - h / 2; ++v) {
-            const int32_t px = pBox->x + static_cast<int32_t>(u * ca - v * sa);
-            const int32_t py = pBox->y + static_cast<int32_t>(v * ca + u * sa);
-            if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
-                continue;
-            uint8_t* q = p + static_cast<size_t>(py) * stride + px;
-            q[0] = q[1] = q[2] = 0;
-            q[stride] = q[stride + 1] = 0;
+    // Point (u, v) of the box, u in steps of 2, clears two rows of three and
+    // two pixels at (bx + (int)(u ca - v sa), by + (int)(v ca + u sa)).
+    const int32_t u0 = -(w / 2), u1 = w - w / 2, v0 = -(h / 2), v1 = h - h / 2;
+    auto clear = [&](double dx, double dy) {
+        const int32_t px = bx + static_cast<int32_t>(dx);
+        const int32_t py = by + static_cast<int32_t>(dy);
+        if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
+            return;
+        uint8_t* q = p + static_cast<size_t>(py) * stride + px;
+        q[0] = q[1] = q[2] = 0;
+        q[stride] = q[stride + 1] = 0;
+    };
+    // Every point only clears pixels, so the order of the points does not
+    // matter: the inner loop runs along the direction nearer to the rows,
+    // which keeps its writes within a few rows of the image, over a block of
+    // inner positions at a time whose products are worked out once.
+    constexpr int32_t kBlock = 256;
+    double first[kBlock], second[kBlock];
+    if (std::fabs(ca) >= std::fabs(sa)) {
+        for (int32_t ub = u0; ub <= u1; ub += 2 * kBlock) {
+            int32_t n = 0;
+            for (int32_t u = ub; u <= u1 && n < kBlock; u += 2, ++n) {
+                first[n] = u * ca;
+                second[n] = u * sa;
+            }
+            for (int32_t v = v0; v <= v1; ++v) {
+                const double vs = v * sa, vc = v * ca;
+                for (int32_t i = 0; i < n; ++i)
+                    clear(first[i] - vs, vc + second[i]);
+            }
+        }
+    } else {
+        for (int32_t vb = v0; vb <= v1; vb += kBlock) {
+            int32_t n = 0;
+            for (int32_t v = vb; v <= v1 && n < kBlock; ++v, ++n) {
+                first[n] = v * sa;
+                second[n] = v * ca;
+            }
+            for (int32_t u = u0; u <= u1; u += 2) {
+                const double uc = u * ca, us = u * sa;
+                for (int32_t i = 0; i < n; ++i)
+                    clear(uc - first[i], second[i] + us);
+            }
         }
     }
     return 0;
 }
 
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults)
+int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst)
 {
-    for (int32_t i = 0; i < pResults->count; ++i) {
+    for (int32_t i = nFirst > 0 ? nFirst : 0; i < pResults->count; ++i) {
         const BarcodeResult& r = pResults->items[i];
         int rc = EraseSymbol(pImage, &r.box, r.angle);
         if (rc != 0)

@@ -7,6 +7,7 @@
 #include "reader/BarcodeReader.h"
 #include "engine/BinaryImage.h"
 #include "engine/CropTypes.h"
+#include "linear/LinearDecoders.h"
 
 // Scan configuration: six switches, then the enable flag bytes by code.
 struct ScanConfig {
@@ -117,8 +118,9 @@ struct ScanContext {
     SymbolCover covers[SCAN_COVER_CAPACITY];
 };
 
-// A zero-filled track list with room for nCapacity records; false when out
-// of memory. FreeTracks releases it and empties the record.
+// An empty track list with room for nCapacity records; false when out of
+// memory. Records are written as they are added, so the room is not
+// cleared. FreeTracks releases it and empties the record.
 bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
 void FreeTracks(BarTrackList* pList);
 // A locator's tracks and new candidates, room for as many records as the
@@ -141,21 +143,31 @@ int RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
 // Rotated box of a symbol: centre, extent along and across the reading direction.
 int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults);
+// Erases the symbols of the list from index nFirst on.
+int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
 
 // Runs of one row: first run dark (0 when the row begins light); room for
 // width + 1 entries.
 void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns);
 
 // 65536 for no match, else the scaled variance.
-int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                    int nMaxSingle);
+inline int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
+                           int nMaxSingle)
+{
+    int64_t total, s;
+    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
+        return 65536;
+    return static_cast<int>(total * nPatternTotal / s);
+}
 
 // n runs along column x around (x, y): counter n/2 holds the run through the
 // point, the later counters the runs below it, the earlier ones those above;
-// counters beyond the image edge stay 0.
-void VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y,
-                        int n);
+// counters beyond the image edge stay 0. With nEqualLimit above 0 the walk
+// may stop early, returning false with the counters unfinished, once one run
+// is so long that PatternVariance against n equal runs (largest single
+// deviation 512) cannot come out below nEqualLimit; true when it finished.
+bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y,
+                        int n, int nEqualLimit = 0);
 
 void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTolerance,
                         int32_t nRowStep);
