@@ -13,6 +13,7 @@
 
 #include "PageOut.h"
 
+#include "ByteWords.h"
 #include "Halftone.h"
 
 // ---------------------------------------------------------------------------
@@ -225,20 +226,6 @@ static inline unsigned Read8(const BYTE* row, LONG nBytes, LONG bit)
     return (((b0 << 8) | b1) << sh) >> 8 & 0xFF;
 }
 
-static inline uint64_t LoadBigEndian64(const BYTE* p)
-{
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-
-static inline void StoreBigEndian64(BYTE* p, uint64_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    memcpy(p, &v, sizeof v);
-}
-
 static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, LONG dx, LONG dy, LONG w, LONG h)
 {
     const LONG srcBytes = (src.lWidth + 7) / 8;
@@ -272,8 +259,8 @@ static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, 
         // Eight bytes at a time: the bits are in reading order when the
         // bytes are read as one big-endian word.
         for (; j + 7 <= jFast1; j += 8) {
-            const uint64_t v = (LoadBigEndian64(sk + j) << sh) | (static_cast<uint64_t>(sk[j + 8]) >> (8 - sh));
-            StoreBigEndian64(d + j, LoadBigEndian64(d + j) | v);
+            const uint64_t v = (Load64Big(sk + j) << sh) | (static_cast<uint64_t>(sk[j + 8]) >> (8 - sh));
+            Store64Big(d + j, Load64Big(d + j) | v);
         }
         for (; j <= jFast1; ++j)
             d[j] |= static_cast<BYTE>(((static_cast<unsigned>(sk[j]) << 8 | sk[j + 1]) << sh) >> 8);

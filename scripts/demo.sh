@@ -20,23 +20,30 @@ export KW_MACHINE="$PWD/build/demo-machine"
 rm -rf "$KW_MACHINE" "$OUT"
 mkdir -p "$OUT"
 
+# Shows what the printer made of the job whose spool file is DIR/job.prn:
+# the command lines that match PATTERN (none when it is empty), then one
+# summary line per print run from the printer stand-in, which writes the
+# label images into DIR.  A job that spooled nothing stops the demo.
+show_job() {
+  local dir="$1" pattern="$2" what="$3"
+  if [ ! -s "$dir/job.prn" ]; then
+    echo "demo: the job printed nothing (spool file $dir/job.prn is missing or empty); see the messages above." >&2
+    exit 1
+  fi
+  if [ -n "$pattern" ]; then
+    echo "Spool stream $dir/job.prn ($(wc -c < "$dir/job.prn") bytes), its command lines:"
+    LC_ALL=C grep -a -E "$pattern" "$dir/job.prn" | tr -d '\r' | sed 's/^/  /' || true
+  fi
+  build/bin/kw-printer --outdir "$dir" "$dir/job.prn"
+  echo "$what: $(ls "$dir"/label-* | tr '\n' ' ')"
+}
+
 build/bin/kw-machine init
 build/bin/kw-machine add-printer "$PRINTER" "$DRIVER"
 build/bin/kw-runjob --printer "$PRINTER" --doc "Sample label" --form "4X6" \
   --out "$OUT/job.prn" demo/sample-label.pgm
-
-# What the printer made of the job: the command lines of the spool stream,
-# then one summary line per print run with the label image it decoded.
-if [ -s "$OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
-  echo "Spool stream $OUT/job.prn ($(wc -c < "$OUT/job.prn") bytes), its command lines:"
-  LC_ALL=C grep -a -E '^(SIZE|GAP|BLINE|SPEED|DENSITY|SET|DIRECTION|REFERENCE|OFFSET|CLS|~!E|REVERSE|PRINT)' \
-    "$OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
-  echo "Decoded by the printer stand-in (each label image as the label leaves the printer):"
-  build/bin/kw-printer --outdir "$OUT" "$OUT/job.prn"
-  echo "Label images: $(ls "$OUT"/label-* 2>/dev/null | tr '\n' ' ')"
-else
-  echo "The job produced no printer output (spool file: $OUT/job.prn)."
-fi
+show_job "$OUT" '^(SIZE|GAP|BLINE|SPEED|DENSITY|SET|DIRECTION|REFERENCE|OFFSET|CLS|~!E|REVERSE|PRINT)' \
+  "Label images (each as the label leaves the printer)"
 
 # The media manager: a medium is created in its editor as a person would
 # (kw-mediamanager), its dialogs are drawn as pictures, and the sample label
@@ -47,14 +54,8 @@ build/bin/kw-mediamanager --printer "$PRINTER" --pictures "$MEDIA_OUT" \
   new "Shelf 100 x 50" width=100 length=50 left=0 right=0 list
 build/bin/kw-runjob --printer "$PRINTER" --doc "Shelf label" --form "Shelf 100 x 50" \
   --out "$MEDIA_OUT/job.prn" demo/sample-label.pgm
-if [ -s "$MEDIA_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
-  echo "Command lines of the job printed on the new medium:"
-  LC_ALL=C grep -a -E '^(SIZE|GAP|PRINT)' "$MEDIA_OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
-  build/bin/kw-printer --outdir "$MEDIA_OUT" "$MEDIA_OUT/job.prn"
-  echo "Pictures of the media manager's dialogs, and the label: $MEDIA_OUT/"
-else
-  echo "The job produced no printer output (spool file: $MEDIA_OUT/job.prn)."
-fi
+show_job "$MEDIA_OUT" '^(SIZE|GAP|PRINT)' "The label on the new medium"
+echo "Pictures of the media manager's dialogs: $MEDIA_OUT/"
 
 # Printing preferences: the pages are opened as a person opens them, a few
 # settings are changed on both pages (demo/preferences.txt), drawn as
@@ -66,14 +67,8 @@ build/bin/kw-machine add-printer "$PREFS_PRINTER" "$PREFS_PRINTER"
 build/bin/kw-preferences --printer "$PREFS_PRINTER" --pictures "$PREFS_OUT" --script demo/preferences.txt
 build/bin/kw-runjob --printer "$PREFS_PRINTER" --doc "Sample label" \
   --out "$PREFS_OUT/job.prn" demo/sample-label.pgm
-if [ -s "$PREFS_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
-  echo "Command lines of the job printed with the preferences:"
-  LC_ALL=C grep -a -E '^(SIZE|SPEED|DENSITY|SET TEAR|PRINT)' "$PREFS_OUT/job.prn" | tr -d '\r' | sed 's/^/  /' || true
-  build/bin/kw-printer --outdir "$PREFS_OUT" "$PREFS_OUT/job.prn"
-  echo "Pictures of the pages and dialogs, and the label: $PREFS_OUT/"
-else
-  echo "The job produced no printer output (spool file: $PREFS_OUT/job.prn)."
-fi
+show_job "$PREFS_OUT" '^(SIZE|SPEED|DENSITY|SET TEAR|PRINT)' "The label printed with the preferences"
+echo "Pictures of the pages and dialogs: $PREFS_OUT/"
 
 # Crop print, mode A: an A4 sheet at 300 dpi with a grid of 2 x 5 product
 # labels (a border, two text lines and a Code 128 each) is printed with crop
@@ -81,21 +76,14 @@ fi
 CROP_PRINTER="Quenwick HK-81 (300 dpi)"
 CROP_OUT="$OUT/crop-print"
 mkdir -p "$CROP_OUT"
-if [ -x build/bin/make-product-sheet ]; then
-  build/bin/kw-machine add-printer "$CROP_PRINTER" "$CROP_PRINTER"
-  echo "Labels on the sheet:"
-  build/bin/make-product-sheet "$CROP_OUT/sheet.pgm" 2 5
-  # Crop print cuts the sheet into labels of the 4X4 medium.
-  build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Label sheet" --form "A4" \
-    --set byCropPrint=1 --set byCropPrintMode=0 --set szLabelPaperSize=4X4 \
-    --out "$CROP_OUT/job.prn" "$CROP_OUT/sheet.pgm"
-  if [ -s "$CROP_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
-    build/bin/kw-printer --outdir "$CROP_OUT" "$CROP_OUT/job.prn"
-    echo "Crop-print label images: $CROP_OUT/"
-  else
-    echo "The crop-print job produced no printer output (spool file: $CROP_OUT/job.prn)."
-  fi
-fi
+build/bin/kw-machine add-printer "$CROP_PRINTER" "$CROP_PRINTER"
+echo "Labels on the sheet:"
+build/bin/make-product-sheet "$CROP_OUT/sheet.pgm" 2 5
+# Crop print cuts the sheet into labels of the 4X4 medium.
+build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Label sheet" --form "A4" \
+  --set byCropPrint=1 --set byCropPrintMode=0 --set szLabelPaperSize=4X4 \
+  --out "$CROP_OUT/job.prn" "$CROP_OUT/sheet.pgm"
+show_job "$CROP_OUT" "" "Crop-print label images"
 
 # Crop print, mode B: an A4 page at 300 dpi holding two shipping labels
 # (sender, recipient, a MaxiCode, a Code 128 and the tracking line) is
@@ -103,16 +91,9 @@ fi
 # comes out as a label of its own, as wide as the medium.
 SHIP_OUT="$OUT/crop-print-b"
 mkdir -p "$SHIP_OUT"
-if [ -x build/bin/make-shipping-page ]; then
-  echo "Tracking numbers on the shipping page:"
-  build/bin/make-shipping-page "$SHIP_OUT/page.pgm" 2 maxicode
-  build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Shipping labels" --form "A4" \
-    --set byCropPrint=1 --set byCropPrintMode=1 --set szLabelPaperSize=4X6 \
-    --out "$SHIP_OUT/job.prn" "$SHIP_OUT/page.pgm"
-  if [ -s "$SHIP_OUT/job.prn" ] && [ -x build/bin/kw-printer ]; then
-    build/bin/kw-printer --outdir "$SHIP_OUT" "$SHIP_OUT/job.prn"
-    echo "Shipping label images: $(ls "$SHIP_OUT"/label-* 2>/dev/null | tr '\n' ' ')"
-  else
-    echo "The shipping-label job produced no printer output (spool file: $SHIP_OUT/job.prn)."
-  fi
-fi
+echo "Tracking numbers on the shipping page:"
+build/bin/make-shipping-page "$SHIP_OUT/page.pgm" 2 maxicode
+build/bin/kw-runjob --printer "$CROP_PRINTER" --doc "Shipping labels" --form "A4" \
+  --set byCropPrint=1 --set byCropPrintMode=1 --set szLabelPaperSize=4X6 \
+  --out "$SHIP_OUT/job.prn" "$SHIP_OUT/page.pgm"
+show_job "$SHIP_OUT" "" "Shipping label images"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "ByteWords.h"
+
 namespace {
 
 // Copies the first cb bytes of a working buffer into a new buffer of the
@@ -26,28 +28,6 @@ constexpr int kMaxMatch = 18;      // longest copy
 constexpr int kThreshold = 2;      // a copy must be longer than this
 constexpr int kNil = kRing;        // "no node"
 
-inline uint64_t Load64(const BYTE* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline uint16_t Load16(const BYTE* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Eight bytes as one number whose order is the order of the bytes.
-inline uint64_t LoadBigEndian64(const BYTE* p)
-{
-    uint64_t v = Load64(p);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-
 // Compares the strings at key and cand, whose first bytes are equal: returns
 // the index of the first byte among 1 .. 17 where they differ (18 when they
 // agree), and sets bRight when key's byte there is the greater, that is,
@@ -56,14 +36,14 @@ inline uint64_t LoadBigEndian64(const BYTE* p)
 // differing byte.
 inline int CompareStrings(const BYTE* key, const BYTE* cand, int& bRight)
 {
-    uint64_t k = LoadBigEndian64(key + 1);
-    uint64_t c = LoadBigEndian64(cand + 1);
+    uint64_t k = Load64Big(key + 1);
+    uint64_t c = Load64Big(cand + 1);
     if (k != c) [[likely]] {
         bRight = k > c;
         return 1 + (std::countl_zero(k ^ c) >> 3);
     }
-    k = LoadBigEndian64(key + 9);
-    c = LoadBigEndian64(cand + 9);
+    k = Load64Big(key + 9);
+    c = Load64Big(cand + 9);
     if (k != c) {
         bRight = k > c;
         return 9 + (std::countl_zero(k ^ c) >> 3);

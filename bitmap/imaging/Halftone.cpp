@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "ByteWords.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -280,23 +282,6 @@ inline uint64_t ReverseBits64(uint64_t v)
     v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
     return __builtin_bswap64(v);
 }
-
-inline uint64_t Load64Little(const BYTE* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline void Store64Little(BYTE* p, uint64_t v)
-{
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline uint64_t Load64Big(const BYTE* p) { return __builtin_bswap64(Load64Little(p)); }
-inline void Store64Big(BYTE* p, uint64_t v) { Store64Little(p, __builtin_bswap64(v)); }
 
 // T[j] = S[m - 1 - j] with its bits reversed, for j < m: the m bytes of S as
 // one bit string, back to front.

@@ -99,7 +99,6 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
     *pnCount = n;
 }
 
-
 bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y, int n,
                         int nEqualLimit)
 {
