@@ -35,7 +35,13 @@ show_job() {
     LC_ALL=C grep -a -E "$pattern" "$dir/job.prn" | tr -d '\r' | sed 's/^/  /' || true
   fi
   build/bin/kw-printer --outdir "$dir" "$dir/job.prn"
-  echo "$what: $(ls "$dir"/label-* | tr '\n' ' ')"
+  local labels
+  labels=$(ls "$dir"/label-*)
+  if [ "$(wc -l <<< "$labels")" -le 2 ]; then
+    echo "$what: $(tr '\n' ' ' <<< "$labels")"
+  else
+    echo "$what: $(wc -l <<< "$labels") images in $dir/"
+  fi
 }
 
 build/bin/kw-machine init
