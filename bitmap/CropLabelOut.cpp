@@ -113,13 +113,7 @@ void WriteImage_CropPrint_PageOut_Spooler(SURFOBJ* psoLabel, CropPrintSettings* 
     if (pdevobj == nullptr || pdevobj->pOEMDM == nullptr) return;
     OEMDEV* pLive = static_cast<OEMDEV*>(pdevobj->pOEMDM);
     g_nPageCount_Crop += 1;
-    COemPDEV* pdev = GetOemPdev(pdevobj);
-    if (psoLabel == nullptr || pSettings == nullptr || pdev == nullptr) return;
-
-    // The device's header describes the label while it is printed.
-    pdev->bmiHeader.biWidth = psoLabel->sizlBitmap.cx;
-    pdev->bmiHeader.biHeight = psoLabel->sizlBitmap.cy;
-    pdev->bmiHeader.biBitCount = 8;
+    if (psoLabel == nullptr || pSettings == nullptr || GetOemPdev(pdevobj) == nullptr) return;
 
     const BOOL bFirstLabel = g_nPageCount_Crop == 1;
     PrinterCodeLog log;

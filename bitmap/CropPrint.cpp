@@ -16,6 +16,7 @@
 #include "finder/CropDetector.h"
 #include "CropLabelOut.h"
 #include "MediaStore.h"
+#include "HeldFile.h"
 #include "Messages.h"
 #include "OemPdev.h"
 #include "PageCollect.h"
@@ -27,30 +28,8 @@ namespace {
 // Bytes of the held label file before the label's bits: width and height.
 constexpr DWORD kHeldLabelHeaderSize = 8;
 
-// The label this process holds back: the file it made and the job it made
-// it for. A path in the settings block that is not this one is never read
-// or deleted.
-struct HeldLabel {
-    BOOL bValid;
-    DWORD dwJob;
-    WCHAR szPath[MAX_PATH];
-};
-HeldLabel g_heldLabel;
-
-bool SamePath(const WCHAR* a, const WCHAR* b)
-{
-    for (size_t i = 0; i < MAX_PATH; ++i) {
-        if (a[i] != b[i]) return false;
-        if (a[i] == 0) return true;
-    }
-    return false;
-}
-
-BOOL WriteAll(HANDLE h, const void* p, DWORD cb)
-{
-    DWORD written = 0;
-    return WriteFile(h, p, cb, &written, nullptr) && written == cb;
-}
+// The label this process holds back, with the job it was made for.
+HeldFile g_heldLabel;
 
 // Millimetres to dots: truncation of (mm / 25.4 * dpi + 0.5).
 LONG PrintableDots(float fMillimetres, DWORD dwDpi)
@@ -147,7 +126,7 @@ void SendCropMessages(const OEMDEV* pPage, BOOL bLastPage)
 
 }  // namespace
 
-void ResetHeldLabel() { memset(&g_heldLabel, 0, sizeof g_heldLabel); }
+void ResetHeldLabel() { g_heldLabel.Forget(); }
 
 void BuildModelNameBlock(const WCHAR* pszDriverName, BYTE* pBlock)
 {
@@ -167,8 +146,7 @@ void WriteImage_CropPrint_PageOut_Tmp(SURFOBJ* psoLabel, PDEVOBJ pdevobj)
     memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
 
     // A label this process still holds from an earlier job gives way.
-    if (g_heldLabel.bValid) DeleteFileW(g_heldLabel.szPath);
-    ResetHeldLabel();
+    g_heldLabel.Drop();
 
     const LONG lWidth = psoLabel->sizlBitmap.cx;
     const LONG lHeight = psoLabel->sizlBitmap.cy;
@@ -177,34 +155,40 @@ void WriteImage_CropPrint_PageOut_Tmp(SURFOBJ* psoLabel, PDEVOBJ pdevobj)
         cbBits > 0x7FFFFFFF)
         return;
 
-    WCHAR szTemp[MAX_PATH] = {};
-    const DWORD n = GetTempPathW(MAX_PATH, szTemp);
-    if (n == 0 || n >= MAX_PATH) return;
-    WCHAR szPath[MAX_PATH] = {};
-    // The platform makes the file exclusively, under a name never used before.
-    if (GetTempFileNameW(szTemp, u"driver_", 0, szPath) == 0) return;
-    memcpy(pLive->szHeldLabelFile, szPath, sizeof szPath);
-    pLive->szHeldLabelFile[OEMDEV_TEXT_LEN - 1] = 0;
-
-    HANDLE h = CreateFileW(szPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        DeleteFileW(szPath);
-        memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
-        return;
-    }
     const DWORD dims[2] = {static_cast<DWORD>(lWidth), static_cast<DWORD>(lHeight)};
-    const BOOL bWritten = WriteAll(h, dims, sizeof dims) && WriteAll(h, psoLabel->pvBits, static_cast<DWORD>(cbBits));
-    CloseHandle(h);
-    if (!bWritten) {
-        DeleteFileW(szPath);
+    const HeldFilePart parts[] = {{dims, sizeof dims}, {psoLabel->pvBits, static_cast<DWORD>(cbBits)}};
+    static_assert(sizeof pLive->szHeldLabelFile == MAX_PATH * sizeof(WCHAR), "a label path is MAX_PATH long");
+    if (g_heldLabel.Hold(parts, sizeof parts / sizeof parts[0], g_nJobCount, pLive->szHeldLabelFile))
+        pLive->szHeldLabelFile[OEMDEV_TEXT_LEN - 1] = 0;
+    else
         memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
-        return;
-    }
-    g_heldLabel.bValid = TRUE;
-    g_heldLabel.dwJob = g_nJobCount;
-    memcpy(g_heldLabel.szPath, szPath, sizeof szPath);
 }
+
+namespace {
+
+// Prints a held label file read whole: its width and height, then exactly
+// the bits they call for; anything else is not printed.
+void PrintHeldLabel(BYTE* pFile, LONG cbFile, CropPrintSettings* pSettings, const BYTE* pModelNameBlock,
+                    PDEVOBJ pdevobj, BOOL bLastPage)
+{
+    if (pFile == nullptr || cbFile < static_cast<LONG>(kHeldLabelHeaderSize)) return;
+    DWORD dims[2];
+    memcpy(dims, pFile, sizeof dims);
+    const bool bSane = dims[0] > 0 && dims[1] > 0 && dims[0] <= 0xFFFF && dims[1] <= 0xFFFF;
+    const long long cbExpected = bSane ? static_cast<long long>(RowStride8(static_cast<LONG>(dims[0]))) * dims[1] : -1;
+    if (!bSane || cbExpected != static_cast<long long>(cbFile) - kHeldLabelHeaderSize) return;
+    SURFOBJ so{};
+    so.sizlBitmap.cx = static_cast<LONG>(dims[0]);
+    so.sizlBitmap.cy = static_cast<LONG>(dims[1]);
+    so.cjBits = static_cast<ULONG>(cbExpected);
+    so.pvBits = pFile + kHeldLabelHeaderSize;
+    so.pvScan0 = so.pvBits;
+    so.lDelta = RowStride8(so.sizlBitmap.cx);
+    so.iBitmapFormat = BMF_8BPP;
+    WriteImage_CropPrint_PageOut_Spooler(&so, pSettings, pModelNameBlock, pdevobj, bLastPage);
+}
+
+}  // namespace
 
 void WriteImage_CropPrint_PageOut_Spooler_FromTmp(CropPrintSettings* pSettings, const BYTE* pModelNameBlock,
                                                   PDEVOBJ pdevobj, BOOL bLastPage)
@@ -214,34 +198,11 @@ void WriteImage_CropPrint_PageOut_Spooler_FromTmp(CropPrintSettings* pSettings, 
     pLive->szHeldLabelFile[OEMDEV_TEXT_LEN - 1] = 0;
 
     // Only a file this process made for this job is read.
-    if (pLive->szHeldLabelFile[0] != 0 && g_heldLabel.bValid && g_heldLabel.dwJob == g_nJobCount &&
-        SamePath(pLive->szHeldLabelFile, g_heldLabel.szPath)) {
-        HANDLE h = CreateFileW(g_heldLabel.szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (pLive->szHeldLabelFile[0] != 0 && g_heldLabel.IsHeldAs(pLive->szHeldLabelFile, g_nJobCount)) {
         LONG cbFile = 0;
-        BYTE* pFile = (h != INVALID_HANDLE_VALUE) ? ReadWholeFile(h, &cbFile) : nullptr;
-        if (pFile != nullptr && cbFile >= static_cast<LONG>(kHeldLabelHeaderSize)) {
-            DWORD dims[2];
-            memcpy(dims, pFile, sizeof dims);
-            // The bits must be exactly what the header says.
-            const bool bSane = dims[0] > 0 && dims[1] > 0 && dims[0] <= 0xFFFF && dims[1] <= 0xFFFF;
-            const long long cbExpected =
-                bSane ? static_cast<long long>(RowStride8(static_cast<LONG>(dims[0]))) * dims[1] : -1;
-            if (bSane && cbExpected == static_cast<long long>(cbFile) - kHeldLabelHeaderSize) {
-                SURFOBJ so{};
-                so.sizlBitmap.cx = static_cast<LONG>(dims[0]);
-                so.sizlBitmap.cy = static_cast<LONG>(dims[1]);
-                so.cjBits = static_cast<ULONG>(cbExpected);
-                so.pvBits = pFile + kHeldLabelHeaderSize;
-                so.pvScan0 = so.pvBits;
-                so.lDelta = RowStride8(so.sizlBitmap.cx);
-                so.iBitmapFormat = BMF_8BPP;
-                WriteImage_CropPrint_PageOut_Spooler(&so, pSettings, pModelNameBlock, pdevobj, bLastPage);
-            }
-        }
-        delete[] pFile;
-        DeleteFileW(g_heldLabel.szPath);
-        ResetHeldLabel();
+        FileBytes pFile = ReadWholeFile(g_heldLabel.Open(), &cbFile);
+        PrintHeldLabel(pFile.get(), cbFile, pSettings, pModelNameBlock, pdevobj, bLastPage);
+        g_heldLabel.Drop();
     }
     memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
 }
@@ -491,7 +452,8 @@ bool CropPrint::IsAntiAliasingBarcodeRejected(const std::vector<LabelImage>& lab
 
 // ---------------------------------------------------------------------------
 
-void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage)
+void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODEW* pPagePublic, OEMDEV* pPage,
+                          BOOL bLastPage)
 {
     if (pPage == nullptr || pdevobj == nullptr) return;
     g_nPageCount += 1;
@@ -502,14 +464,13 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage,
     }
     // The page's rows bound the length of its labels, the crop medium their
     // width: labels the model cannot print are refused before any is made.
-    COemPDEV* pdev = GetOemPdev(pdevobj);
-    if (pdev != nullptr) {
-        // The height is compared in the header's own type: the most negative
-        // value has no positive counterpart.
-        BITMAPINFOHEADER& bih = pdev->bmiHeader;
-        if (bih.biHeight < 0 && bih.biHeight != std::numeric_limits<LONG>::min()) bih.biHeight = -bih.biHeight;
-    }
-    const LONG lPageRows = pdev != nullptr && pdev->bmiHeader.biHeight > 0 ? pdev->bmiHeader.biHeight : 0;
+    // A bottom-up page is read as its rows stand; the height is compared in
+    // the header's own type: the most negative value has no positive
+    // counterpart.
+    BITMAPINFOHEADER bih{};
+    if (pPageImage != nullptr) bih = pPageImage->bmiHeader;
+    if (bih.biHeight < 0 && bih.biHeight != std::numeric_limits<LONG>::min()) bih.biHeight = -bih.biHeight;
+    const LONG lPageRows = bih.biHeight > 0 ? bih.biHeight : 0;
     if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth) || MediaTooLong(pPage, pPage->Media.fMediaLength) ||
         ScaledImageTooLarge(pPage, DotsHalfUp(pPage->dwDpi, pPage->Media.fMediaWidth), lPageRows)) {
         SendMediaMessage(pPage);
@@ -520,8 +481,7 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage,
     // read (not 8 bits per pixel, or shorter than its header says) gives no
     // crop.
     SURFOBJ page{};
-    if (pdev != nullptr) {
-        const BITMAPINFOHEADER& bih = pdev->bmiHeader;
+    if (pPageImage != nullptr) {
         page.sizlBitmap.cx = bih.biWidth;
         page.sizlBitmap.cy = bih.biHeight;
         const long long lDelta = ((static_cast<long long>(bih.biBitCount) * bih.biWidth + 31) / 32) * 4;
@@ -531,8 +491,8 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage,
         const bool bUsable = bih.biBitCount == 8 && bih.biWidth > 0 && bih.biHeight > 0 && lDelta <= LONG_MAX &&
                              lDelta * bih.biHeight <= static_cast<long long>(bih.biSizeImage);
         if (bUsable) {
-            page.pvBits = pdev->pPageBits;
-            page.pvScan0 = pdev->pPageBits;
+            page.pvBits = pPageImage->pBits;
+            page.pvScan0 = pPageImage->pBits;
         }
     }
 

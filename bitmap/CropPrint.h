@@ -12,6 +12,7 @@
 
 #include "engine/CropTypes.h"
 #include "OemDev.h"
+#include "PageOut.h"
 
 // Crop status of a page (byCropStatus).
 enum CropStatus : BYTE {
@@ -46,7 +47,8 @@ void BuildModelNameBlock(const WCHAR* pszDriverName, BYTE* pBlock);
 
 // Prints one held page in crop mode; pPage receives byCropStatus and
 // dwCropPageCount. Nothing is done without a per-page block.
-void WriteImage_CropPrint(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage);
+void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODEW* pPagePublic, OEMDEV* pPage,
+                          BOOL bLastPage);
 
 // Holds a label: writes it to a new "driver_" file named in the live block.
 void WriteImage_CropPrint_PageOut_Tmp(SURFOBJ* psoLabel, PDEVOBJ pdevobj);

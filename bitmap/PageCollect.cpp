@@ -5,11 +5,13 @@
 #include "PageCollect.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "CropPrint.h"
 #include "Messages.h"
 #include "OemPdev.h"
+#include "HeldFile.h"
 #include "PageOut.h"
 
 // ---------------------------------------------------------------------------
@@ -119,22 +121,12 @@ static_assert(sizeof(DEVMODEW::dmFormName) == 64, "32 UTF-16 characters of form 
 // page file it made for them.  A settings file that differs, or a page path
 // that is not this one, is never read or deleted.
 struct HeldPage {
-    BOOL bValid;
-    WCHAR szPagePath[MAX_PATH];
+    HeldFile file;
     BYTE abySettings[PAGE_SETTINGS_FILE_SIZE];
 };
 HeldPage g_held;
 
 IPrintOemDriverUni* g_pSpoolHelper = nullptr;
-
-bool SamePath(const WCHAR* a, const WCHAR* b)
-{
-    for (size_t i = 0; i < MAX_PATH; ++i) {
-        if (a[i] != b[i]) return false;
-        if (a[i] == 0) return true;
-    }
-    return false;
-}
 
 // "<temporary folder>devName.tmp"; FALSE when it does not fit.
 BOOL GetSettingsFilePath(WCHAR* pszPath)
@@ -150,18 +142,12 @@ BOOL GetSettingsFilePath(WCHAR* pszPath)
     return TRUE;
 }
 
-BOOL WriteAll(HANDLE h, const void* p, DWORD cb)
-{
-    DWORD written = 0;
-    return WriteFile(h, p, cb, &written, nullptr) && written == cb;
-}
-
 // Reads a saved page file: its 54-byte header into abyHeader and the bytes
 // after it into a local-heap block, which is the device's spare block when
 // that is large enough (it is taken from the device) and a new one
-// otherwise.  The file is closed.  nullptr when the file is shorter than its
+// otherwise.  The file is closed.  Empty when the file is shorter than its
 // header, larger than 2 GB or unreadable.
-BYTE* ReadPageFile(HANDLE hFile, COemPDEV* pdev, BYTE (&abyHeader)[PAGE_FILE_HEADER_SIZE], DWORD* pcbBits)
+LocalBlock ReadPageFile(HANDLE hFile, COemPDEV* pdev, BYTE (&abyHeader)[PAGE_FILE_HEADER_SIZE], DWORD* pcbBits)
 {
     *pcbBits = 0;
     DWORD dwHigh = 0;
@@ -172,34 +158,31 @@ BYTE* ReadPageFile(HANDLE hFile, COemPDEV* pdev, BYTE (&abyHeader)[PAGE_FILE_HEA
     }
     const DWORD cbBits = dwSize - PAGE_FILE_HEADER_SIZE;
     const SIZE_T cbBlock = cbBits > 0 ? cbBits : 1;
-    BYTE* p = nullptr;
+    LocalBlock p;
     if (pdev->pSpareBits != nullptr && LocalSize(pdev->pSpareBits) >= cbBlock) {
-        p = pdev->pSpareBits;
+        p.reset(pdev->pSpareBits);
         pdev->pSpareBits = nullptr;
     } else {
         // A spare too small is let go before the new block is made.
         if (pdev->pSpareBits != nullptr) LocalFree(pdev->pSpareBits);
         pdev->pSpareBits = nullptr;
-        p = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, cbBlock));
+        p.reset(static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, cbBlock)));
     }
     DWORD dwRead = 0, dwReadBits = 0;
     SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
-    if (p == nullptr || !ReadFile(hFile, abyHeader, PAGE_FILE_HEADER_SIZE, &dwRead, nullptr) ||
-        dwRead != PAGE_FILE_HEADER_SIZE || (cbBits > 0 && (!ReadFile(hFile, p, cbBits, &dwReadBits, nullptr) ||
-                                                           dwReadBits != cbBits))) {
-        if (p != nullptr) LocalFree(p);
-        CloseHandle(hFile);
-        return nullptr;
-    }
+    const BOOL bRead = p != nullptr && ReadFile(hFile, abyHeader, PAGE_FILE_HEADER_SIZE, &dwRead, nullptr) &&
+                       dwRead == PAGE_FILE_HEADER_SIZE &&
+                       (cbBits == 0 || (ReadFile(hFile, p.get(), cbBits, &dwReadBits, nullptr) && dwReadBits == cbBits));
     CloseHandle(hFile);
+    if (!bRead) return nullptr;
     *pcbBits = cbBits;
     return p;
 }
 
 void DropHeldPage()
 {
-    if (g_held.bValid && g_held.szPagePath[0] != 0) DeleteFileW(g_held.szPagePath);
-    memset(&g_held, 0, sizeof g_held);
+    g_held.file.Drop();
+    memset(g_held.abySettings, 0, sizeof g_held.abySettings);
 }
 
 }  // namespace
@@ -207,7 +190,11 @@ void DropHeldPage()
 void SetSpoolHelper(IPrintOemDriverUni* pHelper) { g_pSpoolHelper = pHelper; }
 IPrintOemDriverUni* GetSpoolHelper() { return g_pSpoolHelper; }
 
-void ResetHeldPage() { memset(&g_held, 0, sizeof g_held); }
+void ResetHeldPage()
+{
+    g_held.file.Forget();
+    memset(g_held.abySettings, 0, sizeof g_held.abySettings);
+}
 
 void BuildPageSettings(const OEMDEV* pLive, const DEVMODEW* pPublic, BYTE* pFile)
 {
@@ -241,35 +228,6 @@ BOOL ParsePageSettings(const BYTE* pFile, LONG cbFile, OEMDEV* pPage, DEVMODEW* 
     return TRUE;
 }
 
-BYTE* ReadWholeFile(HANDLE hFile, LONG* plLength)
-{
-    if (plLength) *plLength = 0;
-    if (hFile == nullptr || hFile == INVALID_HANDLE_VALUE) return nullptr;
-    DWORD dwHigh = 0;
-    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    if (dwSize == INVALID_FILE_SIZE || dwHigh != 0 || dwSize == 0 || dwSize > 0x7FFFFFFF) {
-        CloseHandle(hFile);
-        return nullptr;
-    }
-    SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
-    BYTE* p = new (std::nothrow) BYTE[dwSize];
-    if (p == nullptr) {
-        CloseHandle(hFile);
-        if (plLength) *plLength = -2;
-        return nullptr;
-    }
-    DWORD dwRead = 0;
-    if (!ReadFile(hFile, p, dwSize, &dwRead, nullptr) || dwRead != dwSize) {
-        delete[] p;
-        CloseHandle(hFile);
-        if (plLength) *plLength = -3;
-        return nullptr;
-    }
-    CloseHandle(hFile);
-    if (plLength) *plLength = static_cast<LONG>(dwSize);
-    return p;
-}
-
 void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj)
 {
     COemPDEV* pdev = GetOemPdev(pdevobj);
@@ -288,36 +246,22 @@ void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj)
     // A page still held (its print failed) gives way to the new one.
     DropHeldPage();
 
-    WCHAR szTemp[MAX_PATH] = {};
-    const DWORD n = GetTempPathW(MAX_PATH, szTemp);
-    if (n == 0 || n >= MAX_PATH) return;
-    WCHAR szPage[MAX_PATH] = {};
     memset(pLive->szImageLastPagePath, 0, sizeof pLive->szImageLastPagePath);
-    // The platform makes the file exclusively, under a name never used before.
-    if (GetTempFileNameW(szTemp, u"driver_", 0, szPage) == 0) return;
-    memcpy(pLive->szImageLastPagePath, szPage, sizeof szPage);
+    const HeldFilePart parts[] = {
+        {&pdev->bmfHeader, sizeof pdev->bmfHeader},
+        {&pdev->bmiHeader, sizeof pdev->bmiHeader},
+        {pBits, cbImage},
+    };
+    static_assert(sizeof pLive->szImageLastPagePath == MAX_PATH * sizeof(WCHAR), "a page path is MAX_PATH long");
+    const BOOL bHeld = g_held.file.Hold(parts, sizeof parts / sizeof parts[0], 0, pLive->szImageLastPagePath);
     pLive->szImageLastPagePath[OEMDEV_TEXT_LEN - 1] = 0;
-
-    HANDLE hPage = CreateFileW(szPage, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hPage == INVALID_HANDLE_VALUE) {
-        DeleteFileW(szPage);
-        return;
-    }
-    const BOOL bPageWritten = WriteAll(hPage, &pdev->bmfHeader, sizeof pdev->bmfHeader) &&
-                              WriteAll(hPage, &pdev->bmiHeader, sizeof pdev->bmiHeader) &&
-                              WriteAll(hPage, pBits, cbImage);
-    CloseHandle(hPage);
-    if (!bPageWritten) {
-        DeleteFileW(szPage);
-        return;
-    }
+    if (!bHeld) return;
 
     // The settings file: the old one (of this process, or left by another)
     // is replaced by a file created afresh.
     WCHAR szSettings[MAX_PATH];
     if (!GetSettingsFilePath(szSettings)) {
-        DeleteFileW(szPage);
+        DropHeldPage();
         return;
     }
     BuildPageSettings(pLive, pdevobj->pPublicDM, g_held.abySettings);
@@ -325,19 +269,36 @@ void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj)
     HANDLE hSettings = CreateFileW(szSettings, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hSettings == INVALID_HANDLE_VALUE) {
-        DeleteFileW(szPage);
+        DropHeldPage();
         return;
     }
     const BOOL bSettingsWritten = WriteAll(hSettings, g_held.abySettings, PAGE_SETTINGS_FILE_SIZE);
     CloseHandle(hSettings);
     if (!bSettingsWritten) {
         DeleteFileW(szSettings);
-        DeleteFileW(szPage);
-        return;
+        DropHeldPage();
     }
-    memcpy(g_held.szPagePath, szPage, sizeof szPage);
-    g_held.bValid = TRUE;
 }
+
+namespace {
+
+// The held page's settings file read back, when it is exactly the one this
+// process wrote; empty otherwise (a file of another size, or another's, is
+// left alone).
+FileBytes ReadHeldSettings(const WCHAR* pszSettings)
+{
+    HANDLE hSettings =
+        CreateFileW(pszSettings, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hSettings == INVALID_HANDLE_VALUE) return nullptr;
+    LONG cbSettings = 0;
+    FileBytes pSettings = ReadWholeFile(hSettings, &cbSettings);
+    if (pSettings == nullptr || cbSettings != PAGE_SETTINGS_FILE_SIZE ||
+        memcmp(pSettings.get(), g_held.abySettings, PAGE_SETTINGS_FILE_SIZE) != 0)
+        return nullptr;
+    return pSettings;
+}
+
+}  // namespace
 
 void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
 {
@@ -345,81 +306,45 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     OEMDEV* pLive = static_cast<OEMDEV*>(pdevobj->pOEMDM);
     if (pdev == nullptr || pLive == nullptr) return;
     // Only a page this process saved is printed.
-    if (!g_held.bValid) return;
+    if (!g_held.file.IsHeld()) return;
 
     WCHAR szSettings[MAX_PATH];
     if (!GetSettingsFilePath(szSettings)) return;
-    HANDLE hSettings =
-        CreateFileW(szSettings, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hSettings == INVALID_HANDLE_VALUE) return;
-    LONG cbSettings = 0;
-    BYTE* pSettings = ReadWholeFile(hSettings, &cbSettings);
+    const FileBytes pSettings = ReadHeldSettings(szSettings);
     if (pSettings == nullptr) return;
-    // A file of another size, or not the one this process wrote, is refused
-    // and left alone.
-    if (cbSettings != PAGE_SETTINGS_FILE_SIZE ||
-        memcmp(pSettings, g_held.abySettings, PAGE_SETTINGS_FILE_SIZE) != 0) {
-        delete[] pSettings;
-        return;
-    }
 
-    OEMDEV* pPage = new (std::nothrow) OEMDEV();
+    std::unique_ptr<OEMDEV> pPage(new (std::nothrow) OEMDEV());
+    if (pPage == nullptr) return;
     DEVMODEW pagePublic{};
-    if (pPage == nullptr) {
-        delete[] pSettings;
-        return;
-    }
-    ParsePageSettings(pSettings, cbSettings, pPage, &pagePublic);
+    ParsePageSettings(pSettings.get(), PAGE_SETTINGS_FILE_SIZE, pPage.get(), &pagePublic);
     pagePublic.dmSize = sizeof(DEVMODEW);
 
     // The page file: only the one this process made for these settings.
-    if (!SamePath(pPage->szImageLastPagePath, g_held.szPagePath)) {
-        delete pPage;
-        delete[] pSettings;
-        return;
-    }
-    HANDLE hPage = CreateFileW(pPage->szImageLastPagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!g_held.file.IsHeldAs(pPage->szImageLastPagePath, 0)) return;
+    HANDLE hPage = g_held.file.Open();
     BYTE abyHeader[PAGE_FILE_HEADER_SIZE];
     DWORD cbBits = 0;
-    BYTE* pBits = (hPage != INVALID_HANDLE_VALUE) ? ReadPageFile(hPage, pdev, abyHeader, &cbBits) : nullptr;
-    BITMAPINFOHEADER bih{};
-    if (pBits != nullptr) memcpy(&bih, abyHeader + 14, sizeof bih);
+    LocalBlock pBits = (hPage != INVALID_HANDLE_VALUE) ? ReadPageFile(hPage, pdev, abyHeader, &cbBits) : nullptr;
+    if (pBits == nullptr) return;
+    PageBitmap page{};
+    memcpy(&page.bmiHeader, abyHeader + sizeof(BITMAPFILEHEADER), sizeof page.bmiHeader);
     // A page file shorter than its header says is never read past its end.
-    if (pBits == nullptr || bih.biSizeImage > cbBits) {
-        if (pBits != nullptr) LocalFree(pBits);
-        delete pPage;
-        delete[] pSettings;
-        return;
-    }
-
-    // Print the saved page in place of the device's own.
-    const BITMAPFILEHEADER bmfOwn = pdev->bmfHeader;
-    const BITMAPINFOHEADER bmiOwn = pdev->bmiHeader;
-    PBYTE pOwnBits = pdev->pPageBits;
-    memcpy(&pdev->bmfHeader, abyHeader, sizeof pdev->bmfHeader);
-    memcpy(&pdev->bmiHeader, abyHeader + 14, sizeof pdev->bmiHeader);
-    pdev->pPageBits = pBits;
+    if (page.bmiHeader.biSizeImage > cbBits) return;
+    page.pBits = pBits.get();
 
     if (pPage->byCropPrint == 1) {
-        WriteImage_CropPrint(pdevobj, &pagePublic, pPage, bLastPage);
+        WriteImage_CropPrint(pdevobj, &page, &pagePublic, pPage.get(), bLastPage);
         pLive->byCropStatus = pPage->byCropStatus;
         pLive->dwCropPageCount = pPage->dwCropPageCount;
     } else {
-        WriteImage_PageOut_Spooler(pdevobj, &pagePublic, pPage, bLastPage);
+        WriteImage_PageOut_Spooler(pdevobj, &page, &pagePublic, pPage.get(), bLastPage);
     }
 
-    pdev->bmfHeader = bmfOwn;
-    pdev->bmiHeader = bmiOwn;
-    pdev->pPageBits = pOwnBits;
-    delete[] pSettings;
     DeleteFileW(szSettings);
     // The block stays with the device for the next page read back.
     if (pdev->pSpareBits != nullptr) LocalFree(pdev->pSpareBits);
-    pdev->pSpareBits = pBits;
-    DeleteFileW(g_held.szPagePath);
-    memset(&g_held, 0, sizeof g_held);
-    delete pPage;
+    pdev->pSpareBits = pBits.release();
+    DropHeldPage();
 }
 
 void WriteImage(PDEVOBJ pdevobj, BOOL bLastPage)

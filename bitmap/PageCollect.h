@@ -34,11 +34,6 @@ void BuildPageSettings(const OEMDEV* pLive, const DEVMODEW* pPublic, BYTE* pFile
 // nothing, unless cbFile is exactly 6700.
 BOOL ParsePageSettings(const BYTE* pFile, LONG cbFile, OEMDEV* pPage, DEVMODEW* pPagePublic);
 
-// Reads an open file whole into a new buffer (free with delete[]); the file
-// is closed.  nullptr when it is empty or unreadable, with *plLength -2 when
-// memory ran out and -3 on a short read.
-BYTE* ReadWholeFile(HANDLE hFile, LONG* plLength);
-
 // The host helper through which the page-out writes to the spool when the
 // device object carries no procedure table; set by the band collector.
 void SetSpoolHelper(IPrintOemDriverUni* pHelper);

@@ -60,11 +60,11 @@ BOOL ReadFormMedium(HANDLE hPrinter, LPCWSTR pszDriverName, LPCWSTR pszFormName,
     return TRUE;
 }
 
-void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage)
+void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODEW* pPagePublic, OEMDEV* pPage,
+                                BOOL bLastPage)
 {
     g_nPageCount += 1;
-    COemPDEV* pdev = GetOemPdev(pdevobj);
-    if (pdev == nullptr || pPagePublic == nullptr || pPage == nullptr) return;
+    if (GetOemPdev(pdevobj) == nullptr || pPageImage == nullptr || pPagePublic == nullptr || pPage == nullptr) return;
 
     if (!TakePageMedium(pdevobj, pPagePublic, pPage)) {
         if (g_nPageCount == 1) SendUnsupportedMediaMessage(pPage);
@@ -72,7 +72,7 @@ void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* 
     }
     // A label the model cannot print is refused before any image is made:
     // too wide, too long, or scaled beyond any label of the model.
-    const BITMAPINFOHEADER& bih = pdev->bmiHeader;
+    const BITMAPINFOHEADER& bih = pPageImage->bmiHeader;
     const bool bLandscape = pdevobj->pPublicDM != nullptr && pdevobj->pPublicDM->dmOrientation == 2;
     const LONG lRows = bih.biHeight < 0 ? (bih.biHeight == std::numeric_limits<LONG>::min() ? 0 : -bih.biHeight) : bih.biHeight;
     if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth) || MediaTooLong(pPage, pPage->Media.fMediaLength) ||
@@ -86,8 +86,8 @@ void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* 
     OpenPrinterCodeLog(&log, pPage, pdevobj->hPrinter, bFirstPage);
 
     PageImageInput in{};
-    in.pHeader = &pdev->bmiHeader;
-    in.pBits = pdev->pPageBits;
+    in.pHeader = &pPageImage->bmiHeader;
+    in.pBits = pPageImage->pBits;
     in.bLandscape = bLandscape;
     MonoBitmap image;
     if (PreparePageImage(&in, pPage, &image) != PAGE_IMAGE_OK) {

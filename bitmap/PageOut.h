@@ -155,5 +155,13 @@ PageImageResult FinishLabelImage(MonoBitmap* pImage, const OEMDEV* pSettings, co
 // millimetre) when the printer has one.  FALSE when the record cannot be read.
 BOOL ReadFormMedium(HANDLE hPrinter, LPCWSTR pszDriverName, LPCWSTR pszFormName, LabelMediaRecord* pMedia);
 
+// A page as the page-outs get it: its information header and its bits (at
+// least biSizeImage bytes).
+struct PageBitmap {
+    BITMAPINFOHEADER bmiHeader;
+    BYTE* pBits;
+};
+
 // Prints one saved page: medium, checks, image, command stream, recording.
-void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, DEVMODEW* pPagePublic, OEMDEV* pPage, BOOL bLastPage);
+void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODEW* pPagePublic, OEMDEV* pPage,
+                                BOOL bLastPage);

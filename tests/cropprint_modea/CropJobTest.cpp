@@ -193,20 +193,18 @@ TEST_F(CropJob, NothingFoundIsToldOnlyWhenNoPageYieldedLabels)
 // height; the bits are a blank page of 64 x 64.
 struct HeldPage {
     std::vector<BYTE> bits = std::vector<BYTE>(64 * 64, 0xFF);
-    HeldPage(COemPDEV* pdev, LONG lHeight) : m_pdev(pdev)
+    PageBitmap page{};
+    explicit HeldPage(LONG lHeight)
     {
-        BITMAPINFOHEADER& bih = pdev->bmiHeader;
-        bih = BITMAPINFOHEADER{};
+        BITMAPINFOHEADER& bih = page.bmiHeader;
         bih.biSize = sizeof bih;
         bih.biWidth = 64;
         bih.biHeight = lHeight;
         bih.biPlanes = 1;
         bih.biBitCount = 8;
         bih.biSizeImage = static_cast<DWORD>(bits.size());
-        pdev->pPageBits = bits.data();
+        page.pBits = bits.data();
     }
-    ~HeldPage() { m_pdev->pPageBits = nullptr; }
-    COemPDEV* m_pdev;
 };
 
 // A crop medium longer than the model prints is refused like one too wide:
@@ -231,10 +229,10 @@ TEST_F(CropJob, PagesTheModelCannotPrintAreRefusedBeforeCropping)
         PlatTest_ClearConsoleMessages();
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, c.medium, 203);
-        HeldPage held(job.pPdev, c.lHeight);
+        HeldPage held(c.lHeight);
         OEMDEV page = job.oem;
         DEVMODEW pub = job.publicDm;
-        WriteImage_CropPrint(&job.spool.dev, &pub, &page, FALSE);
+        WriteImage_CropPrint(&job.spool.dev, &held.page, &pub, &page, FALSE);
         EXPECT_EQ(page.byCropStatus, c.byStatus);
         EXPECT_TRUE(job.spool.bytes.empty());
         ASSERT_EQ(PlatTest_ConsoleMessageCount(), c.messages);
