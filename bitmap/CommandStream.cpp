@@ -7,7 +7,7 @@
 
 #include "GraphicEncode.h"
 #include "ModelTables.h"
-#include "PageCollect.h"
+#include "ProcessState.h"
 
 PrinterClass GetPrinterClass(const WCHAR* pszDriverName)
 {
@@ -303,7 +303,7 @@ static DWORD SpoolWrite(PDEVOBJ pdevobj, const void* pBytes, DWORD cb)
     const HOST_DRVPROCS* pProcs = static_cast<const HOST_DRVPROCS*>(pdevobj->pDrvProcs);
     if (pProcs != nullptr && pProcs->DrvWriteSpoolBuf != nullptr)
         return pProcs->DrvWriteSpoolBuf(pdevobj, const_cast<void*>(pBytes), cb);
-    IPrintOemDriverUni* pHelper = GetSpoolHelper();
+    IPrintOemDriverUni* pHelper = g_process.pSpoolHelper;
     if (pHelper == nullptr) return 0;
     DWORD dwResult = 0;
     pHelper->DrvWriteSpoolBuf(pdevobj, const_cast<void*>(pBytes), cb, &dwResult);

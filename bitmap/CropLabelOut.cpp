@@ -36,14 +36,14 @@ void WriteCropLabelCommands(PDEVOBJ pdevobj, HANDLE hLog, const OEMDEV* pCrop, O
     // first crop label.
     const DEVMODEW* pPublic = pdevobj->pPublicDM;
     CutPlanState planState{};
-    planState.bFirst = pLive->byCropPrint == 1 && g_nPageCount_Crop == 1;
+    planState.bFirst = pLive->byCropPrint == 1 && g_process.nPageCount_Crop == 1;
     planState.bLast = bLastPage;
     planState.dmCopies = pPublic ? pPublic->dmCopies : 1;
     planState.dmCollate = pPublic ? pPublic->dmCollate : 0;
-    planState.pnIntervalLabelCount = &g_nIntervalLabelCount;
+    planState.pnIntervalLabelCount = &g_process.nIntervalLabelCount;
 
     const LabelGraphic graphic{image.lWidth, image.lStride, image.lHeight, image.pBits};
-    WriteLabelCommands(pdevobj, hLog, pLive, &sizeMedia, g_nPageCount_Crop == 1, pLive->szLastSizeCommand,
+    WriteLabelCommands(pdevobj, hLog, pLive, &sizeMedia, g_process.nPageCount_Crop == 1, pLive->szLastSizeCommand,
                        &planState, &graphic);
 }
 
@@ -112,10 +112,10 @@ void WriteImage_CropPrint_PageOut_Spooler(SURFOBJ* psoLabel, CropPrintSettings* 
     (void)pModelNameBlock;
     if (pdevobj == nullptr || pdevobj->pOEMDM == nullptr) return;
     OEMDEV* pLive = static_cast<OEMDEV*>(pdevobj->pOEMDM);
-    g_nPageCount_Crop += 1;
+    g_process.nPageCount_Crop += 1;
     if (psoLabel == nullptr || pSettings == nullptr || GetOemPdev(pdevobj) == nullptr) return;
 
-    const BOOL bFirstLabel = g_nPageCount_Crop == 1;
+    const BOOL bFirstLabel = g_process.nPageCount_Crop == 1;
     PrinterCodeLog log;
     OpenPrinterCodeLog(&log, pLive, pdevobj->hPrinter, bFirstLabel);
 

@@ -28,9 +28,6 @@ namespace {
 // Bytes of the held label file before the label's bits: width and height.
 constexpr DWORD kHeldLabelHeaderSize = 8;
 
-// The label this process holds back, with the job it was made for.
-HeldFile g_heldLabel;
-
 // Millimetres to dots: truncation of (mm / 25.4 * dpi + 0.5).
 LONG PrintableDots(float fMillimetres, DWORD dwDpi)
 {
@@ -100,12 +97,12 @@ void SendCropMessages(const OEMDEV* pPage, BOOL bLastPage)
     switch (pPage->byCropStatus) {
     case CROP_BARCODE_TOO_LARGE: {
         const UINT ids[] = {IDS_MSG_BARCODE_LARGER_THAN_PAPER, IDS_MSG_PAGES_CANCELLED, IDS_MSG_ADJUST_BARCODE_SIZE};
-        SendUserMessage(pPage->szDriverName, ids, 3, static_cast<int>(g_nPageCount));
+        SendUserMessage(pPage->szDriverName, ids, 3, static_cast<int>(g_process.nPageCount));
         break;
     }
     case CROP_IMAGE_SIZE_ERROR: {
         const UINT ids[] = {IDS_MSG_CHECK_IMAGE_SIZE, IDS_MSG_PAGES_CANCELLED};
-        SendUserMessage(pPage->szDriverName, ids, 2, static_cast<int>(g_nPageCount));
+        SendUserMessage(pPage->szDriverName, ids, 2, static_cast<int>(g_process.nPageCount));
         break;
     }
     case CROP_MEDIA_TOO_NARROW: {
@@ -126,8 +123,6 @@ void SendCropMessages(const OEMDEV* pPage, BOOL bLastPage)
 
 }  // namespace
 
-void ResetHeldLabel() { g_heldLabel.Forget(); }
-
 void BuildModelNameBlock(const WCHAR* pszDriverName, BYTE* pBlock)
 {
     memset(pBlock, 0, CROP_MODEL_NAME_BLOCK_SIZE);
@@ -146,7 +141,7 @@ void WriteImage_CropPrint_PageOut_Tmp(SURFOBJ* psoLabel, PDEVOBJ pdevobj)
     memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
 
     // A label this process still holds from an earlier job gives way.
-    g_heldLabel.Drop();
+    g_process.heldLabel.Drop();
 
     const LONG lWidth = psoLabel->sizlBitmap.cx;
     const LONG lHeight = psoLabel->sizlBitmap.cy;
@@ -158,7 +153,7 @@ void WriteImage_CropPrint_PageOut_Tmp(SURFOBJ* psoLabel, PDEVOBJ pdevobj)
     const DWORD dims[2] = {static_cast<DWORD>(lWidth), static_cast<DWORD>(lHeight)};
     const HeldFilePart parts[] = {{dims, sizeof dims}, {psoLabel->pvBits, static_cast<DWORD>(cbBits)}};
     static_assert(sizeof pLive->szHeldLabelFile == MAX_PATH * sizeof(WCHAR), "a label path is MAX_PATH long");
-    if (g_heldLabel.Hold(parts, sizeof parts / sizeof parts[0], g_nJobCount, pLive->szHeldLabelFile))
+    if (g_process.heldLabel.Hold(parts, sizeof parts / sizeof parts[0], g_process.nJobCount, pLive->szHeldLabelFile))
         pLive->szHeldLabelFile[OEMDEV_TEXT_LEN - 1] = 0;
     else
         memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
@@ -198,11 +193,11 @@ void WriteImage_CropPrint_PageOut_Spooler_FromTmp(CropPrintSettings* pSettings, 
     pLive->szHeldLabelFile[OEMDEV_TEXT_LEN - 1] = 0;
 
     // Only a file this process made for this job is read.
-    if (pLive->szHeldLabelFile[0] != 0 && g_heldLabel.IsHeldAs(pLive->szHeldLabelFile, g_nJobCount)) {
+    if (pLive->szHeldLabelFile[0] != 0 && g_process.heldLabel.IsHeldAs(pLive->szHeldLabelFile, g_process.nJobCount)) {
         LONG cbFile = 0;
-        FileBytes pFile = ReadWholeFile(g_heldLabel.Open(), &cbFile);
+        FileBytes pFile = ReadWholeFile(g_process.heldLabel.Open(), &cbFile);
         PrintHeldLabel(pFile.get(), cbFile, pSettings, pModelNameBlock, pdevobj, bLastPage);
-        g_heldLabel.Drop();
+        g_process.heldLabel.Drop();
     }
     memset(pLive->szHeldLabelFile, 0, sizeof pLive->szHeldLabelFile);
 }
@@ -456,10 +451,10 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODE
                           BOOL bLastPage)
 {
     if (pPage == nullptr || pdevobj == nullptr) return;
-    g_nPageCount += 1;
+    g_process.nPageCount += 1;
 
     if (!TakeCropMedium(pdevobj, pPage)) {
-        if (g_nPageCount == 1) SendMediaMessage(pPage);
+        if (g_process.nPageCount == 1) SendMediaMessage(pPage);
         return;
     }
     // The page's rows bound the length of its labels, the crop medium their

@@ -58,9 +58,6 @@ void WriteImage_CropPrint_PageOut_Tmp(SURFOBJ* psoLabel, PDEVOBJ pdevobj);
 void WriteImage_CropPrint_PageOut_Spooler_FromTmp(CropPrintSettings* pSettings, const BYTE* pModelNameBlock,
                                                   PDEVOBJ pdevobj, BOOL bLastPage);
 
-// Forgets the held label of this process (tests start from a clean state).
-void ResetHeldLabel();
-
 // The page drivers. Each is made for one page and holds no state.
 class CropPrint {
 public:

@@ -4,18 +4,6 @@
 
 #include "OemUni2.h"
 
-HMODULE g_hResourceModule = nullptr;
-HMODULE g_hOwnModule = nullptr;
-BOOL g_bResourceModuleLoaded = FALSE;
-LONG g_cComponents = 0;
-LONG g_cServerLocks = 0;
-ULONG_PTR g_gdiplusToken = 0;
-DWORD g_bNewPdev = 0;
-DWORD g_nJobCount = 0;
-DWORD g_nPageCount = 0;
-DWORD g_nPageCount_Crop = 0;
-DWORD g_nIntervalLabelCount = 0;
-
 namespace {
 
 const char kResourceLibrary[] = "KWMD37Ar.dll";
@@ -56,17 +44,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInst, DWORD dwReason, LPVOID lpReserve
     (void)lpReserved;
     switch (dwReason) {
     case DLL_PROCESS_ATTACH:
-        g_hOwnModule = hInst;
-        if (g_hResourceModule == nullptr) {
+        g_process.hOwnModule = hInst;
+        if (g_process.hResourceModule == nullptr) {
             HMODULE hResource = LoadResourceLibrary();
-            g_bResourceModuleLoaded = hResource != nullptr;
-            g_hResourceModule = hResource ? hResource : hInst;
+            g_process.bResourceModuleLoaded = hResource != nullptr;
+            g_process.hResourceModule = hResource ? hResource : hInst;
         }
         break;
     case DLL_PROCESS_DETACH:
-        if (g_bResourceModuleLoaded && g_hResourceModule != nullptr) FreeLibrary(g_hResourceModule);
-        g_bResourceModuleLoaded = FALSE;
-        g_hResourceModule = nullptr;
+        if (g_process.bResourceModuleLoaded && g_process.hResourceModule != nullptr) FreeLibrary(g_process.hResourceModule);
+        g_process.bResourceModuleLoaded = FALSE;
+        g_process.hResourceModule = nullptr;
         break;
     default:
         break;
@@ -89,5 +77,5 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
 
 extern "C" HRESULT DllCanUnloadNow()
 {
-    return (g_cComponents == 0 && g_cServerLocks == 0) ? S_OK : S_FALSE;
+    return (g_process.cComponents == 0 && g_process.cServerLocks == 0) ? S_OK : S_FALSE;
 }

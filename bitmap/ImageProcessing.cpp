@@ -75,7 +75,10 @@ HRESULT STDMETHODCALLTYPE COemUni2::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
     OEMDEV* pLive = static_cast<OEMDEV*>(pdevobj->pOEMDM);
 
     // The page-out writes through the host's helper.
-    if (pOEMHelp != nullptr) SetSpoolHelper(pOEMHelp);
+    if (pOEMHelp != nullptr) {
+        auto lock = g_process.Lock();
+        g_process.pSpoolHelper = pOEMHelp;
+    }
 
     const DWORD cbOld = pdev->cbPageBits;
 

@@ -46,10 +46,10 @@ PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter)
 LPWSTR LoadResourceString(UINT uId)
 {
     HANDLE hHeap = GetProcessHeap();
-    if (hHeap == nullptr || g_hResourceModule == nullptr) return nullptr;
+    if (hHeap == nullptr || g_process.hResourceModule == nullptr) return nullptr;
     LPWSTR pszText = static_cast<LPWSTR>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, MESSAGE_TEXT_LEN * sizeof(WCHAR)));
     if (pszText == nullptr) return nullptr;
-    int cch = LoadStringW(g_hResourceModule, uId, pszText, MESSAGE_TEXT_LEN);
+    int cch = LoadStringW(g_process.hResourceModule, uId, pszText, MESSAGE_TEXT_LEN);
     if (cch <= 0) {
         HeapFree(hHeap, 0, pszText);
         return nullptr;

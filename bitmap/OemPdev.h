@@ -1,11 +1,11 @@
-// Per-device data of the render plug-in and the process-wide state that the
-// whole plug-in shares.
+// Per-device data of the render plug-in.
 #pragma once
 
 #include <windows.h>
 #include <printoem.h>
 
 #include "OemDev.h"
+#include "ProcessState.h"
 
 typedef BOOL (APIENTRY* PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
 typedef BOOL (APIENTRY* PFN_DrvStartPage)(SURFOBJ* pso);
@@ -49,19 +49,6 @@ public:
 };
 
 typedef COemPDEV* PCOemPDEV;
-
-// Process-wide state, one copy per loaded library.
-extern HMODULE g_hResourceModule;     // resource library, or the own module
-extern HMODULE g_hOwnModule;          // this plug-in's module handle
-extern BOOL g_bResourceModuleLoaded;  // g_hResourceModule was loaded by DllMain
-extern LONG g_cComponents;            // live COemUni2 objects
-extern LONG g_cServerLocks;           // LockServer count
-extern ULONG_PTR g_gdiplusToken;      // token of the last GDI+ start-up
-extern DWORD g_bNewPdev;              // set by EnablePDEV; read and cleared by WriteImage
-extern DWORD g_nJobCount;             // jobs started since the library was loaded
-extern DWORD g_nPageCount;            // pages printed in the current job
-extern DWORD g_nPageCount_Crop;       // crop labels printed in the current job
-extern DWORD g_nIntervalLabelCount;   // labels counted towards the cut interval
 
 // The device's COemPDEV, or null.
 inline COemPDEV* GetOemPdev(PDEVOBJ pdevobj)

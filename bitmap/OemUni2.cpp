@@ -56,8 +56,8 @@ HRESULT STDMETHODCALLTYPE COemUni2Factory::CreateInstance(IUnknown* pUnkOuter, R
 
 HRESULT STDMETHODCALLTYPE COemUni2Factory::LockServer(BOOL fLock)
 {
-    if (fLock) InterlockedIncrement(&g_cServerLocks);
-    else InterlockedDecrement(&g_cServerLocks);
+    if (fLock) InterlockedIncrement(&g_process.cServerLocks);
+    else InterlockedDecrement(&g_process.cServerLocks);
     return S_OK;
 }
 
@@ -68,7 +68,7 @@ HRESULT STDMETHODCALLTYPE COemUni2Factory::LockServer(BOOL fLock)
 // standard one, which maps to no post-print setting.
 COemUni2::COemUni2() : cRef(1), pOEMHelp(nullptr), dwSavedMediaType(DMMEDIA_STANDARD)
 {
-    InterlockedIncrement(&g_cComponents);
+    InterlockedIncrement(&g_process.cComponents);
 }
 
 COemUni2::~COemUni2()
@@ -77,7 +77,7 @@ COemUni2::~COemUni2()
         pOEMHelp->Release();
         pOEMHelp = nullptr;
     }
-    InterlockedDecrement(&g_cComponents);
+    InterlockedDecrement(&g_process.cComponents);
 }
 
 HRESULT STDMETHODCALLTYPE COemUni2::QueryInterface(REFIID riid, void** ppv)
@@ -305,7 +305,8 @@ HRESULT STDMETHODCALLTYPE COemUni2::EnablePDEV(PDEVOBJ pdevobj, PWSTR pPrinterNa
 
     COemPDEV* pOemPdev = new (std::nothrow) COemPDEV();
     if (pOemPdev == nullptr) return E_FAIL;
-    g_bNewPdev = 1;
+    auto lock = g_process.Lock();
+    g_process.bNewPdev = 1;
 
     // Remember the host's own entry points so the hooks can chain to them.
     if (pded != nullptr && pded->pdrvfn != nullptr) {
@@ -330,7 +331,7 @@ HRESULT STDMETHODCALLTYPE COemUni2::EnablePDEV(PDEVOBJ pdevobj, PWSTR pPrinterNa
     // relies on GDI+ working, so a failure is not treated here.
     Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
     Gdiplus::GdiplusStartup(&pOemPdev->ulGdiplusToken, &input, nullptr);
-    g_gdiplusToken = pOemPdev->ulGdiplusToken;
+    g_process.ulGdiplusToken = pOemPdev->ulGdiplusToken;
 
     *pDevOem = pOemPdev;
     return S_OK;

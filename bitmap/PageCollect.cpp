@@ -117,17 +117,6 @@ static_assert(kFormNameOffset + 64 == kPaperWidthOffset && kCopiesOffset + 2 == 
               "page settings file is 6700 bytes");
 static_assert(sizeof(DEVMODEW::dmFormName) == 64, "32 UTF-16 characters of form name");
 
-// The page this process holds back: its settings exactly as written and the
-// page file it made for them.  A settings file that differs, or a page path
-// that is not this one, is never read or deleted.
-struct HeldPage {
-    HeldFile file;
-    BYTE abySettings[PAGE_SETTINGS_FILE_SIZE];
-};
-HeldPage g_held;
-
-IPrintOemDriverUni* g_pSpoolHelper = nullptr;
-
 // "<temporary folder>devName.tmp"; FALSE when it does not fit.
 BOOL GetSettingsFilePath(WCHAR* pszPath)
 {
@@ -181,20 +170,12 @@ LocalBlock ReadPageFile(HANDLE hFile, COemPDEV* pdev, BYTE (&abyHeader)[PAGE_FIL
 
 void DropHeldPage()
 {
-    g_held.file.Drop();
-    memset(g_held.abySettings, 0, sizeof g_held.abySettings);
+    g_process.heldPage.Drop();
+    memset(g_process.abyHeldPageSettings, 0, sizeof g_process.abyHeldPageSettings);
 }
 
 }  // namespace
 
-void SetSpoolHelper(IPrintOemDriverUni* pHelper) { g_pSpoolHelper = pHelper; }
-IPrintOemDriverUni* GetSpoolHelper() { return g_pSpoolHelper; }
-
-void ResetHeldPage()
-{
-    g_held.file.Forget();
-    memset(g_held.abySettings, 0, sizeof g_held.abySettings);
-}
 
 void BuildPageSettings(const OEMDEV* pLive, const DEVMODEW* pPublic, BYTE* pFile)
 {
@@ -253,7 +234,7 @@ void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj)
         {pBits, cbImage},
     };
     static_assert(sizeof pLive->szImageLastPagePath == MAX_PATH * sizeof(WCHAR), "a page path is MAX_PATH long");
-    const BOOL bHeld = g_held.file.Hold(parts, sizeof parts / sizeof parts[0], 0, pLive->szImageLastPagePath);
+    const BOOL bHeld = g_process.heldPage.Hold(parts, sizeof parts / sizeof parts[0], 0, pLive->szImageLastPagePath);
     pLive->szImageLastPagePath[OEMDEV_TEXT_LEN - 1] = 0;
     if (!bHeld) return;
 
@@ -264,7 +245,7 @@ void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj)
         DropHeldPage();
         return;
     }
-    BuildPageSettings(pLive, pdevobj->pPublicDM, g_held.abySettings);
+    BuildPageSettings(pLive, pdevobj->pPublicDM, g_process.abyHeldPageSettings);
     DeleteFileW(szSettings);
     HANDLE hSettings = CreateFileW(szSettings, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -272,7 +253,7 @@ void WriteImage_PageOut_Tmp(PDEVOBJ pdevobj)
         DropHeldPage();
         return;
     }
-    const BOOL bSettingsWritten = WriteAll(hSettings, g_held.abySettings, PAGE_SETTINGS_FILE_SIZE);
+    const BOOL bSettingsWritten = WriteAll(hSettings, g_process.abyHeldPageSettings, PAGE_SETTINGS_FILE_SIZE);
     CloseHandle(hSettings);
     if (!bSettingsWritten) {
         DeleteFileW(szSettings);
@@ -293,7 +274,7 @@ FileBytes ReadHeldSettings(const WCHAR* pszSettings)
     LONG cbSettings = 0;
     FileBytes pSettings = ReadWholeFile(hSettings, &cbSettings);
     if (pSettings == nullptr || cbSettings != PAGE_SETTINGS_FILE_SIZE ||
-        memcmp(pSettings.get(), g_held.abySettings, PAGE_SETTINGS_FILE_SIZE) != 0)
+        memcmp(pSettings.get(), g_process.abyHeldPageSettings, PAGE_SETTINGS_FILE_SIZE) != 0)
         return nullptr;
     return pSettings;
 }
@@ -306,7 +287,7 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     OEMDEV* pLive = static_cast<OEMDEV*>(pdevobj->pOEMDM);
     if (pdev == nullptr || pLive == nullptr) return;
     // Only a page this process saved is printed.
-    if (!g_held.file.IsHeld()) return;
+    if (!g_process.heldPage.IsHeld()) return;
 
     WCHAR szSettings[MAX_PATH];
     if (!GetSettingsFilePath(szSettings)) return;
@@ -320,8 +301,8 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
     pagePublic.dmSize = sizeof(DEVMODEW);
 
     // The page file: only the one this process made for these settings.
-    if (!g_held.file.IsHeldAs(pPage->szImageLastPagePath, 0)) return;
-    HANDLE hPage = g_held.file.Open();
+    if (!g_process.heldPage.IsHeldAs(pPage->szImageLastPagePath, 0)) return;
+    HANDLE hPage = g_process.heldPage.Open();
     BYTE abyHeader[PAGE_FILE_HEADER_SIZE];
     DWORD cbBits = 0;
     LocalBlock pBits = (hPage != INVALID_HANDLE_VALUE) ? ReadPageFile(hPage, pdev, abyHeader, &cbBits) : nullptr;
@@ -350,11 +331,12 @@ void WriteImage_PageOut_Spooler_FromTmp(PDEVOBJ pdevobj, BOOL bLastPage)
 void WriteImage(PDEVOBJ pdevobj, BOOL bLastPage)
 {
     if (pdevobj == nullptr || pdevobj->pOEMDM == nullptr) return;
+    auto lock = g_process.Lock();
     BOOL bEarlierJob = FALSE;
-    if (!bLastPage && g_bNewPdev == 1) {
-        g_bNewPdev = 0;
-        bEarlierJob = g_nJobCount != 0;
-        g_nJobCount += 1;
+    if (!bLastPage && g_process.bNewPdev == 1) {
+        g_process.bNewPdev = 0;
+        bEarlierJob = g_process.nJobCount != 0;
+        g_process.nJobCount += 1;
     }
     if (!bLastPage) {
         // A page still held from an earlier job of this process is that
@@ -362,8 +344,8 @@ void WriteImage(PDEVOBJ pdevobj, BOOL bLastPage)
         WriteImage_PageOut_Spooler_FromTmp(pdevobj, bEarlierJob);
         WriteImage_PageOut_Tmp(pdevobj);
         if (bEarlierJob) {
-            g_nPageCount = 0;
-            g_nPageCount_Crop = 0;
+            g_process.nPageCount = 0;
+            g_process.nPageCount_Crop = 0;
         }
     } else {
         WriteImage_PageOut_Spooler_FromTmp(pdevobj, TRUE);

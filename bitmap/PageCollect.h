@@ -9,9 +9,8 @@
 
 #include "OemDev.h"
 #include "PageRows.h"
+#include "ProcessState.h"
 
-// Size of the page settings file "devName.tmp".
-#define PAGE_SETTINGS_FILE_SIZE 6700
 // Bytes before the page bits in a page file: file header and information header.
 #define PAGE_FILE_HEADER_SIZE 54
 
@@ -33,12 +32,3 @@ void BuildPageSettings(const OEMDEV* pLive, const DEVMODEW* pPublic, BYTE* pFile
 // public record (form name, paper width and length, copies).  FALSE, reading
 // nothing, unless cbFile is exactly 6700.
 BOOL ParsePageSettings(const BYTE* pFile, LONG cbFile, OEMDEV* pPage, DEVMODEW* pPagePublic);
-
-// The host helper through which the page-out writes to the spool when the
-// device object carries no procedure table; set by the band collector.
-void SetSpoolHelper(IPrintOemDriverUni* pHelper);
-IPrintOemDriverUni* GetSpoolHelper();
-
-// Forgets the held page of this process (tests start each job from a clean
-// process state).
-void ResetHeldPage();

@@ -63,11 +63,11 @@ BOOL ReadFormMedium(HANDLE hPrinter, LPCWSTR pszDriverName, LPCWSTR pszFormName,
 void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODEW* pPagePublic, OEMDEV* pPage,
                                 BOOL bLastPage)
 {
-    g_nPageCount += 1;
+    g_process.nPageCount += 1;
     if (GetOemPdev(pdevobj) == nullptr || pPageImage == nullptr || pPagePublic == nullptr || pPage == nullptr) return;
 
     if (!TakePageMedium(pdevobj, pPagePublic, pPage)) {
-        if (g_nPageCount == 1) SendUnsupportedMediaMessage(pPage);
+        if (g_process.nPageCount == 1) SendUnsupportedMediaMessage(pPage);
         return;
     }
     // A label the model cannot print is refused before any image is made:
@@ -81,7 +81,7 @@ void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, const PageBitmap* pPageImage, D
         return;
     }
 
-    const BOOL bFirstPage = g_nPageCount == 1;
+    const BOOL bFirstPage = g_process.nPageCount == 1;
     PrinterCodeLog log;
     OpenPrinterCodeLog(&log, pPage, pdevobj->hPrinter, bFirstPage);
 
@@ -102,7 +102,7 @@ void WriteImage_PageOut_Spooler(PDEVOBJ pdevobj, const PageBitmap* pPageImage, D
     state.dmCopies = pPagePublic->dmCopies;
     state.dmCollate = pdevobj->pPublicDM ? pdevobj->pPublicDM->dmCollate : 0;
     state.pszLastSizeCommand = pLive ? pLive->szLastSizeCommand : nullptr;
-    state.pnIntervalLabelCount = &g_nIntervalLabelCount;
+    state.pnIntervalLabelCount = &g_process.nIntervalLabelCount;
     LabelGraphic graphic{image.lWidth, image.lStride, image.lHeight, image.pBits};
     WritePageCommands(pdevobj, log.hFile, pPage, &state, &graphic);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Messages.h"
+#include "ProcessState.h"
 
 namespace {
 
@@ -54,14 +55,6 @@ size_t TextLength(const WCHAR* s, size_t cchMax)
     while (n < cchMax && s[n] != 0) ++n;
     return n;
 }
-
-// The log of the job being printed: made by its first page, read by the
-// pages after it, copied and forgotten by its last one.  Process-wide like
-// the page counters, so a page held over from a job that never ended still
-// goes into that job's log.
-WCHAR g_szJobLogPath[MAX_PATH];
-// The number the next new log of this process tries first.
-UINT g_nNextLog = 1;
 
 }  // namespace
 
@@ -240,12 +233,12 @@ void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrint
     pLog->bRecording = FALSE;
     pLog->hFile = INVALID_HANDLE_VALUE;
     pLog->szLogPath[0] = 0;
-    if (bFirstPage) g_szJobLogPath[0] = 0;
+    if (bFirstPage) g_process.szJobLogPath[0] = 0;
     if (pPage->byRecordPrinterCode == 0) return;
     if (!DirectoryExists(pPage->szLogDirectory) || !CreateDirectoryChain(pPage->szLogDirectory)) return;
 
-    if (g_szJobLogPath[0] != 0) {
-        memcpy(pLog->szLogPath, g_szJobLogPath, sizeof g_szJobLogPath);
+    if (g_process.szJobLogPath[0] != 0) {
+        memcpy(pLog->szLogPath, g_process.szJobLogPath, sizeof g_process.szJobLogPath);
         pLog->bRecording = TRUE;
         pLog->hFile = CreateFileW(pLog->szLogPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -259,13 +252,13 @@ void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrint
     if (!GetPrinterName(hPrinter, szPrinter)) return;
     const DWORD dwProcessId = GetCurrentProcessId();
     for (UINT nTried = 0; nTried < LOG_NAME_COUNTER_MAX; ++nTried) {
-        const UINT nLog = g_nNextLog++;
+        const UINT nLog = g_process.nNextLog++;
         if (!BuildLogFilePath(pLog->szLogPath, pPage->szLogDirectory, szPrinter, dwProcessId, nLog)) return;
         pLog->hFile = CreateFileW(pLog->szLogPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (pLog->hFile != INVALID_HANDLE_VALUE) {
             pLog->bRecording = TRUE;
-            memcpy(g_szJobLogPath, pLog->szLogPath, sizeof g_szJobLogPath);
+            memcpy(g_process.szJobLogPath, pLog->szLogPath, sizeof g_process.szJobLogPath);
             return;
         }
         // Left by an earlier process of the same id: try the next number.
@@ -304,7 +297,7 @@ void ClosePrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrin
         pLog->hFile = INVALID_HANDLE_VALUE;
     }
     if (!bLastPage) return;
-    g_szJobLogPath[0] = 0;
+    g_process.szJobLogPath[0] = 0;
     if (!pLog->bRecording) return;
     CopyLogToRecord(pLog->szLogPath, pPage->szLogDirectory, pPage->byOverwriteFilesWithSameName != 0, hPrinter);
     DeleteFileW(pLog->szLogPath);

@@ -75,11 +75,9 @@ protected:
     {
         ASSERT_NE(m_resources.hModule, nullptr);
         PlatTest_ClearConsoleMessages();
-        ResetHeldLabel();
-        g_nPageCount = 0;
-        g_nPageCount_Crop = 0;
+        g_process.Reset();
     }
-    void TearDown() override { ResetHeldLabel(); }
+    void TearDown() override { g_process.Reset(); }
 
     // A crop-print job on the A4 sheet form.
     void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
@@ -124,7 +122,7 @@ TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)
     EXPECT_EQ(job.oem.byCropStatus, CROP_SUCCESSED);
     EXPECT_EQ(job.oem.dwCropPageCount, 2u);
     EXPECT_EQ(job.oem.szHeldLabelFile[0], 0);
-    EXPECT_EQ(g_nPageCount_Crop, 5u);
+    EXPECT_EQ(g_process.nPageCount_Crop, 5u);
     EXPECT_TRUE(HeldLabelFiles().empty());
     EXPECT_EQ(PlatTest_ConsoleMessageCount(), 0);
 }
@@ -247,8 +245,7 @@ TEST_F(CropJob, HeldLabelFileIsReadOnlyWhenThisJobMadeIt)
     enum Tamper { None, Truncated, Foreign };
     for (Tamper t : {None, Truncated, Foreign}) {
         SCOPED_TRACE(t);
-        ResetHeldLabel();
-        g_nPageCount_Crop = 0;
+        g_process.Reset();
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, u"2X4", 203);
         std::vector<BYTE> bits(100 * 50, 0);

@@ -42,13 +42,11 @@ protected:
     {
         ASSERT_NE(m_resources.hModule, nullptr);
         PlatTest_ClearConsoleMessages();
-        ResetHeldLabel();
-        g_nPageCount = 0;
-        g_nPageCount_Crop = 0;
+        g_process.Reset();
         m_machine.AddBuiltInForm(u"4X6");
         m_machine.AddBuiltInForm(u"4X4");
     }
-    void TearDown() override { ResetHeldLabel(); }
+    void TearDown() override { g_process.Reset(); }
 
     static std::u16string ConsoleText(int index)
     {
@@ -105,8 +103,7 @@ TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)
                  {"two labels with Data Matrix, page turned", 2, 1, fixtures::LabelSymbol::DataMatrix}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetHeldLabel();
-        g_nPageCount_Crop = 0;
+        g_process.Reset();
         std::vector<fixtures::DrawnLabel> drawn;
         const fixtures::Page upright = fixtures::MakeShippingPage(c.labels, &drawn, c.symbol);
         const std::vector<std::vector<std::string>> expected = PageTexts(upright, drawn);
@@ -176,8 +173,7 @@ TEST_F(ShippingJob, LabelsWiderThanTheMediumAreShrunkByWholeModules)
     for (fixtures::LabelSymbol symbol :
          {fixtures::LabelSymbol::MaxiCode, fixtures::LabelSymbol::QrCode, fixtures::LabelSymbol::DataMatrix}) {
         SCOPED_TRACE(static_cast<int>(symbol));
-        ResetHeldLabel();
-        g_nPageCount_Crop = 0;
+        g_process.Reset();
         std::vector<fixtures::DrawnLabel> drawn;
         const fixtures::Page page = fixtures::MakeShippingPage(2, &drawn, symbol);
         const std::vector<std::vector<std::string>> expected = PageTexts(page, drawn);
@@ -237,9 +233,7 @@ TEST_F(ShippingJob, PagesThatCannotBeCroppedTellTheUser)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlatTest_ClearConsoleMessages();
-        ResetHeldLabel();
-        g_nPageCount = 0;
-        g_nPageCount_Crop = 0;
+        g_process.Reset();
         AcceptAntiAliased(c.accept);
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, c.medium);

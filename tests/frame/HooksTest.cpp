@@ -155,7 +155,7 @@ TEST_F(Device, EnablePdevTakesTheHostEntryPointsAndPalette)
     EXPECT_EQ(m_devInfo.hpalDefault, hHostPalette);
     EXPECT_EQ(pOemPdev->cbBmpHeaders, 54u);
     EXPECT_EQ(pOemPdev->pPageBits, nullptr);
-    EXPECT_EQ(g_bNewPdev, 1u);
+    EXPECT_EQ(g_process.bNewPdev, 1u);
     EXPECT_EQ(m_pOem->DisablePDEV(&m_devobj), S_OK);
     EngDeletePalette(hHostPalette);
 }

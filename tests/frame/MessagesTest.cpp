@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         DllMain(m_hOwn, DLL_PROCESS_DETACH, nullptr);
-        EXPECT_EQ(g_hResourceModule, nullptr);
+        EXPECT_EQ(g_process.hResourceModule, nullptr);
     }
 
     std::u16string Console(int index)
@@ -44,7 +44,7 @@ protected:
 TEST_F(Messages, TextsComeFromTheResourceLibrary)
 {
     Attach(true);
-    EXPECT_NE(g_hResourceModule, m_hOwn);
+    EXPECT_NE(g_process.hResourceModule, m_hOwn);
     const struct {
         UINT id;
         const char16_t* text;
@@ -88,7 +88,7 @@ TEST_F(Messages, JoinedTextsCarryThePageNumberInBothPlaces)
 TEST_F(Messages, MissingResourceLibrarySendsNothing)
 {
     Attach(false);
-    EXPECT_EQ(g_hResourceModule, m_hOwn);
+    EXPECT_EQ(g_process.hResourceModule, m_hOwn);
     EXPECT_EQ(LoadResourceString(82), nullptr);
     const UINT ids[] = {82};
     SendUserMessage(kTitle, ids, 1, 1);

@@ -47,7 +47,7 @@ struct TestMachine {
     ~TestMachine()
     {
         if (hPrinter) ClosePrinter(hPrinter);
-        ResetHeldPage();
+        g_process.Reset();
         std::string cmd = "rm -rf '" + dir + "'";
         (void)std::system(cmd.c_str());
     }
@@ -114,11 +114,11 @@ struct DriverResources {
                               (folder + u"\\KWMD37Ar.so").c_str(), FALSE));
         hModule = LoadLibraryW((folder + u"\\KWMD37Ar.dll").c_str());
         EXPECT_NE(hModule, nullptr);
-        g_hResourceModule = hModule;
+        g_process.hResourceModule = hModule;
     }
     ~DriverResources()
     {
-        g_hResourceModule = nullptr;
+        g_process.hResourceModule = nullptr;
         if (hModule) FreeLibrary(hModule);
     }
     DriverResources(const DriverResources&) = delete;
@@ -185,7 +185,7 @@ struct InProcessJob {
         spool.dev.hPrinter = hPrinter;
         spool.dev.pPublicDM = &publicDm;
         spool.dev.pOEMDM = &oem;
-        g_bNewPdev = 1;  // as EnablePDEV leaves it
+        g_process.bNewPdev = 1;  // as EnablePDEV leaves it
     }
     ~InProcessJob()
     {

@@ -74,7 +74,7 @@ TEST(Job, EveryJobStartsWithTheFullSetup)
         job.End();
         EXPECT_EQ(job.spool.bytes.rfind("SIZE 101.6 mm, 152.4 mm\r\nGAP 3.0 mm, 0 mm\r\n", 0), 0u) << "job " << j;
         EXPECT_EQ(ReadBack(job.spool.bytes).size(), 2u);
-        EXPECT_EQ(g_nPageCount, 2u);
+        EXPECT_EQ(g_process.nPageCount, 2u);
     }
 }
 
@@ -151,7 +151,7 @@ TEST(Job, LabelsBeyondTheModelsLimitsAreRefusedWithTheMessage)
         swprintf_s(form, 32, u"L%u", c.length);
         machine.AddMedium(form, 2, 200, c.length);
         PlatTest_ClearConsoleMessages();
-        g_nPageCount = 0;
+        g_process.nPageCount = 0;
         InProcessJob job(machine.hPrinter, form, 0, 0);
         job.oem.dwScaleX = c.scaleX;
         job.oem.dwScaleY = c.scaleY;

@@ -60,7 +60,7 @@ void CheckJobs(const char* name, PageOutJobSpec job, const Expected* pExpected, 
                                                       << int(e.byHalftone) << " gave " << actual;
     }
     ClosePrinter(hPrinter);
-    ResetHeldPage();
+    g_process.Reset();
     (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 

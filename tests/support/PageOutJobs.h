@@ -137,7 +137,7 @@ inline void RunPageOutJob(HANDLE hPrinter, const std::vector<BYTE>& page, const 
     dev.pPublicDM = &dm;
     dev.pOEMDM = oem;
     dev.pDrvProcs = &procs;
-    g_bNewPdev = 1;
+    g_process.bNewPdev = 1;
 
     for (int p = 0; p < job.cPages; ++p) {
         pdev->bNewPage = TRUE;
