@@ -6,8 +6,20 @@
 #include <windows.h>
 #include <printoem.h>
 
-#include "CropPrint.h"
-#include "PageOut.h"
+#include "OemDev.h"
+#include "PageImage.h"
+
+// The model name block: 220 zeroed bytes holding the first 32 characters of
+// the driver name from byte 2 on.
+#define CROP_MODEL_NAME_BLOCK_SIZE 220
+#define CROP_MODEL_NAME_CHARS 32
+
+// What every page driver and the crop-label page-out get of the page.
+struct CropPrintSettings {
+    DEVMODEW publicDevmode;  // copy of the page's public record
+    OEMDEV oemDevmode;       // copy of the per-page block; its medium is the crop medium
+    BYTE* pModelNameBlock;   // CROP_MODEL_NAME_BLOCK_SIZE bytes
+};
 
 // Makes the inverted 1-bit image of a label: brightness and contrast,
 // halftoning, the 180-degree turn, label size from the crop medium (dots

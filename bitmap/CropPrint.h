@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/CropTypes.h"
+#include "CropLabelOut.h"
 #include "OemDev.h"
 #include "PageOut.h"
 
@@ -25,22 +26,10 @@ enum CropStatus : BYTE {
     CROP_SURFOBJ_FAILED = 11,    // a label surface could not be made
 };
 
-// The model name block: 220 zeroed bytes holding the first 32 characters of
-// the driver name from byte 2 on.
-#define CROP_MODEL_NAME_BLOCK_SIZE 220
-#define CROP_MODEL_NAME_CHARS 32
-
 // Registry key (under HKEY_LOCAL_MACHINE, followed by the model name) and
 // value that let a model accept anti-aliased, rescaled barcodes.
 #define CROP_ANTIALIAS_KEY_PREFIX u"SOFTWARE\\Quenwick Systems\\Quill-mark\\Driver\\3.0\\"
 #define CROP_ANTIALIAS_VALUE_NAME u"Accept_CropPrint_AntiAliasingBarcode"
-
-// What every page driver and the crop-label page-out get of the page.
-struct CropPrintSettings {
-    DEVMODEW publicDevmode;  // copy of the page's public record
-    OEMDEV oemDevmode;       // copy of the per-page block; its medium is the crop medium
-    BYTE* pModelNameBlock;   // CROP_MODEL_NAME_BLOCK_SIZE bytes
-};
 
 // Fills a model name block from a driver name.
 void BuildModelNameBlock(const WCHAR* pszDriverName, BYTE* pBlock);

@@ -11,18 +11,13 @@
 #include <memory>
 #include <new>
 
-#include "PageOut.h"
+#include "PageImage.h"
 
 #include "ByteWords.h"
 #include "Halftone.h"
 
 // ---------------------------------------------------------------------------
 // MonoBitmap
-
-LONG MonoStride(LONG lWidth)
-{
-    return static_cast<LONG>(((static_cast<long long>(lWidth) + 31) / 32) * 4);
-}
 
 bool MonoBitmap::Create(LONG lW, LONG lH, bool bClear)
 {

@@ -3,7 +3,7 @@
 // that no label of the model needs never makes one.
 
 #include "ModelTables.h"
-#include "PageOut.h"
+#include "PageImage.h"
 
 namespace {
 
