@@ -19,7 +19,6 @@
 #include "HeldFile.h"
 #include "Messages.h"
 #include "OemPdev.h"
-#include "PageCollect.h"
 #include "PageOut.h"
 #include "SpoolerForms.h"
 
