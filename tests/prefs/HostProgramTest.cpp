@@ -206,6 +206,25 @@ TEST_F(HostProgramTest, ScriptsActAsAPersonWould)
     }
 }
 
+// A job without a form prints on the form of the saved preferences: after
+// the first OK with crop print on, the A4/Letter sheet.
+TEST_F(HostProgramTest, AJobWithoutAFormTakesThatOfThePreferences)
+{
+    Machine("Quenwick HK-81 (300 dpi)");
+    const std::string script = Script("crop.txt",
+                                      "press \"Crop print\" {\n"
+                                      "  tick \"Automatically print individual labels with barcodes\"\n"
+                                      "  press OK\n"
+                                      "}\n"
+                                      "ok\n");
+    std::string output;
+    ASSERT_EQ(Run(Prefs() + " --script '" + script + "'", &output), 0) << output;
+    const std::string page = folder_ + "/page.pgm";
+    std::ofstream(page, std::ios::binary) << "P5\n8 8\n255\n" << std::string(64, '\xff');
+    Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --out '" + folder_ + "/job.prn' '" + page + "'", &output);
+    EXPECT_NE(output.find("to the printable area of 2550 x 3507 dots"), std::string::npos) << output;
+}
+
 TEST_F(HostProgramTest, SaysToMakeTheMachineFirst)
 {
     std::string output;
