@@ -638,16 +638,32 @@ bool CPelbrookDlg::SaveMedia()
 
     if (IsInch()) {
         // The store and the forms hold millimetres; the size stays within
-        // the model's millimetre limits.
+        // the model's millimetre limits.  A value that still shows what the
+        // stored medium shows keeps its stored millimetres, so that saving
+        // an unchanged medium never moves it through the inch rounding.
+        MediaItem stored;
+        bool bStored = false;
+        if (m_Args.byEditMode == EDIT_MODE_EDIT) {
+            CString strKey;
+            FindMediaFormsKey(m_Args.strDriverName, m_Item.strMediaName, strKey);
+            bStored = ReadMediaRecord(m_Args.strDriverName, strKey, m_Item.strMediaName, MEDIA_MANAGER_UNIT_MM, stored);
+        }
+        auto toMm = [&](FLOAT fInches, FLOAT fStoredMm) {
+            return bStored && KeepsStoredMillimetres(fInches, fStoredMm) ? fStoredMm : InchesToMillimetres(fInches);
+        };
         EditorLimits mm = {};
         LoadModelLimits(MEDIA_MANAGER_UNIT_MM, m_Args.byModelIndex, &mm);
-        item.fMediaWidth = std::max(std::min(InchesToMillimetres(item.fMediaWidth), m_Limits.fReferenceMaxWidth),
+        item.fMediaWidth = std::max(std::min(toMm(item.fMediaWidth, stored.fMediaWidth), m_Limits.fReferenceMaxWidth),
                                     mm.Limits.fMinWidth);
-        item.fMediaLength = std::max(std::min(InchesToMillimetres(item.fMediaLength), mm.Limits.fMaxLength),
+        item.fMediaLength = std::max(std::min(toMm(item.fMediaLength, stored.fMediaLength), mm.Limits.fMaxLength),
                                      mm.Limits.fMinLength);
-        for (FLOAT* pf : {&item.fMarginRight, &item.fMarginLeft, &item.fMarginTop, &item.fMarginBottom,
-                          &item.fGapHeight, &item.fGapOffset, &item.fMarkHeight, &item.fMarkOffset})
-            *pf = InchesToMillimetres(*pf);
+        const std::pair<FLOAT*, FLOAT> rest[] = {
+            {&item.fMarginRight, stored.fMarginRight}, {&item.fMarginLeft, stored.fMarginLeft},
+            {&item.fMarginTop, stored.fMarginTop},     {&item.fMarginBottom, stored.fMarginBottom},
+            {&item.fGapHeight, stored.fGapHeight},     {&item.fGapOffset, stored.fGapOffset},
+            {&item.fMarkHeight, stored.fMarkHeight},   {&item.fMarkOffset, stored.fMarkOffset}};
+        for (const auto& field : rest)
+            *field.first = toMm(*field.first, field.second);
     }
 
     bool bFormExists = false;

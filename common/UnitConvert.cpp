@@ -1,5 +1,6 @@
 #include "UnitConvert.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -52,4 +53,9 @@ float InchesToMillimetres(float inches)
     const float scaled = magnitude * 254.0f;
     const float mm = RoundHalfUp(scaled / 10.0f, 1);
     return negative ? -mm : mm;
+}
+
+bool KeepsStoredMillimetres(float inches, float storedMm)
+{
+    return std::lround(inches * 100.0f) == std::lround(MillimetresToInches(storedMm) * 100.0f);
 }

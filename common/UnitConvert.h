@@ -21,3 +21,8 @@ float MillimetresToInches(float mm);
 // |inches| * 254 / 10 in single precision, rounded half up to one decimal,
 // with the sign of inches put back.
 float InchesToMillimetres(float inches);
+
+// Whether a value shown in inches (two decimals) still shows the stored
+// millimetres, so that the stored value is kept rather than converted back
+// with the loss of the inch rounding.
+bool KeepsStoredMillimetres(float inches, float storedMm);

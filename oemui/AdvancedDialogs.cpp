@@ -68,19 +68,14 @@ void InitOffset(const OffsetControls& c, HWND hDlg, HANDLE hHeap, BYTE byUnit, f
                 INT nValue)
 {
     const OffsetScale scale = OffsetScaleOf(byUnit, fLower, fUpper);
-    const INT nShown =
-        byUnit == 1 ? static_cast<INT>(RoundSigned(MillimetresToInches(nValue / 10.0f) * 100.0f, 0)) : nValue;
-    SetScaledIntText(hDlg, c.nEdit, scale.nDecimals, 0, scale.nUpper, scale.nLower, nShown);
+    SetScaledIntText(hDlg, c.nEdit, scale.nDecimals, 0, scale.nUpper, scale.nLower, UnitFromTenths(byUnit, nValue));
     SetUnitLabel(hDlg, c.nUnit, hHeap, byUnit);
 }
 
-INT GetOffset(const OffsetControls& c, HWND hDlg, BYTE byUnit, float fLower, float fUpper)
+INT GetOffset(const OffsetControls& c, HWND hDlg, BYTE byUnit, float fLower, float fUpper, INT nStored)
 {
     const OffsetScale scale = OffsetScaleOf(byUnit, fLower, fUpper);
-    float fValue = GetEditFloat(hDlg, c.nEdit, scale.nDecimals, 0.0f, scale.nUpper, scale.nLower);
-    if (byUnit == 1)
-        fValue = InchesToMillimetres(fValue);
-    return static_cast<INT>(RoundSigned(fValue * 10.0f, 0));
+    return GetEditTenths(hDlg, c.nEdit, byUnit, scale.nUpper, scale.nLower, nStored);
 }
 
 void NormaliseOffset(const OffsetControls& c, HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUpper)
@@ -146,8 +141,10 @@ void AdvancedInit(HWND hDlg, OEMDEV* p, HANDLE hHeap)
 
 void AdvancedOk(HWND hDlg, OEMDEV* p)
 {
-    p->nPositionAdjustmentOffsetH = GetOffsetX(hDlg, p->byUnit, -MediaWidth(p), MediaWidth(p));
-    p->nPositionAdjustmentOffsetV = GetOffsetY(hDlg, p->byUnit, -MediaLength(p), MediaLength(p));
+    p->nPositionAdjustmentOffsetH =
+        GetOffsetX(hDlg, p->byUnit, -MediaWidth(p), MediaWidth(p), p->nPositionAdjustmentOffsetH);
+    p->nPositionAdjustmentOffsetV =
+        GetOffsetY(hDlg, p->byUnit, -MediaLength(p), MediaLength(p), p->nPositionAdjustmentOffsetV);
     p->byAlgorizationMode = static_cast<BYTE>(GetRadioGroup(hDlg, kHalftoneIds, 3, kHalftoneDefault));
     p->dwScaleX = GetScale(hDlg, IDC_SCALE_X_EDIT);
     p->dwScaleY = GetScale(hDlg, IDC_SCALE_Y_EDIT);
@@ -266,14 +263,14 @@ void InitOffsetY(HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUppe
     InitOffset(kOffsetY, hDlg, hHeap, byUnit, fLower, fUpper, nValue);
 }
 
-INT GetOffsetX(HWND hDlg, BYTE byUnit, float fLower, float fUpper)
+INT GetOffsetX(HWND hDlg, BYTE byUnit, float fLower, float fUpper, INT nStored)
 {
-    return GetOffset(kOffsetX, hDlg, byUnit, fLower, fUpper);
+    return GetOffset(kOffsetX, hDlg, byUnit, fLower, fUpper, nStored);
 }
 
-INT GetOffsetY(HWND hDlg, BYTE byUnit, float fLower, float fUpper)
+INT GetOffsetY(HWND hDlg, BYTE byUnit, float fLower, float fUpper, INT nStored)
 {
-    return GetOffset(kOffsetY, hDlg, byUnit, fLower, fUpper);
+    return GetOffset(kOffsetY, hDlg, byUnit, fLower, fUpper, nStored);
 }
 
 void NormaliseOffsetX(HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUpper)

@@ -130,6 +130,26 @@ void ApplyMaxWidthRule(OEMDEV* pOemDev)
         pOemDev->fMaxWidth = GetMaxMediaWidth(pOemDev->szDriverName, pOemDev->byPostPrintAction, limits.fMaxWidth);
 }
 
+// The settings saved name a preset only while they are those of its file:
+// once one differs, what prints is "Current Settings", so that the sheet
+// never opens on a preset that would not print and a plain OK never puts
+// the preset's values back.  (While the sheet is open the selection stays,
+// so that the changed settings can overwrite the preset.)
+void FollowPresetSelection(HWND hDlg, HANDLE hHeap, OEMDEV* pOemDev)
+{
+    LPCWSTR pszCurrent = CurrentSettingsName(hHeap);
+    if (IsCurrentSettings(hHeap, pOemDev->szPrintPresetName))
+        return;
+    WCHAR szFolder[MAX_PATH];
+    if (ExistingPresetFolder(pOemDev->szDriverName, szFolder) && PresetMatchesSettings(szFolder, pOemDev))
+        return;
+    SetPresetName(pOemDev, pszCurrent);
+    if (HWND hList = Item(hDlg, IDC_PRESET_LIST)) {
+        SendMessageW(hList, CB_SETCURSEL, 0, 0);
+        UpdatePresetButtons(hDlg, hHeap, pOemDev->szDriverName);
+    }
+}
+
 int RunDialog(HWND hOwner, UINT uTemplate, DLGPROC pfnProc)
 {
     return static_cast<int>(DialogBoxParamW(g_hResourceModule, MAKEINTRESOURCEW(uTemplate), hOwner, pfnProc,
@@ -146,7 +166,10 @@ void OnInitDialog(HWND hDlg, LPARAM lParam)
     if (UiTextEmpty(pOemDev->szPrintPresetName))
         SetPresetName(pOemDev, CurrentSettingsName(hHeap));
     CreatePresetFolder(pOemDev->szDriverName);
-    RefreshBasicPage(hDlg, hHeap, pOemDev, TRUE, FALSE);
+    // The page opens on the settings that print: the selected preset is not
+    // read again over them.
+    FollowPresetSelection(hDlg, hHeap, pOemDev);
+    RefreshBasicPage(hDlg, hHeap, pOemDev, FALSE, FALSE);
     ReadCurrentMedium(pOemDev);
 }
 
@@ -170,6 +193,17 @@ void OnShowWindow(HWND hDlg)
     }
     ReadCurrentMedium(pOemDev);
     EnableItem(hDlg, IDC_MEDIA_SETTINGS, PrinterUsesDriver(pOemDev->szDriverName, GetPagePrinterName(hDlg)));
+}
+
+// Another page replaced the settings (an import): the controls show the
+// block again, so that leaving or applying the page writes nothing stale.
+void OnSettingsImported(HWND hDlg)
+{
+    OEMDEV* pOemDev = GetPageBlock(hDlg);
+    if (!pOemDev)
+        return;
+    RefreshBasicPage(hDlg, GetPageHeap(hDlg), pOemDev, FALSE, FALSE);
+    ReadCurrentMedium(pOemDev);
 }
 
 void OnListChanged(HWND hDlg, int nId)
@@ -250,7 +284,7 @@ void OnEditCommand(HWND hDlg, int nId, UINT uCode)
                 NotifySheetChanged(hDlg);
         } else {
             ValidateNumberEdit(hDlg, nId, pOemDev->szEditText, kStopPositionChars, TRUE);
-            if (GetStopPosition(hDlg, pOemDev->byUnit) != pOemDev->nFeedOffset)
+            if (GetStopPosition(hDlg, pOemDev->byUnit, pOemDev->nFeedOffset) != pOemDev->nFeedOffset)
                 NotifySheetChanged(hDlg);
         }
         return;
@@ -271,7 +305,7 @@ void OnEditCommand(HWND hDlg, int nId, UINT uCode)
             const StopUnit unit = StopUnitOf(pOemDev->byUnit);
             NormaliseEditNumber(hDlg, nId, unit.nDecimals, unit.nLimit, -unit.nLimit);
             SetUnitLabel(hDlg, IDC_STOP_POSITION_UNIT, hHeap, pOemDev->byUnit);
-            const INT nOffset = GetStopPosition(hDlg, pOemDev->byUnit);
+            const INT nOffset = GetStopPosition(hDlg, pOemDev->byUnit, pOemDev->nFeedOffset);
             if (nOffset != pOemDev->nFeedOffset)
                 NotifySheetChanged(hDlg);
             pOemDev->nFeedOffset = nOffset;
@@ -301,7 +335,7 @@ void OnArrows(HWND hDlg, HWND hArrows, WPARAM wParam)
         if (LOWORD(wParam) != SB_THUMBPOSITION)
             return;
         StepStopPosition(hDlg, HIWORD(wParam), pOemDev->byUnit);
-        pOemDev->nFeedOffset = GetStopPosition(hDlg, pOemDev->byUnit);
+        pOemDev->nFeedOffset = GetStopPosition(hDlg, pOemDev->byUnit, pOemDev->nFeedOffset);
         break;
     default:
         return;
@@ -410,8 +444,10 @@ void OnLeave(HWND hDlg, bool bApply)
     PageContext* pContext = GetPageContext(hDlg);
     if (!pOemDev || !pContext)
         return;
+    // The A4/Letter sheet form goes to the sheet's own printer, where the
+    // host's paper size can take it.
     if (bApply)
-        AddPageSize(pOemDev->szDriverName, pOemDev->byUnit);
+        AddPageSize(GetPagePrinterName(hDlg), pOemDev->byUnit);
     if (Item(hDlg, IDC_PRESET_LIST)) {
         WCHAR szName[MAX_PATH];
         GetItemTextCopy(hDlg, IDC_PRESET_LIST, szName);
@@ -425,7 +461,9 @@ void OnLeave(HWND hDlg, bool bApply)
     pOemDev->byPostPrintAction = static_cast<BYTE>(GetComboSel(hDlg, IDC_POST_PRINT_LIST, 0));
     pOemDev->byOccurrence = static_cast<BYTE>(GetComboSel(hDlg, IDC_CUT_CYCLE_LIST, 0));
     pOemDev->dwCutInterval = GetCutInterval(hDlg);
-    pOemDev->nFeedOffset = GetStopPosition(hDlg, pOemDev->byUnit);
+    pOemDev->nFeedOffset = GetStopPosition(hDlg, pOemDev->byUnit, pOemDev->nFeedOffset);
+    if (bApply)
+        FollowPresetSelection(hDlg, GetPageHeap(hDlg), pOemDev);
     if (pContext->pOEMUIPSParam)
         UpdateMediaType(pContext->pOEMUIPSParam->pPublicDM, pOemDev->szDriverName, pOemDev->byPostPrintAction,
                         pOemDev->byOccurrence);
@@ -654,20 +692,15 @@ DWORD GetCutInterval(HWND hDlg)
 void InitStopPosition(HWND hDlg, HANDLE hHeap, BYTE byUnit, INT nOffset)
 {
     const StopUnit unit = StopUnitOf(byUnit);
-    INT nShown = nOffset;
-    if (byUnit == 1)
-        nShown = static_cast<INT>(RoundSigned(MillimetresToInches(nOffset / 10.0f) * 100.0f, 0));
-    SetScaledIntText(hDlg, IDC_STOP_POSITION_EDIT, unit.nDecimals, 0, unit.nLimit, -unit.nLimit, nShown);
+    SetScaledIntText(hDlg, IDC_STOP_POSITION_EDIT, unit.nDecimals, 0, unit.nLimit, -unit.nLimit,
+                     UnitFromTenths(byUnit, nOffset));
     SetUnitLabel(hDlg, IDC_STOP_POSITION_UNIT, hHeap, byUnit);
 }
 
-INT GetStopPosition(HWND hDlg, BYTE byUnit)
+INT GetStopPosition(HWND hDlg, BYTE byUnit, INT nStored)
 {
     const StopUnit unit = StopUnitOf(byUnit);
-    float fValue = GetEditFloat(hDlg, IDC_STOP_POSITION_EDIT, unit.nDecimals, 0.0f, unit.nLimit, -unit.nLimit);
-    if (byUnit == 1)
-        fValue = InchesToMillimetres(fValue);
-    return static_cast<INT>(RoundSigned(fValue * 10.0f, 0));
+    return GetEditTenths(hDlg, IDC_STOP_POSITION_EDIT, byUnit, unit.nLimit, -unit.nLimit, nStored);
 }
 
 void StepStopPosition(HWND hDlg, int nArrowPosition, BYTE byUnit)
@@ -773,6 +806,10 @@ INT_PTR CALLBACK ProcPropPage_Basic(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
     }
     case WM_DRAWITEM:
         return TRUE;
+    case PSM_QUERYSIBLINGS:
+        if (wParam == UI_QUERY_SETTINGS_IMPORTED)
+            OnSettingsImported(hDlg);
+        return FALSE;
     default:
         return FALSE;
     }

@@ -217,7 +217,13 @@ void Import(HWND hDlg, OEMDEV* p, HANDLE hHeap)
         ShowResMessage(hDlg, hHeap, IDS_IMPORT_FAILED, IDS_CAPTION_IMPORT, MB_ICONHAND);
         return;
     }
+    // The form and copies the Basic page left for the host are those of the
+    // settings before the import; every page shows the imported ones.
+    p->szPendingFormName[0] = 0;
+    p->dwPendingCopies = 0;
     InitOtherPage(hDlg, hHeap, p);
+    if (HWND hSheet = GetParent(hDlg))
+        SendMessageW(hSheet, PSM_QUERYSIBLINGS, UI_QUERY_SETTINGS_IMPORTED, 0);
     NotifySheetChanged(hDlg);
     ShowResMessage(hDlg, hHeap, IDS_SETTINGS_IMPORTED, IDS_CAPTION_IMPORT, MB_ICONASTERISK);
     FolderOfFile(szFile, p->szImportDirectory);
@@ -373,7 +379,7 @@ INT_PTR CALLBACK ProcPropPage_Options(HWND hDlg, UINT uMsg, WPARAM wParam, LPARA
             return FALSE;
         ReadListAndChecks(hDlg, p);
         if (pHeader->code == PSN_APPLY) {
-            AddPageSize(p->szDriverName, p->byUnit);
+            AddPageSize(GetPagePrinterName(hDlg), p->byUnit);
             if (p->byRecordPrinterCode)
                 CheckLogDirectory(hDlg, p, GetPageHeap(hDlg));
         }

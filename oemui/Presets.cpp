@@ -7,6 +7,7 @@
 #include "Presets.h"
 #include "UiControls.h"
 #include "UiStrings.h"
+#include "UiMedia.h"
 #include "UiText.h"
 
 namespace {
@@ -76,6 +77,84 @@ void ForEachIniFile(LPCWSTR pszFolder, Visit visit)
     while (visit(data) && FindNextFileW(h, &data)) {
     }
     FindClose(h);
+}
+
+// What the controls of the pages can hold, for values taken from a file.
+const int kLevelLimit = 20;
+const BYTE kDarknessLevels = 16;
+const BYTE kDarknessDefault = 7;
+const DWORD kScaleMin = 500;
+const DWORD kScaleMax = 2000;
+const DWORD kScaleDefault = 1000;
+const INT kFeedOffsetLimit = 254;
+const DWORD kCutIntervalMax = 65535;
+const BYTE kHalftoneDefault = 2;
+const BYTE kPrintSpeedDefault = 255;
+const DWORD kCopiesMax = 9999;
+
+template <typename T, typename L>
+void KeepWithin(T* pValue, L lower, L upper, T fallback)
+{
+    if (*pValue < static_cast<T>(lower) || *pValue > static_cast<T>(upper))
+        *pValue = fallback;
+}
+
+void KeepFlag(BYTE* pValue, BYTE fallback) { KeepWithin<BYTE, int>(pValue, 0, 1, fallback); }
+
+// Whether a medium of that name is sent with the file's media sections.
+bool FileHoldsMedium(LPCWSTR pszFile, LPCWSTR pszName)
+{
+    const INT count = ReadInt(pszFile, kCommon, u"MediaNum", 0);
+    for (INT i = 1; i <= count; ++i) {
+        WCHAR szSection[kTextLen], szName[kTextLen];
+        SectionName(szSection, kMedia, i);
+        ReadIniString(pszFile, szSection, u"MediaName", szName);
+        if (UiTextEqual(szName, pszName))
+            return true;
+    }
+    return false;
+}
+
+// An imported preset keeps only what the pages can show and print: a value
+// outside what its control holds takes the field's default, and crop print
+// stays off on a model without it.
+void CheckImportedPreset(const OEMDEV* d, LPCWSTR pszFile, PresetRecord* p)
+{
+    UINT cActions = 0;
+    GetPostPrintActionIds(d->szDriverName, &cActions);
+    KeepWithin<BYTE, UINT>(&p->byPostPrintAction, 0, cActions ? cActions - 1 : 0, 0);
+    KeepWithin<BYTE, int>(&p->byOccurrence, 0, CUT_OCCURRENCE_COUNT - 1, 0);
+    KeepWithin<DWORD, DWORD>(&p->dwCutInterval, 1, kCutIntervalMax, 1);
+    KeepWithin<INT, INT>(&p->nFeedOffset, -kFeedOffsetLimit, kFeedOffsetLimit, 0);
+    if (!IsCropPrintModel(d->szDriverName))
+        p->byCropPrint = 0;
+    KeepFlag(&p->byCropPrint, 0);
+    KeepFlag(&p->byCropPrintMode, 0);
+    if (!IsBuiltInMediaName(p->szLabelPaperSize) && !MediaExists(d->szDriverName, p->szLabelPaperSize) &&
+        !FileHoldsMedium(pszFile, p->szLabelPaperSize))
+        UiTextCopy(p->szLabelPaperSize, kTextLen, GetDefaultLabelFormName(d->szDriverName));
+    KeepWithin<BYTE, int>(&p->byAlgorizationMode, 0, 2, kHalftoneDefault);
+    KeepFlag(&p->byMirrorImage, 0);
+    KeepFlag(&p->byNegative, 0);
+    KeepFlag(&p->by180Rotation, 0);
+    KeepFlag(&p->byTrimTapeAfterData, 0);
+    KeepWithin<INT, INT>(&p->nBrightness, -kLevelLimit, kLevelLimit, 0);
+    KeepWithin<INT, INT>(&p->nContrast, -kLevelLimit, kLevelLimit, 0);
+    // The offsets can reach the widest and longest medium of the model.
+    ModelLimits limits = {};
+    GetModelLimits(d->szDriverName, &limits);
+    const INT nWidth = static_cast<INT>(GetMaxMediaWidth(d->szDriverName, POST_PRINT_TEAR, limits.fMaxWidth) * 10.0f);
+    const INT nLength = static_cast<INT>(limits.fMaxLength * 10.0f);
+    KeepWithin<INT, INT>(&p->nPositionAdjustmentOffsetH, -nWidth, nWidth, 0);
+    KeepWithin<INT, INT>(&p->nPositionAdjustmentOffsetV, -nLength, nLength, 0);
+    KeepFlag(&p->byUseCurrentPrinter, 1);
+    const int row = FindModelLimitsRow(d->szDriverName);
+    const UINT cSpeeds = row >= 0 ? GetPrintSpeedCount(row) : 0;
+    if (p->byPrintSpeed >= cSpeeds)
+        p->byPrintSpeed = kPrintSpeedDefault;
+    KeepWithin<BYTE, BYTE>(&p->byDarkness, 0, kDarknessLevels - 1, kDarknessDefault);
+    KeepWithin<DWORD, DWORD>(&p->dwScaleX, kScaleMin, kScaleMax, kScaleDefault);
+    KeepWithin<DWORD, DWORD>(&p->dwScaleY, kScaleMin, kScaleMax, kScaleDefault);
 }
 
 }  // namespace
@@ -387,6 +466,27 @@ void SettingsToPreset(const OEMDEV* d, PresetRecord* p)
     p->dwScaleY = d->dwScaleY;
 }
 
+BOOL PresetMatchesSettings(LPCWSTR pszFolder, const OEMDEV* d)
+{
+    PresetRecord file = {};
+    if (!d || !ReadPresetFile(pszFolder, d->szPrintPresetName, &file))
+        return FALSE;
+    PresetRecord now = {};
+    SettingsToPreset(d, &now);
+    return UiTextEqual(file.szMediaName, now.szMediaName) && UiTextEqual(file.szLabelPaperSize, now.szLabelPaperSize) &&
+           file.byUseCurrentPrinter == now.byUseCurrentPrinter && file.byPrintSpeed == now.byPrintSpeed &&
+           file.byDarkness == now.byDarkness && file.byPostPrintAction == now.byPostPrintAction &&
+           file.byOccurrence == now.byOccurrence && file.dwCutInterval == now.dwCutInterval &&
+           file.nFeedOffset == now.nFeedOffset && file.byAlgorizationMode == now.byAlgorizationMode &&
+           file.nBrightness == now.nBrightness && file.nContrast == now.nContrast &&
+           file.nPositionAdjustmentOffsetH == now.nPositionAdjustmentOffsetH &&
+           file.nPositionAdjustmentOffsetV == now.nPositionAdjustmentOffsetV &&
+           file.byMirrorImage == now.byMirrorImage && file.byNegative == now.byNegative &&
+           file.by180Rotation == now.by180Rotation && file.byTrimTapeAfterData == now.byTrimTapeAfterData &&
+           file.byCropPrint == now.byCropPrint && file.byCropPrintMode == now.byCropPrintMode &&
+           file.dwScaleX == now.dwScaleX && file.dwScaleY == now.dwScaleY;
+}
+
 // ---------------------------------------------------------------------------
 // The settings export file.
 
@@ -444,18 +544,27 @@ BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
     if (!UiTextEqual(szDriver, d->szDriverName))
         return FALSE;
 
-    d->byGraphicFormat = ReadByte(pszFile, kCommon, u"GrahicFormat", IsMvModel(d->szDriverName) ? 0 : 2);
+    // Each value is taken only when its control can hold it.
+    const BYTE byFormat = IsMvModel(d->szDriverName) ? 0 : 2;
+    d->byGraphicFormat = ReadByte(pszFile, kCommon, u"GrahicFormat", byFormat);
+    KeepWithin<BYTE, int>(&d->byGraphicFormat, 0, GRAPHIC_FORMAT_COUNT - 1, byFormat);
     d->byUnit = ReadByte(pszFile, kCommon, u"Unit", 0);
+    KeepFlag(&d->byUnit, 0);
     d->byRecordPrinterCode = ReadByte(pszFile, kCommon, u"RecordPrinterCode", 0);
+    KeepFlag(&d->byRecordPrinterCode, 0);
     d->byOverwriteFilesWithSameName = ReadByte(pszFile, kCommon, u"OverwriteFilesWithSameName", 0);
+    KeepFlag(&d->byOverwriteFilesWithSameName, 0);
     ReadIniString(pszFile, kCommon, u"LogDirectory", d->szLogDirectory);
     d->nCopies = static_cast<DWORD>(ReadInt(pszFile, kCommon, u"Copies", 1));
+    KeepWithin<DWORD, DWORD>(&d->nCopies, 1, kCopiesMax, 1);
     d->byCollated = ReadByte(pszFile, kCommon, u"Collated", 0);
+    KeepFlag(&d->byCollated, 0);
     const INT presetCount = ReadInt(pszFile, kCommon, u"PresetNum", 0);
 
     LPCWSTR pszCurrent = CurrentSettingsName(hHeap);
     PresetRecord record = {};
     ReadPresetSection(pszFile, kPreset, &record);
+    CheckImportedPreset(d, pszFile, &record);
     UiTextCopy(record.szDriverName, kTextLen, d->szDriverName);
     // A name that could not be a preset's is never carried into a path.
     if (!IsValidPresetName(record.szPresetName))
@@ -474,6 +583,7 @@ BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
         WCHAR szSection[kTextLen];
         SectionName(szSection, kPreset, i);
         ReadPresetSection(pszFile, szSection, &preset);
+        CheckImportedPreset(d, pszFile, &preset);
         if (!IsValidPresetName(preset.szPresetName) || _wcsicmp(preset.szPresetName, pszCurrent) == 0)
             continue;
         WCHAR szName[kTextLen];

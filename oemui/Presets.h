@@ -79,6 +79,9 @@ BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord);
 
 void PresetToSettings(OEMDEV* pOemDev, const PresetRecord* pRecord);
 void SettingsToPreset(const OEMDEV* pOemDev, PresetRecord* pRecord);
+// Whether the block's settings are those of its selected preset's file
+// (every preset field but the names); FALSE when the file cannot be read.
+BOOL PresetMatchesSettings(LPCWSTR pszFolder, const OEMDEV* pOemDev);
 
 // The whole export; TRUE when every write and preset read succeeded.
 BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* pOemDev);

@@ -219,6 +219,24 @@ float GetEditFloat(HWND hDlg, int nId, int nDecimals, float fDefault, int nUpper
     return RoundSigned(fValue, nDecimals);
 }
 
+INT UnitFromTenths(BYTE byUnit, INT nTenths)
+{
+    if (byUnit != 1)
+        return nTenths;
+    return static_cast<INT>(RoundSigned(MillimetresToInches(nTenths / 10.0f) * 100.0f, 0));
+}
+
+INT GetEditTenths(HWND hDlg, int nId, BYTE byUnit, int nUpper, int nLower, INT nStored)
+{
+    if (byUnit != 1)
+        return static_cast<INT>(RoundSigned(GetEditFloat(hDlg, nId, 1, 0.0f, nUpper, nLower) * 10.0f, 0));
+    const float fInches = GetEditFloat(hDlg, nId, 2, 0.0f, nUpper, nLower);
+    const INT nStoredShown = UnitFromTenths(byUnit, nStored);
+    if (nStoredShown >= nLower && nStoredShown <= nUpper && KeepsStoredMillimetres(fInches, nStored / 10.0f))
+        return nStored;
+    return static_cast<INT>(RoundSigned(InchesToMillimetres(fInches) * 10.0f, 0));
+}
+
 void NormaliseEditNumber(HWND hDlg, int nId, int nDecimals, int nUpper, int nLower)
 {
     HWND h = Control(hDlg, nId);

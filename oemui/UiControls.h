@@ -48,6 +48,15 @@ void SetFloatText(HWND hDlg, int nId, int nDecimals, float fValue, float fUpper,
 float GetEditFloat(HWND hDlg, int nId, int nDecimals, float fDefault, int nUpper, int nLower);
 void NormaliseEditNumber(HWND hDlg, int nId, int nDecimals, int nUpper, int nLower);
 void NormaliseIntEdit(HWND hDlg, int nId, int nUpper);
+// Lengths kept in tenths of a millimetre and shown in the unit (byUnit 1:
+// inches with two decimals, as hundredths; otherwise millimetres with one
+// decimal, as tenths).  UnitFromTenths gives the scaled value an edit shows
+// for the tenths.  GetEditTenths reads the edit (limits scaled in the unit)
+// back into tenths; a value that still shows what the stored tenths show
+// keeps them, so that a value the user did not edit never moves through the
+// rounding of a unit change.
+INT UnitFromTenths(BYTE byUnit, INT nTenths);
+INT GetEditTenths(HWND hDlg, int nId, BYTE byUnit, int nUpper, int nLower, INT nStored);
 void NormaliseScaleEdit(HWND hDlg, int nId);
 
 // Typing filters for EN_CHANGE.  pszLastText (260 characters) holds the last

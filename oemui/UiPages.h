@@ -41,6 +41,10 @@ int CALLBACK BrowseFolderCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lp
 // Results of the preset dialogs besides IDOK (1) and IDCANCEL (2).
 #define PRESET_RESULT_SAVE_AS 3
 
+// The PSM_QUERYSIBLINGS code with which the Other page tells the other pages
+// that an import replaced the settings.
+#define UI_QUERY_SETTINGS_IMPORTED 0x4B5749
+
 // ---------------------------------------------------------------------------
 // What every page and dialog shares.
 
@@ -99,7 +103,7 @@ void FillCutCycleCombo(HWND hDlg, HANDLE hHeap, int nSelection);
 void InitCutInterval(HWND hDlg, DWORD dwInterval);
 DWORD GetCutInterval(HWND hDlg);
 void InitStopPosition(HWND hDlg, HANDLE hHeap, BYTE byUnit, INT nOffset);
-INT GetStopPosition(HWND hDlg, BYTE byUnit);
+INT GetStopPosition(HWND hDlg, BYTE byUnit, INT nStored);
 void StepStopPosition(HWND hDlg, int nArrowPosition, BYTE byUnit);
 void UpdateMediaHandlingEnable(HWND hDlg, LPCWSTR pszDriverName);
 void UpdateCropPrintButton(HWND hDlg, LPCWSTR pszDriverName);
@@ -110,8 +114,8 @@ void UpdateCropPrintButton(HWND hDlg, LPCWSTR pszDriverName);
 
 void InitOffsetX(HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUpper, INT nValue);
 void InitOffsetY(HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUpper, INT nValue);
-INT GetOffsetX(HWND hDlg, BYTE byUnit, float fLower, float fUpper);
-INT GetOffsetY(HWND hDlg, BYTE byUnit, float fLower, float fUpper);
+INT GetOffsetX(HWND hDlg, BYTE byUnit, float fLower, float fUpper, INT nStored);
+INT GetOffsetY(HWND hDlg, BYTE byUnit, float fLower, float fUpper, INT nStored);
 void NormaliseOffsetX(HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUpper);
 void NormaliseOffsetY(HWND hDlg, HANDLE hHeap, BYTE byUnit, float fLower, float fUpper);
 void FillBrightnessCombo(HWND hDlg, INT nValue);

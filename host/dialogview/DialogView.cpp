@@ -564,8 +564,15 @@ void Describe(HWND hParent, const std::string& indent, std::vector<std::string>*
                      std::to_string(info.nItems) + ": " + ItemsOf(h, info) + ")";
         } else if (ClassIs(info, UPDOWN_CLASSW)) {
             kind = "arrows";
-            detail = std::to_string(info.nSelection) + " (" + std::to_string(std::min(info.nRangeLower, info.nRangeUpper)) +
-                     " to " + std::to_string(std::max(info.nRangeLower, info.nRangeUpper)) + ")";
+            // Arrows that hold a number field report the field's number, as
+            // the control itself does when asked; arrows without one only
+            // step the field next to them and hold no number of their own.
+            if (SendMessageW(h, UDM_GETBUDDY, 0, 0))
+                detail = std::to_string(static_cast<int>(SendMessageW(h, UDM_GETPOS32, 0, 0))) + " (" +
+                         std::to_string(std::min(info.nRangeLower, info.nRangeUpper)) + " to " +
+                         std::to_string(std::max(info.nRangeLower, info.nRangeUpper)) + ")";
+            else
+                detail = "(step the field before them)";
         } else {
             kind = Utf8(info.szClass);
             detail = Quoted(text);

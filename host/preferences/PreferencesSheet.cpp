@@ -277,18 +277,19 @@ bool PreferencesSheet::MakeDevMode(std::string* pError)
         return false;
     }
 
-    // The user's saved preferences are merged into the defaults, as the host
-    // does with every DEVMODE it is given.
+    // The user's saved preferences, or the printer's defaults when none were
+    // saved, are merged into the defaults, as the host does with every
+    // DEVMODE it is given.
     std::vector<BYTE> saved;
-    if (LoadUserDevMode(m_printerName, m_cbPrivate, &saved)) {
-        DEVMODEW* pSavedPublic = reinterpret_cast<DEVMODEW*>(saved.data());
-        std::memcpy(pPublic, pSavedPublic, sizeof(DEVMODEW));
-        param.pPublicDMIn = pSavedPublic;
-        param.pOEMDMIn = saved.data() + sizeof(DEVMODEW);
-        if (FAILED(m_pOemUI->DevMode(OEMDM_MERGE, &param))) {
-            *pError = "the UI plug-in cannot merge the saved preferences";
-            return false;
-        }
+    if (LoadUserDevMode(m_printerName, m_cbPrivate, &saved))
+        std::memcpy(pPublic, saved.data(), sizeof(DEVMODEW));
+    else
+        saved = m_devMode;
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(saved.data());
+    param.pOEMDMIn = saved.data() + sizeof(DEVMODEW);
+    if (FAILED(m_pOemUI->DevMode(OEMDM_MERGE, &param))) {
+        *pError = "the UI plug-in cannot merge the saved preferences";
+        return false;
     }
     return true;
 }

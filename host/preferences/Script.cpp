@@ -15,27 +15,38 @@ const char kScriptHelp[] =
     "Script commands (one a line; a line starting with # is a comment; texts with blanks\n"
     "in double quotes, \\\" for a double quote in them):\n"
     "  page NAME|N              show a page of the sheet (\"Basic\", \"Other\", or its number)\n"
-    "  set CONTROL TEXT         type TEXT over the text of an edit field, then leave it\n"
+    "  set CONTROL TEXT         type TEXT over the text of an edit field (\"\" empties it),\n"
+    "                           then leave it\n"
     "  type CONTROL TEXT        type TEXT at the end of an edit field and stay in it\n"
     "  pick CONTROL ITEM|#N     pick an item of a list by its text or its number\n"
     "  tick CONTROL             tick a check box (untick CONTROL clears it)\n"
     "  choose CONTROL           choose a radio button\n"
     "  press CONTROL [{ ... }]  press a button or picture; the commands in braces (one a\n"
     "                           line, the closing brace on a line of its own) act in the\n"
-    "                           dialog the press opens\n"
+    "                           dialog the press opens, also when that dialog opens only\n"
+    "                           after the dialog of the press has closed (\"Save as...\")\n"
     "  arrow CONTROL up|down    click an arrow of a number field\n"
     "  hover CONTROL            rest the mouse on a control\n"
     "  key enter|escape|tab     press a key\n"
     "  answer ok|cancel|yes|no  the answer to the next message box\n"
     "  file PATH|cancel         the file named in the next open or save dialog\n"
     "  folder PATH|cancel       the folder chosen in the next folder browser\n"
-    "  apply                    apply the settings (and save them for the printer)\n"
-    "  ok | cancel              apply and close, or close without applying\n"
+    "  apply                    leave the field being typed in, apply the settings (and\n"
+    "                           save them for the printer)\n"
+    "  ok | cancel              the same and close, or close without applying; nothing\n"
+    "                           may follow them, nor a press that closed its dialog\n"
     "  show                     print the controls of the page or dialog\n"
     "  picture NAME             draw the page or dialog as NAME.png (needs --pictures)\n"
     "CONTROL is a control's id or its text without \"&\" (an edit field or list by the\n"
-    "label in front of it), for example: set Copies 3, pick Media \"4X4 (101.6 mm X 101.6 mm)\",\n"
-    "press Advanced { pick Darkness 12 ; press OK } (one command a line inside the braces).\n";
+    "label in front of it).  For example:\n"
+    "  set Copies 3\n"
+    "  pick \"Post-print Action\" Tear\n"
+    "  press Advanced {\n"
+    "    untick \"Use Current Printer Settings\"\n"
+    "    pick Darkness 12\n"
+    "    press OK\n"
+    "  }\n"
+    "  ok\n";
 
 namespace {
 
@@ -306,17 +317,13 @@ struct ScriptRunner::Scope {
     }
 };
 
-namespace {
-
-struct DialogRun {
+struct ScriptRunner::DialogRun {
     ScriptRunner* pRunner;
     const std::vector<ScriptCommand>* pCommands;
     int depth;
     bool ran = false;
     bool ok = true;
 };
-
-}  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* pCommands, std::string* pError)
 {
@@ -352,6 +359,8 @@ ScriptRunner::ScriptRunner(PreferencesSheet& sheet, const std::string& pictureFo
     m_starts = PlatTest_ShellExecuteCount();
 }
 
+ScriptRunner::~ScriptRunner() = default;
+
 bool ScriptRunner::Run(const std::vector<ScriptCommand>& commands)
 {
     Scope scope{m_sheet.Window(), true, 0};
@@ -361,16 +370,45 @@ bool ScriptRunner::Run(const std::vector<ScriptCommand>& commands)
 bool ScriptRunner::RunIn(Scope& scope, const std::vector<ScriptCommand>& commands)
 {
     for (const ScriptCommand& command : commands) {
+        // Nothing acts on a sheet or a dialog that has closed.
+        if (m_closed)
+            return Fail(command, "the printing preferences were closed before this command");
+        if (!scope.sheet && !InfoOf(scope.window).bVisible)
+            return Fail(command, "the dialog was closed before this command");
         std::string echo = std::string(static_cast<size_t>(scope.depth) * 2, ' ') + "> " + command.verb;
         for (const std::string& arg : command.args)
             echo += " \"" + arg + "\"";
         std::fprintf(m_out, "%s%s\n", echo.c_str(), command.hasBlock ? " {" : "");
-        const bool ok = RunOne(scope, command);
+        const bool ok = RunOne(scope, command) && CheckDeferred(scope, command);
         ReportEvents();
         if (!ok)
             return false;
-        if (m_closed)
-            return true;
+    }
+    return true;
+}
+
+bool ScriptRunner::CheckDeferred(const Scope& scope, const ScriptCommand& command)
+{
+    // Dialogs whose script was left for a dialog that opens after its own
+    // closed: once the command that opened that dialog is over, each must
+    // have run.
+    for (auto it = m_deferred.begin(); it != m_deferred.end();) {
+        if ((*it)->depth <= scope.depth + 1) {
+            ++it;
+            continue;
+        }
+        const std::unique_ptr<DialogRun> run = std::move(*it);
+        it = m_deferred.erase(it);
+        if (!run->ran) {
+            PlatTest_ClearDialogs();
+            m_dialogs = 0;
+            return Fail(command, "a press in its dialog opened no dialog, so the commands in braces were not run");
+        }
+        if (!run->ok) {
+            if (m_error.empty())
+                m_error = LineError(command.line, "a command in the dialog failed");
+            return false;
+        }
     }
     return true;
 }
@@ -469,6 +507,10 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
         return DrawPicture(scope.window, args[0], &reason) || Fail(command, reason);
     }
     if (verb == "apply" || verb == "ok") {
+        // The button takes the focus, so the field being typed in is left
+        // and its limits apply first, as with a click.
+        if (HWND hButton = GetDlgItem(m_sheet.Window(), verb == "ok" ? IDOK : ID_APPLY_NOW))
+            SetFocus(hButton);
         std::string reason;
         if (!m_sheet.Apply(&reason))
             return Fail(command, reason);
@@ -567,7 +609,8 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
             return RunOne(scope, host);
     }
 
-    DialogRun run{this, &command.block, scope.depth + 1};
+    auto owned = std::make_unique<DialogRun>(DialogRun{this, &command.block, scope.depth + 1});
+    DialogRun& run = *owned;
     if (command.hasBlock)
         PlatTest_PushDialogScript(DialogScript, &run);
 
@@ -576,7 +619,16 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
     if (verb == "set" || verb == "type") {
         if (!ClassIs(hControl, u"Edit"))
             return Fail(command, name + " is not an edit field");
-        done = PlatTest_TypeText(hControl, Wide(args[1]).c_str(), verb == "set");
+        if (verb == "type") {
+            // Typing goes on at the end of the field's text.
+            if (GetFocus() != hControl)
+                SetFocus(hControl);
+            const int nLength = GetWindowTextLengthW(hControl);
+            SendMessageW(hControl, EM_SETSEL, static_cast<WPARAM>(nLength), nLength);
+        }
+        // An empty text erases the field's text.
+        const std::u16string text = args[1].empty() && verb == "set" ? u"\b" : Wide(args[1]);
+        done = PlatTest_TypeText(hControl, text.c_str(), verb == "set");
         // Setting a field ends with leaving it, as a person goes on to the next.
         if (done && verb == "set")
             PlatTest_PressKey(GetParent(hControl), VK_TAB);
@@ -631,6 +683,11 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
         if (reason.empty())
             reason = name + (info.bEnabled ? " cannot take this action" : " is disabled");
         return Fail(command, reason);
+    }
+    if (command.hasBlock && !run.ran && !scope.sheet && !InfoOf(scope.window).bVisible) {
+        // The press closed its dialog; the dialog in braces may open after it.
+        m_deferred.push_back(std::move(owned));
+        return true;
     }
     if (command.hasBlock && !run.ran) {
         PlatTest_ClearDialogs();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ bool ScriptDrawsPictures(const std::vector<ScriptCommand>& commands);
 class ScriptRunner {
 public:
     ScriptRunner(PreferencesSheet& sheet, const std::string& pictureFolder, FILE* out);
+    ~ScriptRunner();
     // False (with the reason in Error()) at the first command that cannot
     // be done.
     bool Run(const std::vector<ScriptCommand>& commands);
@@ -47,7 +49,9 @@ public:
 
 private:
     struct Scope;
+    struct DialogRun;
     static void DialogScript(HWND hDlg, void* pContext);
+    bool CheckDeferred(const Scope& scope, const ScriptCommand& command);
 
     bool RunIn(Scope& scope, const std::vector<ScriptCommand>& commands);
     bool RunOne(Scope& scope, const ScriptCommand& command);
@@ -62,4 +66,6 @@ private:
     int m_messageBoxes = 0;
     int m_dialogs = 0;
     int m_starts = 0;
+    // Dialog scripts waiting for a dialog that opens after its opener closed.
+    std::vector<std::unique_ptr<DialogRun>> m_deferred;
 };

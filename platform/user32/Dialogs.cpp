@@ -266,6 +266,9 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult)
     if (!d) return FALSE;
     d->ended = true;
     d->result = nResult;
+    // An ended dialog is no longer shown, though its window lives until its
+    // modal loop returns.
+    d->style &= ~WS_VISIBLE;
     return TRUE;
 }
 

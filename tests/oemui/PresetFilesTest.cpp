@@ -197,7 +197,8 @@ TEST_F(SettingsFileTest, ExportThenImportRestoresEverySetting)
     GetPrivateProfileStringW(u"MEDIA_1", u"MediaWidth", u"", text, MAX_PATH, file_);
     EXPECT_EQ(std::u16string(text), u"101.6");
 
-    const OEMDEV expected = block_;
+    OEMDEV expected = block_;
+    expected.byCropPrint = 0;  // the PX-120 has no crop print: an import keeps it off
     OEMDEV changed;
     memset(&changed, 0, sizeof changed);
     wcscpy_s(changed.szDriverName, kPX120);

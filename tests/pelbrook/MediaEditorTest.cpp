@@ -354,6 +354,32 @@ TEST_F(MediaEditorTest, InchesAreSavedAsMillimetres)
               (StoredValues{0, 0, 1120, 1016, 25, 20, 0, 0, 0, 30, static_cast<DWORD>(-15), 30, 0}));
 }
 
+// Inches show stored millimetres rounded: saving a medium whose fields the
+// user did not edit keeps them as stored.
+TEST_F(MediaEditorTest, AnUneditedMediumKeepsItsMillimetresInInches)
+{
+    const StoredValues stored = {0, 0, 600, 400, 0, 0, 0, 0, 0, 22, 0, 30, 0};
+    Store(u"P", u"Shelf", stored);
+    ASSERT_TRUE(AddOrSetSpoolerForm(u"P", u"Shelf", ReadBack(u"Shelf")));
+    Then([](HWND hDlg) {
+        EXPECT_EQ(ItemText(hDlg, IDC_WIDTH), u"2.36");
+        EXPECT_EQ(ItemText(hDlg, IDC_GAP_HEIGHT), u"0.09");
+        Click(hDlg, IDOK);
+    });
+    EXPECT_EQ(RunEditor(EditArgs(kPX120, 1), ReadBack(u"Shelf", 1)), IDOK);
+    EXPECT_EQ(Stored(u"P", u"Shelf"), stored);
+
+    // A field the user changed is converted from what was typed.
+    Then([](HWND hDlg) {
+        Enter(hDlg, IDC_LENGTH, u"2");
+        Click(hDlg, IDOK);
+    });
+    EXPECT_EQ(RunEditor(EditArgs(kPX120, 1), ReadBack(u"Shelf", 1)), IDOK);
+    StoredValues edited = stored;
+    edited[3] = 508;
+    EXPECT_EQ(Stored(u"P", u"Shelf"), edited);
+}
+
 TEST_F(MediaEditorTest, EditingRenamesAndRewritesTheMedium)
 {
     struct Case {

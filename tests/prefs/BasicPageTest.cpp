@@ -5,6 +5,8 @@
 
 #include <platform_test.h>
 
+#include "SpoolerForms.h"
+
 namespace prefstest {
 namespace {
 
@@ -398,6 +400,72 @@ TEST_F(SheetTest, ValuesOutOfRangeShowTheFieldsDefault)
     ASSERT_TRUE(Click(IDC_ADVANCED_BUTTON));
     ShowPage(1);
     EXPECT_EQ(Text(IDC_GRAPHIC_FORMAT_LIST), u"Uncompressed 8-bit");
+}
+
+}  // namespace
+}  // namespace prefstest
+
+namespace prefstest {
+namespace {
+
+// Showing stored tenths of a millimetre in inches rounds them; reading an
+// unedited field back must not move them.
+TEST_F(SheetTest, UnitChangesKeepTheStoredTenths)
+{
+    Open(kHK80, [](DEVMODEW*, OEMDEV* p) {
+        p->byUnit = 0;
+        p->nFeedOffset = 2;
+        p->nPositionAdjustmentOffsetH = 2;
+        p->nPositionAdjustmentOffsetV = 6;
+    });
+    ShowPage(1);
+    ASSERT_TRUE(Click(IDC_UNIT_INCH));
+    ShowPage(0);
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"0.01");
+    OnNextDialog([](HWND dlg) {
+        EXPECT_EQ(SheetTest::Text(GetDlgItem(dlg, IDC_OFFSET_X_EDIT)), u"0.01");
+        EXPECT_EQ(SheetTest::Text(GetDlgItem(dlg, IDC_OFFSET_Y_EDIT)), u"0.02");
+        PlatTest_Click(GetDlgItem(dlg, IDC_ADVANCED_OK));
+    });
+    ASSERT_TRUE(Click(IDC_ADVANCED_BUTTON));
+    ShowPage(1);
+    ASSERT_TRUE(Click(IDC_UNIT_MM));
+    ShowPage(0);
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"0.2");
+    ASSERT_TRUE(Apply());
+    const OEMDEV saved = SavedBlock();
+    EXPECT_EQ(saved.nFeedOffset, 2);
+    EXPECT_EQ(saved.nPositionAdjustmentOffsetH, 2);
+    EXPECT_EQ(saved.nPositionAdjustmentOffsetV, 6);
+
+    // A value the user types in inches is converted as before.
+    ShowPage(1);
+    ASSERT_TRUE(Click(IDC_UNIT_INCH));
+    ShowPage(0);
+    Enter(IDC_STOP_POSITION_EDIT, u"0.02");
+    EXPECT_EQ(Block()->nFeedOffset, 5) << "0.02 inch is 0.5 mm";
+}
+
+// The A4/Letter form is registered on the sheet's own printer at the first
+// OK after crop print is turned on, so that the host prints on it.
+TEST_F(SheetTest, FirstOkWithCropPrintHandsTheSheetFormToTheHost)
+{
+    Open(kHK81);
+    OnNextDialog([](HWND dlg) {
+        PlatTest_Click(GetDlgItem(dlg, IDC_CROP_PRINT));
+        PlatTest_Click(GetDlgItem(dlg, IDC_CROP_OK));
+    });
+    ASSERT_TRUE(Click(IDC_CROP_PRINT_BUTTON));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(std::u16string(SavedPublic().dmFormName), u"215.9 mm X 297 mm");
+
+    // A unit changed on the sheet gets its form on the sheet's printer.
+    ShowPage(1);
+    ASSERT_TRUE(Click(IDC_UNIT_INCH));
+    ASSERT_TRUE(Apply());
+    Printer printer(kPrinter);
+    EXPECT_TRUE(SpoolerFormExists(printer.get(), u"8.5\" X 11.69\""));
+    EXPECT_FALSE(SpoolerFormExists(printer.get(), u"215.9 mm X 297 mm"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +158,71 @@ TEST_F(HostProgramTest, RefusesWhatItCannotDoWithAReason)
               0)
         << output;
     EXPECT_EQ(output.find("printing preferences"), std::string::npos);
+}
+
+TEST_F(HostProgramTest, ScriptsActAsAPersonWould)
+{
+    Machine("Quenwick HK-80 (203 dpi)");
+    // The example of --help, as written, on a new machine.
+    std::string help;
+    ASSERT_EQ(Run(Prefs() + " --help", &help), 0);
+    const size_t example = help.find("For example:\n");
+    ASSERT_NE(example, std::string::npos) << help;
+    std::string lines;
+    std::istringstream in(help.substr(example + 13));
+    for (std::string line; std::getline(in, line);)
+        lines += (line.compare(0, 2, "  ") == 0 ? line.substr(2) : line) + "\n";
+    const struct {
+        const char* what;
+        std::string script;
+        int exitCode;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    } cases[] = {
+        {"after ok", "ok\nset Copies 4\n", 1, {"line 2: the printing preferences were closed before this command"}, {}},
+        {"after a press that closed its dialog", "press Advanced {\n  press OK\n  pick Darkness 3\n}\n", 1,
+         {"line 3: the dialog was closed before this command"}, {}},
+        {"a dialog opened after another closed",
+         "press 1187 {\n  set \"Preset Name\" First\n  press Save\n}\n"
+         "press 1187 {\n  press \"Save as...\" {\n    set \"Preset Name\" Second\n    press Save\n  }\n}\nshow\n",
+         0, {"First | Second", "dialog \"New Print Preset\" closed with 1\n> show"}, {}},
+        {"typing at the end, and the arrows of the field", "type Copies 5\nshow\n", 0,
+         {"1134 edit     \"15\"", "1135 arrows   15 (1 to 9999)"}, {}},
+        {"apply leaves the field first", "type \"Stop Position Adjustment\" 5\napply\nshow\n", 0,
+         {" 1183 edit "}, {"\"0.05\"", "\"0.005\""}},
+        {"an empty text", "page Other\ntick \"Record Printer Code\"\nset Directory \"\"\nshow\n", 0,
+         {"1099 edit     \"\""}, {}},
+        {"the help's example", lines, 0, {"settings applied and saved"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string script = Script("case.txt", c.script);
+        std::string output;
+        EXPECT_EQ(Run(Prefs() + " --script '" + script + "'", &output), c.exitCode) << output;
+        for (const std::string& text : c.says)
+            EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+        for (const std::string& text : c.saysNot)
+            EXPECT_EQ(output.find(text), std::string::npos) << text << "\n" << output;
+    }
+}
+
+// A job without a form prints on the form of the saved preferences: after
+// the first OK with crop print on, the A4/Letter sheet.
+TEST_F(HostProgramTest, AJobWithoutAFormTakesThatOfThePreferences)
+{
+    Machine("Quenwick HK-81 (300 dpi)");
+    const std::string script = Script("crop.txt",
+                                      "press \"Crop print\" {\n"
+                                      "  tick \"Automatically print individual labels with barcodes\"\n"
+                                      "  press OK\n"
+                                      "}\n"
+                                      "ok\n");
+    std::string output;
+    ASSERT_EQ(Run(Prefs() + " --script '" + script + "'", &output), 0) << output;
+    const std::string page = folder_ + "/page.pgm";
+    std::ofstream(page, std::ios::binary) << "P5\n8 8\n255\n" << std::string(64, '\xff');
+    Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --out '" + folder_ + "/job.prn' '" + page + "'", &output);
+    EXPECT_NE(output.find("to the printable area of 2550 x 3507 dots"), std::string::npos) << output;
 }
 
 TEST_F(HostProgramTest, SaysToMakeTheMachineFirst)

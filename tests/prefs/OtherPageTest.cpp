@@ -233,6 +233,91 @@ TEST_F(OtherPageTest, ImportStartsTheMediaManagerAndRestoresTheSettings)
     EXPECT_EQ(std::u16string(Block()->szImportDirectory), kDocuments);
 }
 
+// After an import every page shows the imported settings, and neither the
+// Basic page's controls nor the form and copies it left for the host are
+// written over them.
+TEST_F(OtherPageTest, ImportReachesTheBasicPageAndTheHost)
+{
+    AddLabelPrinter(kHK80);
+    StoreLabelMedium(u"Narrow 90", 900, 500);
+    Open(kHK80);
+    ASSERT_TRUE(Pick(IDC_MEDIA_LIST, u"Narrow 90"));
+    ASSERT_TRUE(Pick(IDC_POST_PRINT_LIST, u"Tear"));
+    Enter(IDC_COPIES_EDIT, u"6");
+    Enter(IDC_STOP_POSITION_EDIT, u"7.6");
+    ShowPage(1);
+    PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");
+    ASSERT_TRUE(Click(IDC_EXPORT));
+    ShowPage(0);
+    ASSERT_TRUE(Pick(IDC_MEDIA_LIST, u"4X6 (101.6 mm X 152.4 mm)"));
+    ASSERT_TRUE(Pick(IDC_POST_PRINT_LIST, u"Use Current Printer Settings"));
+    Enter(IDC_COPIES_EDIT, u"1");
+    Enter(IDC_STOP_POSITION_EDIT, u"0");
+    ShowPage(1);
+
+    PlatTest_ClearMessageBoxes();
+    PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");
+    ASSERT_TRUE(Click(IDC_IMPORT));
+    EXPECT_EQ(MessageBoxes(), Texts{u"Import|Settings imported."});
+    ASSERT_TRUE(Apply());
+    const OEMDEV saved = SavedBlock();
+    EXPECT_EQ(std::u16string(saved.Media.szMediaName), u"Narrow 90");
+    EXPECT_EQ(saved.byPostPrintAction, 2);
+    EXPECT_EQ(saved.nCopies, 6u);
+    EXPECT_EQ(saved.nFeedOffset, 76);
+    EXPECT_EQ(std::u16string(SavedPublic().dmFormName), u"Narrow 90");
+    EXPECT_EQ(SavedPublic().dmCopies, 6);
+    ShowPage(0);
+    EXPECT_EQ(Text(IDC_MEDIA_LIST), u"Narrow 90");
+    EXPECT_EQ(Text(IDC_POST_PRINT_LIST), u"Tear");
+    EXPECT_EQ(Text(IDC_COPIES_EDIT), u"6");
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"7.6");
+}
+
+// Values a file holds that no control can hold take the field's default;
+// the rest of the file is imported.
+TEST_F(OtherPageTest, ImportedValuesOutOfRangeTakeTheirDefaults)
+{
+    const std::u16string file = kDocuments + u"\\bad.dat";
+    OpenOther(kPX120);
+    PlatTest_PushFileDialogAnswer(file.c_str());
+    ASSERT_TRUE(Click(IDC_EXPORT));
+    const struct {
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+    } bad[] = {
+        {u"COMMON", u"Unit", u"7"},          {u"COMMON", u"Copies", u"0"},
+        {u"COMMON", u"GrahicFormat", u"9"},  {u"COMMON", u"Collated", u"1"},
+        {u"PRESET", u"CropPrint", u"1"},     {u"PRESET", u"Darkness", u"99"},
+        {u"PRESET", u"ScaleX", u"5"},        {u"PRESET", u"ScaleY", u"1500"},
+        {u"PRESET", u"LabelPaperSize", u"Bogus"}, {u"PRESET", u"PostPrintAction", u"40"},
+        {u"PRESET", u"FeedOffset", u"300"},  {u"PRESET", u"Brightness", u"-21"},
+        {u"PRESET", u"Contract", u"-20"},    {u"PRESET", u"PrintSpeed", u"30"},
+    };
+    for (const auto& b : bad)
+        ASSERT_TRUE(WritePrivateProfileStringW(b.section, b.key, b.value, file.c_str()));
+    PlatTest_ClearMessageBoxes();
+    PlatTest_PushFileDialogAnswer(file.c_str());
+    ASSERT_TRUE(Click(IDC_IMPORT));
+    EXPECT_EQ(MessageBoxes(), Texts{u"Import|Settings imported."});
+    const OEMDEV* p = Block();
+    EXPECT_EQ(p->byUnit, 0);
+    EXPECT_EQ(p->nCopies, 1u);
+    EXPECT_EQ(p->byGraphicFormat, 2);
+    EXPECT_EQ(p->byCollated, 1) << "a value in range is imported";
+    EXPECT_EQ(p->byCropPrint, 0) << "the PX-120 has no crop print";
+    EXPECT_EQ(p->byDarkness, 7);
+    EXPECT_EQ(p->dwScaleX, 1000u);
+    EXPECT_EQ(p->dwScaleY, 1500u);
+    EXPECT_EQ(std::u16string(p->szLabelPaperSize), u"4X6");
+    EXPECT_EQ(p->byPostPrintAction, 0);
+    EXPECT_EQ(p->nFeedOffset, 0);
+    EXPECT_EQ(p->nBrightness, 0);
+    EXPECT_EQ(p->nContrast, -20);
+    EXPECT_EQ(p->byPrintSpeed, 255);
+}
+
 TEST_F(OtherPageTest, RefusedElevationImportsNothing)
 {
     OpenOther(kHK80);

@@ -7,6 +7,7 @@
 
 #include "HeldElsewhere.h"
 #include "Presets.h"
+#include "UserDevMode.h"
 
 namespace prefstest {
 namespace {
@@ -289,6 +290,42 @@ TEST_F(PresetTest, ButtonsLookHoveredAndPressed)
     ClickPicture(IDC_SAVE_PRESET);
     EXPECT_TRUE(Shown(IDC_SAVE_PRESET_HOVER));
     EXPECT_FALSE(Shown(IDC_SAVE_PRESET_PRESSED));
+}
+
+// The sheet opens on the settings that print: a preset whose file no longer
+// holds them is shown as "Current Settings", and a plain OK keeps them.
+TEST_F(PresetTest, TheSheetOpensOnTheSettingsThatPrint)
+{
+    AddLabelPrinter(kHK80);
+    Open(kHK80);
+    Pick(IDC_POST_PRINT_LIST, u"Tear");
+    SaveAs(u"Tear");
+    ASSERT_TRUE(Apply());
+    sheet_.reset();
+
+    Open(kHK80);
+    EXPECT_EQ(Text(IDC_PRESET_LIST), u"Tear") << "the settings are still the preset's";
+    Pick(IDC_POST_PRINT_LIST, u"None");
+    EXPECT_EQ(Text(IDC_PRESET_LIST), u"Tear") << "the changes can still overwrite the preset";
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(std::u16string(SavedBlock().szPrintPresetName), u"Current Settings");
+    sheet_.reset();
+
+    // Settings saved under a preset's name that differ from its file.
+    OEMDEV saved = SavedBlock();
+    wcscpy_s(saved.szPrintPresetName, u"Tear");
+    std::vector<BYTE> devMode(sizeof(DEVMODEW) + sizeof(OEMDEV));
+    DEVMODEW publicDm = SavedPublic();
+    std::memcpy(devMode.data(), &publicDm, sizeof(DEVMODEW));
+    std::memcpy(devMode.data() + sizeof(DEVMODEW), &saved, sizeof(OEMDEV));
+    ASSERT_TRUE(SaveUserDevMode(kPrinter, reinterpret_cast<DEVMODEW*>(devMode.data())));
+
+    Open(kHK80);
+    EXPECT_EQ(Text(IDC_PRESET_LIST), u"Current Settings");
+    EXPECT_EQ(Text(IDC_POST_PRINT_LIST), u"None");
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(SavedBlock().byPostPrintAction, saved.byPostPrintAction);
+    EXPECT_EQ(std::u16string(SavedBlock().szPrintPresetName), u"Current Settings");
 }
 
 }  // namespace
