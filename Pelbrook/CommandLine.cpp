@@ -11,8 +11,8 @@ namespace {
 const BYTE kPostPrintActionMax = 6;
 
 // Splits the trimmed text into tokens.  A token is quoted (a double quote,
-// then everything up to the next double quote or the end) or plain (up to
-// the next space).  The single space the UI plug-in writes in front of a
+// then everything up to the next double quote or the end, kept exactly) or
+// plain (up to the next space, trimmed).  The single space the UI plug-in writes in front of a
 // quoted token is stepped over; with more blanks the quote becomes part of a
 // plain token.  The first empty token ends the split.
 std::vector<CString> SplitTokens(const CString& strText)
@@ -26,7 +26,8 @@ std::vector<CString> SplitTokens(const CString& strText)
             ++p;
         int start = p;
         int end = p;
-        if (strText.GetAt(p) == u'"') {
+        const bool bQuoted = strText.GetAt(p) == u'"';
+        if (bQuoted) {
             start = p + 1;
             while (start < L && strText.GetAt(start) == u'"')
                 ++start;
@@ -42,13 +43,18 @@ std::vector<CString> SplitTokens(const CString& strText)
         }
         p = end + 1;
         CString token = strText.Mid(start, end - start);
-        token.Trim();
+        // A quoted name is taken exactly: a printer's name may begin or end
+        // with a blank.
+        if (!bQuoted)
+            token.Trim();
         if (token.IsEmpty())
             break;
         tokens.push_back(token);
     }
     return tokens;
 }
+
+}  // namespace
 
 // The row of the model tables whose display name matches, ignoring case.
 bool LookUpModel(MediaManagerArgs& args)
@@ -64,8 +70,6 @@ bool LookUpModel(MediaManagerArgs& args)
     }
     return false;
 }
-
-}  // namespace
 
 bool ParseCommandLine(const CString& strCommandLine, MediaManagerArgs& args)
 {

@@ -39,3 +39,8 @@ bool ParseCommandLine(const CString& strCommandLine, MediaManagerArgs& args);
 
 // A local printer of exactly this name exists.
 bool IsLocalPrinter(LPCWSTR pszPrinterName);
+
+// Sets byModelIndex to the row of the model tables whose display name
+// matches strDriverName ignoring case (MODEL_INDEX_NONE and false when none
+// does).
+bool LookUpModel(MediaManagerArgs& args);

@@ -4,13 +4,19 @@
 #include <cfloat>
 #include <cmath>
 
+#include <vector>
+
+#include "CommandLine.h"
 #include "IniValues.h"
+#include "ModelRules.h"
 
 namespace {
 
 const WCHAR kCommon[] = u"COMMON";
 const WCHAR kMedia[] = u"MEDIA";
 const INT kMediaCountMax = 255;
+// The post-print action Tear, with which some models take wider media.
+const BYTE kTearAction = 2;
 
 BYTE ReadByte(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey)
 {
@@ -34,11 +40,76 @@ FLOAT ReadLength(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey)
     return static_cast<FLOAT>(value);
 }
 
-// A name that can be a key of the store: not empty, no backslash (which
-// would name another key), and within the length of a registry key name.
-bool IsStorableMediaName(const CString& strName)
+// The keys every media section of a complete export file holds.
+const WCHAR* const kSectionKeys[] = {
+    u"MediaName",   u"MediaType",  u"MediaMethod",        u"MediaWidth", u"MediaLength",
+    u"MarginRight", u"MarginLeft", u"MarginTop",          u"MarginBottom", u"MediaSensorSetting",
+    u"GapHeight",   u"GapOffset",  u"MarkHeight",         u"MarkOffset",
+};
+
+// The key's text as the file holds it; false when the file lacks the key.
+bool ReadPresentKey(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, WCHAR (&szText)[MAX_PATH])
 {
-    return !strName.IsEmpty() && strName.Find(u'\\') < 0 && strName.GetLength() <= 255;
+    // A default no file line can hold tells a missing key from an empty one.
+    static const WCHAR kAbsent[] = u"\n";
+    GetPrivateProfileStringW(pszSection, pszKey, kAbsent, szText, MAX_PATH, pszFile);
+    return wcscmp(szText, kAbsent) != 0;
+}
+
+// The media count of the file: a missing count is 0, a present one must be
+// a whole number written in decimal.  False for a count this driver never
+// writes (damaged, negative or above 255).
+bool ReadMediaCount(LPCWSTR pszFile, INT* pnMedia)
+{
+    WCHAR szText[MAX_PATH];
+    *pnMedia = 0;
+    if (!ReadPresentKey(pszFile, kCommon, u"MediaNum", szText))
+        return true;
+    const size_t n = wcslen(szText);
+    if (n == 0 || n > 3)
+        return false;
+    INT nValue = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (szText[i] < u'0' || szText[i] > u'9')
+            return false;
+        nValue = nValue * 10 + (szText[i] - u'0');
+    }
+    if (nValue > kMediaCountMax)
+        return false;
+    *pnMedia = nValue;
+    return true;
+}
+
+// The section holds every key of a medium: a file cut inside or before it
+// does not.
+bool IsCompleteSection(LPCWSTR pszFile, LPCWSTR pszSection)
+{
+    WCHAR szText[MAX_PATH];
+    for (const WCHAR* pszKey : kSectionKeys)
+        if (!ReadPresentKey(pszFile, pszSection, pszKey, szText))
+            return false;
+    return true;
+}
+
+// Every length brought into the model's limits in millimetres, by the rules
+// the editor applies to a field that is left, in the order its OK applies
+// them.
+void LimitToModel(MediaItem& item, const EditorLimits& limits)
+{
+    const ModelLimits& l = limits.Limits;
+    item.fMediaWidth = LimitWidthValue(item.fMediaWidth, l, false);
+    item.fMediaLength = LimitLengthValue(item.fMediaLength, l, false);
+    item.fMarginBottom = LimitTopOrBottomValue(item.fMarginBottom, item.fMediaLength, false);
+    item.fMarginTop = LimitTopOrBottomValue(item.fMarginTop, item.fMediaLength, false);
+    const double dMinMargin = MinimumSideMargin(item.fMediaWidth, l.fPrintWidth, false);
+    item.fMarginLeft =
+        static_cast<FLOAT>(LimitSideMarginValue(item.fMarginLeft, item.fMediaWidth, dMinMargin, false));
+    item.fMarginRight =
+        static_cast<FLOAT>(LimitSideMarginValue(item.fMarginRight, item.fMediaWidth, dMinMargin, false));
+    item.fGapHeight = LimitSensorHeightValue(item.fGapHeight, false);
+    item.fGapOffset = LimitGapOffsetValue(item.fGapOffset, false);
+    item.fMarkHeight = LimitSensorHeightValue(item.fMarkHeight, false);
+    item.fMarkOffset = LimitMarkOffsetValue(item.fMarkOffset, false);
 }
 
 }  // namespace
@@ -86,30 +157,50 @@ bool ImportMediaSettings(LPCWSTR pszSettingsFile, LPCWSTR pszDriverName, LPCWSTR
     HANDLE hFind = FindFirstFileW(szFile, &findData);
     if (hFind == INVALID_HANDLE_VALUE)
         return false;
+    FindClose(hFind);
 
+    // The limits of the model, with the widest medium its editor accepts.
+    MediaManagerArgs args;
+    args.strDriverName = pszDriverName;
+    args.byPostPrintAction = kTearAction;
+    EditorLimits limits = {};
+    if (!LookUpModel(args))
+        return false;
+    LoadEditorLimits(args, &limits);
+
+    // The whole file is read and checked before anything is changed: a
+    // damaged file (a count that is no number, a file cut inside or before
+    // a media section) changes nothing.
     WCHAR szDriverName[MAX_PATH] = {};
     ReadIniString(szFile, kCommon, u"DriverName", szDriverName);
-    // The media list handles at most 255 media; a count beyond that (or a
-    // negative one) is no count this driver wrote, and refusing it here keeps
-    // the stored media.
-    const INT nMedia = static_cast<INT>(GetPrivateProfileIntW(kCommon, u"MediaNum", 0, szFile));
-    if (wcscmp(szDriverName, pszDriverName) != 0 || nMedia < 0 || nMedia > kMediaCountMax) {
-        FindClose(hFind);
+    INT nMedia = 0;
+    if (wcscmp(szDriverName, pszDriverName) != 0 || !ReadMediaCount(szFile, &nMedia))
         return false;
-    }
-
-    DeleteAllDriverMedia(pszDriverName);
-    MediaItem item;
+    std::vector<MediaItem> media;
     for (INT i = 1; i <= nMedia; ++i) {
         WCHAR szSection[MAX_PATH];
         swprintf_s(szSection, MAX_PATH, u"%s_%d", kMedia, i);
-        item = MediaItem();
+        if (!IsCompleteSection(szFile, szSection))
+            return false;
+        MediaItem item;
         ReadMediaSection(szFile, szSection, item);
-        if (!IsStorableMediaName(item.strMediaName))
-            continue;
-        WriteMediaOnAllPrinters(item, pszDriverName);
-        AddOrSetSpoolerForm(pszPrinterName, item.strMediaName, item);
+        LimitToModel(item, limits);
+        media.push_back(item);
     }
-    FindClose(hFind);
-    return true;
+
+    // The media replace the driver's in one registry transaction.  A name
+    // the store cannot hold under every printer, or whose form the spooler
+    // refuses (a system paper size), is skipped whole; the forms go first,
+    // as the editor's save does.
+    MediaStoreBatch batch;
+    if (!AddDeleteAllDriverMedia(&batch, pszDriverName))
+        return false;
+    for (const MediaItem& item : media) {
+        LabelMediaRecord record;
+        if (!MediaItemToRecord(item, &record) || !CanStoreMediaName(pszDriverName, record.szMediaName) ||
+            !AddOrSetSpoolerForm(pszPrinterName, item.strMediaName, item))
+            continue;
+        AddMediaOnAllPrinters(&batch, &record, pszDriverName);
+    }
+    return batch.Commit() == ERROR_SUCCESS;
 }

@@ -34,6 +34,26 @@ void LoadModelLimits(BYTE byUnit, BYTE byModelIndex, EditorLimits* pLimits);
 // table's 114 mm.
 void LoadEditorLimits(const MediaManagerArgs& args, EditorLimits* pLimits);
 
+// The rules the media editor applies to a field that is left, on values in
+// the unit of the limits (bInch: inches with two decimals and a step of
+// 0.04 in, otherwise millimetres with one decimal and a step of 1 mm).
+FLOAT LimitWidthValue(double v, const ModelLimits& l, bool bInch);
+FLOAT LimitLengthValue(double v, const ModelLimits& l, bool bInch);
+// A top or bottom margin: at most the length less one step, at least 0.
+FLOAT LimitTopOrBottomValue(double v, double dLength, bool bInch);
+// The least side margin of a label wider than the print head: half the
+// difference, rounded half up to 0.1 mm (0.01 in).
+double MinimumSideMargin(double dWidth, FLOAT fPrintWidth, bool bInch);
+// A side margin: at least the side's least margin, at most the width less
+// one step.
+double LimitSideMarginValue(double v, double dWidth, double dMinMargin, bool bInch);
+// Gap and mark heights: 0 to 1016 mm (40 in).
+FLOAT LimitSensorHeightValue(double v, bool bInch);
+// The gap offset: -2539.7 to 2539.7 mm (-99.99 to 99.99 in).
+FLOAT LimitGapOffsetValue(double v, bool bInch);
+// The mark offset: 0 to 2539.7 mm (99.99 in).
+FLOAT LimitMarkOffsetValue(double v, bool bInch);
+
 // The text with every "." turned into the user's decimal separator, and the
 // way back.
 CString ToLocaleDecimal(const CString& strText);

@@ -55,8 +55,10 @@ void LoadSatelliteResources(HINSTANCE& hResourceModule, HINSTANCE& hAppInstance)
 
 BOOL CPelbrookApp::InitInstance()
 {
-    if (!IsInSystemDirectory())
+    if (!IsInSystemDirectory()) {
+        m_nExitCode = MEDIA_MANAGER_EXIT_NOT_INSTALLED;
         return FALSE;
+    }
     RunInstance();
     return FALSE;
 }
@@ -74,23 +76,26 @@ void CPelbrookApp::RunInstance()
     m_pszAppName = m_strTitle;
 
     pAppOperate->m_hMutex = CreateMutexW(nullptr, TRUE, MEDIA_MANAGER_MUTEX_NAME);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    const bool bOtherInstance = GetLastError() == ERROR_ALREADY_EXISTS;
+    m_nExitCode = MEDIA_MANAGER_EXIT_DONE;
+    MediaManagerArgs args;
+    if (bOtherInstance) {
         // Another instance runs: its window comes to the front, nothing else
         // happens (an import has no window).
         if (HWND hFirst = FindWindowW(nullptr, m_strTitle))
             SetForegroundWindow(hFirst);
-    } else {
-        MediaManagerArgs args;
-        if (ParseCommandLine(m_lpCmdLine, args) && IsLocalPrinter(args.strPrinterName)) {
-            if (args.byMode == MEDIA_MANAGER_MODE_LIST) {
-                MediaList dlg(args);
-                m_pMainWnd = &dlg;
-                dlg.DoModal();
-                m_pMainWnd = nullptr;
-            } else {
-                ImportMediaSettings(args.strSettingsFile, args.strDriverName, args.strPrinterName);
-            }
-        }
+        m_nExitCode = MEDIA_MANAGER_EXIT_RUNNING;
+    } else if (!ParseCommandLine(m_lpCmdLine, args)) {
+        m_nExitCode = MEDIA_MANAGER_EXIT_COMMAND_LINE;
+    } else if (!IsLocalPrinter(args.strPrinterName)) {
+        m_nExitCode = MEDIA_MANAGER_EXIT_NO_PRINTER;
+    } else if (args.byMode == MEDIA_MANAGER_MODE_LIST) {
+        MediaList dlg(args);
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = nullptr;
+    } else if (!ImportMediaSettings(args.strSettingsFile, args.strDriverName, args.strPrinterName)) {
+        m_nExitCode = MEDIA_MANAGER_EXIT_IMPORT_FAILED;
     }
 
     m_pszAppName = nullptr;

@@ -6,6 +6,8 @@
 
 #include <afxwinappex.h>
 
+#include "MediaManagerExit.h"
+
 // The mutex that keeps one instance of the media manager.
 #define MEDIA_MANAGER_MUTEX_NAME u"mutex_Dunmarrow_VexmoorSeries"
 // The application's title when the string table gives none.
@@ -20,8 +22,12 @@ public:
     BOOL InitInstance() override;
     // The run after the location check: framework set-up, resources, title,
     // the single-instance mutex, the command line and the work of its mode.
-    // Every failure ends it silently.
+    // Every failure ends it without a message; the exit code tells it.
     void RunInstance();
+    // The process's exit code: MEDIA_MANAGER_EXIT_DONE when the work of the
+    // command line was done, otherwise why not.
+    int ExitInstance() override { return m_nExitCode; }
+    int ExitCode() const { return m_nExitCode; }
 
     HINSTANCE m_hResourceModule = nullptr;  // the module of strings and dialogs
     HINSTANCE m_hAppInstance = nullptr;     // the program itself
@@ -31,6 +37,7 @@ protected:
 
 private:
     CString m_strTitle;
+    int m_nExitCode = MEDIA_MANAGER_EXIT_DONE;
 };
 
 extern CPelbrookApp theApp;

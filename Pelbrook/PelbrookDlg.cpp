@@ -11,11 +11,6 @@ namespace {
 // The gap or mark height of a new medium, and after a change of media type.
 const double kSensorHeightMm = 3.0;
 const double kSensorHeightInch = 0.12;
-// The largest gap and mark height, and the largest gap and mark offset.
-const double kMaxSensorHeightMm = 1016.0;
-const double kMaxSensorHeightInch = 40.0;
-const double kMaxOffsetMm = 2539.7;
-const double kMaxOffsetInch = 99.99;
 // A margin sum at most this much above its bound still passes.
 const float kMarginSumTolerance = 0.000001f;
 // Longest text of a number field, and the first name length refused.
@@ -165,8 +160,6 @@ END_MESSAGE_MAP()
 
 double CPelbrookDlg::UnitStep() const { return IsInch() ? 0.04 : 1.0; }
 
-int CPelbrookDlg::Decimals() const { return IsInch() ? 2 : 1; }
-
 CString CPelbrookDlg::ReadText(int nID) const
 {
     CString strText;
@@ -209,6 +202,8 @@ BOOL CPelbrookDlg::OnInitDialog()
     if (m_Args.byEditMode == EDIT_MODE_NEW)
         strName.LoadString(IDS_NEW_MEDIA);
     SetWindowText(strName);
+    // The starting name is no typing: a stored name of any length shows.
+    m_strLastValidText = strName;
     m_editName.SetWindowText(strName);
 
     const UINT methods[] = {IDS_METHOD_CURRENT, IDS_METHOD_DIRECT_THERMAL, IDS_METHOD_THERMAL_TRANSFER};
@@ -355,7 +350,10 @@ void CPelbrookDlg::OnEnChangeMediaName()
     m_editName.GetWindowText(strText);
     if (strText == m_strLastValidText)
         return;
-    if (strText.GetLength() >= kNameTextMax || strText.Find(u'\\') >= 0)
+    // A name cannot be typed longer than 31 characters; a longer stored name
+    // may be shortened or changed without growing.
+    const bool bTooLong = strText.GetLength() >= kNameTextMax && strText.GetLength() > m_strLastValidText.GetLength();
+    if (bTooLong || strText.Find(u'\\') >= 0)
         m_editName.SetWindowText(m_strLastValidText);
     else
         m_strLastValidText = strText;
@@ -398,81 +396,37 @@ void CPelbrookDlg::OnEnSetfocusMarkOffset() { RememberText(IDC_MARK_OFFSET); }
 
 void CPelbrookDlg::LimitWidth()
 {
-    if (ReadText(IDC_WIDTH).IsEmpty())
-        return;
-    const double v = ReadValue(IDC_WIDTH);
-    const ModelLimits& l = m_Limits.Limits;
-    const FLOAT f = v >= l.fMaxWidth ? l.fMaxWidth : v < l.fMinWidth ? l.fMinWidth : static_cast<FLOAT>(v);
-    ShowValue(IDC_WIDTH, RoundHalfUp(f, Decimals()));
+    if (!ReadText(IDC_WIDTH).IsEmpty())
+        ShowValue(IDC_WIDTH, LimitWidthValue(ReadValue(IDC_WIDTH), m_Limits.Limits, IsInch()));
 }
 
 void CPelbrookDlg::LimitLength()
 {
-    if (ReadText(IDC_LENGTH).IsEmpty())
-        return;
-    const double v = ReadValue(IDC_LENGTH);
-    const ModelLimits& l = m_Limits.Limits;
-    const FLOAT f = v >= l.fMaxLength ? l.fMaxLength : v < l.fMinLength ? l.fMinLength : static_cast<FLOAT>(v);
-    ShowValue(IDC_LENGTH, RoundHalfUp(f, Decimals()));
+    if (!ReadText(IDC_LENGTH).IsEmpty())
+        ShowValue(IDC_LENGTH, LimitLengthValue(ReadValue(IDC_LENGTH), m_Limits.Limits, IsInch()));
 }
 
 void CPelbrookDlg::LimitTopOrBottom(int nID)
 {
-    if (ReadText(nID).IsEmpty())
-        return;
-    const double v = ReadValue(nID);
-    const double u = ReadValue(IDC_LENGTH) - UnitStep();
-    const double r = v >= u ? u : v > 0.0 ? v : 0.0;
-    ShowValue(nID, RoundHalfUp(static_cast<FLOAT>(r), Decimals()));
-}
-
-double CPelbrookDlg::MinimumSideMargin() const
-{
-    const double k = IsInch() ? 1000.0 : 100.0;
-    const unsigned int w = static_cast<unsigned int>(RoundHalfUpDouble(ReadValue(IDC_WIDTH) * k, 0));
-    const unsigned int p = static_cast<unsigned int>(static_cast<FLOAT>(k) * m_Limits.Limits.fPrintWidth);
-    if (w <= p)
-        return 0.0;
-    unsigned int h = (w - p) / 2;
-    if (h % 10 >= 5)
-        h += 10;
-    h = h / 10 * 10;
-    return h / k;
+    if (!ReadText(nID).IsEmpty())
+        ShowValue(nID, LimitTopOrBottomValue(ReadValue(nID), ReadValue(IDC_LENGTH), IsInch()));
 }
 
 void CPelbrookDlg::LimitSideMargin(int nID)
 {
     double& dMinMargin = nID == IDC_MARGIN_LEFT ? m_dLeftMinMargin : m_dRightMinMargin;
-    dMinMargin = MinimumSideMargin();
-    if (ReadText(nID).IsEmpty())
-        return;
-    const double r = RoundHalfUpDouble(ReadValue(nID), Decimals());
-    const double u = ReadValue(IDC_WIDTH) - UnitStep();
-    ShowValue(nID, RoundHalfUpDouble(std::max(dMinMargin, std::min(r, u)), Decimals()));
+    dMinMargin = MinimumSideMargin(ReadValue(IDC_WIDTH), m_Limits.Limits.fPrintWidth, IsInch());
+    if (!ReadText(nID).IsEmpty())
+        ShowValue(nID, LimitSideMarginValue(ReadValue(nID), ReadValue(IDC_WIDTH), dMinMargin, IsInch()));
 }
 
-void CPelbrookDlg::LimitSensorHeight(int nID)
-{
-    const double dMax = IsInch() ? kMaxSensorHeightInch : kMaxSensorHeightMm;
-    const double v = ReadValue(nID);
-    const double r = v >= dMax ? dMax : v <= 0.0 ? 0.0 : v;
-    ShowValue(nID, RoundHalfUp(static_cast<FLOAT>(r), Decimals()));
-}
+void CPelbrookDlg::LimitSensorHeight(int nID) { ShowValue(nID, LimitSensorHeightValue(ReadValue(nID), IsInch())); }
 
-void CPelbrookDlg::LimitGapOffset()
-{
-    const double dMax = IsInch() ? kMaxOffsetInch : kMaxOffsetMm;
-    const double v = std::clamp(ReadValue(IDC_GAP_OFFSET), -dMax, dMax);
-    const FLOAT f = static_cast<FLOAT>(v);
-    ShowValue(IDC_GAP_OFFSET, v < 0.0 ? -RoundHalfUp(-f, Decimals()) : RoundHalfUp(f, Decimals()));
-}
+void CPelbrookDlg::LimitGapOffset() { ShowValue(IDC_GAP_OFFSET, LimitGapOffsetValue(ReadValue(IDC_GAP_OFFSET), IsInch())); }
 
 void CPelbrookDlg::LimitMarkOffset()
 {
-    const double dMax = IsInch() ? kMaxOffsetInch : kMaxOffsetMm;
-    const double v = ReadValue(IDC_MARK_OFFSET);
-    const double r = v >= dMax ? dMax : v <= 0.0 ? 0.0 : v;
-    ShowValue(IDC_MARK_OFFSET, RoundHalfUp(static_cast<FLOAT>(r), Decimals()));
+    ShowValue(IDC_MARK_OFFSET, LimitMarkOffsetValue(ReadValue(IDC_MARK_OFFSET), IsInch()));
 }
 
 void CPelbrookDlg::OnEnKillfocusWidth()

@@ -67,8 +67,6 @@ private:
     bool IsInch() const { return m_Args.byUnit == MEDIA_MANAGER_UNIT_INCH; }
     // 1 mm or 0.04 in: what a margin leaves of the label at least.
     double UnitStep() const;
-    // Decimals of the unit's numbers: 1 for mm, 2 for inches.
-    int Decimals() const;
 
     // The field's text with the decimal separator turned into a point.
     CString ReadText(int nID) const;
@@ -104,9 +102,6 @@ private:
     void LimitSensorHeight(int nID);
     void LimitGapOffset();
     void LimitMarkOffset();
-    // Half of what the label is wider than the print head, rounded half up
-    // to 0.1 mm (0.01 in); 0 for a label that fits.
-    double MinimumSideMargin() const;
 
     // The refusal of a field's value: string 108 with its name and bounds.
     void ShowInvalidValue(const CString& strField, double dLower, double dUpper);

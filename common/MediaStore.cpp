@@ -537,7 +537,9 @@ BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName)
     if (IsBuiltInMediaName(pszMediaName))
         return TRUE;
     WCHAR szFormsKey[MAX_PATH] = {};
-    return FindMediaFormsKey(pszDriverName, pszMediaName, szFormsKey) && szFormsKey[0] != 0;
+    LabelMediaRecord record = {};
+    return FindMediaFormsKey(pszDriverName, pszMediaName, szFormsKey) && szFormsKey[0] != 0 &&
+           ReadMediaRecord(szFormsKey, pszDriverName, pszMediaName, &record);
 }
 
 BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit, std::vector<LabelMediaRecord>* pMedia)
@@ -589,6 +591,104 @@ void MakeMediaValues(const LabelMediaRecord* pRecord, DWORD adwValues[MEDIA_VALU
     adwValues[12] = MillimetresToTenths(pRecord->fMarkOffset);
 }
 
+void MediaStoreBatch::Delete(LPCWSTR pszMediaKeyPath)
+{
+    m_changes.push_back(Change{pszMediaKeyPath, true, {}});
+}
+
+void MediaStoreBatch::Set(LPCWSTR pszMediaKeyPath, const DWORD adwValues[MEDIA_VALUE_COUNT])
+{
+    Change change{pszMediaKeyPath, false, {}};
+    std::memcpy(change.adwValues, adwValues, sizeof(change.adwValues));
+    m_changes.push_back(change);
+}
+
+void MediaStoreBatch::Append(const MediaStoreBatch& other)
+{
+    m_changes.insert(m_changes.end(), other.m_changes.begin(), other.m_changes.end());
+}
+
+LONG MediaStoreBatch::Commit() const
+{
+    std::vector<VALENTW> entries(m_changes.size() * MEDIA_VALUE_COUNT);
+    std::vector<REG_KEY_WRITE_W> writes;
+    for (size_t c = 0; c < m_changes.size(); ++c) {
+        const Change& change = m_changes[c];
+        VALENTW* pValues = &entries[c * MEDIA_VALUE_COUNT];
+        for (int i = 0; i < MEDIA_VALUE_COUNT; ++i) {
+            pValues[i].ve_valuename = const_cast<LPWSTR>(MediaValueNames[i]);
+            pValues[i].ve_valuelen = sizeof(DWORD);
+            pValues[i].ve_valueptr = reinterpret_cast<DWORD_PTR>(&change.adwValues[i]);
+            pValues[i].ve_type = REG_DWORD;
+        }
+        writes.push_back(REG_KEY_WRITE_W{change.strPath.c_str(),
+                                         static_cast<DWORD>(change.bDelete ? REG_KEY_WRITE_DELETE_TREE : REG_KEY_WRITE_SET_VALUES),
+                                         change.bDelete ? nullptr : pValues,
+                                         change.bDelete ? 0u : static_cast<DWORD>(MEDIA_VALUE_COUNT)});
+    }
+    if (writes.empty())
+        return ERROR_SUCCESS;
+    return RegWriteKeysTransactedW(HKEY_LOCAL_MACHINE, writes.data(), static_cast<DWORD>(writes.size()));
+}
+
+namespace {
+
+// Calls visit(media key path) for the medium under every local printer of
+// the driver; FALSE when the printers cannot be enumerated or a path cannot
+// be built.
+template <typename Visit>
+BOOL ForEachPrinterMediaKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, Visit visit)
+{
+    NameList printers = {};
+    BOOL bOk = GetPrintersOfDriver(pszDriverName, &printers);
+    for (DWORD p = 0; bOk && p < printers.dwCount; ++p) {
+        WCHAR szFormsKey[MAX_PATH];
+        WCHAR szMediaKey[MAX_PATH];
+        bOk = BuildFormsKeyPath(printers.ppszNames[p], szFormsKey) &&
+              BuildMediaKeyPath(szFormsKey, pszMediaName, szMediaKey);
+        if (bOk)
+            visit(static_cast<LPCWSTR>(szMediaKey));
+    }
+    FreeNameList(&printers);
+    return bOk;
+}
+
+}  // namespace
+
+BOOL CanStoreMediaName(LPCWSTR pszDriverName, LPCWSTR pszMediaName)
+{
+    if (pszMediaName == nullptr || WideLength(pszMediaName) >= LABEL_MEDIA_NAME_LEN)
+        return FALSE;
+    return ForEachPrinterMediaKey(pszDriverName, pszMediaName, [](LPCWSTR) {});
+}
+
+BOOL AddMediaOnAllPrinters(MediaStoreBatch* pBatch, const LabelMediaRecord* pRecord, LPCWSTR pszDriverName)
+{
+    if (pBatch == nullptr || pRecord == nullptr)
+        return FALSE;
+    WCHAR szName[MAX_PATH];
+    CopyName(szName, pRecord->szMediaName);
+    DWORD adwValues[MEDIA_VALUE_COUNT];
+    MakeMediaValues(pRecord, adwValues);
+    MediaStoreBatch added;
+    if (!ForEachPrinterMediaKey(pszDriverName, szName, [&](LPCWSTR pszKey) { added.Set(pszKey, adwValues); }))
+        return FALSE;
+    pBatch->Append(added);
+    return TRUE;
+}
+
+BOOL AddDeleteAllDriverMedia(MediaStoreBatch* pBatch, LPCWSTR pszDriverName)
+{
+    if (pBatch == nullptr)
+        return FALSE;
+    NameList names = {};
+    BOOL bOk = ListDriverMediaNames(pszDriverName, &names);
+    for (DWORD i = 0; bOk && i < names.dwCount; ++i)
+        ForEachPrinterMediaKey(pszDriverName, names.ppszNames[i], [&](LPCWSTR pszKey) { pBatch->Delete(pszKey); });
+    FreeNameList(&names);
+    return bOk;
+}
+
 void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pRecord)
 {
     if (pRecord == nullptr)
@@ -598,44 +698,18 @@ void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pReco
     WCHAR szMediaKey[MAX_PATH];
     if (!BuildMediaKeyPath(pszFormsKeyPath, szName, szMediaKey))
         return;
-    HKEY hKey = nullptr;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_ALL_ACCESS, &hKey);
-    if (status != ERROR_SUCCESS) {
-        hKey = nullptr;
-        status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                 nullptr, &hKey, nullptr);
-    }
-    if (hKey != nullptr)
-        RegCloseKey(hKey);
-    if (status == ERROR_PATH_NOT_FOUND)
-        return;
     DWORD adwValues[MEDIA_VALUE_COUNT];
     MakeMediaValues(pRecord, adwValues);
-    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i) {
-        hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-            continue;
-        RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&adwValues[i]),
-                       sizeof(DWORD));
-        RegCloseKey(hKey);
-    }
+    MediaStoreBatch batch;
+    batch.Set(szMediaKey, adwValues);
+    batch.Commit();
 }
 
 void WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName)
 {
-    if (pRecord == nullptr)
-        return;
-    NameList printers = {};
-    if (GetPrintersOfDriver(pszDriverName, &printers)) {
-        for (DWORD p = 0; p < printers.dwCount; ++p) {
-            WCHAR szFormsKey[MAX_PATH];
-            if (!BuildFormsKeyPath(printers.ppszNames[p], szFormsKey))
-                continue;
-            const LabelMediaRecord copy = *pRecord;
-            WriteMediaToRegistry(szFormsKey, &copy);
-        }
-    }
-    FreeNameList(&printers);
+    MediaStoreBatch batch;
+    if (AddMediaOnAllPrinters(&batch, pRecord, pszDriverName))
+        batch.Commit();
 }
 
 BOOL DeleteMediaOnAllPrinters(LPCWSTR pszDriverName, LPCWSTR pszMediaName)

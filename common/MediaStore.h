@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "LabelMedia.h"
@@ -126,7 +127,9 @@ int MediaNamesEqual(LPCWSTR pszA, LPCWSTR pszB);
 // printers cannot be enumerated.
 BOOL ListDriverMediaNames(LPCWSTR pszDriverName, NameList* pList);
 
-// TRUE for a built-in name, otherwise when some printer of the driver holds it.
+// TRUE for a built-in name, otherwise when the first printer of the driver
+// that holds it holds a readable record (a record left half-written by a
+// killed writer counts as absent, so it can be written anew).
 BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName);
 
 // One record per name of ListDriverMediaNames, read where FindMediaFormsKey
@@ -148,14 +151,49 @@ DWORD SignedMillimetresToTenths(FLOAT fMillimetres);
 // margins only for type 3 (0 otherwise).
 void MakeMediaValues(const LabelMediaRecord* pRecord, DWORD adwValues[MEDIA_VALUE_COUNT]);
 
+// Changes of medium keys (full key paths under HKEY_LOCAL_MACHINE) that are
+// written together in one registry transaction: a reader sees all of them
+// or none, also when the writer is killed on the way.  A set replaces every
+// value the key held, so a record left half-written is made whole.
+class MediaStoreBatch {
+public:
+    void Delete(LPCWSTR pszMediaKeyPath);
+    void Set(LPCWSTR pszMediaKeyPath, const DWORD adwValues[MEDIA_VALUE_COUNT]);
+    void Append(const MediaStoreBatch& other);
+    // The registry's status; nothing is changed unless ERROR_SUCCESS.
+    LONG Commit() const;
+
+private:
+    struct Change {
+        std::u16string strPath;
+        bool bDelete;
+        DWORD adwValues[MEDIA_VALUE_COUNT];
+    };
+    std::vector<Change> m_changes;
+};
+
+// The medium's key can be written under every local printer of the driver:
+// a name that is not empty, holds no backslash, and whose key path fits
+// under each of them.  FALSE when the printers cannot be enumerated.
+BOOL CanStoreMediaName(LPCWSTR pszDriverName, LPCWSTR pszMediaName);
+// Adds the writes of the medium's key (named by szMediaName) under every
+// local printer of the driver to the batch; FALSE (batch unchanged) when the
+// printers cannot be enumerated or a key path cannot be built.
+BOOL AddMediaOnAllPrinters(MediaStoreBatch* pBatch, const LabelMediaRecord* pRecord, LPCWSTR pszDriverName);
+// Adds the deletion of every medium stored for the driver (the built-in
+// names' default records too) to the batch; FALSE when the printers cannot
+// be enumerated.
+BOOL AddDeleteAllDriverMedia(MediaStoreBatch* pBatch, LPCWSTR pszDriverName);
+
 // Writes the medium's key (named by szMediaName) under one Forms key,
-// creating the key and its missing parents, with its 13 REG_DWORD values.
-// Nothing is written when the key path cannot be built (an empty name, a
-// backslash in it, or a path that does not fit) or its parent is missing; a
-// value whose key does not open is skipped and the others are still written.
+// creating the key and its missing parents, with its 13 REG_DWORD values, in
+// one transaction.  Nothing is written when the key path cannot be built (an
+// empty name, a backslash in it, or a path that does not fit) or its parent
+// is missing.
 void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pRecord);
-// WriteMediaToRegistry under every local printer of the driver, in
-// enumeration order; nothing when the printers cannot be enumerated.
+// The medium's key under every local printer of the driver, in one
+// transaction; nothing when the printers cannot be enumerated or the name
+// cannot be stored under one of them.
 void WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName);
 // Deletes the medium's key with everything below it under every local
 // printer of the driver.  TRUE when it was deleted under at least one.

@@ -20,6 +20,18 @@ LONG MillimetresToMicrometres(FLOAT fMillimetres)
     return static_cast<LONG>(fProduct);
 }
 
+namespace {
+
+// a - b, held within the 32-bit range (a saturated margin must not wrap the
+// imageable edge around).
+LONG SaturatingDifference(LONG a, LONG b)
+{
+    const int64_t d = static_cast<int64_t>(a) - static_cast<int64_t>(b);
+    return static_cast<LONG>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 void MakeSpoolerForm(LabelMediaRecord* pRecord, FORM_INFO_1W* pForm)
 {
     const bool bVariable = pRecord->byMediaType == LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE;
@@ -29,9 +41,10 @@ void MakeSpoolerForm(LabelMediaRecord* pRecord, FORM_INFO_1W* pForm)
     pForm->Size.cy = MillimetresToMicrometres(pRecord->fMediaLength);
     pForm->ImageableArea.left = MillimetresToMicrometres(pRecord->fMarginLeft);
     pForm->ImageableArea.top = bVariable ? MillimetresToMicrometres(pRecord->fMarginTop) : 0;
-    pForm->ImageableArea.right = pForm->Size.cx - MillimetresToMicrometres(pRecord->fMarginRight);
+    pForm->ImageableArea.right = SaturatingDifference(pForm->Size.cx, MillimetresToMicrometres(pRecord->fMarginRight));
     pForm->ImageableArea.bottom =
-        bVariable ? pForm->Size.cy - MillimetresToMicrometres(pRecord->fMarginBottom) : pForm->Size.cy;
+        bVariable ? SaturatingDifference(pForm->Size.cy, MillimetresToMicrometres(pRecord->fMarginBottom))
+                  : pForm->Size.cy;
 }
 
 BOOL EnumSpoolerForms(HANDLE hPrinter, FORM_INFO_1W** ppForms, DWORD* pcForms)

@@ -9,6 +9,7 @@
 
 #include "UiPages.h"
 
+#include "MediaManagerExit.h"
 #include "ModelTables.h"
 #include "OemUI.h"
 #include "Presets.h"
@@ -208,12 +209,15 @@ void Import(HWND hDlg, OEMDEV* p, HANDLE hHeap)
         ShowResMessage(hDlg, hHeap, IDS_ACCESS_DENIED, IDS_CAPTION_IMPORT, MB_ICONHAND);
         return;
     }
-    // The media manager imports the media sections in its own process.
-    if (!StartMediaManagerForImport(szFile, p->szDriverName, GetPagePrinterName(hDlg))) {
+    // The media manager imports the media sections in its own process; the
+    // rest is imported only when it did (a damaged file, or a media manager
+    // that could not run, imports nothing).
+    DWORD dwMediaManagerExit = MEDIA_MANAGER_EXIT_DONE;
+    if (!StartMediaManagerForImport(szFile, p->szDriverName, GetPagePrinterName(hDlg), &dwMediaManagerExit)) {
         ShowResMessage(hDlg, hHeap, IDS_FILE_NOT_SAVED, IDS_CAPTION_IMPORT, MB_ICONHAND);
         return;
     }
-    if (!ImportSettings(szFile, hHeap, p)) {
+    if (dwMediaManagerExit != MEDIA_MANAGER_EXIT_DONE || !ImportSettings(szFile, hHeap, p)) {
         ShowResMessage(hDlg, hHeap, IDS_IMPORT_FAILED, IDS_CAPTION_IMPORT, MB_ICONHAND);
         return;
     }

@@ -41,12 +41,12 @@ bool QuotableName(LPCWSTR pszName)
     return pszName && !wcschr(pszName, u'"');
 }
 
-BOOL RunMediaManager(LPCWSTR pszParameters)
+BOOL RunMediaManager(LPCWSTR pszParameters, DWORD* pdwExitCode = nullptr)
 {
     WCHAR szProgram[MAX_PATH];
     if (!GetMediaManagerPath(szProgram))
         return FALSE;
-    return RunElevated(szProgram, pszParameters);
+    return RunElevated(szProgram, pszParameters, pdwExitCode);
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ BOOL StartMediaManagerForMedia(LPCWSTR pszDriverName, LPCWSTR pszPrinterName, BY
     return RunMediaManager(szParameters);
 }
 
-BOOL StartMediaManagerForImport(LPCWSTR pszFile, LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
+BOOL StartMediaManagerForImport(LPCWSTR pszFile, LPCWSTR pszDriverName, LPCWSTR pszPrinterName, DWORD* pdwExitCode)
 {
     if (!QuotableName(pszFile) || !QuotableName(pszDriverName) || !QuotableName(pszPrinterName))
         return FALSE;
@@ -171,5 +171,5 @@ BOOL StartMediaManagerForImport(LPCWSTR pszFile, LPCWSTR pszDriverName, LPCWSTR 
     if (swprintf_s(szParameters, kCommandLineLen, u" %d \"%s\" \"%s\" \"%s\"", 1, pszFile, pszDriverName,
                    pszPrinterName) < 0)
         return FALSE;
-    return RunMediaManager(szParameters);
+    return RunMediaManager(szParameters, pdwExitCode);
 }

@@ -359,20 +359,28 @@ BOOL ValidateDirectoryEdit(HWND hDlg, LPWSTR pszLastText)
 // ---------------------------------------------------------------------------
 // Utilities.
 
-BOOL RunElevated(LPCWSTR pszProgram, LPCWSTR pszParameters)
+BOOL RunElevated(LPCWSTR pszProgram, LPCWSTR pszParameters, DWORD* pdwExitCode)
 {
     if (!pszParameters || UiTextEmpty(pszProgram) || UiTextEmpty(pszParameters))
         return FALSE;
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_DEFAULT;
+    info.fMask = pdwExitCode ? SEE_MASK_NOCLOSEPROCESS : SEE_MASK_DEFAULT;
     info.hwnd = nullptr;
     info.lpVerb = u"runas";
     info.lpFile = pszProgram;
     info.lpParameters = pszParameters;
     info.lpDirectory = nullptr;
     info.nShow = SW_SHOWDEFAULT;
-    return ShellExecuteExW(&info);
+    if (!ShellExecuteExW(&info))
+        return FALSE;
+    if (pdwExitCode && info.hProcess) {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        if (!GetExitCodeProcess(info.hProcess, pdwExitCode))
+            *pdwExitCode = STILL_ACTIVE;
+        CloseHandle(info.hProcess);
+    }
+    return TRUE;
 }
 
 LPWSTR LoadResString(HANDLE hHeap, UINT uId)

@@ -73,9 +73,11 @@ BOOL ValidateDirectoryEdit(HWND hDlg, LPWSTR pszLastText);
 // A preset name: not empty, at most 35 characters, none of " * / : < > ? \ |.
 BOOL IsValidPresetName(LPCWSTR pszName);
 
-// Starts the program elevated ("runas"), without waiting; FALSE when the
-// parameters are null, either text is empty, or the start failed.
-BOOL RunElevated(LPCWSTR pszProgram, LPCWSTR pszParameters);
+// Starts the program elevated ("runas"); FALSE when the parameters are null,
+// either text is empty, or the start failed.  Without an exit-code output it
+// does not wait; with one it waits for the program to end and gives its exit
+// code.
+BOOL RunElevated(LPCWSTR pszProgram, LPCWSTR pszParameters, DWORD* pdwExitCode = nullptr);
 // String of the resource module in a block of the heap (never freed by the
 // callers: it lives as long as the heap); null when missing or empty.
 LPWSTR LoadResString(HANDLE hHeap, UINT uId);

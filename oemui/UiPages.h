@@ -82,8 +82,11 @@ void ReadCurrentMedium(OEMDEV* pOemDev);
 // Mode 0: the media list for the printer, with its post-print action and unit.
 BOOL StartMediaManagerForMedia(LPCWSTR pszDriverName, LPCWSTR pszPrinterName, BYTE byPostPrintAction,
                                BYTE byUnit);
-// Mode 1: the import of the media of a settings export file.
-BOOL StartMediaManagerForImport(LPCWSTR pszFile, LPCWSTR pszDriverName, LPCWSTR pszPrinterName);
+// Mode 1: the import of the media of a settings export file.  With an
+// exit-code output it waits for the media manager to end and gives its exit
+// code (MediaManagerExit.h).
+BOOL StartMediaManagerForImport(LPCWSTR pszFile, LPCWSTR pszDriverName, LPCWSTR pszPrinterName,
+                                DWORD* pdwExitCode = nullptr);
 
 // ---------------------------------------------------------------------------
 // Basic page routines.

@@ -306,7 +306,7 @@ void DrawButton(Canvas& canvas, HWND h, const PLATTEST_CONTROL& info, const RECT
             else if (info.nCheck == BST_INDETERMINATE)
                 canvas.Fill(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3}, ink);
         }
-        const RECT label = {r.left + kCheckSize + 4, multiline ? r.top : r.top, r.right, r.bottom};
+        const RECT label = {r.left + kCheckSize + 4, r.top, r.right, r.bottom};
         DrawText(canvas, label, text, ink, Align::Left, multiline, true, !multiline);
         return;
     }
@@ -372,11 +372,21 @@ void DrawListBox(Canvas& canvas, HWND h, const PLATTEST_CONTROL& info, const REC
 {
     canvas.Fill(r, info.bEnabled ? kWhite : kDisabledFill);
     canvas.Frame(r, kEditBorder);
+    // Entries that do not fit bring the scroll bar, scrolled as little as
+    // shows the selected entry.
+    const int visible = std::max<int>(1, (r.bottom - r.top - 2) / kLineHeight);
+    LONG right = r.right - 1;
+    int first = 0;
+    if ((info.dwStyle & WS_VSCROLL) && info.nItems > visible) {
+        DrawScrollBar(canvas, RECT{r.left, r.top + 1, r.right - 1, r.bottom - 1});
+        right -= kScrollBarWidth;
+        first = std::max(0, info.nSelection - visible + 1);
+    }
     int y = r.top + 1;
-    for (int i = 0; i < info.nItems && y < r.bottom; ++i, y += kLineHeight) {
+    for (int i = first; i < info.nItems && y < r.bottom; ++i, y += kLineHeight) {
         WCHAR text[MAX_PATH] = {};
         PlatTest_GetItemText(h, i, text, MAX_PATH);
-        const RECT row = {r.left + 1, y, r.right - 1, std::min<LONG>(y + kLineHeight, r.bottom - 1)};
+        const RECT row = {r.left + 1, y, right, std::min<LONG>(y + kLineHeight, r.bottom - 1)};
         uint32_t ink = info.bEnabled ? kText : kGreyText;
         if (i == info.nSelection) {
             canvas.Fill(row, kSelection);

@@ -263,20 +263,14 @@ int RunAddMedia(int argc, char** argv)
         return 2;
     }
 
-    HKEY hKey = nullptr;
-    LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                  nullptr, &hKey, nullptr);
-    if (status != ERROR_SUCCESS) {
-        std::fprintf(stderr, "kw-machine: cannot create the medium's key (%s)\n",
-                     DescribeError(static_cast<DWORD>(status)).c_str());
-        return 1;
-    }
-    for (int i = 0; i < MEDIA_VALUE_COUNT && status == ERROR_SUCCESS; ++i) {
-        const DWORD dwValue = static_cast<DWORD>(values[i]);
-        status = RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
-                                sizeof(DWORD));
-    }
-    RegCloseKey(hKey);
+    // The 13 values are written in one transaction: a killed run leaves the
+    // medium whole or absent.
+    DWORD adwValues[MEDIA_VALUE_COUNT];
+    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
+        adwValues[i] = static_cast<DWORD>(values[i]);
+    MediaStoreBatch batch;
+    batch.Set(szMediaKey, adwValues);
+    const LONG status = batch.Commit();
     if (status != ERROR_SUCCESS) {
         std::fprintf(stderr, "kw-machine: cannot write the medium's values (%s)\n",
                      DescribeError(static_cast<DWORD>(status)).c_str());

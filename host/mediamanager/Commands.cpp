@@ -10,6 +10,7 @@ const char kCommandHelp[] =
     "  new NAME FIELD=VALUE...     New..., type the medium into the editor, OK\n"
     "  edit NAME FIELD=VALUE...    select NAME, Edit..., change the fields, OK\n"
     "  delete NAME                 select NAME, Delete, confirm with Delete\n"
+    "  ... cancel                  after new, edit or delete: Cancel instead of OK or Delete\n"
     "Fields, typed in the editor as a person types them (numbers in the run's unit):\n"
     "  name=TEXT                   a new name (edit only; at most 31 characters, no \\)\n"
     "  type=die-cut|marks|fixed|variable   media type (fixed, variable: continuous)\n"
@@ -18,7 +19,8 @@ const char kCommandHelp[] =
     "                              variable continuous media only)\n"
     "  sensor=printer|own          the printer's own gap or mark settings, or those below\n"
     "  gap= gap-offset= mark= mark-offset=   gap height and offset (die-cut), mark height\n"
-    "                              and offset (marks); they need sensor=own\n"
+    "                              and offset (marks); they need sensor=own, or (edit) a\n"
+    "                              medium that has its own sensor settings\n"
     "Without commands the list is printed.\n";
 
 namespace {
@@ -149,10 +151,16 @@ bool ParseCommands(const std::vector<std::string>& words, std::vector<MediaComma
             }
             command.fields.push_back(f);
         }
-        if (!sensorFields.empty() && !sensorOwn) {
+        // A new medium starts with the printer's settings; a medium being
+        // edited may have its own already (the editor tells).
+        if (!sensorFields.empty() && !sensorOwn && command.verb == MediaCommand::New) {
             *pError = what + " \"" + command.medium + "\": " + sensorFields.front() +
                       "= is typed only with sensor=own (otherwise the printer's own settings are used)";
             return false;
+        }
+        if (i < words.size() && words[i] == "cancel") {
+            command.cancel = true;
+            ++i;
         }
         pCommands->push_back(command);
     }

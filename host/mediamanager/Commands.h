@@ -16,6 +16,7 @@ struct MediaCommand {
     enum Verb { List, Show, New, Edit, Delete } verb = List;
     std::string medium;               // the name in the list (new: the name typed)
     std::vector<FieldValue> fields;   // new and edit, in the order given
+    bool cancel = false;              // new, edit, delete: Cancel instead of OK or Delete
 };
 
 // What the command line's fields mean, for the usage text.

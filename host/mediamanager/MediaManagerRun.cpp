@@ -71,8 +71,21 @@ bool MediaManagerRun::Run(const std::u16string& driver, const std::u16string& pr
     theApp.RunInstance();
     if (!m_listOpened) {
         PlatTest_ClearDialogs();  // the script is not left for another window
-        return Fail("the media list did not open: another media manager runs on this machine; close it and "
-                    "try again");
+        switch (theApp.ExitCode()) {
+        case MEDIA_MANAGER_EXIT_RUNNING:
+            return Fail("the media list did not open: another media manager runs on this machine; close it and "
+                        "try again");
+        case MEDIA_MANAGER_EXIT_NO_PRINTER:
+            return Fail("the media list did not open: \"" + Utf16ToUtf8(printer.c_str()) +
+                        "\" is not among the machine's local printers (it was removed, or is a connection); "
+                        "\"kw-machine list-printers\" lists them");
+        case MEDIA_MANAGER_EXIT_COMMAND_LINE:
+            return Fail("the media list did not open: the media manager refused the command line for driver \"" +
+                        Utf16ToUtf8(driver.c_str()) + "\"");
+        default:
+            return Fail("the media list did not open (the media manager ended with code " +
+                        std::to_string(theApp.ExitCode()) + ")");
+        }
     }
     return m_error.empty();
 }
@@ -96,9 +109,16 @@ void MediaManagerRun::InList(HWND hList)
         PlatTest_PushDialogScript(AboutScript, this);
         PlatTest_SystemCommand(hList, IDM_ABOUTBOX);
     }
-    for (const MediaCommand& command : m_commands)
+    for (const MediaCommand& command : m_commands) {
         if (!DoCommand(hList, command))
             break;
+        // The list as it shows after each change.
+        const bool changes = command.verb == MediaCommand::New || command.verb == MediaCommand::Edit ||
+                             command.verb == MediaCommand::Delete;
+        if (changes && !command.cancel && !m_pictureFolder.empty() &&
+            !Draw(hList, "media-list-" + std::to_string(++m_listPictures)))
+            break;
+    }
     PlatTest_Click(GetDlgItem(hList, IDOK));
     ReportMessages();
     std::fprintf(m_out, "media list closed\n");
@@ -193,6 +213,10 @@ bool MediaManagerRun::DoCommand(HWND hList, const MediaCommand& command)
         PlatTest_Click(GetDlgItem(hList, IDC_MEDIA_DELETE));
         if (!m_error.empty())
             return false;
+        if (command.cancel) {
+            std::fprintf(m_out, "  cancelled\n");
+            return true;
+        }
         if (!ReportMessages().empty())
             return Fail("delete \"" + command.medium + "\": the medium was not deleted");
         std::fprintf(m_out, "  deleted\n");
@@ -212,6 +236,10 @@ bool MediaManagerRun::DoCommand(HWND hList, const MediaCommand& command)
         const INT_PTR result = LastDialogResult();
         if (!m_error.empty())
             return false;
+        if (command.cancel) {
+            std::fprintf(m_out, "  cancelled\n");
+            return true;
+        }
         if (result != IDOK)
             return Fail(std::string(what) + " \"" + command.medium +
                         "\": the editor refused the medium (its message is above); nothing was saved for it");
@@ -228,7 +256,7 @@ void MediaManagerRun::DeleteScript(HWND hDlg, void* pContext)
     std::fprintf(self->m_out, "  %s\n", ItemText(hDlg, IDC_DELETE_MEDIA_NAME).c_str());
     if (!self->m_pictureFolder.empty() && !self->Draw(hDlg, "delete-media"))
         return;  // not confirmed
-    PlatTest_Click(GetDlgItem(hDlg, IDOK));
+    PlatTest_Click(GetDlgItem(hDlg, self->m_current->cancel ? IDCANCEL : IDOK));
 }
 
 void MediaManagerRun::EditorScript(HWND hDlg, void* pContext) { static_cast<MediaManagerRun*>(pContext)->FillEditor(hDlg); }
@@ -272,6 +300,10 @@ void MediaManagerRun::FillEditor(HWND hEditor)
         const int n = ++m_editorPictures[isNew ? 0 : 1];
         if (!Draw(hEditor, n == 1 ? base : base + "-" + std::to_string(n)))
             return;
+    }
+    if (command.cancel) {
+        PlatTest_Click(GetDlgItem(hEditor, IDCANCEL));
+        return;
     }
     if (m_overwrite)
         PlatTest_PushMessageBoxAnswer(IDOK);

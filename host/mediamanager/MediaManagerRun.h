@@ -53,5 +53,6 @@ private:
     bool m_listOpened = false;
     int m_messagesSeen = 0;
     int m_editorPictures[2] = {};  // new, edit
+    int m_listPictures = 0;        // the list drawn after each change
     std::string m_error;
 };

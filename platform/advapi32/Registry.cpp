@@ -270,6 +270,47 @@ LSTATUS DeleteKey(HKEY hKey, std::u16string_view sub, REGSAM sam, bool tree)
 
 std::u16string A(LPCSTR s) { return kw::FromAnsiZ(s); }
 
+LSTATUS WriteKeys(HKEY hKey, const REG_KEY_WRITE_W* pWrites, DWORD cWrites)
+{
+    if (cWrites && !pWrites) return ERROR_INVALID_PARAMETER;
+    // Every change is checked before the first one is made.
+    std::vector<KeyHandle> children(cWrites);
+    KeyHandle parent;
+    for (DWORD i = 0; i < cWrites; ++i) {
+        const REG_KEY_WRITE_W& w = pWrites[i];
+        if (!w.lpSubKey || !*w.lpSubKey || (w.cValues && !w.pValues)) return ERROR_INVALID_PARAMETER;
+        if (w.dwAction != REG_KEY_WRITE_SET_VALUES && w.dwAction != REG_KEY_WRITE_DELETE_TREE)
+            return ERROR_INVALID_PARAMETER;
+        for (DWORD v = 0; v < w.cValues; ++v)
+            if (!w.pValues[v].ve_valuename || (w.pValues[v].ve_valuelen && !w.pValues[v].ve_valueptr))
+                return ERROR_INVALID_PARAMETER;
+        if (LSTATUS st = Child(hKey, kw::View(w.lpSubKey), KEY_ALL_ACCESS, parent, children[i])) return st;
+        if (children[i].path->size() < 2) return ERROR_ACCESS_DENIED;
+    }
+    if (!(parent.access & kWriteAccess) || WritesDenied()) return ERROR_ACCESS_DENIED;
+    RegistryTransaction tx;
+    if (tx.Error()) return tx.Error();
+    for (DWORD i = 0; i < cWrites; ++i) {
+        const REG_KEY_WRITE_W& w = pWrites[i];
+        const std::vector<std::u16string>& path = *children[i].path;
+        if (w.dwAction == REG_KEY_WRITE_DELETE_TREE) {
+            tx.Remove(path);
+            continue;
+        }
+        bool created = false;
+        RegKey* key = tx.Create(path, &created);
+        if (!key) return ERROR_ACCESS_DENIED;  // not committed: the next transaction reads the saved tree
+        key->values.clear();
+        for (DWORD v = 0; v < w.cValues; ++v) {
+            const VALENTW& e = w.pValues[v];
+            key->values.push_back(RegValue{std::u16string(kw::View(e.ve_valuename)), e.ve_type,
+                                           std::string((const char*)e.ve_valueptr, e.ve_valuelen)});
+        }
+    }
+    tx.MarkChanged();
+    return tx.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
 }  // namespace
 
 extern "C" {
@@ -519,5 +560,10 @@ static LSTATUS DeleteValue(HKEY hKey, std::u16string_view name)
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) { return DeleteValue(hKey, kw::View(lpValueName)); }
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) { return DeleteValue(hKey, A(lpValueName)); }
+
+LSTATUS RegWriteKeysTransactedW(HKEY hKey, const REG_KEY_WRITE_W* pWrites, DWORD cWrites)
+{
+    return WriteKeys(hKey, pWrites, cWrites);
+}
 
 }  // extern "C"

@@ -105,6 +105,33 @@ LSTATUS RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, DWORD Re
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
+
+// One value of a key, as the multiple-value calls take it.
+typedef struct value_entW {
+    LPWSTR ve_valuename;
+    DWORD ve_valuelen;
+    DWORD_PTR ve_valueptr;
+    DWORD ve_type;
+} VALENTW, *PVALENTW;
+
+#define REG_KEY_WRITE_SET_VALUES 1
+#define REG_KEY_WRITE_DELETE_TREE 2
+
+// One change of RegWriteKeysTransactedW: with REG_KEY_WRITE_SET_VALUES the
+// key (made with its parents when missing) holds exactly the given values
+// afterwards; with REG_KEY_WRITE_DELETE_TREE the key goes with its subtree
+// (a missing key is no error).
+typedef struct _REG_KEY_WRITE_W {
+    LPCWSTR lpSubKey;
+    DWORD dwAction;
+    const VALENTW* pValues;
+    DWORD cValues;
+} REG_KEY_WRITE_W;
+
+// Makes the changes, in order, in one transaction: every reader sees all of
+// them or none, also when the writer dies on the way.  Nothing is changed
+// when any of them cannot be made.
+LSTATUS RegWriteKeysTransactedW(HKEY hKey, const REG_KEY_WRITE_W* pWrites, DWORD cWrites);
 }
 
 #pragma GCC visibility pop

@@ -78,9 +78,8 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* e)
     if (!kw::StartProgram(host, commandLine, directory, pid, error))
         return Fail(e, error, error == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF);
     e->hInstApp = (HINSTANCE)(UINT_PTR)42;
-    if (e->fMask & SEE_MASK_NOCLOSEPROCESS) {
-        e->hProcess = kw::NewProcessHandle(pid);
-    } else {
+    if (e->fMask & SEE_MASK_NOCLOSEPROCESS) e->hProcess = kw::NewProcessHandle(pid);
+    {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_started[index].pid = pid;
     }

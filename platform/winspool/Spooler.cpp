@@ -954,6 +954,11 @@ BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm)
         SetLastError(ERROR_INVALID_FORM_NAME);
         return FALSE;
     }
+    // The system's own paper sizes cannot be changed.
+    if (have->flags & FORM_BUILTIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     // A form set to the values it already has leaves the machine's state
     // unwritten.
     if (have->cx == f.cx && have->cy == f.cy && have->left == f.left && have->top == f.top &&

@@ -98,6 +98,9 @@ TEST(SpoolerFormComputation, MediumToForm)
         {Medium(u"c", 2, 100.0f, 150.0f, 0, 0, 2.0f, 3.0f), {100000, 150000, 0, 0, 100000, 150000}},
         {Medium(u"d", 1, 16.3f, 32.1f), {16299, 32099, 0, 0, 16299, 32099}},
         {Medium(u"e", 3, 64.2f, 50.8f, 16.3f, 32.1f, 64.2f, 16.3f), {64199, 50800, 16299, 64199, 32100, 34501}},
+        // Extreme numbers saturate instead of wrapping the imageable edges.
+        {Medium(u"f", 0, 3.0e6f, 50.0f, 0, -1.0e7f), {INT32_MAX, 50000, 0, 0, INT32_MAX, 50000}},
+        {Medium(u"g", 3, -3.0e6f, 50.0f, 0, 3.0e6f, 0, -3.0e6f), {INT32_MIN, 50000, 0, 0, INT32_MIN, INT32_MAX}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.medium.szMediaName));

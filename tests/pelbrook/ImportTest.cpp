@@ -3,6 +3,8 @@
 // export writes it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ImportMedia.h"
 #include "IniValues.h"
 #include "PelbrookFixture.h"
@@ -114,7 +116,7 @@ TEST_F(ImportTest, MediaCountsAndNames)
         {"no count: everything of the driver goes", nullptr, {}},
         {"count 0", u"0", {}},
         {"count 1", u"1", {u"Alpha"}},
-        {"count above the sections: missing ones are no media", u"9", {u"Alpha", u"Beta"}},
+        {"count 2", u"2", {u"Alpha", u"Beta"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,6 +168,107 @@ TEST_F(ImportTest, RefusedFilesChangeNothing)
     ExpectUnchanged();
 }
 
+// A file that does not read completely is refused whole: the driver's media
+// stay as they were and no form is registered.
+TEST_F(ImportTest, DamagedFilesChangeNothing)
+{
+    struct Case {
+        const char* what;
+        const WCHAR* mediaNum;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"count that is no number", u"abc", [] {}},
+        {"empty count", u"", [] {}},
+        {"count with a sign", u"+2", [] {}},
+        {"count above the sections", u"3", [] {}},
+        {"file cut inside the last section", u"2",
+         [] {
+             for (const WCHAR* key : {u"MarginTop", u"MarginBottom", u"MediaSensorSetting", u"GapHeight",
+                                      u"GapOffset", u"MarkHeight", u"MarkOffset"})
+                 WritePrivateProfileStringW(u"MEDIA_2", key, nullptr, kFile);
+         }},
+        {"file cut before the last section", u"2", [] { WritePrivateProfileStringW(u"MEDIA_2", nullptr, nullptr, kFile); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kHK94, c.mediaNum, {kA, kB});
+        c.damage();
+        EXPECT_FALSE(ImportMediaSettings(kFile, kHK94, u"P"));
+        ExpectUnchanged();
+        EXPECT_FALSE(Forms(u"P").count(u"Alpha"));
+        DeleteFileW(kFile);
+    }
+}
+
+// A name the store cannot hold under every printer, or whose spooler form is
+// a system paper size, is skipped whole: no record and no form; the other
+// media are imported.
+TEST_F(ImportTest, NamesTheStoreOrTheSpoolerRefuseAreSkippedWhole)
+{
+    const std::u16string name200(200, u'n'), name255(255, u'm');
+    WriteFile(kHK94, u"5", {kA, kA, kA, kA, kB});
+    SetKey(kFile, u"MEDIA_1", u"MediaName", u"letter");
+    SetKey(kFile, u"MEDIA_2", u"MediaName", u"A4");
+    SetKey(kFile, u"MEDIA_3", u"MediaName", name200.c_str());
+    SetKey(kFile, u"MEDIA_4", u"MediaName", name255.c_str());
+    ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
+    EXPECT_EQ(Names(u"P"), std::vector<std::u16string>{u"Beta"});
+    EXPECT_EQ(Names(u"Q"), std::vector<std::u16string>{u"Beta"});
+    const auto forms = Forms(u"P");
+    EXPECT_EQ(forms.at(u"Letter").cx, 215900);
+    EXPECT_EQ(forms.at(u"A4").cx, 210000);
+    EXPECT_FALSE(forms.count(name200));
+    EXPECT_FALSE(forms.count(name255));
+    EXPECT_TRUE(forms.count(u"Beta"));
+}
+
+// Every value is brought into the model's limits (HK-94: width 50.8 to
+// 172.7 mm, length 10 to 3000 mm, print width 168 mm) before the record and
+// the form are made.
+TEST_F(ImportTest, ValuesAreBroughtIntoTheModelsLimits)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const WCHAR*, const WCHAR*>> keys;
+        StoredValues stored;
+        FormSeen form;
+    };
+    const Case cases[] = {
+        {"a medium within the limits",
+         {},
+         {0, 1, 1016, 508, 14, 14, 0, 0, 1, 30, 0, 30, 0},
+         {101600, 50800, 1400, 0, 100200, 50800}},
+        {"a huge width and a negative right margin",
+         {{u"MediaWidth", u"3000000"}, {u"MarginRight", u"-1"}, {u"MarginLeft", u"0"}},
+         {0, 1, 1727, 508, 24, 24, 0, 0, 1, 30, 0, 30, 0},
+         {172700, 50800, 2400, 0, 170300, 50800}},
+        {"negative and huge lengths",
+         {{u"MediaWidth", u"-20"}, {u"MediaLength", u"-5"}, {u"GapHeight", u"-3"}, {u"GapOffset", u"-1e30"},
+          {u"MarkHeight", u"5000"}, {u"MarkOffset", u"-2"}},
+         {0, 1, 508, 100, 14, 14, 0, 0, 1, 0, static_cast<DWORD>(-25397), 10160, 0},
+         {50800, 10000, 1400, 0, 49400, 10000}},
+        {"margins wider than the label",
+         {{u"MarginLeft", u"500"}, {u"MarginRight", u"1e9"}},
+         {0, 1, 1016, 508, 1006, 1006, 0, 0, 1, 30, 0, 30, 0},
+         {101600, 50800, 100600, 0, 1000, 50800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kHK94, u"1", {kA});
+        for (const auto& [key, value] : c.keys)
+            SetKey(kFile, u"MEDIA_1", key, value);
+        ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
+        const auto stored = Stored(u"Q", u"Alpha");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, c.stored);
+        const FormSeen form = Forms(u"P").at(u"Alpha");
+        const auto values = [](const FormSeen& f) { return std::array<LONG, 6>{f.cx, f.cy, f.left, f.top, f.right, f.bottom}; };
+        EXPECT_EQ(values(form), values(c.form));
+        DeleteFileW(kFile);
+    }
+}
+
 TEST_F(ImportTest, SectionsFromOutsideAreTakenSafely)
 {
     WriteFile(kHK94, u"6", {kA, kB, kC, kD, kA, kA});
@@ -185,10 +288,13 @@ TEST_F(ImportTest, SectionsFromOutsideAreTakenSafely)
     EXPECT_EQ(Names(u"P"), (std::vector<std::u16string>{u"Delta", u"Six", u"Two  words"}));
     const auto delta = Stored(u"P", u"Delta");
     ASSERT_TRUE(delta);
-    EXPECT_EQ((*delta)[2], 0u);                                // not a number: 0
-    EXPECT_EQ((*delta)[3], 429496736u);                        // the largest count, not a wrapped one
+    // A text that is no finite number reads 0, one beyond the
+    // single-precision range the largest length of its sign; both are then
+    // brought into the model's limits.
+    EXPECT_EQ((*delta)[2], 508u);
+    EXPECT_EQ((*delta)[3], 30000u);
     EXPECT_EQ((*delta)[5], 0u);
-    EXPECT_EQ((*delta)[10], static_cast<DWORD>(-429496736));  // the same with its sign
+    EXPECT_EQ((*delta)[10], static_cast<DWORD>(-25397));
 }
 
 TEST_F(ImportTest, ReadingAMissingSectionGivesAnEmptyItem)

@@ -504,6 +504,80 @@ TEST_F(MediaEditorTest, EverySaveOutcome)
     }
 }
 
+// A system paper size cannot be made a medium: the spooler refuses to change
+// its form, and nothing is stored.
+TEST_F(MediaEditorTest, ASystemPaperSizeIsNotOverwritten)
+{
+    PlatTest_PushMessageBoxAnswer(IDOK);
+    Then([](HWND hDlg) { FillAndSave(hDlg, u"letter", u"60", u"40"); });
+    EXPECT_EQ(RunEditor(NewArgs(kPX120)), IDCANCEL);
+    EXPECT_EQ(MessageTexts(), (Texts{u"This name is already assigned to another media. Do you want to overwrite the "
+                                     u"existing media information?",
+                                     u"Cannot overwrite media"}));
+    EXPECT_EQ(Forms(u"P").at(u"Letter").cx, 215900);
+    EXPECT_TRUE(StoredNames(u"P").empty());
+}
+
+// A stored name of 32 characters or more (from an import or another tool)
+// opens as it is and saves; typing cannot make it longer, but may shorten it.
+TEST_F(MediaEditorTest, AStoredLongNameCanBeEdited)
+{
+    const std::u16string longName = u"Shipping label 100 x 150 for the west dock";
+    ASSERT_GE(longName.size(), 32u);
+    Store(u"P", longName, kSmall);
+    Then([&](HWND hDlg) {
+        EXPECT_EQ(ItemText(hDlg, IDC_MEDIA_NAME), longName);
+        SetFocus(GetDlgItem(hDlg, IDC_MEDIA_NAME));
+        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, (longName + u"!").c_str());
+        EXPECT_EQ(ItemText(hDlg, IDC_MEDIA_NAME), longName);
+        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.substr(0, 35).c_str());
+        EXPECT_EQ(ItemText(hDlg, IDC_MEDIA_NAME), longName.substr(0, 35));
+        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.c_str());
+        EXPECT_EQ(ItemText(hDlg, IDC_MEDIA_NAME), longName.substr(0, 35));
+        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.substr(0, 34).c_str());
+        Enter(hDlg, IDC_WIDTH, u"70");
+        Click(hDlg, IDOK);
+    });
+    EXPECT_EQ(RunEditor(EditArgs(kPX120), ReadBack(longName.c_str())), IDOK);
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(StoredNames(u"P"), Texts{longName.substr(0, 34)});
+    EXPECT_EQ((*Stored(u"P", longName.substr(0, 34)))[2], 700u);
+}
+
+// A record that a killed writer left with only some of its values is no
+// medium: New under its name stores it whole, and it can be deleted.
+TEST_F(MediaEditorTest, AHalfWrittenRecordCanBeOverwrittenOrDeleted)
+{
+    for (bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwritten" : "deleted");
+        PlatTest_ResetMachine();
+        PlatTest_ClearMessageBoxes();
+        AddPrinter(u"P", kPX120);
+        AddPrinter(u"Q", kPX120);
+        Store(u"Q", u"Torn", kSmall);
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                                  u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\P\\PrinterDriverData\\Forms\\Torn",
+                                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD dwType = 0;
+        RegSetValueExW(hKey, MediaValueNames[0], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwType), 4);
+        RegCloseKey(hKey);
+        ASSERT_FALSE(MediaExists(kPX120, u"Torn"));
+        if (overwrite) {
+            Then([](HWND hDlg) { FillAndSave(hDlg, u"Torn", u"90", u"40"); });
+            EXPECT_EQ(RunEditor(NewArgs(kPX120)), IDOK);
+            EXPECT_TRUE(MessageTexts().empty());
+            for (const WCHAR* printer : {u"P", u"Q"})
+                EXPECT_EQ((*Stored(printer, u"Torn"))[2], 900u) << Narrow(printer);
+        } else {
+            EXPECT_TRUE(DeleteMediaOnAllPrinters(kPX120, u"Torn"));
+            EXPECT_TRUE(StoredNames(u"P").empty());
+            EXPECT_TRUE(StoredNames(u"Q").empty());
+        }
+    }
+}
+
 // A medium saved in the editor is what a print job in another process
 // finds for its form.
 TEST_F(MediaEditorTest, ASavedMediumReachesAPrintJobInAnotherProcess)

@@ -28,6 +28,12 @@ protected:
         NewExportFile(kFile, kHK94);
         SetKey(kFile, u"COMMON", u"MediaNum", u"1");
         WriteIniString(kFile, u"MEDIA_1", u"MediaName", u"Imported");
+        // A complete section: the other values are 0.
+        for (const WCHAR* key : {u"MediaType", u"MediaMethod", u"MediaSensorSetting"})
+            WriteIniByte(kFile, u"MEDIA_1", key, 0);
+        for (const WCHAR* key : {u"MarginRight", u"MarginLeft", u"MarginTop", u"MarginBottom", u"GapHeight",
+                                 u"GapOffset", u"MarkHeight", u"MarkOffset"})
+            WriteIniFloat(kFile, u"MEDIA_1", key, 0.0f);
         WriteIniFloat(kFile, u"MEDIA_1", u"MediaWidth", 50.8f);
         WriteIniFloat(kFile, u"MEDIA_1", u"MediaLength", 25.4f);
     }
@@ -70,31 +76,41 @@ TEST_F(StartUpTest, ModeOneImportsTheMediaThroughTheInstalledProgram)
     EXPECT_TRUE(ForegroundTitle().empty());
 }
 
-TEST_F(StartUpTest, EveryStartUpFailureEndsSilently)
+TEST_F(StartUpTest, EveryStartUpFailureEndsSilentlyWithItsExitCode)
 {
     ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\srv\\P", u"\\\\srv", kHK94));
     struct Case {
         const char* what;
         const WCHAR* folder;  // null: the driver folder's "3"
         const WCHAR* parameters;
+        int exitCode;  // what the starter learns
     };
     const Case cases[] = {
-        {"outside the system directory", u"C:\\Program Files\\Quenwick", kImport},
-        {"no command line", nullptr, u""},
-        {"printer in other letter case", nullptr, u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (203 dpi)\" \"p\""},
+        {"outside the system directory", u"C:\\Program Files\\Quenwick", kImport, MEDIA_MANAGER_EXIT_NOT_INSTALLED},
+        {"no command line", nullptr, u"", MEDIA_MANAGER_EXIT_COMMAND_LINE},
+        {"printer in other letter case", nullptr, u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (203 dpi)\" \"p\"",
+         MEDIA_MANAGER_EXIT_NO_PRINTER},
         {"a connection, not a local printer", nullptr,
-         u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (203 dpi)\" \"\\\\srv\\P\""},
-        {"no such model", nullptr, u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (300 dpi)\" \"P\""},
-        {"mode 1 missing its printer", nullptr, u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (203 dpi)\""},
+         u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (203 dpi)\" \"\\\\srv\\P\"", MEDIA_MANAGER_EXIT_NO_PRINTER},
+        {"no such model", nullptr, u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (300 dpi)\" \"P\"",
+         MEDIA_MANAGER_EXIT_COMMAND_LINE},
+        {"mode 1 missing its printer", nullptr, u" 1 \"C:\\Export\\settings.dat\" \"Quenwick HK-94 (203 dpi)\"",
+         MEDIA_MANAGER_EXIT_COMMAND_LINE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::u16string folder = c.folder ? c.folder : ProgramFolder();
         InstallProgram(folder);
-        EXPECT_EQ(RunProgram(folder, c.parameters), 0);
+        EXPECT_EQ(RunProgram(folder, c.parameters), c.exitCode);
         ExpectNotImported();
         EXPECT_EQ(PlatTest_MessageBoxCount(), 0);
     }
+
+    // A damaged file is not imported, and the starter learns it.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"COMMON", u"MediaNum", u"abc", kFile));
+    InstallProgram(ProgramFolder());
+    EXPECT_EQ(RunProgram(ProgramFolder(), kImport), MEDIA_MANAGER_EXIT_IMPORT_FAILED);
+    ExpectNotImported();
 }
 
 TEST_F(StartUpTest, ASecondInstanceBringsTheFirstForwardAndWritesNothing)
@@ -119,7 +135,7 @@ TEST_F(StartUpTest, ASecondInstanceBringsTheFirstForwardAndWritesNothing)
         const std::u16string folder = ProgramFolder();
         DeleteFileW((folder + u"\\KWMD37Act.so").c_str());
         InstallProgram(folder, c.satellite);
-        ASSERT_EQ(RunProgram(folder, kImport), 0);
+        ASSERT_EQ(RunProgram(folder, kImport), MEDIA_MANAGER_EXIT_RUNNING);
         EXPECT_EQ(ForegroundTitle(), c.title);
         ExpectNotImported();
     }
@@ -168,7 +184,7 @@ TEST_F(StartUpTest, TheFirstInstanceHoldsTheMutexWhileItsListIsOpen)
 
     EXPECT_EQ(seen.caption, u"Media List");
     EXPECT_EQ(seen.mutexError, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(seen.secondExit, 0);
+    EXPECT_EQ(seen.secondExit, MEDIA_MANAGER_EXIT_RUNNING);
     EXPECT_EQ(seen.foreground, u"Media List");
     ExpectNotImported();
     ASSERT_EQ(PlatTest_DialogCount(), 1);

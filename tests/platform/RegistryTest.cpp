@@ -415,4 +415,77 @@ TEST_F(RegistryTest, WriteCutShortByADeadWriterIsNotSeen)
     EXPECT_EQ(PlatTest_ConsoleMessageCount(), 0);
 }
 
+// Several keys changed in one transaction: deletions, values replaced whole
+// (a key left half-written gets exactly the new values) and keys made with
+// their parents; another process sees the result, and a call that cannot
+// make every change makes none.
+TEST_F(RegistryTest, WriteKeysTransactedChangesAllOrNothing)
+{
+    RegCloseKey(Create(u"SOFTWARE\\M\\Old\\Sub"));
+    HKEY half = Create(u"SOFTWARE\\M\\Half");
+    SetDword(half, u"A", 1);
+    SetDword(half, u"Stale", 9);
+    RegCloseKey(half);
+
+    DWORD one = 1, two = 2, three = 3;
+    const VALENTW values[] = {
+        {const_cast<LPWSTR>(u"A"), 4, reinterpret_cast<DWORD_PTR>(&one), REG_DWORD},
+        {const_cast<LPWSTR>(u"B"), 4, reinterpret_cast<DWORD_PTR>(&two), REG_DWORD},
+        {const_cast<LPWSTR>(u"C"), 4, reinterpret_cast<DWORD_PTR>(&three), REG_DWORD},
+    };
+    const VALENTW unnamed[] = {{nullptr, 4, reinterpret_cast<DWORD_PTR>(&one), REG_DWORD}};
+    const REG_KEY_WRITE_W good[] = {
+        {u"SOFTWARE\\M\\Old", REG_KEY_WRITE_DELETE_TREE, nullptr, 0},
+        {u"SOFTWARE\\M\\Missing", REG_KEY_WRITE_DELETE_TREE, nullptr, 0},
+        {u"SOFTWARE\\M\\Half", REG_KEY_WRITE_SET_VALUES, values, 3},
+        {u"SOFTWARE\\M\\New\\Deep", REG_KEY_WRITE_SET_VALUES, values, 1},
+    };
+    struct Refused {
+        const char* what;
+        REG_KEY_WRITE_W last;
+        bool denied;
+        LSTATUS status;
+    };
+    const Refused refused[] = {
+        {"unknown action", {u"SOFTWARE\\M\\X", 7, nullptr, 0}, false, ERROR_INVALID_PARAMETER},
+        {"no key name", {nullptr, REG_KEY_WRITE_DELETE_TREE, nullptr, 0}, false, ERROR_INVALID_PARAMETER},
+        {"a value without a name", {u"SOFTWARE\\M\\X", REG_KEY_WRITE_SET_VALUES, unnamed, 1}, false,
+         ERROR_INVALID_PARAMETER},
+        {"values missing", {u"SOFTWARE\\M\\X", REG_KEY_WRITE_SET_VALUES, nullptr, 2}, false, ERROR_INVALID_PARAMETER},
+        {"writes denied", {u"SOFTWARE\\M\\X", REG_KEY_WRITE_DELETE_TREE, nullptr, 0}, true, ERROR_ACCESS_DENIED},
+    };
+    HKEY k = nullptr;
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        REG_KEY_WRITE_W writes[5] = {good[0], good[1], good[2], good[3], r.last};
+        PlatTest_DenyRegistryWrites(r.denied);
+        EXPECT_EQ(RegWriteKeysTransactedW(HKEY_LOCAL_MACHINE, writes, 5), r.status);
+        PlatTest_DenyRegistryWrites(FALSE);
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\M\\Old\\Sub", 0, KEY_READ, &k), ERROR_SUCCESS);
+        RegCloseKey(k);
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\M\\New", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    }
+
+    ASSERT_EQ(RegWriteKeysTransactedW(HKEY_LOCAL_MACHINE, good, 4), ERROR_SUCCESS);
+    std::string folder = m_folder;
+    const int failures = InChild([&] {
+        PlatTest_SetMachineFolder(folder.c_str());
+        HKEY c = nullptr;
+        int bad = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\M\\Old", 0, KEY_READ, &c) != ERROR_FILE_NOT_FOUND;
+        DWORD cValues = 0;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\M\\Half", 0, KEY_READ, &c) != ERROR_SUCCESS) return bad + 1;
+        bad += RegQueryInfoKeyW(c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &cValues, nullptr, nullptr,
+                                nullptr, nullptr) != ERROR_SUCCESS || cValues != 3;
+        RegCloseKey(c);
+        DWORD v = 0, cb = 4;
+        bad += RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\M\\Half", u"C", RRF_RT_REG_DWORD, nullptr, &v, &cb) !=
+                   ERROR_SUCCESS || v != 3;
+        cb = 4;
+        bad += RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\M\\New\\Deep", u"A", RRF_RT_REG_DWORD, nullptr, &v, &cb) !=
+                   ERROR_SUCCESS || v != 1;
+        return bad;
+    });
+    EXPECT_EQ(failures, 0);
+}
+
 }  // namespace

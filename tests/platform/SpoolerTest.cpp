@@ -193,6 +193,9 @@ TEST_F(SpoolerTest, AddSetGetAndDeleteFormErrors)
         {"add a standard name", [&] { return AddFormW(h, 1, (LPBYTE)&letter); }, ERROR_FILE_EXISTS},
         {"add a form of no size", [&] { return AddFormW(h, 1, (LPBYTE)&zero); }, ERROR_INVALID_FORM_SIZE},
         {"set a missing name", [&] { return SetFormW(h, u"6X8", 1, (LPBYTE)&f); }, ERROR_INVALID_FORM_NAME},
+        {"set a standard form (any case)", [&] { return SetFormW(h, u"letter", 1, (LPBYTE)&f); },
+         ERROR_INVALID_PARAMETER},
+        {"delete a standard form", [&] { return DeleteFormW(h, u"A4"); }, ERROR_INVALID_PARAMETER},
         {"delete a missing name", [&] { return DeleteFormW(h, u"6X8"); }, ERROR_INVALID_FORM_NAME},
         {"add at level 3", [&] { return AddFormW(h, 3, (LPBYTE)&f); }, ERROR_INVALID_LEVEL},
     };

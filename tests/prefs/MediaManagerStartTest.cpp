@@ -6,6 +6,8 @@
 #include <platform_test.h>
 #include <shlwapi.h>
 
+#include "MediaManagerExit.h"
+
 namespace prefstest {
 namespace {
 
@@ -75,6 +77,37 @@ TEST_F(MediaManagerStartTest, ImportHasTheMediaManagerReplaceTheStoredMedia)
     EXPECT_EQ(form->size.cy, 25400);
 }
 
+// A media manager that did not import (a damaged file, another media
+// manager running) makes the import fail: nothing of the file is taken.
+TEST_F(MediaManagerStartTest, AnImportTheMediaManagerDidNotDoIsReported)
+{
+    Open(kHK80);
+    ShowPage(1);
+    for (bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "another media manager runs");
+        ASSERT_TRUE(Pick(IDC_GRAPHIC_FORMAT_LIST, u"RLE Compression"));
+        PlatTest_PushFileDialogAnswer(kExportFile);
+        ASSERT_TRUE(Click(IDC_EXPORT));
+        ASSERT_TRUE(Pick(IDC_GRAPHIC_FORMAT_LIST, u"High Density"));
+        StoreLabelMedium(u"Later", 600, 300);
+        HANDLE hMutex = nullptr;
+        if (damaged)
+            ASSERT_TRUE(WritePrivateProfileStringW(u"COMMON", u"MediaNum", u"abc", kExportFile));
+        else
+            hMutex = CreateMutexW(nullptr, TRUE, kMutexName);
+        PlatTest_ClearMessageBoxes();
+        PlatTest_ClearShellExecutes();
+        PlatTest_PushFileDialogAnswer(kExportFile);
+        ASSERT_TRUE(Click(IDC_IMPORT));
+        EXPECT_EQ(ExitOfTheStart(), damaged ? MEDIA_MANAGER_EXIT_IMPORT_FAILED : MEDIA_MANAGER_EXIT_RUNNING);
+        EXPECT_EQ(MessageBoxes(), std::vector<std::u16string>{u"Import|The selected file can not  be imported."});
+        EXPECT_EQ(Text(IDC_GRAPHIC_FORMAT_LIST), u"High Density");
+        EXPECT_TRUE(KeyExists(FormsKey(kPrinter) + u"\\Later"));
+        if (hMutex)
+            CloseHandle(hMutex);
+    }
+}
+
 TEST_F(MediaManagerStartTest, SettingsRunsTheMediaManagerForThePrinter)
 {
     Open(kHK80);
@@ -91,7 +124,7 @@ TEST_F(MediaManagerStartTest, SettingsRunsTheMediaManagerForThePrinter)
     ASSERT_NE(hList, nullptr);
     PlatTest_ClearShellExecutes();
     ASSERT_TRUE(Click(IDC_MEDIA_SETTINGS));
-    EXPECT_EQ(ExitOfTheStart(), 0);
+    EXPECT_EQ(ExitOfTheStart(), MEDIA_MANAGER_EXIT_RUNNING);
     EXPECT_EQ(ForegroundTitle(), kListTitle);
     DestroyWindow(hList);
     CloseHandle(hMutex);
