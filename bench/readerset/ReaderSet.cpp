@@ -96,18 +96,19 @@ void Score(const std::vector<Found>& found, const SetImage& img, Symbology s, Ta
             ++t->falseSymbols;
             continue;
         }
-        bool matched = false;
+        // A page may hold two symbols of the same data: a result counts for
+        // the first of them not yet read, and is a duplicate only when every
+        // symbol of its data was read already.
+        bool matched = false, again = false;
         for (size_t k = 0; k < img.symbols.size() && !matched; ++k) {
             if (!Holds(f, img.symbols[k]))
                 continue;
-            matched = true;
-            if (seen[k])
-                ++t->duplicates;
-            else
-                seen[k] = true, ++t->read;
+            again = again || seen[k];
+            if (!seen[k])
+                seen[k] = matched = true, ++t->read;
         }
         if (!matched)
-            ++t->wrong;
+            ++(again ? t->duplicates : t->wrong);
     }
 }
 
@@ -325,7 +326,7 @@ int main(int argc, char** argv)
                                 readerset::ContentKey(img.symbols[0].content), img.description.c_str(), e.read,
                                 img.symbols.size(), e.wrong ? " WRONG" : "", p.read, img.symbols.size(), engineMs,
                                 peerMs);
-                if (verbose && e.wrong)
+                if (verbose && (e.wrong || e.duplicates))
                     for (const Found& found : engineFound)
                         std::printf("    engine %s \"%s\" for \"%s\"\n", found.symbology.c_str(), found.text.c_str(),
                                     img.symbols[0].bytes.c_str());

@@ -104,6 +104,11 @@ extern const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT];
 // State of one row scan.
 struct ScanContext {
     ImageBuffer* image;          // binary image, one byte per pixel, stride = width
+    // The same image before its light specks were filled: the 2D decoders
+    // sample their modules here, since the filling (meant for bars) closes
+    // a single light module between dark ones. `image` itself when the pass
+    // made no such copy. Locating and erasing use `image`.
+    ImageBuffer* matrixImage;
     ScanConfig config;
     int32_t rowStep;
     BarcodeResultList* results;
@@ -133,16 +138,21 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
                     int32_t nRowStep, BarcodeResultList* pResults);
 void FreeScanContext(ScanContext* pContext);
 
-// Scans the binary image every nRowStep rows and appends what it reads.
-// 0, or the code of the first failing step (1 out of memory).
+// Scans the binary image every nRowStep rows and appends what it reads;
+// pMatrixImage, when given, is the image before speck filling (see
+// ScanContext::matrixImage). 0, or the code of the first failing step (1 out
+// of memory).
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
-             const ScanConfig* pConfig);
+             const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr);
 
 // Polarity 0 fills light specks, 1 removes dark specks. 0, or 1 out of memory.
 int RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
 // Rotated box of a symbol: centre, extent along and across the reading direction.
 int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
+// EraseSymbol on the scan's binary image and on the image the 2D decoders
+// sample (when that is another), so that neither shows the symbol again.
+int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle);
 // Erases the symbols of the list from index nFirst on.
 int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
 
