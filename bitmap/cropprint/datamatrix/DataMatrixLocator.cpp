@@ -219,8 +219,6 @@ void SortStripesByLeftEdge(DataMatrixStripeList* pStripes)
 int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults)
 {
     ImageBuffer* pImage = pContext->image;
-    const ImageBuffer* pSample = pContext->matrixImage;
-    const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
     // Made for the first stripe that reaches the decoder, and reused.
     DecoderResult* pDecoded = nullptr;
     for (int32_t i = 0; i < pStripes->count; ++i) {
@@ -253,6 +251,13 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
                                   {static_cast<double>(d.x), static_cast<double>(d.y)},
                                   {static_cast<double>(a.x), static_cast<double>(a.y)},
                                   {static_cast<double>(c.x), static_cast<double>(c.y)}}};
+        const ImageBuffer* pSample = SampledImage(pContext);
+        if (!pSample) {
+            EngineFree(pDecoded);
+            RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
+            return 1;
+        }
+        const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
         uint8_t bDecoded = 0;
         const int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded);
         // A symbol that cannot be read, or whose sampling leaves the image,
@@ -496,8 +501,12 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     for (const auto& arm : arms)
         if (TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC))
             return true;
-    // A small symbol's arms are shorter: only when no full-length arm was
-    // found, so that a short piece of a larger finder never wins over it.
+    // A small symbol's arms are shorter: looked for only on a stripe lower
+    // than a full-length arm (not on the bars of linear symbols) and when no
+    // full-length arm was found, so that a piece of a larger finder never
+    // wins over it.
+    if (m.rows >= DM_MIN_ARM)
+        return false;
     for (const auto& arm : arms)
         if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
             TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))

@@ -307,7 +307,7 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
 
 // Scans a copy of the binary image turned by nDegrees with *pConfig and
 // appends what it finds, mapped back, to pList; pMatrix, when given, is the
-// image before speck filling and is turned alongside for the 2D decoders
+// image before speck filling, turned alike once a 2D decoder needs it
 // (ScanContext::matrixImage). With pEraseFrom, then erases
 // the symbols of the list from index nEraseFirst on from it. Failures go to the error history at
 // nPoint (no memory for the copy), nPoint + 2 (turning), nPoint + 4 (no
@@ -329,14 +329,13 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
     if (!turned.pixels || (pMatrix && !matrixTurned.pixels)) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint);
         rc = DETECT_NO_MEMORY;
-    } else if (RotateImagePacked(pBin, &turned, nDegrees) != 0 ||
-               (pMatrix && RotateImagePacked(pMatrix, &matrixTurned, nDegrees) != 0)) {
+    } else if (RotateImagePacked(pBin, &turned, nDegrees) != 0) {
         RecordReader(ERRCAT_STEP_FAILED, nPoint + 2);
         rc = DETECT_STEP_FAILED;
     } else if (!(pTurned = NewResultList())) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint + 4);
         rc = DETECT_NO_MEMORY;
-    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr) != 0) {
+    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != 0) {
         RecordReader(ERRCAT_STEP_FAILED, nPoint + 6);
         rc = DETECT_STEP_FAILED;
     } else {

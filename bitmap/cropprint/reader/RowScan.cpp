@@ -356,7 +356,7 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
 int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle)
 {
     const int rc = EraseSymbol(pContext->image, pBox, dAngle);
-    if (rc != 0 || pContext->matrixImage == pContext->image)
+    if (rc != 0 || pContext->matrixImage == pContext->image || pContext->matrixSource)
         return rc;
     return EraseSymbol(pContext->matrixImage, pBox, dAngle);
 }
@@ -566,8 +566,18 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
 
 // ---------------------------------------------------------------------------
 
+ImageBuffer* SampledImage(ScanContext* pContext)
+{
+    if (pContext->matrixSource) {
+        if (RotateImagePacked(pContext->matrixSource, pContext->matrixImage, pContext->matrixTurn) != 0)
+            return nullptr;
+        pContext->matrixSource = nullptr;
+    }
+    return pContext->matrixImage;
+}
+
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
-             const ScanConfig* pConfig, ImageBuffer* pMatrixImage)
+             const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom, int32_t nTurn)
 {
     ScanContext* pContext = static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext)));
     if (!pContext) {
@@ -582,8 +592,11 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         EngineFree(pContext);
         return rc;
     }
-    if (pMatrixImage)
+    if (pMatrixImage) {
         pContext->matrixImage = pMatrixImage;
+        pContext->matrixSource = pTurnFrom;
+        pContext->matrixTurn = nTurn;
+    }
     int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(pImage->width + 1)));
     if (!runs) {
         RecordReader(ERRCAT_NO_MEMORY, 107);
