@@ -122,16 +122,20 @@ TEST(DataMatrixRead, PagesAt203And600Dpi)
     }
 }
 
-TEST(DataMatrixRead, ArmsShorterThanFiftyPixelsAreRefused)
+TEST(DataMatrixRead, ArmsShorterThanTwentyEightPixelsAreRefused)
 {
-    // 12 x 12 modules: 4 pixels give arms of 48, 5 pixels arms of 60.
+    // 12 x 12 modules: 2 pixels give arms of 24, 3 pixels arms of 36, 4
+    // pixels arms of 48 (below the full-length arm of 50 pixels).
     const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("ARM", 2));
     ASSERT_EQ(m.width, 12);
     Reader r;
-    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 4, 0)), 0);
+    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 2, 0)), 0);
     EXPECT_EQ(r.list.count, 0);
-    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 5, 0)), 0);
-    EXPECT_EQ(r.list.count, 1);
+    for (double moduleSize : {3.0, 4.0, 5.0}) {
+        ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, moduleSize, 0)), 0);
+        ASSERT_EQ(r.list.count, 1) << moduleSize;
+        EXPECT_STREQ(r[0].text, "ARM");
+    }
 }
 
 // A binary image with one dark rectangle.

@@ -13,7 +13,6 @@ constexpr double kPi = 3.1415926535897;
 constexpr double kQuarterTurn = 1.57079632679485;
 constexpr double kThreeEighthsTurn = 2.3561944901922747;
 
-constexpr int32_t kMinArm = 50;            // pixels; shorter arms are no finder
 constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
 constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
 constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
@@ -220,7 +219,6 @@ void SortStripesByLeftEdge(DataMatrixStripeList* pStripes)
 int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults)
 {
     ImageBuffer* pImage = pContext->image;
-    const DecoderImage image{pImage->pixels, pImage->width, pImage->height, 1, DECODER_FORMAT_BINARY};
     // Made for the first stripe that reaches the decoder, and reused.
     DecoderResult* pDecoded = nullptr;
     for (int32_t i = 0; i < pStripes->count; ++i) {
@@ -253,6 +251,13 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
                                   {static_cast<double>(d.x), static_cast<double>(d.y)},
                                   {static_cast<double>(a.x), static_cast<double>(a.y)},
                                   {static_cast<double>(c.x), static_cast<double>(c.y)}}};
+        const ImageBuffer* pSample = SampledImage(pContext);
+        if (!pSample) {
+            EngineFree(pDecoded);
+            RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
+            return 1;
+        }
+        const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
         uint8_t bDecoded = 0;
         const int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded);
         // A symbol that cannot be read, or whose sampling leaves the image,
@@ -276,7 +281,7 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
                         strnlen(pDecoded->secondText, sizeof(pDecoded->secondText) - 1));
             r->moduleWidth = pDecoded->moduleWidth;
             ++pResults->count;
-            const int erc = EraseSymbol(pImage, &r->box, r->angle);
+            const int erc = EraseScannedSymbol(pContext, &r->box, r->angle);
             if (erc != 0) {
                 EngineFree(pDecoded);
                 RecordReader(ERRCAT_STEP_FAILED, kPointEraseFailed);
@@ -383,10 +388,10 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
 }
 
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC)
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm)
 {
     const double len = Length(A, B);
-    if (static_cast<int32_t>(len) < kMinArm)
+    if (static_cast<int32_t>(len) < nMinArm)
         return false;
     StripePoint e0, e1, e2;
     if (FollowEdge(pImage, A, B, &e0, 0) != 100)
@@ -481,21 +486,30 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     const DataMatrixStripe m = MeasureStripe(pStripe, pImage);
     const StripePoint T{m.firstX, m.firstY};
     const StripePoint Bt{m.x, m.firstY + m.rows - 1};
-    // Along the stripe from its bottom to its top.
-    if (TestFinderArms(Bt, T, pImage, pA, pB, pC))
-        return true;
-    // From the bottom to the leftmost point, or, when that points left more
-    // than up, from the bottom run's right end to the leftmost point's last row.
-    StripePoint A = Bt, B{m.leftX, m.leftYFirst};
-    if (std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) < -kThreeEighthsTurn) {
-        A = StripePoint{Bt.x + m.width - 1, Bt.y};
-        B = StripePoint{m.leftX, m.leftYLast};
+    // The three arms tried: along the stripe from its bottom to its top; from
+    // the bottom to the leftmost point, or, when that points left more than
+    // up, from the bottom run's right end to the leftmost point's last row;
+    // from the leftmost point up to the top.
+    StripePoint arms[3][2] = {{Bt, T}, {Bt, {m.leftX, m.leftYFirst}}, {{m.leftX, m.leftYFirst}, T}};
+    if (std::atan2(static_cast<double>(arms[1][1].y - Bt.y), static_cast<double>(arms[1][1].x - Bt.x)) <
+        -kThreeEighthsTurn) {
+        arms[1][0] = StripePoint{Bt.x + m.width - 1, Bt.y};
+        arms[1][1] = StripePoint{m.leftX, m.leftYLast};
     }
-    if (TestFinderArms(A, B, pImage, pA, pB, pC))
-        return true;
-    // From the leftmost point up to the top.
-    A = StripePoint{m.leftX, m.leftYFirst};
     if (std::atan2(static_cast<double>(T.y - m.leftYFirst), static_cast<double>(T.x - m.leftX)) < 0)
-        A = StripePoint{m.leftX, m.leftYLast};
-    return TestFinderArms(A, T, pImage, pA, pB, pC);
+        arms[2][0] = StripePoint{m.leftX, m.leftYLast};
+    for (const auto& arm : arms)
+        if (TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC))
+            return true;
+    // A small symbol's arms are shorter: looked for only on a stripe lower
+    // than a full-length arm (not on the bars of linear symbols) and when no
+    // full-length arm was found, so that a piece of a larger finder never
+    // wins over it.
+    if (m.rows >= DM_MIN_ARM)
+        return false;
+    for (const auto& arm : arms)
+        if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
+            TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))
+            return true;
+    return false;
 }

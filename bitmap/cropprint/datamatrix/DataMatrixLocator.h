@@ -100,10 +100,14 @@ enum : int {
 // Follows the stripe's edge over up to three rows from the point.
 StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode);
 
-// Whether A -> B is one arm of an L finder with the other arm a quarter turn
-// clockwise; on success the corners a, b, c.
+// Whether A -> B, at least nMinArm pixels long, is one arm of an L finder
+// with the other arm a quarter turn clockwise; on success the corners a, b, c.
+enum : int32_t {
+    DM_MIN_ARM = 50,         // the arm a finder is first looked for with
+    DM_MIN_SHORT_ARM = 28,   // a small symbol's arm (10 modules of 3 pixels), looked for when no longer arm is found
+};
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC);
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm = DM_MIN_ARM);
 
 // Follows an edge from S towards Q in steps of about five pixels; sense 0
 // has the dark side a quarter turn clockwise from the direction of travel,

@@ -104,9 +104,9 @@ void AddCandidate(BarTrackList* pList, int32_t x, int32_t width, int32_t y, int3
 }
 
 // Fills the first free result with a symbol read from the attempt's points
-// and erases it from the binary image.
+// and erases it from the binary image and from the image it was sampled on.
 int ReportSymbol(const GridPoint points[4], double dSize, const DecoderResult& dec, ImageBuffer* pImage,
-                 BarcodeResultList* pResults)
+                 ImageBuffer* pSampleImage, BarcodeResultList* pResults)
 {
     if (pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
         return 0;
@@ -120,19 +120,21 @@ int ReportSymbol(const GridPoint points[4], double dSize, const DecoderResult& d
     std::strncpy(r.text, dec.text, sizeof(r.text) - 1);
     std::strncpy(r.secondText, dec.text, sizeof(r.secondText) - 1);
     ++pResults->count;
-    return EraseSymbol(pImage, &r.box, r.angle);
+    const int rc = EraseSymbol(pImage, &r.box, r.angle);
+    return rc != 0 || pSampleImage == pImage ? rc : EraseSymbol(pSampleImage, &r.box, r.angle);
 }
 
 // One decode of four points: the decoder gets the finder width of
 // dFinderSize, the reported frame is sized from dFrameSize. 0 with *pbRead set when a symbol was reported;
 // 1 when the decoder failed fatally (nFailPoint recorded); the erase result
 // (nErasePoint recorded) when the erase failed.
-int TryPoints(const GridPoint points[4], double dFinderSize, double dFrameSize, ImageBuffer* pImage, DecoderResult* pDec,
-              BarcodeResultList* pResults, uint32_t nFailPoint, uint32_t nErasePoint, bool* pbRead)
+int TryPoints(const GridPoint points[4], double dFinderSize, double dFrameSize, ImageBuffer* pImage,
+              ImageBuffer* pSampleImage, DecoderResult* pDec, BarcodeResultList* pResults, uint32_t nFailPoint,
+              uint32_t nErasePoint, bool* pbRead)
 {
     *pbRead = false;
     HanXinRequest req;
-    req.image = DecoderImage{pImage->pixels, pImage->width, pImage->height, 1, DECODER_FORMAT_BINARY};
+    req.image = DecoderImage{pSampleImage->pixels, pSampleImage->width, pSampleImage->height, 1, DECODER_FORMAT_BINARY};
     for (int k = 0; k < 4; ++k)
         req.points[k] = points[k];
     req.finderWidth = 7.0 / 3.0 * dFinderSize;
@@ -145,7 +147,7 @@ int TryPoints(const GridPoint points[4], double dFinderSize, double dFrameSize, 
     }
     if (rc != 0 || pDec->text[0] == '\0')
         return 0;
-    const int erc = ReportSymbol(points, dFrameSize, *pDec, pImage, pResults);
+    const int erc = ReportSymbol(points, dFrameSize, *pDec, pImage, pSampleImage, pResults);
     if (erc != 0) {
         RecordLocator(ERRCAT_STEP_FAILED, nErasePoint);
         return erc;
@@ -473,11 +475,13 @@ GridPoint OffsetFromFinder(double x, double y, double dAngle, double dSize)
     return GridPoint{x + r * std::cos(dAngle - kThreeQuarterPi), y + r * std::sin(dAngle - kThreeQuarterPi)};
 }
 
-int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults)
+int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults,
+                 ImageBuffer* pSampleImage)
 {
     const int32_t n = pState->count;
     if (n < 1)
         return 0;
+    ImageBuffer* pSample = pSampleImage ? pSampleImage : pImage;
     DecoderResult* dec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
     if (!dec)
         return 2;
@@ -518,7 +522,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                     !FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m))
                     continue;
                 const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(f[m]), fitted[2]};
-                rc = TryPoints(points, f[m].size, f[i].size, pImage, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
+                rc = TryPoints(points, f[m].size, f[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
                 if (rc == 0 && bRead)
                     used[i] = used[j] = used[k] = used[m] = 1;
             }
@@ -573,7 +577,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
             }
             used[i] = used[k] = 1;
             for (int t = 0; t < nAttempts && rc == 0; ++t)
-                rc = TryPoints(attempts[t], a.size, a.size, pImage, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
+                rc = TryPoints(attempts[t], a.size, a.size, pImage, pSample, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
                                t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bRead);
         }
     }
@@ -608,5 +612,5 @@ int LocateHanXinAfterRows(ScanContext* pContext, BarcodeResultList* pResults)
     const HanXinLocatorState* s = StateOf(pContext);
     if (!s)
         return 0;
-    return LocateHanXin(s, pContext->image, pResults);
+    return LocateHanXin(s, pContext->image, pResults, pContext->matrixImage);
 }

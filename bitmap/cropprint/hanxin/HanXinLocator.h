@@ -38,9 +38,11 @@ struct HanXinLocatorState {
 // 0, or 1 when the finder list is full.
 int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y, BarcodeResultList* pResults);
 
-// Groups the finders into symbols, decodes them, reports and erases each
-// symbol read. 0; 1 when a decode failed fatally; 2 when out of memory.
-int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults);
+// Groups the finders into symbols, decodes them (sampling pSampleImage, the
+// image before speck filling, when given), reports and erases each symbol
+// read from pImage. 0; 1 when a decode failed fatally; 2 when out of memory.
+int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults,
+                 ImageBuffer* pSampleImage = nullptr);
 
 // The orientation of the dark block around (x, y): the symbol's turn folded
 // into a quarter turn, -pi/4 to pi/4.

@@ -229,5 +229,5 @@ int LocateQrAfterRows(ScanContext* pContext, BarcodeResultList* pResults)
     QrLocatorState* s = static_cast<QrLocatorState*>(pContext->locatorState[SCAN_LOCATOR_QR]);
     if (!s || s->count == 0)
         return 0;
-    return LocateQrSymbols(s, pContext->image, pResults);
+    return LocateQrSymbols(s, pContext->matrixImage, pResults);
 }

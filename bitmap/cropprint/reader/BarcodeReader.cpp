@@ -205,15 +205,21 @@ struct PassInput {
 struct PassBuffers {
     uint8_t* bin;
     uint8_t* turned;
-    size_t binSize;      // bytes each buffer holds
+    uint8_t* matrix;         // the binary image before speck filling
+    uint8_t* matrixTurned;
+    size_t binSize;          // bytes each buffer holds
     size_t turnedSize;
+    size_t matrixSize;
+    size_t matrixTurnedSize;
 };
 
 void FreePassBuffers(PassBuffers* pBuffers)
 {
     EngineFree(pBuffers->bin);
     EngineFree(pBuffers->turned);
-    *pBuffers = PassBuffers{nullptr, nullptr, 0, 0};
+    EngineFree(pBuffers->matrix);
+    EngineFree(pBuffers->matrixTurned);
+    *pBuffers = PassBuffers{};
 }
 
 // A buffer of at least `size` bytes in *ppBuffer (holding *pSize), or null.
@@ -242,17 +248,17 @@ constexpr size_t kKeptBufferLimit = size_t(18) << 20;
 
 struct KeptBuffers {
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    PassBuffers buffers{nullptr, nullptr, 0, 0};
+    PassBuffers buffers{};
     ~KeptBuffers() { FreePassBuffers(&buffers); }
 };
 KeptBuffers g_KeptBuffers;
 
 PassBuffers TakeKeptBuffers()
 {
-    PassBuffers b{nullptr, nullptr, 0, 0};
+    PassBuffers b{};
     if (!g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
         b = g_KeptBuffers.buffers;
-        g_KeptBuffers.buffers = PassBuffers{nullptr, nullptr, 0, 0};
+        g_KeptBuffers.buffers = PassBuffers{};
         g_KeptBuffers.busy.clear(std::memory_order_release);
     }
     return b;
@@ -263,6 +269,7 @@ PassBuffers TakeKeptBuffers()
 void KeepBuffers(PassBuffers* pBuffers)
 {
     if (pBuffers->binSize > kKeptBufferLimit || pBuffers->turnedSize > kKeptBufferLimit ||
+        pBuffers->matrixSize > kKeptBufferLimit || pBuffers->matrixTurnedSize > kKeptBufferLimit ||
         g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
         FreePassBuffers(pBuffers);
         return;
@@ -271,7 +278,7 @@ void KeepBuffers(PassBuffers* pBuffers)
     g_KeptBuffers.buffers = *pBuffers;
     g_KeptBuffers.busy.clear(std::memory_order_release);
     FreePassBuffers(&old);
-    *pBuffers = PassBuffers{nullptr, nullptr, 0, 0};
+    *pBuffers = PassBuffers{};
 }
 
 // Appends the results of a turned scan, mapped back into the upright image.
@@ -299,21 +306,27 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
 }
 
 // Scans a copy of the binary image turned by nDegrees with *pConfig and
-// appends what it finds, mapped back, to pList; with pEraseFrom, then erases
+// appends what it finds, mapped back, to pList; pMatrix, when given, is the
+// image before speck filling, turned alike once a 2D decoder needs it
+// (ScanContext::matrixImage). With pEraseFrom, then erases
 // the symbols of the list from index nEraseFirst on from it. Failures go to the error history at
 // nPoint (no memory for the copy), nPoint + 2 (turning), nPoint + 4 (no
 // memory for the list), nPoint + 6 (scanning) and nPoint + 8 (erasing).
-int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfig, BarcodeResultList* pList,
-               ImageBuffer* pEraseFrom, int32_t nEraseFirst, uint32_t nPoint, PassBuffers* pBuffers)
+int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t step, ScanConfig* pConfig,
+               BarcodeResultList* pList, ImageBuffer* pEraseFrom, int32_t nEraseFirst, uint32_t nPoint,
+               PassBuffers* pBuffers)
 {
     const int32_t W = pBin->width, H = pBin->height;
+    const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
     int rc = DETECT_OK;
-    ImageBuffer turned;
+    ImageBuffer turned, matrixTurned;
     std::memset(&turned, 0, sizeof(turned));
-    turned.pixels = PassBuffer(&pBuffers->turned, &pBuffers->turnedSize,
-                               static_cast<size_t>(W) * static_cast<size_t>(H));
+    std::memset(&matrixTurned, 0, sizeof(matrixTurned));
+    turned.pixels = PassBuffer(&pBuffers->turned, &pBuffers->turnedSize, size);
+    if (pMatrix)
+        matrixTurned.pixels = PassBuffer(&pBuffers->matrixTurned, &pBuffers->matrixTurnedSize, size);
     BarcodeResultList* pTurned = nullptr;
-    if (!turned.pixels) {
+    if (!turned.pixels || (pMatrix && !matrixTurned.pixels)) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint);
         rc = DETECT_NO_MEMORY;
     } else if (RotateImagePacked(pBin, &turned, nDegrees) != 0) {
@@ -322,13 +335,14 @@ int ScanTurned(ImageBuffer* pBin, int nDegrees, int32_t step, ScanConfig* pConfi
     } else if (!(pTurned = NewResultList())) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint + 4);
         rc = DETECT_NO_MEMORY;
-    } else if (ScanRows(&turned, step, pTurned, pConfig) != 0) {
+    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != 0) {
         RecordReader(ERRCAT_STEP_FAILED, nPoint + 6);
         rc = DETECT_STEP_FAILED;
     } else {
         const bool bHalfTurn = nDegrees == 180;
         AppendTurned(pList, pTurned, bHalfTurn ? -180.0 : -90.0, bHalfTurn, W, H);
-        if (pEraseFrom && EraseFoundSymbols(pEraseFrom, pList, nEraseFirst) != 0) {
+        if (pEraseFrom && (EraseFoundSymbols(pEraseFrom, pList, nEraseFirst) != 0 ||
+                           (pMatrix && EraseFoundSymbols(pMatrix, pList, nEraseFirst) != 0))) {
             RecordReader(ERRCAT_STEP_FAILED, nPoint + 8);
             rc = DETECT_STEP_FAILED;
         }
@@ -385,6 +399,18 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
         RecordReader(ERRCAT_BAD_ARGUMENT, 49);
         return DETECT_INVALID_ARGUMENT;
     }
+    // The 2D symbols are sampled on the image as binarised: filling light
+    // specks, which mends bars, would close their single light modules.
+    const bool bMatrix = cfg.qr || cfg.dataMatrix || cfg.hanXin;
+    ImageBuffer matrix = bin;
+    if (bMatrix) {
+        matrix.pixels = PassBuffer(&pBuffers->matrix, &pBuffers->matrixSize, static_cast<size_t>(W) * static_cast<size_t>(H));
+        if (!matrix.pixels) {
+            RecordReader(ERRCAT_NO_MEMORY, 47);
+            return DETECT_NO_MEMORY;
+        }
+        std::memcpy(matrix.pixels, bin.pixels, static_cast<size_t>(W) * static_cast<size_t>(H));
+    }
     if (RemoveSpecks(&bin, 0) != 0 || (pIn->bFromPacked && RemoveSpecks(&bin, 1) != 0)) {
         return DETECT_NO_MEMORY;
     }
@@ -392,13 +418,13 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     // erasing writes to the binary image, so they need no second erase at
     // the end of the pass.
     const int32_t nEarlier = pList->count;
-    if (EraseFoundSymbols(&bin, pList) != 0) {
+    if (EraseFoundSymbols(&bin, pList) != 0 || (bMatrix && EraseFoundSymbols(&matrix, pList) != 0)) {
         RecordReader(ERRCAT_STEP_FAILED, 51);
         return DETECT_STEP_FAILED;
     }
     const uint8_t mode = pIn->scanMode;
     if (mode == 0 || mode == 2) {
-        if (ScanRows(&bin, step, pList, &cfg) != 0) {
+        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr) != 0) {
             RecordReader(ERRCAT_STEP_FAILED, 53);
             return DETECT_STEP_FAILED;
         }
@@ -413,14 +439,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, 270, step, &tc, pList, &bin, nEarlier, 55, pBuffers);
+        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, 55, pBuffers);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, 180, step, &tc, pList, nullptr, 0, 65, pBuffers);
+        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, 65, pBuffers);
     }
     return rc;
 }

@@ -353,6 +353,14 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
     return 0;
 }
 
+int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle)
+{
+    const int rc = EraseSymbol(pContext->image, pBox, dAngle);
+    if (rc != 0 || pContext->matrixImage == pContext->image || pContext->matrixSource)
+        return rc;
+    return EraseSymbol(pContext->matrixImage, pBox, dAngle);
+}
+
 int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst)
 {
     for (int32_t i = nFirst > 0 ? nFirst : 0; i < pResults->count; ++i) {
@@ -372,6 +380,7 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
 {
     std::memset(pContext, 0, sizeof(*pContext));
     pContext->image = pImage;
+    pContext->matrixImage = pImage;
     pContext->config = *pConfig;
     pContext->rowStep = nRowStep;
     pContext->results = pResults;
@@ -557,8 +566,18 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
 
 // ---------------------------------------------------------------------------
 
+ImageBuffer* SampledImage(ScanContext* pContext)
+{
+    if (pContext->matrixSource) {
+        if (RotateImagePacked(pContext->matrixSource, pContext->matrixImage, pContext->matrixTurn) != 0)
+            return nullptr;
+        pContext->matrixSource = nullptr;
+    }
+    return pContext->matrixImage;
+}
+
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
-             const ScanConfig* pConfig)
+             const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom, int32_t nTurn)
 {
     ScanContext* pContext = static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext)));
     if (!pContext) {
@@ -572,6 +591,11 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         RecordReader(ERRCAT_PASSED_UP, 105);
         EngineFree(pContext);
         return rc;
+    }
+    if (pMatrixImage) {
+        pContext->matrixImage = pMatrixImage;
+        pContext->matrixSource = pTurnFrom;
+        pContext->matrixTurn = nTurn;
     }
     int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(pImage->width + 1)));
     if (!runs) {

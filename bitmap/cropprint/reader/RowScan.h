@@ -104,6 +104,15 @@ extern const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT];
 // State of one row scan.
 struct ScanContext {
     ImageBuffer* image;          // binary image, one byte per pixel, stride = width
+    // The same image before its light specks were filled: the 2D decoders
+    // sample their modules here (through SampledImage), since the filling,
+    // meant for bars, closes a single light module between dark ones.
+    // `image` itself when the pass made no such copy. Locating uses `image`.
+    ImageBuffer* matrixImage;
+    // In a turned scan, the upright image matrixImage is turned from, by
+    // matrixTurn degrees, when a decoder first needs it; null once turned.
+    const ImageBuffer* matrixSource;
+    int32_t matrixTurn;
     ScanConfig config;
     int32_t rowStep;
     BarcodeResultList* results;
@@ -134,15 +143,26 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
 void FreeScanContext(ScanContext* pContext);
 
 // Scans the binary image every nRowStep rows and appends what it reads.
-// 0, or the code of the first failing step (1 out of memory).
+// pMatrixImage, when given, is the image before speck filling (see
+// ScanContext::matrixImage); with pTurnFrom it is only a buffer of the
+// image's size, into which pTurnFrom is turned by nTurn degrees when a
+// decoder first samples it. 0, or the code of the first failing step (1 out
+// of memory).
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
-             const ScanConfig* pConfig);
+             const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
+             const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0);
+// The image the 2D decoders sample (ScanContext::matrixImage), turned first
+// if it is still pending; null when turning it fails.
+ImageBuffer* SampledImage(ScanContext* pContext);
 
 // Polarity 0 fills light specks, 1 removes dark specks. 0, or 1 out of memory.
 int RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
 // Rotated box of a symbol: centre, extent along and across the reading direction.
 int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
+// EraseSymbol on the scan's binary image and on the image the 2D decoders
+// sample (when that is another), so that neither shows the symbol again.
+int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle);
 // Erases the symbols of the list from index nFirst on.
 int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
 

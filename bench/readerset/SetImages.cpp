@@ -1,0 +1,354 @@
+#include "SetImages.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "HanXinFixtures.h"
+#include "MatrixFixtures.h"
+#include "QrFixtures.h"
+
+namespace readerset {
+
+using fixtures::NextRandom;
+using fixtures::Page;
+
+const char* SymbologyKey(Symbology s)
+{
+    static const char* const kKeys[] = {"qr", "dm", "dmrect", "pdf417", "hanxin"};
+    return kKeys[static_cast<int>(s)];
+}
+
+const char* FamilyKey(Family f)
+{
+    static const char* const kKeys[] = {"clean", "small", "turn", "tilt", "blur", "noise",
+                                        "grey", "perspective", "printscan", "a4"};
+    return kKeys[static_cast<int>(f)];
+}
+
+const char* ContentKey(Content c)
+{
+    static const char* const kKeys[] = {"digits", "text", "binary", "latin1", "utf8", "kanji", "chinese"};
+    return kKeys[static_cast<int>(c)];
+}
+
+namespace {
+
+// A uniform value in [lo, hi).
+double Uniform(uint32_t& state, double lo, double hi)
+{
+    return lo + (hi - lo) * (NextRandom(state) % 1000000u) / 1000000.0;
+}
+
+int Pick(uint32_t& state, int n)
+{
+    return static_cast<int>(NextRandom(state) % static_cast<uint32_t>(n));
+}
+
+// A normally distributed value (Box-Muller).
+double Gaussian(uint32_t& state)
+{
+    const double u1 = (NextRandom(state) % 1000000u + 1) / 1000001.0;
+    const double u2 = (NextRandom(state) % 1000000u) / 1000000.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+// The bytes of a content kind; *pMode gets zint's input mode and *pEci the
+// ECI designator to put in the symbol (0: none).
+std::string MakeContent(Content c, uint32_t& state, int* pMode, int* pEci)
+{
+    static const char* const kTexts[] = {"LOT 42-A/7 $9.50", "Ship to: Hall 3, Dock B", "https://example.com/p/4711",
+                                         "Qty 500 pcs, batch 2024-117", "SN:AB12-CD34-EF56"};
+    static const char* const kLatin1[] = {"Hauptstra\xC3\x9F" "e 5a, K\xC3\xB6ln", "Se\xC3\xB1or Pe\xC3\xB1" "a",
+                                          "Lieferung nach M\xC3\xBCnchen", "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e",
+                                          "\xC3\x85se \xC3\x98stergaard, Ume\xC3\xA5"};
+    static const char* const kUtf8[] = {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE2\x82\xAC 12",
+                                        "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE2\x84\x96 7",
+                                        "\xC5\x81\xC3\xB3\xC5\xBA 3 \xE2\x80\x93 \xC5\xBDilina"};
+    static const char* const kKanji[] = {"\xE5\x93\x81\xE7\x95\xAA\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\x91\xEF\xBC\x92",
+                                         "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD\xE6\xB8\xAF\xE5\x8C\xBA",
+                                         "\xE5\x87\xBA\xE8\x8D\xB7\xE6\x97\xA5\xE4\xBB\x98"};
+    static const char* const kChinese[] = {"\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95\xE6\x9D\xA1\xE7\xA0\x81",
+                                           "\xE5\x8C\x97\xE4\xBA\xAC\xE5\xB8\x82\xE6\x9C\x9D\xE9\x98\xB3\xE5\x8C\xBA",
+                                           "\xE8\xB4\xA7\xE7\x89\xA9\xE7\xBC\x96\xE5\x8F\xB7 42"};
+    *pMode = UNICODE_MODE;
+    *pEci = 0;
+    std::string s;
+    switch (c) {
+    case Content::Digits:
+        for (int i = 0, n = 8 + Pick(state, 33); i < n; ++i) s += static_cast<char>('0' + Pick(state, 10));
+        return s;
+    case Content::Text: return kTexts[Pick(state, 5)];
+    case Content::Binary:
+        *pMode = DATA_MODE;
+        for (int i = 0, n = 6 + Pick(state, 20); i < n; ++i) s += static_cast<char>(1 + Pick(state, 255));
+        return s;
+    case Content::Latin1: return kLatin1[Pick(state, 5)];
+    case Content::Utf8:
+        *pEci = 26;
+        return kUtf8[Pick(state, 3)];
+    case Content::Kanji: return kKanji[Pick(state, 3)];
+    case Content::Chinese: return kChinese[Pick(state, 3)];
+    default: return s;
+    }
+}
+
+// The module matrix of the symbology for the bytes (empty when zint refuses).
+fixtures::ModuleMatrix Encode(Symbology s, const std::string& bytes, int mode, int eci, uint32_t& state)
+{
+    fixtures::MatrixSymbol m;
+    m.data = bytes;
+    m.inputMode = mode;
+    m.eci = eci;
+    switch (s) {
+    case Symbology::Qr:
+        m = fixtures::QrSymbol(bytes, 0, 1 + Pick(state, 4), -1, mode);
+        m.eci = eci;
+        return fixtures::EncodeMatrix(m);
+    case Symbology::DataMatrix:
+        m.zintSymbology = BARCODE_DATAMATRIX;
+        m.option3 = DM_SQUARE;
+        return fixtures::EncodeMatrix(m);
+    case Symbology::DataMatrixRect: {
+        // zint sizes 25 to 30: 8x18, 8x32, 12x26, 12x36, 16x36, 16x48; the
+        // first that holds the data from a random start.
+        m.zintSymbology = BARCODE_DATAMATRIX;
+        for (int size = 25 + Pick(state, 4); size <= 30; ++size) {
+            m.option2 = size;
+            fixtures::ModuleMatrix matrix = fixtures::EncodeMatrix(m);
+            if (!matrix.Empty()) return matrix;
+        }
+        return {};
+    }
+    case Symbology::Pdf417:
+        m.zintSymbology = Pick(state, 4) == 0 ? BARCODE_PDF417COMP : BARCODE_PDF417;
+        m.option2 = 2 + Pick(state, 3);
+        return fixtures::EncodeMatrix(m);
+    case Symbology::HanXin:
+        m = fixtures::HanXinSymbol(bytes, 0, 1 + Pick(state, 4), -1, mode);
+        m.eci = eci;
+        return fixtures::EncodeMatrix(m);
+    default: return {};
+    }
+}
+
+// A content of the kinds asked for that zint encodes in the symbology; the
+// plain text when none does.
+fixtures::ModuleMatrix EncodeSome(Symbology s, const std::vector<Content>& contents, uint32_t& state, DrawnSymbol* d)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const Content c = attempt < 5 ? contents[static_cast<size_t>(Pick(state, static_cast<int>(contents.size())))]
+                                      : Content::Text;
+        int mode = 0, eci = 0;
+        const std::string bytes = MakeContent(c, state, &mode, &eci);
+        fixtures::ModuleMatrix m = Encode(s, bytes, mode, eci, state);
+        if (!m.Empty()) {
+            d->symbology = s;
+            d->content = c;
+            d->bytes = bytes;
+            return m;
+        }
+    }
+    return {};
+}
+
+// Separable Gaussian blur of the page.
+void Blur(Page& page, double sigma)
+{
+    const int r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> k(static_cast<size_t>(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i) sum += k[static_cast<size_t>(i + r)] = std::exp(-i * i / (2 * sigma * sigma));
+    for (double& v : k) v /= sum;
+    const int32_t w = page.width, h = page.height;
+    std::vector<double> tmp(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i) v += k[static_cast<size_t>(i + r)] * page.at(std::clamp(x + i, 0, w - 1), y);
+            tmp[static_cast<size_t>(y) * w + x] = v;
+        }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i)
+                v += k[static_cast<size_t>(i + r)] * tmp[static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
+            page.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+}
+
+void AddNoise(Page& page, double sigma, uint32_t& state)
+{
+    for (uint8_t& p : page.pixels) p = static_cast<uint8_t>(std::clamp(std::lround(p + sigma * Gaussian(state)), 0L, 255L));
+}
+
+// The page seen in perspective: a projective map about the centre that makes
+// the far edge, in the direction `dir` (radians), `ratio` shorter than the near one.
+Page Perspective(const Page& src, double ratio, double dir, double halfSize)
+{
+    const double g = ratio / (2 * halfSize);
+    const double gx = g * std::cos(dir), gy = g * std::sin(dir);
+    const double cx = src.width / 2.0, cy = src.height / 2.0;
+    Page out(src.width, src.height);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            const double X = x + 0.5 - cx, Y = y + 0.5 - cy;
+            const double w = 1 - gx * X - gy * Y;
+            const double sx = X / w + cx - 0.5, sy = Y / w + cy - 0.5;
+            const int32_t ix = static_cast<int32_t>(std::floor(sx)), iy = static_cast<int32_t>(std::floor(sy));
+            const double fx = sx - ix, fy = sy - iy;
+            auto at = [&](int32_t px, int32_t py) -> double {
+                return src.pixels[static_cast<size_t>(std::clamp(py, 0, src.height - 1)) * src.width +
+                                  std::clamp(px, 0, src.width - 1)];
+            };
+            const double v = (1 - fy) * ((1 - fx) * at(ix, iy) + fx * at(ix + 1, iy)) +
+                             fy * ((1 - fx) * at(ix, iy + 1) + fx * at(ix + 1, iy + 1));
+            out.at(x, y) = static_cast<uint8_t>(std::lround(v));
+        }
+    return out;
+}
+
+// Printing then scanning: ink spreads (dark grows by a fraction of a
+// module), the scanner's optics blur, its sensor adds noise, and paper and
+// ink are not white and black.
+void PrintAndScan(Page& page, uint32_t& state)
+{
+    Blur(page, 0.6);
+    const double spread = Uniform(state, 20, 45);
+    for (uint8_t& p : page.pixels)
+        p = static_cast<uint8_t>(std::clamp(std::lround((p - spread) * 255.0 / (255.0 - spread)), 0L, 255L));
+    Blur(page, Uniform(state, 0.8, 1.1));
+    const double ink = Uniform(state, 30, 70), paper = Uniform(state, 190, 235);
+    for (uint8_t& p : page.pixels) p = static_cast<uint8_t>(std::lround(ink + (paper - ink) * p / 255.0));
+    AddNoise(page, Uniform(state, 4, 9), state);
+}
+
+std::string Describe(double module, double angle, const char* extra)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "module %.2f angle %.1f%s", module, angle, extra);
+    return buf;
+}
+
+SetImage MakeSingle(Symbology s, Family f, uint32_t& state, const std::vector<Content>& contents)
+{
+    SetImage img;
+    DrawnSymbol d;
+    const fixtures::ModuleMatrix matrix = EncodeSome(s, contents, state, &d);
+    if (matrix.Empty()) return img;
+
+    const double quarter = 90.0 * Pick(state, 4);
+    fixtures::MatrixPlacement place;
+    place.antiAliased = true;
+    place.moduleSize = Uniform(state, 3, 8.01);
+    place.angle = quarter;
+    char extra[96] = "";
+    switch (f) {
+    case Family::Clean:
+        place.moduleSize = 4 + Pick(state, 5);
+        place.antiAliased = false;
+        break;
+    case Family::Small:
+        place.moduleSize = 2 + Pick(state, 2);
+        place.antiAliased = false;
+        break;
+    case Family::Turn: place.angle = Uniform(state, 0, 360); break;
+    case Family::Tilt: place.angle = quarter + (Pick(state, 2) ? 1 : -1) * Uniform(state, 3, 45); break;
+    case Family::Grey:
+        place.darkGrey = static_cast<uint8_t>(Uniform(state, 60, 110));
+        place.lightGrey = static_cast<uint8_t>(Uniform(state, 150, 200));
+        std::snprintf(extra, sizeof extra, " grey %d/%d", place.darkGrey, place.lightGrey);
+        break;
+    case Family::PrintScan:
+        place.moduleSize = 4;
+        place.angle = quarter + Uniform(state, -2, 2);
+        break;
+    default: break;
+    }
+    const double side = (std::max(matrix.width, matrix.height) + 12) * place.moduleSize * 1.5;
+    img.page = Page(static_cast<int32_t>(side), static_cast<int32_t>(side));
+    std::fill(img.page.pixels.begin(), img.page.pixels.end(), place.lightGrey);
+    place.cx = place.cy = side / 2.0;
+    fixtures::DrawMatrix(img.page, matrix, place);
+
+    switch (f) {
+    case Family::Blur: {
+        const double sigma = Uniform(state, 0.7, 1.2);
+        Blur(img.page, sigma);
+        std::snprintf(extra, sizeof extra, " blur %.2f", sigma);
+        break;
+    }
+    case Family::Noise: {
+        const double sigma = Uniform(state, 10, 25);
+        AddNoise(img.page, sigma, state);
+        std::snprintf(extra, sizeof extra, " noise %.1f", sigma);
+        break;
+    }
+    case Family::Perspective: {
+        const double ratio = Uniform(state, 0.01, 0.02), dir = Uniform(state, 0, 6.283185307179586);
+        const double half = std::max(matrix.width, matrix.height) * place.moduleSize / 2;
+        img.page = Perspective(img.page, ratio, dir, half);
+        std::snprintf(extra, sizeof extra, " perspective %.3f towards %.0f", ratio, dir * 57.29577951308232);
+        break;
+    }
+    case Family::PrintScan: PrintAndScan(img.page, state); break;
+    default: break;
+    }
+    d.moduleSize = place.moduleSize;
+    d.angle = place.angle;
+    img.description = Describe(place.moduleSize, place.angle, extra);
+    img.symbols.push_back(d);
+    return img;
+}
+
+// An A4 page with six symbols of the symbology in random cells of a 3 x 6
+// grid, each 10 to 20 mil on paper (2 to 4 px at 203 dpi, 3 to 6 at 300,
+// 6 to 12 at 600) in a random quarter turn.
+SetImage MakeA4(Symbology s, uint32_t& state, const std::vector<Content>& contents, const std::vector<int>& dpis)
+{
+    SetImage img;
+    img.dpi = dpis[static_cast<size_t>(Pick(state, static_cast<int>(dpis.size())))];
+    img.page = fixtures::A4Page(img.dpi);
+    const double scale = img.dpi / 300.0;
+    const std::vector<int> cells = fixtures::ShuffledCells(fixtures::MIXED_PAGE_CELLS, state);
+    for (int i = 0; i < 6; ++i) {
+        DrawnSymbol d;
+        const fixtures::ModuleMatrix matrix = EncodeSome(s, contents, state, &d);
+        if (matrix.Empty()) continue;
+        double cx, cy, cellW, cellH;
+        fixtures::MixedPageCell(cells[static_cast<size_t>(i)], &cx, &cy, &cellW, &cellH);
+        fixtures::MatrixPlacement place;
+        place.cx = cx * scale;
+        place.cy = cy * scale;
+        place.angle = 90.0 * Pick(state, 4);
+        const double mil = Uniform(state, 10, 20.01);
+        place.moduleSize = std::max(2.0, std::round(mil / 1000.0 * img.dpi));
+        // Shrunk until it fits its cell, as a label designer would.
+        const double room = std::min(cellW, cellH) * scale - 40;
+        while (place.moduleSize > 2 && (std::max(matrix.width, matrix.height) + 4) * place.moduleSize > room)
+            place.moduleSize -= 1;
+        fixtures::DrawMatrix(img.page, matrix, place);
+        d.moduleSize = place.moduleSize;
+        d.angle = place.angle;
+        img.symbols.push_back(d);
+    }
+    char extra[32];
+    std::snprintf(extra, sizeof extra, "A4 at %d dpi", img.dpi);
+    img.description = extra;
+    return img;
+}
+
+}  // namespace
+
+SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std::vector<Content>& contents,
+                      const std::vector<int>& dpis)
+{
+    uint32_t state = seed * 2654435761u ^ (static_cast<uint32_t>(s) * 40503u + static_cast<uint32_t>(f) * 977u +
+                                           static_cast<uint32_t>(index) * 7919u + 1u);
+    for (int i = 0; i < 4; ++i) NextRandom(state);
+    return f == Family::A4 ? MakeA4(s, state, contents, dpis) : MakeSingle(s, f, state, contents);
+}
+
+}  // namespace readerset
