@@ -168,7 +168,6 @@ BOOL IsHkModel(const WCHAR* pszDriverName)
 {
     return !IsPxModel(pszDriverName) && !IsMvModel(pszDriverName);
 }
-BOOL IsHk705DModel(const WCHAR* pszDriverName) { return NameIs(pszDriverName, HK705D); }
 BOOL IsHk84Model(const WCHAR* pszDriverName) { return NameIs(pszDriverName, HK84); }
 BOOL IsHk85OrHk86Model(const WCHAR* pszDriverName)
 {

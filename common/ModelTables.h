@@ -70,7 +70,6 @@ extern const UINT GraphicFormatIds[GRAPHIC_FORMAT_COUNT];
 BOOL IsMvModel(const WCHAR* pszDriverName);    // MV-510B, MV-520W, MV-610B, MV-620W
 BOOL IsPxModel(const WCHAR* pszDriverName);    // PX-120, -130, -220W, -230W, -220WR, -230WR
 BOOL IsHkModel(const WCHAR* pszDriverName);    // neither PX nor MV (unknown names too)
-BOOL IsHk705DModel(const WCHAR* pszDriverName);
 BOOL IsHk84Model(const WCHAR* pszDriverName);
 BOOL IsHk85OrHk86Model(const WCHAR* pszDriverName);
 BOOL IsHk94Model(const WCHAR* pszDriverName);

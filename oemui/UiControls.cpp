@@ -435,17 +435,6 @@ BOOL isFileWriteable(LPCWSTR pszPath)
     return TRUE;
 }
 
-void FreeStringVector(std::vector<WCHAR*>& list)
-{
-    for (WCHAR*& text : list) {
-        if (!text)
-            break;
-        delete[] text;
-        text = nullptr;
-    }
-    list.clear();
-}
-
 void InvalidateEditArea(HWND hDlg, int nId)
 {
     if (!hDlg)
@@ -460,5 +449,3 @@ void InvalidateEditArea(HWND hDlg, int nId)
     rc = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     InvalidateRect(hDlg, &rc, TRUE);
 }
-
-void OemUiTrace(LPCWSTR, ...) {}

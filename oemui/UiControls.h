@@ -87,10 +87,6 @@ void GetDocumentsFolder(LPWSTR pszOut);
 BOOL isDirectoryExist(LPCWSTR pszPath);
 // TRUE when the path does not exist or opens for writing (folders too).
 BOOL isFileWriteable(LPCWSTR pszPath);
-// Frees each text (new[]) up to the first null entry and empties the list.
-void FreeStringVector(std::vector<WCHAR*>& list);
 // Invalidates (with background erase) the control's rectangle in the dialog,
 // or the whole dialog when it has no such control.
 void InvalidateEditArea(HWND hDlg, int nId);
-// Where the plug-in hands its diagnostic texts; the shipped build drops them.
-void OemUiTrace(LPCWSTR pszFormat, ...);

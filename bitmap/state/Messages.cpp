@@ -135,19 +135,6 @@ void SendUserMessage(LPCWSTR pszTitle, const UINT* puIds, UINT cIds, int nPage)
     for (UINT i = 0; i < cIds; ++i) FreeResourceString(apszTexts[i]);
 }
 
-BOOL GetDriverAndServerName(HANDLE hPrinter, LPWSTR pszDriverName, LPWSTR pszServerName)
-{
-    if (pszDriverName == nullptr && pszServerName == nullptr) return FALSE;
-    if (pszDriverName) pszDriverName[0] = 0;
-    if (pszServerName) pszServerName[0] = 0;
-    PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter);
-    if (pInfo == nullptr) return FALSE;
-    if (pszDriverName) CopyBounded(pszDriverName, MAX_PATH, pInfo->pDriverName);
-    if (pszServerName && pInfo->pServerName) CopyBounded(pszServerName, MAX_PATH, pInfo->pServerName);
-    HeapFree(GetProcessHeap(), 0, pInfo);
-    return TRUE;
-}
-
 BOOL GetPrinterName(HANDLE hPrinter, LPWSTR pszPrinterName)
 {
     if (pszPrinterName == nullptr) return FALSE;

@@ -40,17 +40,6 @@ UINT BuildUserMessage(LPWSTR pszOut, UINT cchOut, const LPCWSTR* ppszTexts, UINT
 // are left out; when none loads nothing is sent.
 void SendUserMessage(LPCWSTR pszTitle, const UINT* puIds, UINT cIds, int nPage);
 
-// Driver name (and, when a second buffer is given and the printer has one,
-// server name) of a printer, from its level-2 information; both buffers hold
-// 260 characters and are cleared first.  FALSE when neither buffer is given,
-// the query fails or memory runs out.
-BOOL GetDriverAndServerName(HANDLE hPrinter, LPWSTR pszDriverName, LPWSTR pszServerName);
 // Printer name from the level-2 information into a cleared 260-character
 // buffer.  FALSE when the query fails or memory runs out.
 BOOL GetPrinterName(HANDLE hPrinter, LPWSTR pszPrinterName);
-
-// Diagnostic trace: takes a format and values and does nothing.
-inline void OemTrace(const char* pszFormat, ...)
-{
-    (void)pszFormat;
-}

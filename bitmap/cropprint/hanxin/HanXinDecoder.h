@@ -109,8 +109,6 @@ struct HanXinBlocks {
     int32_t total;               // codewords of the symbol
 };
 
-// Number of codewords of a version's symbol.
-int32_t HanXinCodewordCount(int nVersion);
 // The blocks of a version (1 to 84) and level (0 to 3); false outside them.
 bool LookUpHanXinBlocks(int nVersion, int nLevel, HanXinBlocks* pBlocks);
 

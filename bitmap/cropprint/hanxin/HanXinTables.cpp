@@ -390,13 +390,6 @@ const BlockRow kBlocks[HANXIN_MAX_VERSION][4][3] = {
 
 }  // namespace
 
-int32_t HanXinCodewordCount(int nVersion)
-{
-    if (nVersion < HANXIN_MIN_VERSION || nVersion > HANXIN_MAX_VERSION)
-        return 0;
-    return kCodewords[nVersion - 1];
-}
-
 const HanXinAlignment* HanXinAlignmentRow(int nVersion)
 {
     if (nVersion < 4 || nVersion > HANXIN_MAX_VERSION)

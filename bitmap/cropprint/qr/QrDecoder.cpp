@@ -566,12 +566,6 @@ int SetQrBlockLayout(int nVersion, int nLevelIndicator, QrBlockLayout* pLayout)
     return 0;
 }
 
-int32_t QrTotalCodewords(int nVersion)
-{
-    const EcRow& e = kEcTable[nVersion - 1][0];
-    return e.blocks1 * (e.ec + e.data1) + e.blocks2 * (e.ec + e.data2);
-}
-
 int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderResult* pResult)
 {
     char* text = pResult->text;

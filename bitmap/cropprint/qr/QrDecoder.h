@@ -69,9 +69,6 @@ int SetQrBlockLayout(int nVersion, int nLevelIndicator, QrBlockLayout* pLayout);
 // The 15-bit format codeword of a 5-bit value, before masking.
 uint16_t QrFormatCodeword(int nValue);
 
-// Number of codewords of a version's symbol, data and EC together.
-int32_t QrTotalCodewords(int nVersion);
-
 // Decodes the corrected data codewords of a version-nVersion symbol into the
 // result's text (at most DECODER_TEXT_SIZE - 1 bytes and a closing zero).
 // 0, -3 (a mode the decoder does not read, or a segment running past the data
