@@ -197,12 +197,17 @@ void OnShowWindow(HWND hDlg)
 
 // Another page replaced the settings (an import): the controls show the
 // block again, so that leaving or applying the page writes nothing stale.
+// The imported medium is kept even while the media manager, which imports
+// the media in its own process, has not stored it yet.
 void OnSettingsImported(HWND hDlg)
 {
     OEMDEV* pOemDev = GetPageBlock(hDlg);
     if (!pOemDev)
         return;
+    WCHAR szMedium[MAX_PATH];
+    UiTextCopy(szMedium, MAX_PATH, pOemDev->Media.szMediaName);
     RefreshBasicPage(hDlg, GetPageHeap(hDlg), pOemDev, FALSE, FALSE);
+    UiTextCopy(pOemDev->Media.szMediaName, MAX_PATH, szMedium);
     ReadCurrentMedium(pOemDev);
 }
 
@@ -453,6 +458,9 @@ void OnLeave(HWND hDlg, bool bApply)
         GetItemTextCopy(hDlg, IDC_PRESET_LIST, szName);
         SetPresetName(pOemDev, szName);
     }
+    // Media the media manager stored meanwhile join the list, so that the
+    // medium of the block stays selected once it is stored.
+    FillMediaCombo(hDlg, pOemDev->byUnit, pOemDev->szDriverName, pOemDev->Media.szMediaName, pOemDev->byCropPrint);
     GetSelectedMediaName(hDlg, pOemDev->byUnit, pOemDev->Media.szMediaName, pOemDev->byCropPrint);
     UiTextCopy(pOemDev->szPendingFormName, OEMDEV_TEXT_LEN, pOemDev->Media.szMediaName);
     pOemDev->nCopies = GetCopies(hDlg);

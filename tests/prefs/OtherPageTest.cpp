@@ -272,6 +272,19 @@ TEST_F(OtherPageTest, ImportReachesTheBasicPageAndTheHost)
     EXPECT_EQ(Text(IDC_POST_PRINT_LIST), u"Tear");
     EXPECT_EQ(Text(IDC_COPIES_EDIT), u"6");
     EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"7.6");
+
+    // On a printer where the media manager stores the imported medium only
+    // after the page took the import, the medium is still the one applied.
+    sheet_.reset();
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (FormsKey(kPrinter) + u"\\Narrow 90").c_str()), ERROR_SUCCESS);
+    Open(kHK80);
+    ASSERT_TRUE(Pick(IDC_MEDIA_LIST, u"4X4 (101.6 mm X 101.6 mm)"));
+    ShowPage(1);
+    PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");
+    ASSERT_TRUE(Click(IDC_IMPORT));
+    StoreLabelMedium(u"Narrow 90", 900, 500);
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(std::u16string(SavedBlock().Media.szMediaName), u"Narrow 90");
 }
 
 // Values a file holds that no control can hold take the field's default;
