@@ -124,4 +124,42 @@ TEST_F(MediaManagerProgramTest, RefusesBeforeWritingAndSaysWhy)
     }
 }
 
+// Cancel in the editor and in the delete question, sensor values of a medium
+// that has its own already, the list drawn after each change, and a start
+// that meets another media manager.
+TEST_F(MediaManagerProgramTest, CancelsOwnSensorValuesAndListPictures)
+{
+    Store(u"Desk", u"Own", {0, 0, 600, 400, 0, 0, 0, 0, 0, 30, 0, 30, 0});
+    const std::string pictures = folder_ + "/pictures";
+    struct Case {
+        std::string arguments;
+        std::string says;
+        DWORD gapAfter;  // "Own"'s stored gap height afterwards
+    };
+    const Case cases[] = {
+        {"edit Own gap=3.5", "gap: 3.5 mm", 35},
+        {"edit Own gap=5 cancel", "  cancelled", 35},
+        {"delete Own cancel", "  cancelled", 35},
+        {"new A width=60 length=40 left=0 right=0 cancel", "  cancelled", 35},
+        {"--pictures '" + pictures + "' edit Own gap=4 delete Own cancel", "drew " + pictures + "/media-list-1.png", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result r = Manager("--printer Desk " + c.arguments);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        const auto own = Stored(u"Desk", u"Own");
+        ASSERT_TRUE(own.has_value());
+        EXPECT_EQ((*own)[9], c.gapAfter);
+        EXPECT_FALSE(Stored(u"Desk", u"A").has_value());
+    }
+    EXPECT_FALSE(IsPng(pictures + "/media-list-2.png"));  // a cancelled question changes nothing
+
+    HANDLE hMutex = CreateMutexW(nullptr, TRUE, u"mutex_Dunmarrow_VexmoorSeries");
+    const Result r = Manager("--printer Desk list");
+    CloseHandle(hMutex);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("another media manager runs"), std::string::npos) << r.output;
+}
+
 }  // namespace
