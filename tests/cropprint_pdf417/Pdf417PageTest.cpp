@@ -12,6 +12,7 @@
 
 #include "engine/EngineAlloc.h"
 #include "PageReader.h"
+#include "PageRowScan.h"
 #include "pdf417/Pdf417Decoder.h"
 #include "reader/BarcodeReader.h"
 #include "Pdf417Support.h"
@@ -279,6 +280,20 @@ TEST(Pdf417Damage, UndecodableSymbolIsSkippedAndThePageStillRead)
     ASSERT_EQ(r.Read(page), 0);
     ASSERT_EQ(r.list.count, 1);
     EXPECT_STREQ(r[0].text, "STILL READ");
+}
+
+TEST(Pdf417Damage, NoSymbolIsTriedWithAFullList)
+{
+    Pdf417Drawing d;
+    d.data = Digits(300);
+    d.columns = 6;
+    d.level = 1;
+    ModuleMatrix m = fixtures::EncodePdf417(d);
+    for (const auto& [r, c] : SpreadPositions(m, 12))
+        Damage(m, r, c);
+    ScanConfig config{};
+    config.pdf417 = 1;
+    fixtures::ExpectNoSymbolTriedWithAFullList(PageWith(m, d), config);
 }
 
 // Symbols whose row indicators or length descriptor say what the symbology
