@@ -257,8 +257,12 @@ int main(int argc, char** argv)
     if (symbologies) {
         std::string bad;
         if (!EnableNamed(symbologies, &options, &bad)) {
-            std::fprintf(stderr, "kw-readbarcodes: unknown symbology \"%s\"; the names are %s\n", bad.c_str(),
-                         ReadableNames().c_str());
+            if (bad.empty())
+                std::fprintf(stderr, "kw-readbarcodes: --symbologies \"%s\" holds an empty name; the names are %s\n",
+                             symbologies, ReadableNames().c_str());
+            else
+                std::fprintf(stderr, "kw-readbarcodes: unknown symbology \"%s\"; the names are %s\n", bad.c_str(),
+                             ReadableNames().c_str());
             return 2;
         }
     } else {
