@@ -2,12 +2,19 @@
 // engine reads (linear symbols, QR Code, Data Matrix, PDF417 full and
 // truncated, Han Xin Code, located MaxiCode symbols) and prints one line per
 // symbol: symbology name, text, box and angle, then the time the reading took.
+// Only those lines go to standard output: what the decoders print while the
+// page is read goes to standard error.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
+
+#include <windows.h>
 
 #include "ArgNumbers.h"
 #include "reader/BarcodeReader.h"
@@ -15,6 +22,9 @@
 #include "engine/EngineAlloc.h"
 
 namespace {
+
+// Chinese (PRC): its ANSI code page holds the Han Xin characters.
+constexpr LCID kChineseLocale = 0x0804;
 
 struct PageImage {
     uint32_t width = 0;
@@ -116,18 +126,82 @@ bool LoadPage(const char* path, PageImage* page, std::string* error)
     return true;
 }
 
+// The symbology codes the program reads, in the order --help names them.
+const int32_t kReadable[] = {
+    SYMBOLOGY_CODE39, SYMBOLOGY_ITF,    SYMBOLOGY_CODE128,    SYMBOLOGY_GS1_128, SYMBOLOGY_CODABAR,
+    SYMBOLOGY_UPC_A,  SYMBOLOGY_UPC_E,  SYMBOLOGY_EAN8,       SYMBOLOGY_EAN13,   SYMBOLOGY_CODE93,
+    SYMBOLOGY_QR,     SYMBOLOGY_DATAMATRIX, SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT, SYMBOLOGY_HANXIN,
+    SYMBOLOGY_MAXICODE,
+};
+
+std::string ReadableNames()
+{
+    std::string names;
+    for (int32_t c : kReadable)
+        names += (names.empty() ? "" : ",") + std::string(SymbologyName(c));
+    return names;
+}
+
+// Sets the enable flag of every symbology named in the comma-separated list
+// (names as the result lines print them, in any case); false with the
+// offending name in *pBad when a name is none of them.
+bool EnableNamed(const std::string& list, DetectOptions* options, std::string* pBad)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int32_t code = -1;
+        for (int32_t c : kReadable)
+            if (!name.empty() && strcasecmp(name.c_str(), SymbologyName(c)) == 0)
+                code = c;
+        if (code < 0) {
+            *pBad = name;
+            return false;
+        }
+        options->symbologies[code] = 1;
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
 void Usage(FILE* f)
 {
     std::fprintf(f,
-                 "usage: kw-readbarcodes [--dpi N] [--mode 0|1|2] [--extra 0..3] FILE\n"
+                 "usage: kw-readbarcodes [--dpi N] [--mode 0|1|2] [--extra 0..3] [--symbologies LIST] FILE\n"
                  "  reads the barcodes of a PGM (P5) or PBM (P4) page: Code 39, Interleaved 2 of 5,\n"
                  "  Code 128, GS1-128, Codabar, UPC-A, UPC-E, EAN-8, EAN-13, Code 93, QR Code,\n"
                  "  Data Matrix, PDF417 and truncated PDF417, Han Xin Code, and locates MaxiCode\n"
                  "  symbols (reported with the text 1234567890)\n"
-                 "  prints: symbology<TAB>text<TAB>left top width height<TAB>angle\n"
+                 "  prints: symbology<TAB>text<TAB>left top width height<TAB>angle, texts in UTF-8;\n"
+                 "  what the decoders report while reading goes to standard error\n"
                  "  --dpi N     resolution of the page (default 300)\n"
                  "  --mode M    0 upright and turned scans, 1 turned only, 2 upright only (default 0)\n"
-                 "  --extra N   extra binarisation thresholds, 0 to 3 (default 0)\n");
+                 "  --extra N   extra binarisation thresholds, 0 to 3 (default 0)\n"
+                 "  --symbologies LIST\n"
+                 "              read only these symbologies (default all), names separated by commas:\n"
+                 "              %s\n",
+                 ReadableNames().c_str());
+}
+
+// A Han Xin text comes in the thread's ANSI code page (the program reads with
+// a Chinese thread locale so that its characters survive); every other
+// decoder's text is passed on as its bytes. The line is printed in UTF-8.
+std::string PrintableText(const BarcodeResult& r)
+{
+    if (r.symbology != SYMBOLOGY_HANXIN || r.text[0] == '\0')
+        return r.text;
+    const int nWide = MultiByteToWideChar(CP_THREAD_ACP, 0, r.text, -1, nullptr, 0);
+    std::vector<WCHAR> wide(static_cast<size_t>(nWide > 0 ? nWide : 1));
+    if (nWide <= 0 || MultiByteToWideChar(CP_THREAD_ACP, 0, r.text, -1, wide.data(), nWide) != nWide)
+        return r.text;
+    const int nUtf8 = WideCharToMultiByte(CP_UTF8, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(nUtf8 > 0 ? nUtf8 : 1), '\0');
+    if (nUtf8 <= 0 || WideCharToMultiByte(CP_UTF8, 0, wide.data(), nWide, utf8.data(), nUtf8, nullptr, nullptr) != nUtf8)
+        return r.text;
+    utf8.resize(std::strlen(utf8.c_str()));
+    return utf8;
 }
 
 }  // namespace
@@ -136,8 +210,18 @@ int main(int argc, char** argv)
 {
     long dpi = 300, mode = 0, extra = 0;
     const char* path = nullptr;
+    const char* symbologies = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--symbologies") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "kw-readbarcodes: --symbologies needs a list of names separated by commas: %s\n",
+                             ReadableNames().c_str());
+                return 2;
+            }
+            symbologies = argv[++i];
+            continue;
+        }
         long* pValue = arg == "--dpi" ? &dpi : arg == "--mode" ? &mode : arg == "--extra" ? &extra : nullptr;
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
@@ -168,6 +252,23 @@ int main(int argc, char** argv)
         Usage(stderr);
         return 2;
     }
+    DetectOptions options;
+    std::memset(&options, 0, sizeof(options));
+    if (symbologies) {
+        std::string bad;
+        if (!EnableNamed(symbologies, &options, &bad)) {
+            if (bad.empty())
+                std::fprintf(stderr, "kw-readbarcodes: --symbologies \"%s\" holds an empty name; the names are %s\n",
+                             symbologies, ReadableNames().c_str());
+            else
+                std::fprintf(stderr, "kw-readbarcodes: unknown symbology \"%s\"; the names are %s\n", bad.c_str(),
+                             ReadableNames().c_str());
+            return 2;
+        }
+    } else {
+        for (int32_t c : kReadable)
+            options.symbologies[c] = 1;
+    }
     PageImage page;
     std::string error;
     if (!LoadPage(path, &page, &error)) {
@@ -175,13 +276,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ImageInfo image{page.pixels.data(), page.width, page.stride, page.height, page.format, 1};
-    DetectOptions options;
-    std::memset(&options, 0, sizeof(options));
     options.roi = {0, 0, static_cast<int32_t>(page.width), static_cast<int32_t>(page.height)};
-    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14})
-        options.symbologies[c] = 1;
-    for (int32_t c : {SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT, SYMBOLOGY_MAXICODE})
-        options.symbologies[c] = 1;
     options.dpi = static_cast<uint32_t>(dpi);
     options.scanMode = static_cast<uint8_t>(mode);
     options.extraThresholds = static_cast<uint8_t>(extra);
@@ -192,9 +287,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kw-readbarcodes: out of memory\n");
         return 1;
     }
+    // The decoders' diagnostics go to standard error, so that standard
+    // output holds the result lines alone.
+    std::fflush(stdout);
+    const int stdoutCopy = dup(STDOUT_FILENO);
+    if (stdoutCopy >= 0)
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    SetThreadLocale(kChineseLocale);
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = ReadBarcodes(&image, &options, &results);
     const auto t1 = std::chrono::steady_clock::now();
+    std::fflush(stdout);
+    if (stdoutCopy >= 0) {
+        dup2(stdoutCopy, STDOUT_FILENO);
+        close(stdoutCopy);
+    }
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     if (rc != 0) {
         std::fprintf(stderr, "kw-readbarcodes: reading failed with result %d\n", rc);
@@ -204,7 +311,7 @@ int main(int argc, char** argv)
     for (int32_t i = 0; i < results.count; ++i) {
         const BarcodeResult& r = results.items[i];
         const char* name = SymbologyName(r.symbology);
-        std::printf("%s\t%s\t%d %d %d %d\t%.1f\n", name[0] ? name : "UNKNOWN", r.text, r.box.x, r.box.y,
+        std::printf("%s\t%s\t%d %d %d %d\t%.1f\n", name[0] ? name : "UNKNOWN", PrintableText(r).c_str(), r.box.x, r.box.y,
                     r.box.width, r.box.height, r.angle);
     }
     std::printf("%d symbols in %.1f ms\n", results.count, ms);

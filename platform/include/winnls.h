@@ -42,11 +42,15 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 LCID GetThreadLocale();
+// The calling thread's locale (English, United States, until set); its ANSI
+// code page is what CP_THREAD_ACP converts with: 936 for a Chinese locale,
+// 932 for a Japanese one, 1252 for any other.
+BOOL SetThreadLocale(LCID Locale);
 LANGID GetUserDefaultUILanguage();
 LANGID GetUserDefaultLangID();
 // The system code page (CP_ACP) is 1252. Besides it and CP_UTF8 the
-// conversions know code pages 932 (Japanese, Shift-JIS) and 54936
-// (GB18030). MB_ERR_INVALID_CHARS makes an invalid input sequence fail with
+// conversions know code pages 932 (Japanese, Shift-JIS), 936 (Chinese,
+// GBK) and 54936 (GB18030). MB_ERR_INVALID_CHARS makes an invalid input sequence fail with
 // ERROR_NO_UNICODE_TRANSLATION; without it such a sequence becomes the code
 // page's default character.
 UINT GetACP();

@@ -14,6 +14,19 @@
 
 namespace {
 std::mutex g_localeMutex;
+thread_local LCID t_threadLocale = 0x0409;
+
+// CP_THREAD_ACP is the ANSI code page of the calling thread's locale.
+UINT ResolveCodePage(UINT codePage)
+{
+    if (codePage != CP_THREAD_ACP)
+        return codePage;
+    switch (t_threadLocale & 0x3FF) {   // primary language
+    case 0x04: return 936;               // Chinese
+    case 0x11: return 932;               // Japanese
+    default: return 1252;
+    }
+}
 std::u16string g_decimal = u".";
 int g_measure = 1;
 
@@ -40,6 +53,7 @@ const char* IconvCharset(UINT codePage)
 {
     switch (codePage) {
     case 932: return "CP932";
+    case 936: return "CP936";
     case 54936: return "GB18030";
     default: return nullptr;
     }
@@ -173,7 +187,13 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData)
 
 LCID GetUserDefaultLCID() { return 0x0409; }
 LCID GetSystemDefaultLCID() { return 0x0409; }
-LCID GetThreadLocale() { return 0x0409; }
+LCID GetThreadLocale() { return t_threadLocale; }
+
+BOOL SetThreadLocale(LCID Locale)
+{
+    t_threadLocale = Locale;
+    return TRUE;
+}
 LANGID GetUserDefaultUILanguage() { return 0x0409; }
 LANGID GetUserDefaultLangID() { return 0x0409; }
 UINT GetACP() { return 1252; }
@@ -186,6 +206,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    CodePage = ResolveCodePage(CodePage);
     size_t n = cchWideChar < 0 ? kw::Wcslen(lpWideCharStr) + 1 : (size_t)cchWideChar;
     std::u16string_view in(lpWideCharStr, n);
     std::string out;
@@ -225,6 +246,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    CodePage = ResolveCodePage(CodePage);
     size_t n = cbMultiByte < 0 ? strlen(lpMultiByteStr) + 1 : (size_t)cbMultiByte;
     std::string_view in(lpMultiByteStr, n);
     std::u16string out;

@@ -153,3 +153,40 @@ TEST(RsDecode, CleanBlockUnchangedAndFailureCodeRecorded)
     EXPECT_LT(g_nDecoderError, -40101000);
     EXPECT_GT(g_nDecoderError, -40102000);
 }
+
+// Errors whose syndrome polynomial has degree below e/2 leave the locator at
+// 1, which has no root: the block is refused as it came, never passed as
+// clean. Two errors in a block of two check symbols, the second's value
+// chosen so that the syndrome S_1 vanishes, make such a pattern.
+TEST(RsDecode, SyndromeOfDegreeZeroIsRefused)
+{
+    for (const FieldCase& c : {kCases[0], kCases[2], kCases[4]}) {
+        SCOPED_TRACE(c.name);
+        const Field f(c.poly);
+        const int k = 10, e = 2, n = k + e;
+        std::vector<uint8_t> data(k);
+        for (int i = 0; i < k; ++i) data[i] = static_cast<uint8_t>(17 * i + 3);
+        const std::vector<uint8_t> clean = Encode(f, data, e, c.firstRoot);
+        auto syndrome = [&](const std::vector<uint8_t>& block, int i) {
+            int v = 0;
+            for (int j = 0; j < n; ++j)
+                v ^= f.Mul(block[j], f.exp[((c.firstRoot + i) * (n - 1 - j)) % (f.n - 1)]);
+            return v;
+        };
+        int found = 0;
+        for (int v2 = 1; v2 < f.n; ++v2) {
+            std::vector<uint8_t> block = clean;
+            block[2] ^= 0x35;
+            block[7] ^= static_cast<uint8_t>(v2);
+            if (syndrome(block, 1) != 0 || syndrome(block, 0) == 0)
+                continue;
+            ++found;
+            const std::vector<uint8_t> before = block;
+            g_nDecoderError = 0;
+            EXPECT_EQ(RsDecode(block.data(), k, e, c.firstRoot, c.poly), RS_UNCORRECTABLE);
+            EXPECT_EQ(block, before);
+            EXPECT_LT(g_nDecoderError, -40101000);
+        }
+        EXPECT_EQ(found, 1);
+    }
+}

@@ -138,6 +138,13 @@ TEST(DataMatrixModules, EveryEncodationModeFromAnIndependentEncoder)
             EXPECT_TRUE(HasCodeword(r.data, static_cast<uint8_t>(c.latch))) << c.mode << ": mode not used";
         }
     }
+    // An ECI designator first leaves no trace in the text.
+    fixtures::MatrixSymbol eci = DataMatrix("Stra\xc3\x9f" "e, K\xc3\xb6ln", -1, DATA_MODE);
+    eci.eci = 26;
+    const ModulesRead r = ReadModules(EncodeMatrix(eci));
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.text, "Stra\xc3\x9f" "e, K\xc3\xb6ln");
+    EXPECT_TRUE(HasCodeword(r.data, 241)) << "no ECI designator";
 }
 
 TEST(DataMatrixModules, LargestSymbolDeinterleavesTenBlocksOfUnequalLength)

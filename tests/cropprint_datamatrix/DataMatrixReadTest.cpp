@@ -16,6 +16,7 @@
 #include "BarcodeFixtures.h"
 #include "MatrixFixtures.h"
 #include "PageReader.h"
+#include "PageRowScan.h"
 #include "PageReading.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "datamatrix/DataMatrixLocator.h"
@@ -86,6 +87,18 @@ TEST_P(EverySize, ReadsInEveryQuarterTurnOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMatrix, EverySize, ::testing::Range(1, DM_SYMBOL_SIZE_COUNT + 1));
+
+TEST(DataMatrixRead, NoSymbolIsTriedWithAFullList)
+{
+    fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("NOT TRIED WHEN FULL", 8));   // 24 x 24
+    auto keepBorder = [](int32_t x, int32_t y, const fixtures::ModuleMatrix& mm) {
+        return x == 0 || y == 0 || x == mm.width - 1 || y == mm.height - 1;
+    };
+    fixtures::FlipRandomModules(m, 150, 8, keepBorder);
+    ScanConfig config{};
+    config.dataMatrix = 1;
+    fixtures::ExpectNoSymbolTriedWithAFullList(fixtures::PageWithMatrix(m, 5, 0), config);
+}
 
 TEST(DataMatrixRead, TiltedByTwentyDegreesEitherWay)
 {

@@ -265,7 +265,11 @@ TEST(HanXinLocator, NoSymbolIsTriedWithAFullList)
     g.AddAll(bin.image);
     PageReader r;
     r.list.count = static_cast<int32_t>(BARCODE_RESULT_CAPACITY);
+    // The locator's own two buffers may be allocated; a symbol tried would
+    // allocate a third in its decoder, which fails the call.
+    EngineAlloc_FailAfter(3);
     EXPECT_EQ(LocateHanXin(g.state, &bin.image, &r.list), 0);
+    EngineAlloc_FailAfter(0);
     EXPECT_EQ(r.list.count, static_cast<int32_t>(BARCODE_RESULT_CAPACITY));
 }
 

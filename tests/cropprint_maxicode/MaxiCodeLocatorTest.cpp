@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/EngineAlloc.h"
 #include "PageReader.h"
@@ -180,6 +181,83 @@ TEST(MaxiCodeLocator, SymbolOutOfSquareIsDropped)
     Reader r;
     ASSERT_EQ(r.Read(page, 300), 0);
     EXPECT_EQ(r.Count(SYMBOLOGY_MAXICODE), 0);
+}
+
+// The MaxiCode part of one row scan over a page with one symbol, its finder
+// list starting with nEarlier copies of a far-away finder.
+struct MaxiCodeScan {
+    std::vector<uint8_t> pixels;
+    ImageBuffer image{};
+    ScanContext ctx{};
+    BarcodeResultList results{0, nullptr};
+    int rc = 0;
+
+    MaxiCodeScan(const Page& page, int32_t nEarlier)
+    {
+        pixels.resize(page.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = page.pixels[i] < 128 ? 1 : 0;
+        image = ImageBuffer{page.width, page.width, page.height, 1, 8, pixels.data()};
+        results.items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
+        ScanConfig cfg{};
+        cfg.maxiCode = 1;
+        if (InitScanContext(&ctx, &image, &cfg, 3, &results) != 0) {
+            rc = -1;
+            return;
+        }
+        State()->finderCount = nEarlier;
+        for (int32_t i = 0; i < nEarlier; ++i)
+            State()->finders[i] = {-100.0, -100.0, 30.0};
+        std::vector<int32_t> runs(static_cast<size_t>(page.width) + 1);
+        for (int32_t y = 0; y < page.height && rc == 0; y += 3) {
+            int32_t n = 0;
+            RowRuns(&pixels[static_cast<size_t>(y) * page.width], page.width, &n, runs.data());
+            rc = FindMaxiCodeCandidates(&ctx, runs.data(), n, y, &results);
+        }
+    }
+    ~MaxiCodeScan()
+    {
+        FreeScanContext(&ctx);
+        EngineFree(results.items);
+    }
+    MaxiCodeLocatorState* State() { return static_cast<MaxiCodeLocatorState*>(ctx.locatorState[SCAN_LOCATOR_MAXICODE]); }
+};
+
+// The finder list fails the scan when it reaches its 1000 records, not one
+// later.
+TEST(MaxiCodeLocator, ScanFailsWhenTheFinderListReachesItsSize)
+{
+    Page page(500, 500);
+    fixtures::DrawMaxiCode(page, kShipment, 250, 250, 300);
+    {
+        MaxiCodeScan scan(page, 0);
+        EXPECT_EQ(scan.rc, 0);
+        EXPECT_GE(scan.State()->finderCount, 1);
+    }
+    {
+        MaxiCodeScan scan(page, SCAN_FINDER_CAPACITY - 2);
+        EXPECT_EQ(scan.rc, 0);
+    }
+    MaxiCodeScan scan(page, SCAN_FINDER_CAPACITY - 1);
+    EXPECT_EQ(scan.rc, 1);
+    EXPECT_EQ(scan.State()->finderCount, SCAN_FINDER_CAPACITY);
+}
+
+// Finders that fall on one bull's-eye make one result.
+TEST(MaxiCodeLocator, OneBullseyeConfirmedTwiceIsReportedOnce)
+{
+    Page page(500, 500);
+    fixtures::DrawMaxiCode(page, kShipment, 250, 250, 300);
+    MaxiCodeScan scan(page, 0);
+    ASSERT_EQ(scan.rc, 0);
+    MaxiCodeLocatorState* st = scan.State();
+    ASSERT_EQ(st->finderCount, 1);
+    st->finders[1] = st->finders[0];
+    st->finders[1].x += 2;
+    st->finders[2] = st->finders[0];
+    st->finderCount = 3;
+    ASSERT_EQ(ReportMaxiCodes(&scan.ctx, &scan.results), 0);
+    EXPECT_EQ(scan.results.count, 1);
 }
 
 TEST(MaxiCodeLocator, EveryAllocationFailureIsHandled)

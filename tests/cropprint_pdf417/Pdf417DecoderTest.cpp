@@ -104,6 +104,22 @@ TEST(Pdf417Stream, CompactionModes)
         {"text then numeric", {Pair(0, 1), 902, 123}, "AB23"},
         // Pad codewords at the end leave nothing.
         {"padding", {Pair(2, 3), 900, 900}, "CD"},
+        // A punctuation shift pending before a byte shift was padding: the
+        // text goes on in the sub-mode it was made from (K \xf6 l n, x \xe9 y z).
+        {"pending punctuation shift", {Pair(10, 29), 913, 0xf6, Pair(27, 11), Pair(13, 29)}, "K\xf6ln"},
+        {"pending shift in lower", {Pair(27, 23), Pair(24, 29), 913, 0xe9, Pair(25, 29)}, "xy\xe9z"},
+        {"pending alpha shift", {Pair(27, 23), Pair(24, 27), 913, 0xe9, Pair(25, 29)}, "xy\xe9z"},
+        // A byte shift in latched punctuation leaves it latched: ; < \xe9 > then Alpha.
+        {"byte shift in punctuation", {Pair(28, 25), Pair(0, 1), 913, 0xe9, Pair(2, 29), Pair(0, 29)}, ";<\xe9>A"},
+        // Data that begins with a byte shift.
+        {"leading byte shift", {913, 0xc9, Pair(27, 2), Pair(14, 29)}, "\xc9" "co"},
+        // ECI designators pass over with their values, wherever they stand.
+        {"eci first", {927, 26, Pair(0, 1)}, "AB"},
+        {"eci 926 and 925", {926, 1, 2, 925, 3, Pair(2, 29)}, "C"},
+        {"eci inside text", {Pair(0, 1), 927, 26, Pair(2, 29)}, "ABC"},
+        {"eci inside bytes", {901, 927, 4, 'x', 'y'}, "xy"},
+        {"eci inside digits", {902, 927, 4, 123}, "23"},
+        {"eci at the end", {Pair(0, 29), 927}, "A"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stream(c.data), c.text) << c.what;

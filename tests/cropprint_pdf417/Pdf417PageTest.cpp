@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/EngineAlloc.h"
 #include "PageReader.h"
+#include "PageRowScan.h"
+#include "pdf417/Pdf417Decoder.h"
 #include "reader/BarcodeReader.h"
 #include "Pdf417Support.h"
 #include "StackedFixtures.h"
@@ -19,7 +22,8 @@ namespace fixtures {
 void PrintTo(const Pdf417Drawing& d, std::ostream* os)
 {
     *os << "columns " << d.columns << " rows " << d.rows << " level " << d.level << " module " << d.moduleSize
-        << " angle " << d.angle << (d.truncated ? " truncated" : "") << " data " << d.data.size() << " bytes";
+        << " angle " << d.angle << (d.truncated ? " truncated" : "") << " eci " << d.eci << " data "
+        << d.data.size() << " bytes";
 }
 }  // namespace fixtures
 
@@ -184,6 +188,34 @@ std::vector<Pdf417Drawing> CompactionCases()
     // Text, then digits, then text: the segments one after the other.
     d.data = "ORDER 1234567890123456789012345 shipped";
     v.push_back(d);
+    // Latin-1 text: every switch of text compaction crossed by a byte shift
+    // or a byte or numeric segment. A shift left pending as the padding of
+    // the codeword before a byte shift must not act on the text after it.
+    for (const char* text : {
+             "Hauptstra\xdf" "e 5a, K\xf6ln",            // alpha, shift pending before the byte
+             "Se\xf1or Pe\xf1" "a",                     // lower, shift pending before the byte
+             "Gr\xfc\xdf" "e aus M\xfc" "nchen",          // two bytes in lower, one after alpha
+             "\xc9" "cole \xe0 Z\xfc" "rich",              // starts with a byte shift
+             "\xe9",                                  // a byte shift alone
+             "AB\xe9" "CD ab\xe9" "cd 12\xe9" "34 a1\xe9" "b",  // a byte from alpha, lower and mixed
+             "x;\xe9" "y ;<>@[\xe9" "]_`~!",               // from a punctuation shift and latch
+             "aB\xe9" "c 1.\xe9" "x A1b2C3#\xe9",           // alpha shift, mixed and punctuation
+             "Price \xa3" "12345678901234 net \xb5" "m",   // a numeric segment between bytes
+             "Stra\xdf" "e \xe4\xf6\xfc\xc4\xd6\xdc\xdf\xe9\xe8 Ende",  // a byte segment inside text
+         }) {
+        d.data = text;
+        v.push_back(d);
+    }
+    // An ECI designator first: read over, and its value leaves no trace.
+    d.eci = 26;
+    d.data = "Stra\xc3\x9f" "e, K\xc3\xb6ln 50667";
+    v.push_back(d);
+    d.eci = 3;
+    d.data = "ECI 3 AB12";
+    v.push_back(d);
+    d.eci = 899;
+    d.data = "EC\xe9";
+    v.push_back(d);
     return v;
 }
 
@@ -250,6 +282,20 @@ TEST(Pdf417Damage, UndecodableSymbolIsSkippedAndThePageStillRead)
     EXPECT_STREQ(r[0].text, "STILL READ");
 }
 
+TEST(Pdf417Damage, NoSymbolIsTriedWithAFullList)
+{
+    Pdf417Drawing d;
+    d.data = Digits(300);
+    d.columns = 6;
+    d.level = 1;
+    ModuleMatrix m = fixtures::EncodePdf417(d);
+    for (const auto& [r, c] : SpreadPositions(m, 12))
+        Damage(m, r, c);
+    ScanConfig config{};
+    config.pdf417 = 1;
+    fixtures::ExpectNoSymbolTriedWithAFullList(PageWith(m, d), config);
+}
+
 // Symbols whose row indicators or length descriptor say what the symbology
 // cannot hold are refused instead of being read past their codewords.
 TEST(Pdf417Refused, ImpossibleLevelAndLengthDescriptor)
@@ -298,6 +344,49 @@ TEST(Pdf417Refused, ImpossibleLevelAndLengthDescriptor)
         ASSERT_EQ(reader.list.count, 1);
         EXPECT_STREQ(reader[0].text, "BC");
     }
+}
+
+// Decodes one upright symbol drawn by PageWith with pattern lines through
+// the start pattern's first bar and the stop pattern's last bar.
+int DecodeDrawn(const ModuleMatrix& m, const Pdf417Drawing& d, DecoderResult* pResult)
+{
+    Page page = PageWith(m, d);
+    const double ms = d.moduleSize;
+    const double left = page.width / 2.0 - m.width * ms / 2.0, right = left + m.width * ms;
+    const double top = page.height / 2.0 - m.height * ms / 2.0, bottom = top + m.height * ms;
+    const Pdf417Corners corners{{left + ms / 2, top + 1},
+                                {left + ms / 2, bottom - 1},
+                                {right - ms / 2, top + 1},
+                                {right - ms / 2, bottom - 1},
+                                0};
+    const DecoderImage image{page.pixels.data(), page.width, page.height, 1, 6};
+    InitDecoderResult(pResult);
+    return DecodePdf417Symbol(&image, pResult, &corners);
+}
+
+// Row indicators whose triples each agree with the most frequent value of
+// two of the three parts, but none with all three, give no reference row:
+// a structure failure, as rows that do not fit together are.
+TEST(Pdf417Refused, IndicatorsThatAgreeOnNoTripleAreAStructureFailure)
+{
+    Pdf417Drawing d;
+    d.data = "NO MATCHING TRIPLE";
+    d.columns = 3;
+    d.rows = 6;
+    d.level = 1;
+    d.moduleSize = 3;
+    ModuleMatrix m = fixtures::EncodePdf417(d);
+    ASSERT_FALSE(m.Empty());
+    auto result = std::make_unique<DecoderResult>();
+    ASSERT_EQ(DecodeDrawn(m, d, result.get()), 0);
+    EXPECT_STREQ(result->text, "NO MATCHING TRIPLE");
+    // rows part 1, level part 5, columns part 2; each triple gets one part
+    // changed, so the parts' most frequent values (1, 5, 2) form no triple.
+    pdf417test::PutCodeword(m, 2, 0, 3);        // left, rows 0-2: columns part 3
+    pdf417test::PutCodeword(m, 4, 0, 30 + 8);   // left, rows 3-5: level part 8
+    pdf417test::PutCodeword(m, 1, 4, 2);        // right, rows 0-2: rows part 2
+    pdf417test::PutCodeword(m, 3, 4, 30 + 3);   // right, rows 3-5: columns part 3
+    EXPECT_EQ(DecodeDrawn(m, d, result.get()), PDF417_STRUCTURE);
 }
 
 // Every allocation of a read may fail: the read then fails as a whole or

@@ -14,7 +14,9 @@
 
 #include "PageReader.h"
 #include "reader/BarcodeReader.h"
+#include "HanXinFixtures.h"
 #include "StackedFixtures.h"
+#include <zint.h>
 
 namespace {
 
@@ -164,6 +166,133 @@ TEST_F(ReadBarcodesProgram, PrintsEverySymbolOfAMixedPage)
             expected += q.name == p.name && q.text == p.text;
         EXPECT_EQ(hits, expected) << p.name << " " << p.text;
     }
+}
+
+// A linear result whose centre lies in a two-dimensional symbol's turned
+// box was read out of that symbol's modules and is dropped; the others stay
+// in their order.
+TEST(StackedPages, LinearResultsInsideATwoDimensionalSymbolAreDropped)
+{
+    struct Item {
+        int32_t code;
+        int32_t x, y, w, h;
+        double angle;
+        bool kept;
+    };
+    const Item items[] = {
+        {SYMBOLOGY_QR, 500, 500, 200, 200, 45.0, true},
+        {SYMBOLOGY_PDF417, 1000, 300, 400, 100, 90.0, true},
+        {SYMBOLOGY_MAXICODE, 300, 1200, 300, 280, 0.0, true},
+        {SYMBOLOGY_ITF, 520, 600, 60, 20, 0.0, false},          // inside the turned QR
+        {SYMBOLOGY_ITF, 590, 590, 60, 20, 0.0, true},           // in its upright bounds only
+        {SYMBOLOGY_CODABAR, 1030, 450, 80, 30, 90.0, false},    // along the turned PDF417
+        {SYMBOLOGY_UPC_E, 1100, 300, 80, 30, 0.0, true},        // beside it
+        {SYMBOLOGY_EAN13, 300, 1300, 100, 60, 0.0, false},      // inside the MaxiCode
+        {SYMBOLOGY_DATAMATRIX, 510, 510, 40, 40, 0.0, true},    // two-dimensional: kept
+        {SYMBOLOGY_CODE128, 2000, 2000, 300, 100, 0.0, true},
+    };
+    std::vector<BarcodeResult> list(std::size(items));
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i] = BarcodeResult{};
+        list[i].symbology = items[i].code;
+        list[i].box = {items[i].x, items[i].y, items[i].w, items[i].h};
+        list[i].angle = items[i].angle;
+        std::snprintf(list[i].text, sizeof(list[i].text), "%zu", i);
+    }
+    BarcodeResultList results{static_cast<int32_t>(list.size()), list.data()};
+    DropLinearInsideMatrixSymbols(&results);
+    std::string kept, expected;
+    for (int32_t i = 0; i < results.count; ++i)
+        kept += std::string(results.items[i].text) + " ";
+    for (size_t i = 0; i < std::size(items); ++i)
+        if (items[i].kept)
+            expected += std::to_string(i) + " ";
+    EXPECT_EQ(kept, expected);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Standard output holds the result lines alone, texts in UTF-8: a Han Xin
+// text in Chinese comes out as its characters, and what a decoder reports
+// about a QR Code it refuses (an FNC1 stream) goes to standard error.
+TEST_F(ReadBarcodesProgram, ResultLinesAloneAndInUtf8)
+{
+    Page page(1200, 500);
+    fixtures::MatrixPlacement place;
+    place.moduleSize = 5;
+    place.cx = 250;
+    place.cy = 250;
+    const std::string chinese = "\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g";
+    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(fixtures::HanXinSymbol(chinese, 0, 1, -1, UNICODE_MODE)),
+                         place);
+    fixtures::MatrixSymbol gs1{BARCODE_QRCODE, "[01]09501101530003"};
+    gs1.inputMode = GS1_MODE;
+    place.cx = 850;
+    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(gs1), place);
+    const std::string path = dir + "/page.pgm";
+    ASSERT_TRUE(fixtures::WritePgm(page, path));
+    const ProgramRun run = RunProgram({path}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0].rfind("HXCode\t" + chinese + "\t", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("1 symbols in ", 0), 0u) << lines[1];
+    EXPECT_NE(run.err.find("QR Encode Error Get String Type Error."), std::string::npos) << run.err;
+}
+
+// --symbologies reads only the named symbologies; an unknown name is refused
+// with the names there are.
+TEST_F(ReadBarcodesProgram, SymbologiesLimitTheRead)
+{
+    std::vector<PlacedSymbol> placed;
+    const Page page = fixtures::MakeStackedMixedPage(5, 8, 4, true, &placed);
+    const std::string path = dir + "/page.pgm";
+    ASSERT_TRUE(fixtures::WritePgm(page, path));
+    struct Case {
+        const char* list;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"PDF417", {"PDF417"}},
+        {"maxicode,CODE_128,Code_39", {"MAXICODE", "CODE_128", "CODE_39"}},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram({"--symbologies", c.list, path}, dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        size_t expected = 0;
+        for (const auto& p : placed)
+            for (const auto& n : c.names)
+                expected += p.name == n;
+        std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        lines.pop_back();   // the count and time
+        EXPECT_EQ(lines.size(), expected) << c.list << "\n" << run.out;
+        for (const auto& line : lines) {
+            bool named = false;
+            for (const auto& n : c.names)
+                named = named || line.rfind(n + "\t", 0) == 0;
+            EXPECT_TRUE(named) << c.list << ": " << line;
+        }
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--symbologies", "QR", path}, {"--symbologies", "PDF417,", path},
+          {"--symbologies"}}) {
+        const ProgramRun bad = RunProgram(args, dir);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_NE(bad.err.find("CODE_39,ITF,CODE_128"), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("HXCode,MAXICODE"), std::string::npos) << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
+    const ProgramRun help = RunProgram({"--help"}, dir);
+    EXPECT_NE(help.out.find("--symbologies LIST"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("QR_CODE,DATAMATRIX,PDF417,PDF417_TRUNCATED"), std::string::npos) << help.out;
 }
 
 TEST_F(ReadBarcodesProgram, SaysWhatItReadsAndRefusesBadInput)

@@ -208,15 +208,22 @@ TEST(QrDecoder, MixedSegmentsWithKanji)
     }
 }
 
-TEST(QrDecoder, RefusesEciFnc1AndStructuredAppend)
+// An ECI designator is read over and leaves no trace in the text; FNC1 and
+// structured append are still refused.
+TEST(QrDecoder, ReadsOverEciAndRefusesFnc1AndStructuredAppend)
 {
-    fixtures::MatrixSymbol eci = QrSymbol("caf\xC3\xA9", 0, 2, -1, UNICODE_MODE);
-    eci.eci = 26;
+    for (int eci : {26, 899, 811799}) {
+        fixtures::MatrixSymbol s = QrSymbol("caf\xC3\xA9 12", 0, 2, -1, DATA_MODE);
+        s.eci = eci;
+        const Decoded d = Decode(DrawQr(Encode(s), 4));
+        EXPECT_EQ(d.rc, 0) << eci;
+        EXPECT_EQ(d.Text(), "caf\xC3\xA9 12") << eci;
+    }
     const fixtures::MatrixSymbol gs1 = QrSymbol("[01]09501101530003", 0, 2, -1, GS1_MODE);
     fixtures::MatrixSymbol appended = QrSymbol("part one", 0, 2, -1, DATA_MODE);
     appended.structAppIndex = 1;
     appended.structAppCount = 2;
-    for (const fixtures::MatrixSymbol& s : {eci, gs1, appended}) {
+    for (const fixtures::MatrixSymbol& s : {gs1, appended}) {
         g_nDecoderError = 0;
         ExpectRefused(Decode(DrawQr(Encode(s), 4)), -3);
         EXPECT_EQ(g_nDecoderError, -40105501);
@@ -331,6 +338,12 @@ TEST(QrBitStream, Segments)
          1, "\xCE\xB1\xE6\xBC\xBE" "z"},
         {"terminator ends the text", BitWriter().Put(4, 4).Put(1, 8).Put('a', 8).Put(0, 4).Put(4, 4).Put(1, 8).Put('b', 8),
          1, "a"},
+        // ECI designators of one, two and three bytes are passed over.
+        {"ECI between segments",
+         BitWriter().Put(7, 4).Put(26, 8).Put(4, 4).Put(1, 8).Put('a', 8).Put(7, 4).Put(0x80 | 0x3F, 8).Put(0xFF, 8)
+             .Put(4, 4).Put(1, 8).Put('b', 8).Put(7, 4).Put(0xC0 | 0x1F, 8).Put(0xFFFF, 16).Put(1, 4).Put(1, 10)
+             .Put(5, 4).Put(0, 4),
+         1, "ab5"},
         {"four bits or fewer left end the text", BitWriter().Put(4, 4).Put(1, 8).Put('a', 8).Put(0xF, 4), 1, "a"},
     };
     for (const Case& c : cases) {
@@ -348,7 +361,7 @@ TEST(QrBitStream, RefusedStreamsLeaveNoText)
         int32_t code;
     };
     const Case cases[] = {
-        {"ECI", BitWriter().Put(4, 4).Put(1, 8).Put('a', 8).Put(7, 4).Put(26, 8), -40105501},
+        {"ECI value past the data", BitWriter().Put(7, 4).Put(0xC0, 8).Put(1, 8), -40105503},
         {"structured append", BitWriter().Put(3, 4).Put(0x12, 8).Put(0x34, 8), -40105501},
         {"FNC1 in first position", BitWriter().Put(5, 4).Put(4, 4).Put(1, 8).Put('a', 8), -40105501},
         {"FNC1 in second position", BitWriter().Put(9, 4).Put(37, 8), -40105501},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <windows.h>
 
 namespace {
@@ -129,6 +131,31 @@ TEST(CrtTest, DoubleByteCodePages)
     EXPECT_STREQ(out, "\xD6\xD0");
     EXPECT_EQ(WideCharToMultiByte(54936, 0, u"\u4E2D\u4E2D", 2, out, 3, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+}
+
+// CP_THREAD_ACP follows the calling thread's locale: 1252 until it is set,
+// 936 for a Chinese one, 932 for a Japanese one; other threads keep theirs.
+TEST(CrtTest, ThreadCodePageFollowsTheThreadLocale)
+{
+    char out[16];
+    const auto toThreadAcp = [&](const char16_t* text) {
+        const int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, out, sizeof out, nullptr, nullptr);
+        return n > 0 ? std::string(out, static_cast<size_t>(n - 1)) : std::string("<failed>");
+    };
+    EXPECT_EQ(GetThreadLocale(), 0x0409u);
+    EXPECT_EQ(toThreadAcp(u"\u4E2D\u00E9"), "?\xE9");
+    ASSERT_TRUE(SetThreadLocale(0x0804));
+    EXPECT_EQ(GetThreadLocale(), 0x0804u);
+    EXPECT_EQ(toThreadAcp(u"\u4E2D\u00B1"), "\xD6\xD0\xA1\xC0");
+    WCHAR w[4];
+    ASSERT_EQ(MultiByteToWideChar(CP_THREAD_ACP, 0, "\xD6\xD0", 2, w, 4), 1);
+    EXPECT_EQ(w[0], u'\u4E2D');
+    std::string other;
+    std::thread([&] { other = toThreadAcp(u"\u4E2D"); }).join();
+    EXPECT_EQ(other, "?");
+    ASSERT_TRUE(SetThreadLocale(0x0411));
+    EXPECT_EQ(toThreadAcp(u"\u4E9C"), "\x88\x9F");
+    SetThreadLocale(0x0409);
 }
 
 }  // namespace

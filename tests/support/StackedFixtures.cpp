@@ -20,6 +20,7 @@ ModuleMatrix EncodePdf417(const Pdf417Drawing& symbol, std::string* pError)
     s.option3 = symbol.rows;
     if (symbol.binary)
         s.inputMode = DATA_MODE;
+    s.eci = symbol.eci;
     return EncodeMatrix(s, pError);
 }
 

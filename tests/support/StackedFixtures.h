@@ -19,6 +19,7 @@ struct Pdf417Drawing {
     int rows = -1;             // rows 3..90 (-1: as the data needs)
     bool truncated = false;
     bool binary = false;       // data handed over as bytes
+    int eci = 0;               // ECI designator zint writes first (0: none)
     double moduleSize = 2.0;   // pixels per module; rows are three modules high
     double angle = 0.0;
 };

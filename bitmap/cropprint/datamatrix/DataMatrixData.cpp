@@ -112,7 +112,14 @@ int DecodeAsciiSegment(const uint8_t* pCodewords, int32_t nCount, int32_t nStart
         } else if (v == CW_MACRO_05 || v == CW_MACRO_06) {
             bOk = PutString(pOut, v == CW_MACRO_05 ? kMacro05Header : kMacro06Header);
             pOut->bMacro = true;
-        } else if (v == CW_STRUCTURED_APPEND || v == CW_READER_PROGRAMMING || v == CW_ECI || v == CW_UNLATCH) {
+        } else if (v == CW_ECI) {
+            // The designator's value (one to three codewords by the range of
+            // the first) only names how the bytes are to be interpreted: it
+            // is passed over so that it leaves nothing in the text.
+            if (i < nCount)
+                i += pCodewords[i] <= 127 ? 1 : pCodewords[i] <= 191 ? 2 : 3;
+            i = i < nCount ? i : nCount;
+        } else if (v == CW_STRUCTURED_APPEND || v == CW_READER_PROGRAMMING || v == CW_UNLATCH) {
             // Nothing of their own: what follows is read as data.
         } else {
             return Invalid(DMERR_ASCII_INVALID);

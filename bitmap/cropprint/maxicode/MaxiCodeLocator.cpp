@@ -107,12 +107,12 @@ int ConfirmMaxiCodeTracks(ScanContext* pContext)
         bool bFound = false;
         if (IsMaxiCodeBullseye(pImage, f.x, f.y, static_cast<int32_t>(f.size + 0.5) + 40, &bFound) != 0 || !bFound)
             continue;
+        st->finders[st->finderCount++] = f;
+        tr.flags = TRACK_FLAGS_MAXICODE_CONFIRMED;
         if (st->finderCount >= SCAN_FINDER_CAPACITY) {
             Record(ERRCAT_PASSED_UP, kPtFinderListFull);
             return 1;
         }
-        st->finders[st->finderCount++] = f;
-        tr.flags = TRACK_FLAGS_MAXICODE_CONFIRMED;
     }
     return 0;
 }
@@ -468,6 +468,23 @@ int MaxiCodeBox(const ImageBuffer* pImage, double cx, double cy, double d, Image
     return 0;
 }
 
+namespace {
+
+// Whether the finder's centre lies in the box of a MaxiCode result of the
+// list (boxes are still centre, width and height here).
+bool InsideReportedMaxiCode(const BarcodeResultList* pResults, const MaxiCodeFinder& f)
+{
+    for (int32_t k = 0; k < pResults->count; ++k) {
+        const BarcodeResult& r = pResults->items[k];
+        if (r.symbology == SYMBOLOGY_MAXICODE && std::fabs(f.x - r.box.x) * 2 <= r.box.width &&
+            std::fabs(f.y - r.box.y) * 2 <= r.box.height)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int ReportMaxiCodes(ScanContext* pContext, BarcodeResultList* pResults)
 {
     MaxiCodeLocatorState* st = StateOf(pContext);
@@ -481,6 +498,11 @@ int ReportMaxiCodes(ScanContext* pContext, BarcodeResultList* pResults)
             Record(ERRCAT_PASSED_UP, kPtReportOutside);
             continue;
         }
+        // Tracks in neighbouring columns can each confirm the same
+        // bull's-eye: a finder inside a symbol already reported is that
+        // symbol again.
+        if (InsideReportedMaxiCode(pResults, f))
+            continue;
         int32_t top = 0, bottom = pImage->height;
         for (int32_t r = y; r >= 0; --r)
             if (IsDark(pImage, x, r)) {

@@ -104,15 +104,12 @@ bool WalkUntil(const Pdf417WorkImage* w, Vec p, Vec dir, int nUntil, Vec* pOut, 
 
 // Counts colour changes from p (dark) along dir until the nth; run lengths in
 // pixels go to pRuns (n entries). false when the image ends first.
-bool CountChanges(const Pdf417WorkImage* w, Vec p, Vec dir, int n, double* pRuns, Vec* pAt, double dLimit = 1e300)
+bool CountChanges(const Pdf417WorkImage* w, Vec p, Vec dir, int n, double* pRuns, Vec* pAt)
 {
     int cur = 1, changes = 0;
     double len = 0;
     for (int k = 0;; ++k) {
-        const double dist = 0.5 * k;
-        if (dist > dLimit)
-            return false;
-        const Vec q = p + dist * dir;
+        const Vec q = p + (0.5 * k) * dir;
         const int v = At(w, q);
         if (v < 0)
             return false;
@@ -166,7 +163,7 @@ Vec SettleCorner(const Pdf417WorkImage* w, Vec est, Vec n, Vec d, bool bTop, boo
         Vec q = p;
         for (;;) {
             q = q + step * in;
-            if (CountChanges(w, q, d, 8, nullptr, nullptr, 18.0 * m))
+            if (CountChanges(w, q, d, 8, nullptr, nullptr))
                 return q;
             step += 0.5;
             if (step >= r)
@@ -456,7 +453,7 @@ int FindPdf417Parameters(const RowSet* rs, int32_t cpr, Params* p)
             break;
         }
     if (ref < 0)
-        return Fail(DECERR_NOT_DECODABLE, kPtNoMatchingTriple, PDF417_UNCORRECTABLE);
+        return Fail(DECERR_NOT_DECODABLE, kPtNoMatchingTriple, PDF417_STRUCTURE);
     p->refMiddle = t[ref].last - 1;
     p->refSymbolRow = 3 * Quot(rs->rows[t[ref].last].left) + 1;
     // Sizes the symbology cannot have are refused: at least three rows, at

@@ -1,4 +1,5 @@
 // Data stream of a stacked symbol: text, byte and numeric compaction.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/EngineAlloc.h"
@@ -15,6 +16,9 @@ enum : int32_t {
     kMacroOptional = 923,
     kModeByte6 = 924,
     kMacroBegin = 928,
+    kEciGeneral = 925,
+    kEciUser = 926,
+    kEciCharacterSet = 927,
 };
 
 enum : int32_t {
@@ -48,6 +52,23 @@ bool EndsSegment(int32_t cw)
            cw == kMacroOptional || cw == kModeByte6 || cw == kMacroBegin;
 }
 
+// Codewords an ECI designator at cw occupies (the designator and its
+// values), 0 when cw is none. The designator only names how the bytes are
+// to be interpreted: the decoder passes over it so that neither the symbol
+// nor its text is lost to it.
+int32_t EciLength(int32_t cw)
+{
+    if (cw == kEciGeneral || cw == kEciCharacterSet)
+        return 2;
+    return cw == kEciUser ? 3 : 0;
+}
+
+// The index after the ECI designator at index i, at most L.
+int32_t PastEci(const int32_t* cw, int32_t i, int32_t L)
+{
+    return std::min(i + EciLength(cw[i]), L);
+}
+
 // Text compaction from index i up to the codeword before L. 901, 902 and
 // 924 end the segment; the returned index lies on them. -2 when its buffers
 // cannot be allocated.
@@ -70,6 +91,10 @@ int32_t TextCompaction(const int32_t* cw, int32_t i, int32_t L, TextOut* out)
     int32_t n = 0;
     while (i < L) {
         const int32_t v = cw[i];
+        if (EciLength(v) > 0) {
+            i = PastEci(cw, i, L);
+            continue;
+        }
         if (v < 900) {
             sub[n] = v / 30;
             shifted[n++] = 0;
@@ -95,7 +120,12 @@ int32_t TextCompaction(const int32_t* cw, int32_t i, int32_t L, TextOut* out)
     for (int32_t k = 0; k < n; ++k) {
         const int32_t s = sub[k];
         if (s == kShiftByte) {
+            // A shift still pending here was only the padding of the
+            // codeword before the byte: it ends unused, and the text after
+            // the byte goes on in the sub-mode the shift was made from.
             out->Put(static_cast<char>(shifted[k] & 0xFF));
+            if (state == kAlphaShift || state == kPunctShift)
+                state = back;
             continue;
         }
         if (s == kLatchAlpha) {
@@ -164,6 +194,10 @@ int32_t ByteCompaction(const int32_t* cw, int32_t i, int32_t L, bool bSixes, Tex
     };
     while (i < L && !EndsSegment(cw[i])) {
         const int32_t v = cw[i];
+        if (EciLength(v) > 0) {
+            i = PastEci(cw, i, L);
+            continue;
+        }
         if (bSixes) {
             if (v < 900) {
                 group[count++] = v;
@@ -221,6 +255,10 @@ int32_t NumericCompaction(const int32_t* cw, int32_t i, int32_t L, TextOut* out)
         }
         if (EndsSegment(v))
             break;
+        if (EciLength(v) > 0) {
+            i = PastEci(cw, i, L);
+            continue;
+        }
         if (v < 900) {
             group[g++] = v;
             if (g == 15) {
@@ -250,7 +288,9 @@ int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszT
         case kModeByte: next = ByteCompaction(pCodewords, i + 1, L, false, &out); break;
         case kModeNumeric: next = NumericCompaction(pCodewords, i + 1, L, &out); break;
         case kModeByte6: next = ByteCompaction(pCodewords, i + 1, L, true, &out); break;
-        case kByteShift: next = i + 1; break;
+        case kEciGeneral:
+        case kEciCharacterSet:
+        case kEciUser: next = PastEci(pCodewords, i, L); break;
         default: next = TextCompaction(pCodewords, i, L, &out); break;
         }
         if (next == -2) {

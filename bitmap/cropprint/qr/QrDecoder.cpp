@@ -489,6 +489,22 @@ int CountBits(uint32_t mode, int nVersion)
     }
 }
 
+constexpr uint32_t kModeEci = 7;
+
+// Moves past the value of an ECI designator; false when the stream ends first.
+bool SkipEciDesignator(BitReader& r)
+{
+    if (r.Remaining() < 8)
+        return false;
+    const uint32_t first = r.Read(8);
+    const int more = (first & 0x80) == 0 ? 0 : (first & 0x40) == 0 ? 8 : 16;
+    if (r.Remaining() < more)
+        return false;
+    if (more > 0)
+        r.Read(more);
+    return true;
+}
+
 // Bits a segment of count characters takes.
 int64_t SegmentBits(uint32_t mode, int64_t count)
 {
@@ -579,6 +595,17 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
         const uint32_t mode = r.Read(4);
         if (mode == 0)
             break;
+        if (mode == kModeEci) {
+            // An ECI designator only names how the bytes are to be
+            // interpreted: its value (8, 16 or 24 bits by its leading bits)
+            // is passed over so that it costs neither the symbol nor text.
+            if (!SkipEciDesignator(r)) {
+                QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+                text[out] = '\0';
+                return -3;
+            }
+            continue;
+        }
         const int nCountBits = CountBits(mode, nVersion);
         if (nCountBits == 0) {
             std::printf("QR Encode Error Get String Type Error.\n");

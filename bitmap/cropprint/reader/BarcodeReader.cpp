@@ -531,6 +531,35 @@ void MergeRound(BarcodeResultList* pList)
     EngineFree(kept);
 }
 
+}  // namespace
+
+void DropLinearInsideMatrixSymbols(BarcodeResultList* pList)
+{
+    BarcodeResult* it = pList->items;
+    const auto inside = [](const BarcodeResult& lin, const BarcodeResult& sym) {
+        const double th = sym.angle * 3.1415926535897 / 180.0;
+        const double dx = static_cast<double>(lin.box.x) - sym.box.x, dy = static_cast<double>(lin.box.y) - sym.box.y;
+        const double along = dx * std::cos(th) + dy * std::sin(th);
+        const double across = -dx * std::sin(th) + dy * std::cos(th);
+        return std::fabs(along) * 2 <= sym.box.width && std::fabs(across) * 2 <= sym.box.height;
+    };
+    int32_t out = 0;
+    for (int32_t i = 0; i < pList->count; ++i) {
+        bool bPhantom = false;
+        if (IsLinearCode(it[i].symbology))
+            for (int32_t k = 0; k < pList->count && !bPhantom; ++k)
+                bPhantom = !IsLinearCode(it[k].symbology) && inside(it[i], it[k]);
+        if (bPhantom)
+            continue;
+        if (out != i)
+            std::memcpy(&it[out], &it[i], sizeof(BarcodeResult));
+        ++out;
+    }
+    pList->count = out;
+}
+
+namespace {
+
 void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
 {
     char* bufs[3];
@@ -856,6 +885,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         if (results->count == before)
             break;
     }
+    DropLinearInsideMatrixSymbols(results);
     FilterBySymbology(results, options->symbologies);
     if (results->count > options->maxResults)
         results->count = options->maxResults;

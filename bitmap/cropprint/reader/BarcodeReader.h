@@ -98,6 +98,12 @@ void SetDecoderError(int32_t nCategory, int32_t nModule, int32_t nPoint);
 int ReadBarcodes(const ImageInfo* image, const DetectOptions* options,
                  BarcodeResultList* results);
 
+// Drops every linear result whose centre lies inside the box of a
+// two-dimensional result of the list (boxes as the passes leave them:
+// centre, extent along and across the angle): bars read out of a symbol's
+// modules are no symbol. The order of the others is kept.
+void DropLinearInsideMatrixSymbols(BarcodeResultList* pList);
+
 // Decodes a straightened strip with the linear decoders and appends what it
 // read to the list (the caller checks room and fills the box).
 // abEnable: flags of codes 0 to 8 and 13 in code order (10 bytes).
