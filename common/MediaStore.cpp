@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ModelTables.h"
+#include "SizedCall.h"
 #include "UnitConvert.h"
 
 const WCHAR g_szPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
@@ -81,26 +82,6 @@ void ForEachSubkey(HKEY hKey, Visit visit)
         if (!visit(static_cast<LPCWSTR>(szName)))
             return;
     }
-}
-
-// The printer's level-2 information; a buffer to release with HeapFree, or
-// nullptr.
-PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter)
-{
-    if (hPrinter == nullptr)
-        return nullptr;
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0)
-        return nullptr;
-    auto* pInfo = static_cast<PRINTER_INFO_2W*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbNeeded));
-    if (pInfo == nullptr)
-        return nullptr;
-    if (!GetPrinterW(hPrinter, 2, reinterpret_cast<LPBYTE>(pInfo), cbNeeded, &cbNeeded)) {
-        HeapFree(GetProcessHeap(), 0, pInfo);
-        return nullptr;
-    }
-    return pInfo;
 }
 
 // One stored value of an open medium key into a cleared 4-byte buffer.
@@ -266,26 +247,29 @@ BOOL BuildMediaKeyPath(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, LPWSTR psz
     return JoinPath(pszPath, {pszFormsKeyPath, u"\\", pszMediaName});
 }
 
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter)
+{
+    if (hPrinter == nullptr)
+        return nullptr;
+    LPBYTE pInfo = nullptr;
+    CallWithSizedBuffer([hPrinter](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+        return GetPrinterW(hPrinter, 2, pBuf, cbBuf, pcbNeeded);
+    }, &pInfo);
+    return reinterpret_cast<PRINTER_INFO_2W*>(pInfo);
+}
+
 BOOL EnumLocalPrinters(PRINTER_INFO_2W** ppInfo, DWORD* pcPrinters)
 {
     *ppInfo = nullptr;
     *pcPrinters = 0;
-    DWORD cbNeeded = 0;
     DWORD cReturned = 0;
-    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &cbNeeded, &cReturned);
-    if (cbNeeded == 0)
-        return TRUE;
-    auto* pInfo = static_cast<PRINTER_INFO_2W*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbNeeded));
-    if (pInfo == nullptr)
+    LPBYTE pInfo = nullptr;
+    if (!CallWithSizedBuffer([&cReturned](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+            return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, pBuf, cbBuf, pcbNeeded, &cReturned);
+        }, &pInfo))
         return FALSE;
-    cReturned = 0;
-    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<LPBYTE>(pInfo), cbNeeded,
-                       &cbNeeded, &cReturned)) {
-        HeapFree(GetProcessHeap(), 0, pInfo);
-        return FALSE;
-    }
-    *ppInfo = pInfo;
-    *pcPrinters = cReturned;
+    *ppInfo = reinterpret_cast<PRINTER_INFO_2W*>(pInfo);
+    *pcPrinters = pInfo != nullptr ? cReturned : 0;
     return TRUE;
 }
 

@@ -65,9 +65,9 @@ BOOL BuildFormsKeyPath(LPCWSTR pszPrinterName, LPWSTR pszPath);
 BOOL BuildMediaKeyPath(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, LPWSTR pszPath);
 
 // The local printers (EnumPrintersW, PRINTER_ENUM_LOCAL, level 2: size first,
-// then the data) in a buffer to release with HeapFree(GetProcessHeap()).
-// TRUE with nullptr and 0 when the size query reports none; FALSE when the
-// second call or the allocation fails.
+// then the data, asked again while the list grows) in a buffer to release with
+// HeapFree(GetProcessHeap()).  TRUE with nullptr and 0 when there are none;
+// FALSE when the enumeration or the allocation fails.
 BOOL EnumLocalPrinters(PRINTER_INFO_2W** ppInfo, DWORD* pcPrinters);
 
 // Appends the names of the subkeys of the printer's Forms key, in registry
@@ -111,6 +111,10 @@ BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName,
 // record, when another medium of the printer failed to read.
 BOOL FindNearestContinuousMedia(HANDLE hPrinter, SHORT nPaperWidth,
                                 LabelMediaRecord* pRecord);
+
+// The printer's level-2 information (GetPrinterW, asked again while it grows)
+// in a buffer to release with HeapFree(GetProcessHeap()), or nullptr.
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter);
 
 // The printer's level-2 information (GetPrinterW): pDriverName into the first
 // buffer and, when the printer has one, pServerName into the second; each

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MediaStore.h"
+#include "SizedCall.h"
 
 LONG MillimetresToMicrometres(FLOAT fMillimetres)
 {
@@ -53,21 +54,17 @@ BOOL EnumSpoolerForms(HANDLE hPrinter, FORM_INFO_1W** ppForms, DWORD* pcForms)
     *pcForms = 0;
     if (hPrinter == nullptr)
         return FALSE;
-    DWORD cbNeeded = 0;
     DWORD cReturned = 0;
-    EnumFormsW(hPrinter, 1, nullptr, 0, &cbNeeded, &cReturned);
-    if (cbNeeded == 0)
+    LPBYTE pForms = nullptr;
+    if (!CallWithSizedBuffer([hPrinter, &cReturned](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+            return EnumFormsW(hPrinter, 1, pBuf, cbBuf, pcbNeeded, &cReturned);
+        }, &pForms))
         return FALSE;
-    auto* pForms = static_cast<FORM_INFO_1W*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbNeeded));
-    if (pForms == nullptr)
-        return FALSE;
-    cReturned = 0;
-    if (!EnumFormsW(hPrinter, 1, reinterpret_cast<LPBYTE>(pForms), cbNeeded, &cbNeeded, &cReturned) ||
-        cReturned == 0) {
+    if (pForms == nullptr || cReturned == 0) {
         HeapFree(GetProcessHeap(), 0, pForms);
         return FALSE;
     }
-    *ppForms = pForms;
+    *ppForms = reinterpret_cast<FORM_INFO_1W*>(pForms);
     *pcForms = cReturned;
     return TRUE;
 }

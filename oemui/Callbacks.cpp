@@ -141,16 +141,11 @@ BOOL GetPrinterInfo(LPCWSTR pszPrinter, LPWSTR pszPrinterName, LPWSTR pszDriverN
     if (!OpenPrinterW(pszPrinter, &hPrinter, nullptr) || !hPrinter)
         return FALSE;
     BOOL bResult = FALSE;
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded != 0) {
-        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[cbNeeded]);
-        if (buffer && GetPrinterW(hPrinter, 2, buffer.get(), cbNeeded, &cbNeeded)) {
-            const PRINTER_INFO_2W* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.get());
-            UiTextCopy(pszPrinterName, MAX_PATH, pInfo->pPrinterName);
-            UiTextCopy(pszDriverName, MAX_PATH, pInfo->pDriverName);
-            bResult = TRUE;
-        }
+    if (PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter)) {
+        UiTextCopy(pszPrinterName, MAX_PATH, pInfo->pPrinterName);
+        UiTextCopy(pszDriverName, MAX_PATH, pInfo->pDriverName);
+        HeapFree(GetProcessHeap(), 0, pInfo);
+        bResult = TRUE;
     }
     ClosePrinter(hPrinter);
     return bResult;

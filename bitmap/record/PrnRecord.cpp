@@ -6,6 +6,7 @@
 
 #include "Messages.h"
 #include "ProcessState.h"
+#include "SizedCall.h"
 
 namespace {
 
@@ -143,34 +144,24 @@ BOOL GetPrinterJobs(HANDLE hPrinter, JOB_INFO_2W** ppJobs, DWORD* pcJobs, DWORD*
     *pcJobs = 0;
     if (pdwStatus) *pdwStatus = 0;
 
-    DWORD cbNeeded = 0;
-    if (GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-        cbNeeded == 0)
-        return FALSE;
     HANDLE hHeap = GetProcessHeap();
-    BYTE* pInfo = static_cast<BYTE*>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, cbNeeded));
-    if (pInfo == nullptr) return FALSE;
-    // The 8-bit information never needs more room than the UTF-16 one.
-    if (!GetPrinterA(hPrinter, 2, pInfo, cbNeeded, &cbNeeded)) {
-        HeapFree(hHeap, 0, pInfo);
+    LPBYTE pInfo = nullptr;
+    if (!CallWithSizedBuffer([hPrinter](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+            return GetPrinterA(hPrinter, 2, pBuf, cbBuf, pcbNeeded);
+        }, &pInfo) || pInfo == nullptr)
         return FALSE;
-    }
     const PRINTER_INFO_2A* pi2 = reinterpret_cast<const PRINTER_INFO_2A*>(pInfo);
     const DWORD cJobs = pi2->cJobs;
     if (pdwStatus) *pdwStatus = pi2->Status;
     HeapFree(hHeap, 0, pInfo);
     if (cJobs == 0) return FALSE;
 
-    DWORD cbJobs = 0;
     DWORD cReturned = 0;
-    EnumJobsW(hPrinter, 0, cJobs, 2, nullptr, 0, &cbJobs, &cReturned);
-    if (cbJobs == 0) return FALSE;
-    BYTE* pJobs = static_cast<BYTE*>(HeapAlloc(hHeap, HEAP_ZERO_MEMORY, cbJobs));
-    if (pJobs == nullptr) return FALSE;
-    if (!EnumJobsW(hPrinter, 0, cJobs, 2, pJobs, cbJobs, &cbJobs, &cReturned)) {
-        HeapFree(hHeap, 0, pJobs);
+    LPBYTE pJobs = nullptr;
+    if (!CallWithSizedBuffer([hPrinter, cJobs, &cReturned](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+            return EnumJobsW(hPrinter, 0, cJobs, 2, pBuf, cbBuf, pcbNeeded, &cReturned);
+        }, &pJobs) || pJobs == nullptr)
         return FALSE;
-    }
     *ppJobs = reinterpret_cast<JOB_INFO_2W*>(pJobs);
     *pcJobs = cReturned;
     return TRUE;

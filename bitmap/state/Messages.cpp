@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "MediaStore.h"
 #include "OemPdev.h"
 
 namespace {
@@ -26,20 +27,6 @@ void CopyBounded(LPWSTR pszOut, size_t cchOut, LPCWSTR pszIn)
     pszOut[n] = 0;
 }
 
-// Level-2 information of a printer (size query, then the call), or null.
-PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter)
-{
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0) return nullptr;
-    LPBYTE pInfo = static_cast<LPBYTE>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbNeeded));
-    if (pInfo == nullptr) return nullptr;
-    if (!GetPrinterW(hPrinter, 2, pInfo, cbNeeded, &cbNeeded)) {
-        HeapFree(GetProcessHeap(), 0, pInfo);
-        return nullptr;
-    }
-    return reinterpret_cast<PRINTER_INFO_2W*>(pInfo);
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "MachineCommand.h"
 #include "MachineState.h"
 #include "MediaStore.h"
+#include "SizedCall.h"
 #include "ModelTables.h"
 #include "SpoolerForms.h"
 #include "Utf8Text.h"
@@ -44,19 +45,18 @@ int RunListPrinters(int argc, char** argv)
         return 2;
     }
     for (DWORD dwFlags : {static_cast<DWORD>(PRINTER_ENUM_LOCAL), static_cast<DWORD>(PRINTER_ENUM_CONNECTIONS)}) {
-        DWORD cbNeeded = 0;
         DWORD cReturned = 0;
-        EnumPrintersW(dwFlags, nullptr, 2, nullptr, 0, &cbNeeded, &cReturned);
-        if (cbNeeded == 0)
-            continue;
-        std::string buffer(cbNeeded, '\0');
-        auto* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-        if (!EnumPrintersW(dwFlags, nullptr, 2, reinterpret_cast<LPBYTE>(buffer.data()), cbNeeded, &cbNeeded,
-                           &cReturned)) {
+        LPBYTE pBuffer = nullptr;
+        if (!CallWithSizedBuffer([dwFlags, &cReturned](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+                return EnumPrintersW(dwFlags, nullptr, 2, pBuf, cbBuf, pcbNeeded, &cReturned);
+            }, &pBuffer)) {
             std::fprintf(stderr, "kw-machine: cannot enumerate the printers (%s)\n",
                          DescribeError(GetLastError()).c_str());
             return 1;
         }
+        if (pBuffer == nullptr)
+            continue;
+        auto* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(pBuffer);
         for (DWORD i = 0; i < cReturned; ++i) {
             std::printf("%s\t%s", Utf16ToUtf8(pInfo[i].pPrinterName).c_str(),
                         Utf16ToUtf8(pInfo[i].pDriverName).c_str());
@@ -64,6 +64,7 @@ int RunListPrinters(int argc, char** argv)
                 std::printf("\tconnection %s", Utf16ToUtf8(pInfo[i].pServerName).c_str());
             std::printf("\n");
         }
+        HeapFree(GetProcessHeap(), 0, pBuffer);
     }
     return 0;
 }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MediaStore.h"
 #include "OemDev.h"
+#include "SpoolerForms.h"
 #include "UserDevMode.h"
 #include "Utf8Text.h"
 
@@ -160,13 +162,10 @@ bool PreferencesSheet::Open(IPrintOemUI* pOemUI, const std::u16string& printerNa
         m_hPrinter = nullptr;
         return false;
     }
-    DWORD cbNeeded = 0;
-    GetPrinterW(m_hPrinter, 2, nullptr, 0, &cbNeeded);
-    std::vector<BYTE> info(cbNeeded ? cbNeeded : 1);
-    if (cbNeeded && GetPrinterW(m_hPrinter, 2, info.data(), cbNeeded, &cbNeeded)) {
-        const PRINTER_INFO_2W* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (PRINTER_INFO_2W* pInfo = GetPrinterInfo2(m_hPrinter)) {
         if (pInfo->pDriverName)
             m_driverName = pInfo->pDriverName;
+        HeapFree(GetProcessHeap(), 0, pInfo);
     }
     m_hHeap = HeapCreate(0, 0, 0);
     if (!m_hHeap) {
@@ -306,13 +305,12 @@ void PreferencesSheet::MakeHostItems()
 
     auto forms = std::make_unique<Choices>();
     forms->name = u"Paper Size";
-    DWORD cbNeeded = 0, cForms = 0;
-    EnumFormsW(m_hPrinter, 1, nullptr, 0, &cbNeeded, &cForms);
-    std::vector<BYTE> buffer(cbNeeded ? cbNeeded : 1);
-    if (cbNeeded && EnumFormsW(m_hPrinter, 1, buffer.data(), cbNeeded, &cbNeeded, &cForms)) {
-        const FORM_INFO_1W* pForms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+    FORM_INFO_1W* pForms = nullptr;
+    DWORD cForms = 0;
+    if (EnumSpoolerForms(m_hPrinter, &pForms, &cForms)) {
         for (DWORD i = 0; i < cForms; ++i)
             forms->texts.push_back(pForms[i].pName ? pForms[i].pName : u"");
+        HeapFree(GetProcessHeap(), 0, pForms);
     }
 
     auto copies = std::make_unique<Choices>();

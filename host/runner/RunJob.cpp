@@ -137,12 +137,9 @@ bool OpenJobPrinter(const std::string& name, Printer* pPrinter)
         ReportMissingPrinter("kw-runjob", name.c_str(), GetLastError());
         return false;
     }
-    DWORD cbNeeded = 0;
-    GetPrinterW(pPrinter->hPrinter, 2, nullptr, 0, &cbNeeded);
-    std::vector<BYTE> info(cbNeeded ? cbNeeded : 1);
-    if (cbNeeded && GetPrinterW(pPrinter->hPrinter, 2, info.data(), cbNeeded, &cbNeeded)) {
-        const PRINTER_INFO_2W* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (PRINTER_INFO_2W* pInfo = GetPrinterInfo2(pPrinter->hPrinter)) {
         if (pInfo->pDriverName) pPrinter->driverName = pInfo->pDriverName;
+        HeapFree(GetProcessHeap(), 0, pInfo);
     }
     return true;
 }

@@ -46,6 +46,9 @@ void PlatTest_SetSpoolWriteLimit(LONG maxBytes);
 // above (for hosts that write the spool themselves).
 DWORD PlatTest_ApplySpoolWriteLimit(DWORD cb);
 
+// How long a call waits for a state lock that another process holds before it
+// fails with ERROR_TIMEOUT and a message (default 20 seconds).
+void PlatTest_SetLockWaitLimit(DWORD milliseconds);
 // ---- locale and clock -----------------------------------------------------------------
 // Decimal separator (LOCALE_SDECIMAL; null keeps it) and measurement system
 // (LOCALE_IMEASURE: 0 metric, 1 US; negative keeps it). Defaults "." and 1.
@@ -211,6 +214,13 @@ int PlatTest_EngineSurfaceCount();
 // ---- spooler ---------------------------------------------------------------------------
 // A connection of any name to a printer on another machine, with its driver.
 BOOL PlatTest_AddPrinterConnection(LPCWSTR connectionName, LPCWSTR serverName, LPCWSTR driverName);
+// Runs hook(context) once, in this thread, just before the next spooler call
+// of the two-call size protocol (EnumPrinters, GetPrinter, EnumForms,
+// EnumJobs, GetJob, GetForm) that answers ERROR_INSUFFICIENT_BUFFER returns;
+// the call's answer and last error stay as they were. A test adds a printer
+// or a form there, as another process may between a caller's two calls. A
+// null hook disarms.
+void PlatTest_OnInsufficientBuffer(void (*hook)(void* context), void* context);
 }
 
 #pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,20 @@ std::u16string TempPath()
 
 }  // namespace
 
+namespace kw {
+
+bool ResolvePath(std::u16string_view win, std::string& host)
+{
+    if (!ValidPathName(win)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    host = ToHostPath(win);
+    return true;
+}
+
+}  // namespace kw
+
 extern "C" {
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
@@ -212,7 +227,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(lpFileName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::string path = ToHostPath(kw::View(lpFileName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpFileName), path)) return INVALID_HANDLE_VALUE;
     bool rd = (dwDesiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
     bool wr = (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
     bool appendOnly = (dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
@@ -461,7 +477,8 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpHigh)
 
 BOOL DeleteFileW(LPCWSTR lpFileName)
 {
-    std::string path = ToHostPath(kw::View(lpFileName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpFileName), path)) return FALSE;
     struct stat st;
     // Folders and read-only files are not deleted, whoever asks.
     if (lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
@@ -486,8 +503,10 @@ BOOL DeleteFileA(LPCSTR lpFileName) { return DeleteFileW(Widen(lpFileName).c_str
 
 BOOL CopyFileW(LPCWSTR lpExisting, LPCWSTR lpNew, BOOL bFailIfExists)
 {
-    std::string src = ToHostPath(kw::View(lpExisting));
-    std::string dst = ToHostPath(kw::View(lpNew));
+    std::string src;
+    if (!kw::ResolvePath(kw::View(lpExisting), src)) return FALSE;
+    std::string dst;
+    if (!kw::ResolvePath(kw::View(lpNew), dst)) return FALSE;
     int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         if (errno == ENOENT) SetMissingError(src);
@@ -548,8 +567,10 @@ BOOL CopyFileA(LPCSTR a, LPCSTR b, BOOL f) { return CopyFileW(Widen(a).c_str(), 
 
 BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags)
 {
-    std::string src = ToHostPath(kw::View(lpExisting));
-    std::string dst = ToHostPath(kw::View(lpNew));
+    std::string src;
+    if (!kw::ResolvePath(kw::View(lpExisting), src)) return FALSE;
+    std::string dst;
+    if (!kw::ResolvePath(kw::View(lpNew), dst)) return FALSE;
     struct stat st;
     if (lstat(src.c_str(), &st) != 0) {
         SetMissingError(src);
@@ -589,7 +610,8 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    std::string path = ToHostPath(kw::View(lpFileName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpFileName), path)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         const int error = errno;
@@ -615,7 +637,8 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::string path = ToHostPath(kw::View(lpFileName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpFileName), path)) return FALSE;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) SetMissingError(path);
@@ -637,7 +660,8 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::string path = ToHostPath(kw::View(lpPathName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpPathName), path)) return FALSE;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (mkdir(path.c_str(), 0755) != 0) {
         if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
@@ -652,7 +676,8 @@ BOOL CreateDirectoryA(LPCSTR p, LPSECURITY_ATTRIBUTES sa) { return CreateDirecto
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName)
 {
-    std::string path = ToHostPath(kw::View(lpPathName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpPathName), path)) return FALSE;
     // A folder held open by a handle that does not share deletion stays.
     kw::DeleteGate gate(path);
     if (gate.Refused()) {
@@ -682,7 +707,8 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    std::string dir = ToHostPath(dirPart);
+    std::string dir;
+    if (!kw::ResolvePath(dirPart, dir)) return INVALID_HANDLE_VALUE;
     auto* find = new FindObject();
     bool wild = pattern.find_first_of(u"*?") != std::u16string_view::npos;
     DIR* d = opendir(dir.c_str());
@@ -707,6 +733,12 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // The platform's file system lists a folder in case-insensitive name
+    // order, not in the order the entries were made.
+    std::sort(find->entries.begin(), find->entries.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
+        int c = kw::CompareNoCase(kw::View(a.cFileName), kw::View(b.cFileName));
+        return c != 0 ? c < 0 : kw::View(a.cFileName) < kw::View(b.cFileName);
+    });
     *lpFindFileData = find->entries[0];
     find->next = 1;
     return kw::AddHandle(find);
@@ -778,7 +810,8 @@ DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer)
 
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName)
 {
-    std::string path = ToHostPath(kw::View(lpPathName));
+    std::string path;
+    if (!kw::ResolvePath(kw::View(lpPathName), path)) return FALSE;
     if (chdir(path.c_str()) != 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : kw::ErrnoToWin32(errno));
         return FALSE;
@@ -838,7 +871,9 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
     if (!dir.empty() && dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
     std::u16string prefix(kw::View(lpPrefixString).substr(0, 3));
     struct stat st;
-    std::string hostDir = ToHostPath(dir);
+    std::string hostDir;
+    if (!kw::ResolvePath(dir + prefix, hostDir)) return 0;
+    hostDir = ToHostPath(dir);
     if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return 0;

@@ -105,6 +105,10 @@ HMODULE Load(std::u16string_view name)
         m.builtin = true;
         return (HMODULE)h;
     }
+    if (!kw::ValidPathName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
     std::string path = ModuleHostPath(name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -24,11 +24,13 @@ struct IniFile {
     std::vector<std::u16string> lines;
 };
 
-std::string PathOf(LPCWSTR file)
+// The file's host path (a bare name is in the Windows folder); false, with
+// ERROR_INVALID_NAME, for a name no file may have.
+bool PathOf(LPCWSTR file, std::string& path)
 {
     std::u16string_view f = kw::View(file);
-    if (f.find_first_of(u"\\/") == std::u16string_view::npos) return kw::ToHostPath(u"C:\\Windows\\" + std::u16string(f));
-    return kw::ToHostPath(f);
+    if (f.find_first_of(u"\\/") == std::u16string_view::npos) return kw::ResolvePath(u"C:\\Windows\\" + std::u16string(f), path);
+    return kw::ResolvePath(f, path);
 }
 
 IniFile Read(const std::string& path)
@@ -199,7 +201,9 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
         SetLastError(ERROR_INVALID_PARAMETER);
         return CopyValue(u"", lpReturnedString, nSize);
     }
-    IniFile ini = Read(PathOf(lpFileName));
+    std::string path;
+    if (!PathOf(lpFileName, path)) return CopyValue(u"", lpReturnedString, nSize);
+    IniFile ini = Read(path);
     if (!lpAppName) {
         std::vector<std::u16string> names;
         for (const auto& line : ini.lines) {
@@ -240,7 +244,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string path = PathOf(lpFileName);
+    std::string path;
+    if (!PathOf(lpFileName, path)) return FALSE;
     kw::MachineLock lock("profile");
     if (!lock.Usable()) {
         SetLastError(lock.Error());

@@ -71,6 +71,10 @@ std::string NewEpoch()
            std::to_string(counter++);
 }
 
+// The identity of an epoch as the lock file keeps it (never 0, which means
+// unknown).
+uint64_t EpochId(const std::string& epoch) { return (uint64_t)Crc32(epoch) | (uint64_t)1 << 32; }
+
 std::string HeaderFor(const std::string& epoch)
 {
     std::string text = std::string(kMagic) + epoch;
@@ -286,14 +290,18 @@ std::string KeepAside(const std::string& path, const std::string& bytes)
 // What a damaged file lost, for the report.
 struct Damage {
     bool header = false;
+    uint64_t missing = 0;  // bytes short of the length last written
     Scan scan;
 
-    bool Any() const { return header || scan.damagedPlaces > 0 || scan.refused > 0; }
+    bool Any() const { return header || missing > 0 || scan.damagedPlaces > 0 || scan.refused > 0; }
     std::string Describe() const
     {
         std::string out;
         auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
         if (header) add("its header is damaged");
+        if (missing > 0)
+            add("it was cut: its last " + std::to_string(missing) +
+                " bytes, written and acknowledged, are missing and the changes they held are lost");
         if (scan.damagedPlaces > 0)
             add(std::to_string(scan.damagedBytes) + " bytes in " + std::to_string(scan.damagedPlaces) +
                 (scan.damagedPlaces == 1 ? " place" : " places") + " could not be read and were left out");
@@ -318,7 +326,7 @@ void StateJournal::Invalidate() { Close(); }
 
 bool StateJournal::Current(const MachineLock& lock) const
 {
-    return m_fd >= 0 && !m_needsRewrite && lock.Usable() && m_seen == lock.Changes() &&
+    return m_fd >= 0 && !m_needsRewrite && lock.Usable() && m_seen != 0 && m_seen == lock.Changes() &&
            m_generation == lock.Generation() && m_folder == lock.Folder();
 }
 
@@ -341,7 +349,9 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
         // The open descriptor pins the journal's inode, so the same inode at
         // the path is the same file, and its size tells what is new.
         struct stat st;
-        if (stat(journal.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino && st.st_size >= m_applied) {
+        const MachineLock::Committed committed = lock.ReadCommitted();
+        if (stat(journal.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino && st.st_size >= m_applied &&
+            !(m_epochId != 0 && committed.epoch == m_epochId && committed.journal > (uint64_t)st.st_size)) {
             if (st.st_size == m_applied) return;
             std::string tail;
             if (ReadFrom(m_fd, m_applied, (size_t)(st.st_size - m_applied), tail)) {
@@ -360,6 +370,9 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     m_folder = folder;
     m_generation = generation;
     m_needsRewrite = false;
+    m_epochId = 0;
+    m_snapshotCommitted = 0;
+    const MachineLock::Committed committed = lock.ReadCommitted();
     std::string snapshot;
     const bool haveSnapshot = ReadFileBytes(snapPath, snapshot);
     Header sh = haveSnapshot ? ParseHeader(snapshot) : Header{};
@@ -378,8 +391,15 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
 
     reset();
     Damage snapDamage, journalDamage;
+    // A file shorter than the platform last wrote it was cut: what it lost
+    // was acknowledged, so the cut is damage, never a writer that died.
+    auto shortBy = [&committed](const Header& h, uint64_t committedLength, size_t length) -> uint64_t {
+        if (h.kind != HeaderKind::Good || committed.epoch != EpochId(h.epoch) || committedLength <= length) return 0;
+        return committedLength - length;
+    };
     if (haveSnapshot) {
         snapDamage.header = sh.kind == HeaderKind::Damaged;
+        snapDamage.missing = shortBy(sh, committed.snapshot, snapshot.size());
         if (sh.kind == HeaderKind::Older) {
             snapDamage.scan.refused = apply(std::string_view(snapshot).substr(sh.length));
             m_needsRewrite = true;
@@ -401,6 +421,7 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
         }
     }
     journalDamage.header = jh.kind == HeaderKind::Damaged;
+    journalDamage.missing = shortBy(jh, committed.journal, text.size());
     if (jh.kind == HeaderKind::Older) m_needsRewrite = true;
     journalDamage.scan = ScanBlocks(text, jh.length, true, apply);
 
@@ -408,6 +429,15 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     m_dev = st.st_dev;
     m_ino = st.st_ino;
     m_applied = (off_t)journalDamage.scan.taken;
+    if (jh.kind == HeaderKind::Good) {
+        m_epochId = EpochId(jh.epoch);
+        if (haveSnapshot && sh.kind == HeaderKind::Good && sh.epoch == jh.epoch)
+            m_snapshotCommitted = (uint64_t)snapshot.size();
+        // Files read whole become what later cuts are measured against (a
+        // lock file of the older layout learns them here); damaged ones are
+        // written anew by the owner first.
+        if (!snapDamage.Any() && !journalDamage.Any()) Commit(lock);
+    }
 
     // Damage is told about and the file as it was kept aside; only then may
     // the owner write the state anew.
@@ -449,7 +479,17 @@ bool StateJournal::Append(MachineLock& lock, std::string_view body)
         return false;
     }
     m_applied += (off_t)block.size();
+    Commit(lock);
     return true;
+}
+
+void StateJournal::Commit(MachineLock& lock)
+{
+    MachineLock::Committed c;
+    c.epoch = m_epochId;
+    c.journal = (uint64_t)m_applied;
+    c.snapshot = m_snapshotCommitted;
+    lock.SetCommitted(c);
 }
 
 bool StateJournal::WantsCompaction() const
@@ -462,7 +502,8 @@ bool StateJournal::Compact(MachineLock& lock, const std::vector<std::string>& pi
 {
     if (m_fd < 0) return false;
     Changing(lock);
-    std::string header = HeaderFor(NewEpoch());
+    const std::string epoch = NewEpoch();
+    std::string header = HeaderFor(epoch);
     std::string snapshot = header, body;
     for (const std::string& piece : pieces) {
         if (!body.empty() && body.size() + piece.size() > kBlockTarget) {
@@ -472,6 +513,13 @@ bool StateJournal::Compact(MachineLock& lock, const std::vector<std::string>& pi
         body += piece;
     }
     if (!body.empty()) snapshot += BlockFor(body);
+    // The lengths are set before the files: until both are renamed in, the
+    // files of the older epoch are not measured against them.
+    MachineLock::Committed c;
+    c.epoch = EpochId(epoch);
+    c.journal = header.size();
+    c.snapshot = snapshot.size();
+    lock.SetCommitted(c);
     if (!AtomicWriteFile(m_folder + "/" + m_name + ".snap", snapshot)) return false;  // the journal still holds all
     std::string journal = m_folder + "/" + m_name + ".jrn";
     Close();
@@ -489,6 +537,8 @@ bool StateJournal::Compact(MachineLock& lock, const std::vector<std::string>& pi
     m_ino = st.st_ino;
     m_applied = (off_t)header.size();
     m_snapshotSize = (off_t)snapshot.size();
+    m_epochId = c.epoch;
+    m_snapshotCommitted = c.snapshot;
     m_needsRewrite = false;
     return true;
 }

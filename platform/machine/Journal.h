@@ -12,7 +12,10 @@
 //
 // A block counts once its end line is there, so a writer that died half-way
 // leaves a torn block at the end of the journal that nobody reads; the next
-// writer cuts it off. Anything else that is not a whole, good block is
+// writer cuts it off. The lock file keeps the lengths the platform last wrote
+// (MachineLock::Committed), so a file found shorter than that was cut behind
+// the platform's back and is damage, whether the cut fell inside a block or
+// between two. Anything else that is not a whole, good block is
 // damage: it is reported (standard error and the message log), the file is
 // copied aside as "<file>.damaged-<n>" before anything is rewritten, every
 // good block before and after it is still read, and NeedsRewrite() asks the
@@ -83,6 +86,8 @@ private:
     void Close();
     // Raises the change count before this process changes the files.
     void Changing(MachineLock& lock);
+    // Records in the lock file the lengths the files now have.
+    void Commit(MachineLock& lock);
 
     std::string m_name;
     std::string m_folder;
@@ -93,6 +98,8 @@ private:
     off_t m_applied = 0;  // bytes of the journal taken in (whole blocks)
     off_t m_snapshotSize = 0;
     bool m_needsRewrite = false;
+    uint64_t m_epochId = 0;            // of the journal read; 0 when its header has no check
+    uint64_t m_snapshotCommitted = 0;  // the snapshot's length when of the same epoch, else 0
     uint64_t m_seen = 0;  // the lock's change count when the files were last read or written
 };
 

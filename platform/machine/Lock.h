@@ -26,6 +26,16 @@ struct LockFile;
 // platform raises it, the machine's reset included; files changed behind the
 // platform's back are seen by the next writer, which always checks them.
 //
+// The count is read through a mapping, so a lock file cut short behind the
+// platform's back must not kill the process (a read past the end of a mapped
+// file raises SIGBUS): reads and writes of the mapping are guarded, a fault
+// makes the count untrusted, and the next holder of the file lock grows the
+// file again and starts its count at a value no process has seen. A lock
+// file removed or replaced while a process keeps the old one open is noticed
+// by the cached read path within a few milliseconds (it compares the file at
+// the path with its own, at most once per interval), and the next lock
+// opens the new file.
+//
 // Each process opens a lock file once per machine folder and keeps it; a
 // child made by fork opens it anew (a descriptor shared with its parent
 // would share the parent's lock). When the lock file cannot be opened or
@@ -54,11 +64,26 @@ public:
     // Takes the file lock of a deferred lock; true when it is held.
     bool Take();
 
-    // The state's change count, read without a system call.
+    // The state's change count, read without a system call; 0 when it cannot
+    // be trusted (the lock file was cut, or removed or replaced behind the
+    // platform's back), which matches no count a process has seen.
     uint64_t Changes() const;
     // Raises the change count; only while the file lock is held, before the
     // state's files are changed.
     void Changing();
+
+    // What the state's files held when the platform last wrote them: the
+    // identity of the epoch they belong to and the lengths of the journal and
+    // the snapshot. A file found shorter was cut behind the platform's back.
+    // Zero fields are unknown (a lock file of an older layout, or one made
+    // anew). Read and written only while the file lock is held.
+    struct Committed {
+        uint64_t epoch = 0;
+        uint64_t journal = 0;
+        uint64_t snapshot = 0;
+    };
+    Committed ReadCommitted() const;
+    void SetCommitted(const Committed& committed);
 
     // The machine folder and its generation (see Folder.h) the lock is for.
     const std::string& Folder() const;
@@ -74,5 +99,10 @@ private:
 // Raises the change count of every lock file in a machine folder, so that
 // other processes drop what they read of it (before the folder is reset).
 void MarkMachineChanged(const std::string& folder);
+
+// How long a process waits for a file lock that another process holds before
+// the call fails with ERROR_TIMEOUT and a message (a process that hangs while
+// holding a lock must not stop every other one for ever). Tests shorten it.
+void SetLockWaitLimit(unsigned milliseconds);
 
 }  // namespace kw

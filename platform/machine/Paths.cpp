@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "machine/Folder.h"
 #include "machine/Text.h"
 
@@ -18,7 +20,7 @@ void AppendComponent(std::string& path, const std::u16string& comp)
     std::string name = Utf16ToUtf8(comp);
     std::string exact = path + (path.empty() || path.back() == '/' ? "" : "/") + name;
     struct stat st;
-    if (comp == u"." || comp == u".." || lstat(exact.c_str(), &st) == 0) {
+    if (lstat(exact.c_str(), &st) == 0) {
         path = exact;
         return;
     }
@@ -51,11 +53,26 @@ std::string ToHostPath(std::u16string_view win)
     } else if (!win.empty() && (win[0] == u'/' || (win[0] == u'\\' && !(win.size() > 1 && win[1] == u'\\')))) {
         base = win[0] == u'/' ? "/" : MachineFolder() + "/drive_c";
     }
-    // Split on both separators; drop empty components.
+    // Split on both separators; drop empty components and ".". A ".." takes
+    // back the component before it and stays at the root of a drive, as on
+    // the platform, so no path leaves the drive's folder; only a relative
+    // path keeps a leading "..".
     std::string path = base;
+    std::vector<size_t> starts;  // where each component taken back by ".." begins in path
     std::u16string comp;
     auto flush = [&]() {
-        if (!comp.empty()) AppendComponent(path, comp);
+        if (comp.empty() || comp == u".") {
+        } else if (comp == u"..") {
+            if (!starts.empty()) {
+                path.resize(starts.back());
+                starts.pop_back();
+            } else if (base.empty()) {
+                path += path.empty() ? ".." : "/..";
+            }
+        } else {
+            starts.push_back(path.size());
+            AppendComponent(path, comp);
+        }
         comp.clear();
     };
     for (char16_t c : rest) {
@@ -67,6 +84,16 @@ std::string ToHostPath(std::u16string_view win)
     bool trailing = !win.empty() && (win.back() == u'\\' || win.back() == u'/');
     if (trailing && path.back() != '/') path += '/';
     return path;
+}
+
+bool ValidPathName(std::u16string_view win)
+{
+    for (size_t i = 0; i < win.size(); ++i) {
+        const char16_t c = win[i];
+        if (c == u':' && i == 1) continue;  // the drive's colon
+        if (c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*') return false;
+    }
+    return true;
 }
 
 std::u16string FromHostPath(const std::string& host)

@@ -8,8 +8,17 @@ namespace kw {
 
 // Windows path -> Linux path: "C:\a\b" -> "<machine>/drive_c/a/b", matching
 // existing components ignoring case; "Z:\a" and "/a" are Linux paths;
-// relative paths stay relative with '/' separators.
+// relative paths stay relative with '/' separators. ".." never climbs above
+// the root of a drive (the machine's drive_c, or "/" for Z:).
 std::string ToHostPath(std::u16string_view winPath);
+// False when a name in the path holds a character no file name may hold
+// (< > : " | ? *, the drive's colon aside): such a path is refused with
+// ERROR_INVALID_NAME.
+bool ValidPathName(std::u16string_view winPath);
+// ToHostPath of a path a caller gave; false, with ERROR_INVALID_NAME as the
+// last error, when it is not a valid path name. (Defined with the file calls,
+// which own the last error.)
+bool ResolvePath(std::u16string_view winPath, std::string& hostPath);
 // Linux path -> Windows path ("C:\..." under drive_c, otherwise "Z:\...").
 std::u16string FromHostPath(const std::string& hostPath);
 

@@ -65,14 +65,16 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* e)
     if (!rec.verb.empty() && !runas && !kw::EqualNoCase(rec.verb, u"open"))
         return Fail(e, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
     if (rec.file.empty()) return Fail(e, ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
-    std::string host = kw::ToHostPath(rec.file);
+    std::string host, directory;
+    if (!kw::ResolvePath(rec.file, host) ||
+        (e->lpDirectory && *e->lpDirectory && !kw::ResolvePath(kw::View(e->lpDirectory), directory)))
+        return Fail(e, ERROR_INVALID_NAME, SE_ERR_FNF);
     if (!IsProgram(host) && host.size() > 4 && kw::EqualNoCase(kw::Utf8ToUtf16(host.substr(host.size() - 4)), u".exe"))
         host = host.substr(0, host.size() - 4);
     if (!IsProgram(host)) return Fail(e, ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
     if (runas && g_refuseElevation) return Fail(e, ERROR_CANCELLED, SE_ERR_ACCESSDENIED);
     std::u16string commandLine = u"\"" + rec.file + u"\"";
     if (!rec.params.empty()) commandLine += u" " + rec.params;
-    std::string directory = e->lpDirectory && *e->lpDirectory ? kw::ToHostPath(kw::View(e->lpDirectory)) : std::string();
     pid_t pid = 0;
     DWORD error = 0;
     if (!kw::StartProgram(host, commandLine, directory, pid, error))

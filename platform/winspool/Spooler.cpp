@@ -160,6 +160,28 @@ template <typename C> struct Packer {
     }
 };
 
+// The test hook run after a size answer (PlatTest_OnInsufficientBuffer).
+void (*g_sizeHook)(void*) = nullptr;
+void* g_sizeHookContext = nullptr;
+thread_local bool t_sizeAnswered = false;
+
+// Declared first in a call of the size protocol: once the call is done (its
+// store lock released), runs the armed test hook if the call answered
+// ERROR_INSUFFICIENT_BUFFER.
+struct SizeAnswerHook {
+    SizeAnswerHook() { t_sizeAnswered = false; }
+    ~SizeAnswerHook()
+    {
+        if (!t_sizeAnswered || !g_sizeHook) return;
+        t_sizeAnswered = false;
+        auto hook = g_sizeHook;
+        g_sizeHook = nullptr;
+        const DWORD error = GetLastError();
+        hook(g_sizeHookContext);
+        SetLastError(error);
+    }
+};
+
 // Runs fill(packer, index, record) twice: to measure, then to write. The
 // two-call protocol: a null or short buffer gives FALSE and
 // ERROR_INSUFFICIENT_BUFFER with the needed size.
@@ -177,6 +199,7 @@ BOOL Pack(size_t count, Fill fill, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded, L
     if (pcbNeeded) *pcbNeeded = (DWORD)needed;
     if (pcReturned) *pcReturned = 0;
     if (needed > cbBuf || (needed && !buf)) {
+        t_sizeAnswered = true;
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
@@ -665,12 +688,14 @@ BOOL ClosePrinter(HANDLE hPrinter)
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    SizeAnswerHook sizeHook;
     return GetPrinterT<char16_t, PRINTER_INFO_1W, PRINTER_INFO_2W, PRINTER_INFO_4W>(hPrinter, Level, pPrinter, cbBuf,
                                                                                    pcbNeeded);
 }
 
 BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    SizeAnswerHook sizeHook;
     return GetPrinterT<char, PRINTER_INFO_1W, PRINTER_INFO_2A, PRINTER_INFO_4A>(hPrinter, Level, pPrinter, cbBuf,
                                                                                pcbNeeded);
 }
@@ -678,6 +703,7 @@ BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                    LPDWORD pcReturned)
 {
+    SizeAnswerHook sizeHook;
     return EnumPrintersT<char16_t, PRINTER_INFO_1W, PRINTER_INFO_2W, PRINTER_INFO_4W>(
         Flags, kw::View(Name), Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
 }
@@ -685,6 +711,7 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
 BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                    LPDWORD pcReturned)
 {
+    SizeAnswerHook sizeHook;
     return EnumPrintersT<char, PRINTER_INFO_1W, PRINTER_INFO_2A, PRINTER_INFO_4A>(
         Flags, kw::FromAnsiZ(Name), Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
 }
@@ -832,6 +859,12 @@ BOOL DeletePrinterConnectionW(LPWSTR pName)
     return TRUE;
 }
 
+void PlatTest_OnInsufficientBuffer(void (*hook)(void* context), void* context)
+{
+    g_sizeHook = hook;
+    g_sizeHookContext = context;
+}
+
 BOOL PlatTest_AddPrinterConnection(LPCWSTR connectionName, LPCWSTR serverName, LPCWSTR driverName)
 {
     if (!connectionName || !*connectionName || !driverName) {
@@ -976,6 +1009,7 @@ BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm)
 
 BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    SizeAnswerHook sizeHook;
     SpoolerReader reader;
     const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;
@@ -1014,11 +1048,13 @@ BOOL DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName)
 
 BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
 {
+    SizeAnswerHook sizeHook;
     return EnumFormsT<char16_t, FORM_INFO_1W>(hPrinter, Level, pForm, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL EnumFormsA(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
 {
+    SizeAnswerHook sizeHook;
     return EnumFormsT<char, FORM_INFO_1A>(hPrinter, Level, pForm, cbBuf, pcbNeeded, pcReturned);
 }
 
@@ -1148,6 +1184,7 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
 BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
                LPDWORD pcReturned)
 {
+    SizeAnswerHook sizeHook;
     SpoolerReader reader;
     const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;
@@ -1173,6 +1210,7 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
 
 BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    SizeAnswerHook sizeHook;
     SpoolerReader reader;
     const SpoolPrinter* p = PrinterOf(reader, hPrinter);
     if (!p) return FALSE;

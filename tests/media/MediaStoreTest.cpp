@@ -2,6 +2,7 @@
 // the Forms key search and the nearest continuous medium.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "MediaFixture.h"
 #include "MediaStore.h"
+#include "SpoolerForms.h"
 
 namespace {
 
@@ -363,4 +365,60 @@ TEST_F(MediaTest, LoadDriverMediaLeavesOutUnreadable)
     EXPECT_TRUE(MediaExists(kHK94, u"good"));
     EXPECT_TRUE(MediaExists(kHK94, u"6X8"));
     EXPECT_FALSE(MediaExists(kHK94, u"Other"));
+}
+
+// A printer or a form added by another process between the size query and
+// the call that fills the buffer is listed, not taken for a failure: a medium
+// saved meanwhile reaches every printer of the driver, the new one too.
+TEST_F(MediaTest, ListsThatGrowBetweenTheTwoCallsAreReadWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::function<void()> check;
+    };
+    AddPrinter(u"P", kHK94);
+    AddPrinter(u"Q", kHK94);
+    LabelMediaRecord record = {};
+    std::memcpy(record.szMediaName, u"Saved", sizeof(u"Saved"));
+    const Case cases[] = {
+        {"a printer added while a medium is saved on every printer", [] { AddPrinter(u"R", kHK94); },
+         [&] {
+             WriteMediaOnAllPrinters(&record, kHK94);
+             for (const char16_t* printer : {u"P", u"Q", u"R"}) {
+                 HKEY hKey = nullptr;
+                 EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (FormsKeyOf(printer) + u"\\Saved").c_str(), 0,
+                                         KEY_READ, &hKey),
+                           ERROR_SUCCESS)
+                     << ToUtf8(printer);
+                 RegCloseKey(hKey);
+             }
+         }},
+        {"a form added while the forms are listed",
+         [] {
+             HANDLE h = Open(u"P");
+             FORM_INFO_1W form = {};
+             form.pName = const_cast<LPWSTR>(u"Added meanwhile");
+             form.Size = {50000, 30000};
+             form.ImageableArea = {0, 0, 50000, 30000};
+             EXPECT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
+             ClosePrinter(h);
+         },
+         [] {
+             HANDLE h = Open(u"P");
+             FORM_INFO_1W* pForms = nullptr;
+             DWORD cForms = 0;
+             ASSERT_TRUE(EnumSpoolerForms(h, &pForms, &cForms));
+             EXPECT_EQ(std::u16string(pForms[cForms - 1].pName), u"Added meanwhile");
+             HeapFree(GetProcessHeap(), 0, pForms);
+             ClosePrinter(h);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatTest_OnInsufficientBuffer([](void* context) { (*static_cast<const std::function<void()>*>(context))(); },
+                                      const_cast<std::function<void()>*>(&c.meanwhile));
+        c.check();
+        PlatTest_OnInsufficientBuffer(nullptr, nullptr);
+    }
 }

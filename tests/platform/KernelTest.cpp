@@ -1,5 +1,8 @@
 #include <fstream>
 #include <set>
+#include <vector>
+
+#include <shellapi.h>
 
 #include "MachineFixture.h"
 
@@ -273,6 +276,129 @@ TEST_F(KernelTest, ProfileStringsRoundTrip)
     EXPECT_EQ(std::u16string(buf, n), std::u16string(u"Media\0Other\0", 12));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Media", nullptr, nullptr, file));
     EXPECT_EQ(GetPrivateProfileStringW(u"Media", u"Width", u"", buf, 64, file), 0u);
+}
+
+// Every path the platform resolves stays on the machine's drives: ".." at a
+// drive's root stays at the root. Names holding a character no file name may
+// hold are refused by every call that takes a path.
+TEST_F(KernelTest, PathsStayOnTheMachineAndBadNamesAreRefused)
+{
+    const std::string driveC = m_folder + "/drive_c";
+    const struct {
+        const char16_t* path;
+        std::string host;
+    } resolved[] = {
+        {u"C:\\Users\\..\\..\\..\\..\\..\\..\\..\\tmp\\escape.dat", driveC + "/tmp/escape.dat"},
+        {u"C:\\..\\x", driveC + "/x"},
+        {u"\\..\\..\\x", driveC + "/x"},
+        {u"C:\\Temp\\.\\a\\..\\b", driveC + "/Temp/b"},
+        {u"Z:\\..\\..\\tmp", "/tmp"},
+        {u"a\\..\\..\\b", "../b"},
+    };
+    for (const auto& r : resolved) {
+        char host[4096];
+        ASSERT_TRUE(PlatTest_ToHostPath(r.path, host, sizeof host));
+        EXPECT_EQ(std::string(host), r.host) << std::string(r.path, r.path + std::char_traits<char16_t>::length(r.path));
+    }
+
+    // Through the calls: what they make lands inside drive_c.
+    const std::u16string up = u"C:\\Users\\..\\..\\..\\..\\..\\..\\..\\";
+    ASSERT_TRUE(CreateDirectoryW((up + u"kwesc").c_str(), nullptr));
+    HANDLE h = CreateFileW((up + u"kwesc\\f.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(CopyFileW((up + u"kwesc\\f.dat").c_str(), (up + u"kwesc\\g.dat").c_str(), FALSE));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", (up + u"kwesc\\a.ini").c_str()));
+    for (const char* made : {"", "/f.dat", "/g.dat", "/a.ini"})
+        EXPECT_TRUE(std::filesystem::exists(driveC + "/kwesc" + made)) << made;
+    EXPECT_FALSE(std::filesystem::exists("/kwesc"));
+
+    const std::u16string good = u"C:\\Temp\\good.dat";
+    h = CreateFileW(good.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    for (const char16_t* bad : {u"<", u">", u":", u"\"", u"|", u"?", u"*"}) {
+        const std::u16string name = u"C:\\Temp\\a" + std::u16string(bad) + u"b";
+        const std::u16string folder = name + u"\\x.dat";
+        SCOPED_TRACE(std::string(1, (char)bad[0]));
+        const struct {
+            const char* call;
+            std::function<bool()> failed;
+        } calls[] = {
+            {"CreateFileW",
+             [&] {
+                 return CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr) ==
+                        INVALID_HANDLE_VALUE;
+             }},
+            {"DeleteFileW", [&] { return !DeleteFileW(name.c_str()); }},
+            {"CopyFileW to", [&] { return !CopyFileW(good.c_str(), name.c_str(), FALSE); }},
+            {"CopyFileW from", [&] { return !CopyFileW(name.c_str(), good.c_str(), FALSE); }},
+            {"MoveFileExW", [&] { return !MoveFileExW(good.c_str(), name.c_str(), 0); }},
+            {"GetFileAttributesW", [&] { return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES; }},
+            {"SetFileAttributesW", [&] { return !SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL); }},
+            {"CreateDirectoryW", [&] { return !CreateDirectoryW(name.c_str(), nullptr); }},
+            {"RemoveDirectoryW", [&] { return !RemoveDirectoryW(name.c_str()); }},
+            {"SetCurrentDirectoryW", [&] { return !SetCurrentDirectoryW(name.c_str()); }},
+            {"FindFirstFileW",
+             [&] {
+                 WIN32_FIND_DATAW fd;
+                 return FindFirstFileW((name + u"\\*").c_str(), &fd) == INVALID_HANDLE_VALUE;
+             }},
+            {"GetTempFileNameW",
+             [&] {
+                 WCHAR out[MAX_PATH];
+                 return GetTempFileNameW(name.c_str(), u"t", 0, out) == 0;
+             }},
+            {"WritePrivateProfileStringW",
+             [&] { return !WritePrivateProfileStringW(u"S", u"K", u"V", folder.c_str()); }},
+            {"GetPrivateProfileStringW",
+             [&] {
+                 WCHAR out[8];
+                 GetPrivateProfileStringW(u"S", u"K", u"", out, 8, folder.c_str());
+                 return true;
+             }},
+            {"LoadLibraryW", [&] { return LoadLibraryW(name.c_str()) == nullptr; }},
+            {"ShellExecuteExW",
+             [&] {
+                 SHELLEXECUTEINFOW info{};
+                 info.cbSize = sizeof info;
+                 info.lpFile = name.c_str();
+                 return !ShellExecuteExW(&info);
+             }},
+        };
+        for (const auto& c : calls) {
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_TRUE(c.failed()) << c.call;
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME) << c.call;
+        }
+        FILE* f = nullptr;
+        EXPECT_EQ(_wfopen_s(&f, name.c_str(), u"w"), EINVAL);
+    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(driveC + "/Temp", ec))
+        EXPECT_EQ(e.path().filename().string().find_first_of("<>:\"|?*"), std::string::npos) << e.path();
+}
+
+// A folder is listed in case-insensitive name order, whatever the order its
+// entries were made in.
+TEST_F(KernelTest, FolderListingsComeInNameOrder)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Presets", nullptr));
+    for (const char16_t* name : {u"P8", u"p4", u"P29", u"b", u"A", u"_x"}) {
+        HANDLE h = CreateFileW((u"C:\\Presets\\" + std::u16string(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_NEW, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    std::vector<std::u16string> listed;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(u"C:\\Presets\\*", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        if (W(fd.cFileName) != u"." && W(fd.cFileName) != u"..") listed.push_back(W(fd.cFileName));
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    EXPECT_EQ(listed, (std::vector<std::u16string>{u"A", u"b", u"P29", u"p4", u"P8", u"_x"}));
 }
 
 }  // namespace

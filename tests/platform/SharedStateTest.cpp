@@ -1,9 +1,15 @@
 // One machine's state shared by its processes: a process that keeps reading
 // sees every change another process makes at once, and a state whose lock
 // cannot be taken fails every call on it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #include "MachineFixture.h"
@@ -243,6 +249,89 @@ TEST_F(SharedStateTest, StateWhoseLockCannotBeTakenFailsEveryCall)
         std::filesystem::remove(lockFile);
         EXPECT_EQ(c.call(), (DWORD)ERROR_SUCCESS);
     }
+}
+
+// A lock file cut short, removed or replaced while a process keeps it mapped
+// neither ends that process (a read past the end of a mapped file raises
+// SIGBUS) nor leaves it reading what it read before: a change another
+// process makes afterwards is read.
+TEST_F(SharedStateTest, LockFileCutRemovedOrReplacedUnderAReader)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"cut to nothing", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); }},
+        {"cut inside the count", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 4), 0); }},
+        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+        {"replaced",
+         [](const std::string& path) {
+             std::ofstream(path + ".other", std::ios::binary) << std::string(8, '\0');
+             ASSERT_EQ(rename((path + ".other").c_str(), path.c_str()), 0);
+         }},
+    };
+    const std::string lockFile = m_folder + "/registry.lock";
+    DWORD value = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++value;
+        // The reader runs in a process of its own, so that a SIGBUS shows as
+        // a failure here.
+        EXPECT_EQ(InChild([&] {
+                      int bad = Number(u"SOFTWARE\\Shared") == 0;
+                      c.damage(lockFile);
+                      bad += Number(u"SOFTWARE\\Shared") == 0;
+                      bad += InChild([&] { return SetNumber(u"SOFTWARE\\Shared", value) != ERROR_SUCCESS; });
+                      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                      bad += Number(u"SOFTWARE\\Shared") != value;
+                      return bad;
+                  }),
+                  0);
+    }
+}
+
+// A process that hangs while it holds a state lock stops the others only for
+// the wait limit: their calls then fail with a message, and work again once
+// the lock is free.
+TEST_F(SharedStateTest, WaitForAHungLockHolderIsBounded)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string folder = m_folder;
+    pid_t holder = fork();
+    if (holder == 0) {
+        for (const char* name : {"/registry.lock", "/spooler.lock"}) {
+            int fd = open((folder + name).c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        }
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        sleep(4);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    PlatTest_SetLockWaitLimit(300);
+    PlatTest_ClearConsoleMessages();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SetNumber(u"SOFTWARE\\Shared", 5), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(AddLocalPrinter(u"Waited"), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    for (const char* name : {"registry", "spooler"})
+        EXPECT_NE(said.find(m_folder + "/" + name + ".lock has been held by another process for more than 0.3 seconds"),
+                  std::string::npos)
+            << said;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    PlatTest_SetLockWaitLimit(20000);
+    EXPECT_EQ(SetNumber(u"SOFTWARE\\Shared", 5), ERROR_SUCCESS);
+    EXPECT_EQ(Number(u"SOFTWARE\\Shared"), 5u);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 }  // namespace

@@ -125,6 +125,14 @@ TEST_F(StateFilesTest, DamageIsReportedKeptAsideAndCutOutOnly)
              t[at + 40] = t[at + 40] == '2' ? '3' : '2';
          },
          {"S2"}},
+        // A file shorter than the platform wrote it was cut, wherever the
+        // cut fell: what it held was acknowledged.
+        {"the journal cut inside its last block", "registry.jrn",
+         [](std::string& t) { t.resize(BlockOf(t, "J4") + 12); }, {"J4"}},
+        {"the journal cut between two blocks", "registry.jrn", [](std::string& t) { t.resize(BlockOf(t, "J4")); },
+         {"J4"}},
+        {"the snapshot cut between two blocks", "registry.snap", [](std::string& t) { t.resize(BlockOf(t, "S4")); },
+         {"S4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
