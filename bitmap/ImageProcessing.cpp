@@ -190,12 +190,7 @@ HRESULT STDMETHODCALLTYPE COemUni2::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
         bFound = FindNearestContinuousMedia(pdevobj->hPrinter, pdm->dmPaperWidth, &scratch);
         size.cx = static_cast<SHORT>(pdm->dmPaperWidth) * 100;
         size.cy = static_cast<SHORT>(pdm->dmPaperLength) * 100;
-        if (pLive != nullptr) {
-            margins.left = static_cast<LONG>(pLive->Media.fMarginLeft * 1000);
-            margins.top = static_cast<LONG>(pLive->Media.fMarginTop * 1000);
-            margins.right = static_cast<LONG>(pLive->Media.fMarginRight * 1000);
-            margins.bottom = static_cast<LONG>(pLive->Media.fMarginBottom * 1000);
-        }
+        if (pLive != nullptr) MediaMargins(pLive->Media, &margins);
     } else if (pdevobj->hPrinter != nullptr) {
         bFound = GetFormSize(pdevobj->hPrinter, pdm->dmFormName, &wFormIndex, &margins, &size);
     }
