@@ -19,6 +19,13 @@ MediaList::MediaList(const MediaManagerArgs& args, CWnd* pParent) : MediaDialog(
     m_hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
+// The window icon was loaded for this list alone.
+MediaList::~MediaList()
+{
+    if (m_hIcon)
+        ::DestroyIcon(m_hIcon);
+}
+
 void MediaList::DoDataExchange(CDataExchange* pDX)
 {
     MediaDialog::DoDataExchange(pDX);

@@ -16,6 +16,7 @@ class MediaList : public MediaDialog {
 public:
     // The list works on its own copy of the arguments.
     explicit MediaList(const MediaManagerArgs& args, CWnd* pParent = nullptr);
+    ~MediaList() override;
 
     enum { IDD = IDD_MEDIA_LIST };
 

@@ -1,5 +1,8 @@
 #include "PageRows.h"
 
+#include <climits>
+#include <limits>
+
 INT ExpectedPageRows(SHORT dmOrientation, WORD wFormIndex, DWORD dwDpi, LONG lLeft, LONG lTop, LONG lRight,
                      LONG lBottom, LONG lWidth, LONG lLength)
 {
@@ -13,5 +16,30 @@ INT ExpectedPageRows(SHORT dmOrientation, WORD wFormIndex, DWORD dwDpi, LONG lLe
     const double span = (dmOrientation == 2)
                             ? static_cast<double>(lWidth) - lRight - lLeft
                             : static_cast<double>(lLength) - lBottom - lTop;
-    return static_cast<INT>(span / 1000.0 / 25.4 * dwDpi);
+    // Sizes and the resolution may come from outside: a count that is no
+    // number gives 0 and one beyond the INT range stops at its end.
+    const double rows = span / 1000.0 / 25.4 * dwDpi;
+    if (!(rows == rows)) return 0;
+    if (rows >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (rows <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<INT>(rows);
+}
+
+LONG MarginMicrometres(FLOAT fMillimetres)
+{
+    const double value = static_cast<double>(fMillimetres) * 1000;
+    if (!(value == value)) return 0;
+    const LONG kMax = std::numeric_limits<LONG>::max();
+    const LONG kMin = std::numeric_limits<LONG>::min();
+    if (value >= static_cast<double>(kMax)) return kMax;
+    if (value <= static_cast<double>(kMin)) return kMin;
+    return static_cast<LONG>(value);
+}
+
+void MediaMargins(const LabelMediaRecord& media, RECTL* pMargins)
+{
+    pMargins->left = MarginMicrometres(media.fMarginLeft);
+    pMargins->top = MarginMicrometres(media.fMarginTop);
+    pMargins->right = MarginMicrometres(media.fMarginRight);
+    pMargins->bottom = MarginMicrometres(media.fMarginBottom);
 }

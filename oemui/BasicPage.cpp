@@ -626,9 +626,11 @@ void FillMediaCombo(HWND hDlg, BYTE byUnit, LPCWSTR pszDriverName, LPCWSTR pszCu
         texts.push_back(record.szMediaName);
         names.push_back(record.szMediaName);
     }
+    // The current name is a field of a block that may have come from outside.
+    const std::u16string_view current = UiFieldText(pszCurrentName, LABEL_MEDIA_NAME_LEN);
     int nSelection = GetDefaultBuiltInIndex(pszDriverName);
     for (size_t i = 0; i < names.size(); ++i) {
-        if (UiTextEqual(names[i], pszCurrentName)) {
+        if (pszCurrentName && UiFieldText(names[i], LABEL_MEDIA_NAME_LEN) == current) {
             nSelection = static_cast<int>(i);
             break;
         }

@@ -61,6 +61,146 @@ void WriteImagePresets(OEMDEV* pOemDev)
     pOemDev->dwScaleY = 1000;
 }
 
+// A value outside [lo, hi] takes the default its control shows for it.
+template <typename T, typename L>
+void KeepInRange(T& value, L lo, L hi, L fallback)
+{
+    if (value < static_cast<T>(lo) || value > static_cast<T>(hi))
+        value = static_cast<T>(fallback);
+}
+
+// A length in millimetres within [lo, hi]; a value that is no number at
+// all becomes lo.
+void ClampMillimetres(FLOAT& value, FLOAT lo, FLOAT hi)
+{
+    if (!(value >= lo))
+        value = lo;
+    else if (value > hi)
+        value = hi;
+}
+
+// Every text field ends at its last character at the latest, so that a
+// reader that takes it as a terminated string stays inside the field.
+void TerminateTextFields(OEMDEV* pOemDev)
+{
+    unsigned cFields = 0;
+    const OemDevField* pFields = GetOemDevFields(&cFields);
+    BYTE* pBlock = reinterpret_cast<BYTE*>(pOemDev);
+    for (unsigned i = 0; i < cFields; ++i) {
+        const OemDevField& field = pFields[i];
+        if (field.eType == OEMDEV_FIELD_WTEXT) {
+            const WCHAR zero = 0;
+            std::memcpy(pBlock + field.uOffset + (field.cch - 1) * sizeof(WCHAR), &zero, sizeof zero);
+        } else if (field.eType == OEMDEV_FIELD_ATEXT) {
+            pBlock[field.uOffset + field.cch - 1] = 0;
+        }
+    }
+}
+
+void WriteModelLimits(DWORD nModelIndex, const ModelLimits& limits, OEMDEV* pOemDev)
+{
+    pOemDev->nModelIndex = nModelIndex;
+    pOemDev->dwDpi = limits.dwDpi;
+    pOemDev->fPrintWidth = limits.fPrintWidth;
+    pOemDev->fMinWidth = limits.fMinWidth;
+    pOemDev->fMaxWidth = limits.fMaxWidth;
+    pOemDev->fMinLength = limits.fMinLength;
+    pOemDev->fMaxLength = limits.fMaxLength;
+}
+
+// The model row and the limits of the driver's row of the model table;
+// false, with the block unchanged, when the driver has no row.
+bool WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev)
+{
+    const int row = FindModelLimitsRow(pszDriverName);
+    if (row < 0 || row >= MODEL_COUNT)
+        return false;
+    WriteModelLimits(static_cast<DWORD>(row), ModelLimitsTable[row].Limits, pOemDev);
+    return true;
+}
+
+// The printer's own model, as the block held it before an incoming block
+// was copied over it.
+struct PrinterModel {
+    WCHAR szDriverName[OEMDEV_TEXT_LEN];
+    DWORD nModelIndex;
+    ModelLimits limits;
+};
+
+void SavePrinterModel(const OEMDEV* pOemDev, PrinterModel* pModel)
+{
+    std::memcpy(pModel->szDriverName, pOemDev->szDriverName, sizeof pModel->szDriverName);
+    pModel->szDriverName[OEMDEV_TEXT_LEN - 1] = 0;
+    pModel->nModelIndex = pOemDev->nModelIndex;
+    pModel->limits = {pOemDev->dwDpi,     pOemDev->fPrintWidth, pOemDev->fMinWidth,
+                      pOemDev->fMaxWidth, pOemDev->fMinLength,  pOemDev->fMaxLength};
+}
+
+// The model row, the resolution and the limits are the printer's, whatever
+// the incoming block says; they come from the model table when the
+// printer's driver has a row there.
+void RestorePrinterModel(const PrinterModel& model, OEMDEV* pOemDev)
+{
+    // A block that named no driver yet takes the incoming block's.
+    if (model.szDriverName[0] != 0)
+        UiTextCopy(pOemDev->szDriverName, OEMDEV_TEXT_LEN, model.szDriverName);
+    if (!WriteModelRow(pOemDev->szDriverName, pOemDev) && model.szDriverName[0] != 0)
+        WriteModelLimits(model.nModelIndex, model.limits, pOemDev);
+}
+
+// Brings every number of a block that came from outside into the range its
+// control on the pages allows: a value out of range takes the default the
+// page shows for it.
+void KeepSettingsInRange(OEMDEV* p)
+{
+    const int row = p->nModelIndex < MODEL_COUNT ? static_cast<int>(p->nModelIndex) : -1;
+    if (p->byPrintSpeed != 255 && p->byPrintSpeed >= GetPrintSpeedCount(row))
+        p->byPrintSpeed = 255;
+    UINT cActions = 0;
+    GetPostPrintActionIds(p->szDriverName, &cActions);
+    if (p->byPostPrintAction >= cActions)
+        p->byPostPrintAction = 0;
+    KeepInRange(p->byUseCurrentPrinter, 0, 1, 1);
+    KeepInRange(p->byDarkness, 0, 15, 7);
+    KeepInRange(p->byGraphicFormat, 0, 2, IsMvModel(p->szDriverName) ? 0 : 2);
+    KeepInRange(p->byOccurrence, 0, 3, 0);
+    KeepInRange(p->dwCutInterval, 1u, 65535u, 1u);
+    KeepInRange(p->nFeedOffset, -254, 254, 0);
+    KeepInRange(p->byAlgorizationMode, 0, 2, 2);
+    KeepInRange(p->nBrightness, -20, 20, 0);
+    KeepInRange(p->nContrast, -20, 20, 0);
+    KeepInRange(p->byUnit, 0, 1, static_cast<int>(GetLocaleUnit()));
+    for (BYTE* pFlag : {&p->byMirrorImage, &p->byNegative, &p->by180Rotation, &p->byRecordPrinterCode,
+                        &p->byOverwriteFilesWithSameName, &p->byTrimTapeAfterData, &p->byCropPrint,
+                        &p->byCropPrintMode, &p->byCollated, &p->byHideBarcodeWarning})
+        KeepInRange(*pFlag, 0, 1, 0);
+    KeepInRange(p->nCopies, 1u, 9999u, 1u);
+    KeepInRange(p->dwScaleX, 500u, 2000u, 1000u);
+    KeepInRange(p->dwScaleY, 500u, 2000u, 1000u);
+    KeepInRange(p->dwPendingCopies, 0u, 9999u, 0u);
+
+    // The medium's sizes stay within the model's limits and the medium.
+    LabelMediaRecord& media = p->Media;
+    KeepInRange(media.byMediaType, 0, static_cast<int>(LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE), 0);
+    KeepInRange(media.byMediaMethod, 0, static_cast<int>(LABEL_MEDIA_METHOD_THERMAL_TRANSFER), 0);
+    const FLOAT fMinWidth = p->fMinWidth >= 0.0f ? p->fMinWidth : 0.0f;
+    const FLOAT fMinLength = p->fMinLength >= 0.0f ? p->fMinLength : 0.0f;
+    ClampMillimetres(media.fMediaWidth, fMinWidth, p->fMaxWidth >= fMinWidth ? p->fMaxWidth : fMinWidth);
+    ClampMillimetres(media.fMediaLength, fMinLength, p->fMaxLength >= fMinLength ? p->fMaxLength : fMinLength);
+    for (FLOAT* pMargin : {&media.fMarginLeft, &media.fMarginRight})
+        ClampMillimetres(*pMargin, 0.0f, media.fMediaWidth);
+    for (FLOAT* pLength : {&media.fMarginTop, &media.fMarginBottom, &media.fGapHeight, &media.fMarkHeight,
+                           &media.fMarkOffset})
+        ClampMillimetres(*pLength, 0.0f, media.fMediaLength);
+    ClampMillimetres(media.fGapOffset, -media.fMediaLength, media.fMediaLength);
+
+    // The image offsets move the image by at most the medium's size.
+    const INT nWidthTenths = static_cast<INT>(media.fMediaWidth * 10.0f);
+    const INT nLengthTenths = static_cast<INT>(media.fMediaLength * 10.0f);
+    KeepInRange(p->nPositionAdjustmentOffsetH, -nWidthTenths, nWidthTenths, 0);
+    KeepInRange(p->nPositionAdjustmentOffsetV, -nLengthTenths, nLengthTenths, 0);
+}
+
 }  // namespace
 
 BYTE GetLocaleUnit()
@@ -97,17 +237,7 @@ void SetOemDevDefaults(HANDLE hPrinter, OEMDEV* pOemDev)
     WCHAR szDriverName[MAX_PATH] = {};
     GetPrinterDriverName(hPrinter, szDriverName, nullptr);
 
-    const int row = FindModelLimitsRow(szDriverName);
-    if (row >= 0 && row < MODEL_COUNT) {
-        const ModelLimits& limits = ModelLimitsTable[row].Limits;
-        pOemDev->nModelIndex = static_cast<DWORD>(row);
-        pOemDev->dwDpi = limits.dwDpi;
-        pOemDev->fPrintWidth = limits.fPrintWidth;
-        pOemDev->fMinWidth = limits.fMinWidth;
-        pOemDev->fMaxWidth = limits.fMaxWidth;
-        pOemDev->fMinLength = limits.fMinLength;
-        pOemDev->fMaxLength = limits.fMaxLength;
-    }
+    WriteModelRow(szDriverName, pOemDev);
 
     UiTextCopy(pOemDev->szDriverName, OEMDEV_TEXT_LEN, szDriverName);
     pOemDev->byGraphicFormat = IsMvModel(szDriverName) ? 0 : 2;
@@ -140,10 +270,18 @@ BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut)
     // Both sizes come from outside: never copy past either block or past
     // our own layout.
     const size_t cbCopy = std::min<size_t>({static_cast<size_t>(OEMDEV_SIZE), pIn->dwSize, pOut->dwSize});
+    PrinterModel model;
+    SavePrinterModel(pOut, &model);
     if (pIn != pOut)
         std::memmove(pOut, pIn, cbCopy);
     pOut->dwSize = OEMDEV_SIZE;
     pOut->dwVersion = OEMDEV_VERSION;
+    // The incoming block comes from an application or a document: its texts
+    // are terminated, the model is the printer's, and its numbers are kept
+    // within what the pages allow.
+    TerminateTextFields(pOut);
+    RestorePrinterModel(model, pOut);
+    KeepSettingsInRange(pOut);
     return TRUE;
 }
 

@@ -21,8 +21,10 @@ const WCHAR kMedia[] = u"MEDIA";
 // preset folder or is no file name on Windows.
 bool IsFolderName(LPCWSTR pszName)
 {
-    const size_t length = UiTextLength(pszName);
-    if (length == 0 || UiTextEqual(pszName, u".") || UiTextEqual(pszName, u".."))
+    // The name is a field of kTextLen characters; one that fills it has no end.
+    const std::u16string_view name = UiFieldText(pszName, kTextLen);
+    const size_t length = name.size();
+    if (length == 0 || length == kTextLen || name == u"." || name == u"..")
         return false;
     for (size_t i = 0; i < length; ++i)
         if (pszName[i] < 0x20 || wcschr(u"\"*/:<>?\\|", pszName[i]))

@@ -21,6 +21,18 @@ inline bool UiTextEqual(const WCHAR* a, const WCHAR* b)
     return std::u16string_view(a) == std::u16string_view(b);
 }
 
+// The text of a fixed field of cchField characters: up to its first zero,
+// and never past the field's end.
+inline std::u16string_view UiFieldText(const WCHAR* psz, size_t cchField)
+{
+    if (!psz)
+        return {};
+    size_t n = 0;
+    while (n < cchField && psz[n])
+        ++n;
+    return std::u16string_view(psz, n);
+}
+
 // Copies at most cchDest - 1 characters and terminates.  Returns false when
 // the text was cut (or the destination is unusable).
 inline bool UiTextCopy(WCHAR* pszDest, size_t cchDest, const WCHAR* pszSrc)

@@ -175,12 +175,7 @@ BOOL GetPageFormSize(PDEVOBJ pdevobj, WORD* pwFormIndex, RECTL* pMargins, SIZEL*
         bFound = FindNearestContinuousMedia(pdevobj->hPrinter, pdm->dmPaperWidth, &scratch);
         pSize->cx = static_cast<SHORT>(pdm->dmPaperWidth) * 100;
         pSize->cy = static_cast<SHORT>(pdm->dmPaperLength) * 100;
-        if (pLive != nullptr) {
-            pMargins->left = static_cast<LONG>(pLive->Media.fMarginLeft * 1000);
-            pMargins->top = static_cast<LONG>(pLive->Media.fMarginTop * 1000);
-            pMargins->right = static_cast<LONG>(pLive->Media.fMarginRight * 1000);
-            pMargins->bottom = static_cast<LONG>(pLive->Media.fMarginBottom * 1000);
-        }
+        if (pLive != nullptr) MediaMargins(pLive->Media, pMargins);
     } else if (pdevobj->hPrinter != nullptr) {
         bFound = GetFormSize(pdevobj->hPrinter, pdm->dmFormName, pwFormIndex, pMargins, pSize);
     }

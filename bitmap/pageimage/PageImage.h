@@ -85,6 +85,7 @@ bool RotateMonoClockwise270(MonoBitmap* pImage);
 
 // Label width and length in dots and, for a medium wider than the print
 // head, the side margins moved under the head (written back to the record).
+// Sizes that are no number, negative or beyond any label give 0 x 0.
 void ComputeLabelSize(LabelMediaRecord* pMedia, DWORD dwDpi, float fPrintWidth, LONG* plWidth, LONG* plLength);
 
 // Stretches the image to (width * scaleX) / 1000 by (height * scaleY) / 1000

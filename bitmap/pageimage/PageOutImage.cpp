@@ -57,15 +57,26 @@ void MonoBitmap::Swap(MonoBitmap& other)
 // ---------------------------------------------------------------------------
 // Number rules
 
+// Dots as a LONG: a count that is no number gives 0, one beyond
+// kMaxDots stops there, so that sums of a few such counts cannot overflow.
+static LONG DotsInRange(double dots)
+{
+    const double kMaxDots = 0x3FFFFFFF;
+    if (!(dots == dots)) return 0;
+    if (dots > kMaxDots) return static_cast<LONG>(kMaxDots);
+    if (dots < -kMaxDots) return static_cast<LONG>(-kMaxDots);
+    return static_cast<LONG>(dots);
+}
+
 LONG DotsHalfUp(DWORD dwDpi, float fMillimetres)
 {
     const float product = static_cast<float>(dwDpi) * fMillimetres;
-    return static_cast<LONG>(static_cast<double>(product) / 25.4 + 0.5);
+    return DotsInRange(static_cast<double>(product) / 25.4 + 0.5);
 }
 
 LONG DotsTruncated(DWORD dwDpi, float fMillimetres)
 {
-    return static_cast<LONG>(static_cast<double>(fMillimetres) / 25.4 * dwDpi);
+    return DotsInRange(static_cast<double>(fMillimetres) / 25.4 * dwDpi);
 }
 
 BOOL MediaTooWide(float fMediaWidth, float fMaxWidth)
@@ -102,6 +113,9 @@ void AdjustBrightnessContrast(BYTE* pPixels, LONG lRows, LONG lWidth, LONG lStri
 {
     if (pPixels == nullptr || lRows <= 0 || lWidth <= 0) return;
     if (nBrightness == 0 && nContrast == 0) return;
+    // Any brightness beyond a whole level range gives the same map.
+    if (nBrightness > 255) nBrightness = 255;
+    if (nBrightness < -255) nBrightness = -255;
     BYTE table[256];
     BuildContrastTable(nContrast, table);
     // Fold the brightness into the table: levels 0 and 255 stay as they are.
@@ -193,6 +207,15 @@ bool RotateMonoClockwise270(MonoBitmap* pImage)
 
 void ComputeLabelSize(LabelMediaRecord* pMedia, DWORD dwDpi, float fPrintWidth, LONG* plWidth, LONG* plLength)
 {
+    // Sizes no printer has (no number, negative, or beyond a kilometre of
+    // label) leave no label rather than a size that overflows.
+    const float kMaxMillimetres = 1.0e6f;
+    const auto inRange = [&](float f) { return f >= 0.0f && f <= kMaxMillimetres; };
+    if (!inRange(fPrintWidth) || !inRange(pMedia->fMediaWidth) || !inRange(pMedia->fMediaLength)) {
+        *plWidth = 0;
+        *plLength = 0;
+        return;
+    }
     if (pMedia->fMediaWidth > fPrintWidth) {
         // The medium is wider than the print head: print a head's width plus
         // 1.3 mm and move the side margins under the head.

@@ -316,9 +316,16 @@ void PreferencesSheet::MakeHostItems()
     auto copies = std::make_unique<Choices>();
     copies->name = u"Copies";
 
-    std::u16string formName(pPublic->dmFormName, std::char_traits<WCHAR>::length(pPublic->dmFormName));
+    // Both names are fixed fields of a DEVMODE that may come from outside:
+    // each is read up to its first zero and never past its end.
+    const auto fieldText = [](const WCHAR* psz, size_t cchField) {
+        size_t n = 0;
+        while (n < cchField && psz[n]) ++n;
+        return std::u16string(psz, n);
+    };
+    std::u16string formName = fieldText(pPublic->dmFormName, CCHFORMNAME);
     if (formName.empty())
-        formName = Block()->Media.szMediaName;
+        formName = fieldText(Block()->Media.szMediaName, LABEL_MEDIA_NAME_LEN);
     LONG nForm = 0;
     for (size_t i = 0; i < forms->texts.size(); ++i)
         if (forms->texts[i] == formName)

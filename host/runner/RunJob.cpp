@@ -256,10 +256,7 @@ bool JobPageArea(HANDLE hPrinter, const DEVMODEW& dm, const OEMDEV& live, uint32
         }
         size.cx = static_cast<SHORT>(dm.dmPaperWidth) * 100;
         size.cy = static_cast<SHORT>(dm.dmPaperLength) * 100;
-        margins.left = static_cast<LONG>(live.Media.fMarginLeft * 1000);
-        margins.top = static_cast<LONG>(live.Media.fMarginTop * 1000);
-        margins.right = static_cast<LONG>(live.Media.fMarginRight * 1000);
-        margins.bottom = static_cast<LONG>(live.Media.fMarginBottom * 1000);
+        MediaMargins(live.Media, &margins);
     } else if (!GetFormSize(hPrinter, dm.dmFormName, &wFormIndex, &margins, &size)) {
         WCHAR szForm[CCHFORMNAME + 1] = {};
         std::memcpy(szForm, dm.dmFormName, sizeof(dm.dmFormName));
@@ -282,6 +279,15 @@ bool JobPageArea(HANDLE hPrinter, const DEVMODEW& dm, const OEMDEV& live, uint32
     if (rows <= 0 || columns <= 0) {
         *pError = "the form leaves no printable area at " + std::to_string(live.dwDpi) + " dpi (" +
                   std::to_string(size.cx) + " x " + std::to_string(size.cy) + " micrometres less its margins)";
+        return false;
+    }
+    // The render plug-in takes pages of at most 65535 dots each way; a larger
+    // area (an absurd resolution or form) is refused before it is allocated.
+    const int kMaxPageDots = 0xFFFF;
+    if (rows > kMaxPageDots || columns > kMaxPageDots) {
+        *pError = "the printable area would be " + std::to_string(columns) + " x " + std::to_string(rows) +
+                  " dots at " + std::to_string(live.dwDpi) + " dpi, more than the driver prints (" +
+                  std::to_string(kMaxPageDots) + " dots each way); check the resolution and the form";
         return false;
     }
     *pWidth = static_cast<uint32_t>(columns);
@@ -539,6 +545,35 @@ bool PrintPages(IPrintOemUni2* pOem, HMODULE hPlugin, const Printer& printer, co
     return bPagesOk && bEndDoc;
 }
 
+// The printer despools one job at a time in the order of its queue: the job
+// waits until the spooler lists it as printing, that is until every job
+// queued before it on the printer has ended (or its process has died).
+bool WaitForPrinterTurn(const Printer& printer, DWORD dwJobId)
+{
+    const DWORD kPollMs = 20;
+    bool bToldWaiting = false;
+    std::vector<BYTE> buffer;
+    for (;;) {
+        DWORD cbNeeded = 0;
+        if (!GetJobW(printer.hPrinter, dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded == 0) return false;
+        buffer.assign(std::max<size_t>(cbNeeded, sizeof(JOB_INFO_1W)), 0);
+        if (!GetJobW(printer.hPrinter, dwJobId, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &cbNeeded)) {
+            if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;  // the document name changed meanwhile
+            return false;
+        }
+        JOB_INFO_1W info;
+        std::memcpy(&info, buffer.data(), sizeof info);
+        if (info.Status & JOB_STATUS_PRINTING) return true;
+        if (!bToldWaiting) {
+            std::printf("job %u waits while an earlier job prints on \"%s\"\n", static_cast<unsigned>(dwJobId),
+                        Utf16ToUtf8(printer.name.c_str(), printer.name.size()).c_str());
+            std::fflush(stdout);
+            bToldWaiting = true;
+        }
+        Sleep(kPollMs);
+    }
+}
+
 }  // namespace
 
 int RunJob(const JobOptions& options)
@@ -645,6 +680,11 @@ int RunJob(const JobOptions& options)
         dwJobId = StartDocPrinterW(printer.hPrinter, 1, reinterpret_cast<LPBYTE>(&docInfo));
         if (dwJobId == 0) {
             std::fprintf(stderr, "kw-runjob: cannot start the document (%s)\n", DescribeError(GetLastError()).c_str());
+            break;
+        }
+        if (!WaitForPrinterTurn(printer, dwJobId)) {
+            std::fprintf(stderr, "kw-runjob: the job left the printer's queue before it printed (%s)\n",
+                         DescribeError(GetLastError()).c_str());
             break;
         }
         helper.SetSpoolFile(pSpool);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gdi32/Objects.h"
+#include "platform_test.h"
 #include "wingdi.h"
 #include "winuser.h"
 #include "winerror.h"
@@ -188,6 +189,15 @@ BOOL DeleteObject(HGDIOBJ h)
     if (!o || o->kind == 0) return FALSE;
     if (!o->stock) Objects().erase(h);
     return TRUE;
+}
+
+int PlatTest_LiveImageCount()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    int count = 0;
+    for (const auto& entry : Objects())
+        if (entry.second.kind == OBJ_BITMAP && !entry.second.stock) ++count;
+    return count;
 }
 
 BOOL DestroyIcon(HICON hIcon) { return DeleteObject((HGDIOBJ)hIcon); }

@@ -67,6 +67,9 @@ BOOL PlatTest_GetMessageBox(int index, LPWSTR caption, size_t cchCaption, LPWSTR
                             UINT* style);
 
 // ---- windows and controls ------------------------------------------------------------------
+// GDI images (bitmaps and icons) of this process not yet freed; a count that
+// grows from one dialog session to the next is a leak.
+int PlatTest_LiveImageCount();
 // Windows of this process: with a null parent the top-level windows (dialogs,
 // property sheets), otherwise the parent's children, in creation order.
 // Returns how many there are; at most cMax handles are stored.

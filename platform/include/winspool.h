@@ -319,8 +319,10 @@ DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, D
 DWORD DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName);
 DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
 
-// Jobs. StartDocPrinterW (level 1) returns the new job's id; the job is
-// listed with JOB_STATUS_PRINTING until EndDocPrinter removes it.
+// Jobs. StartDocPrinterW (level 1) returns the new job's id; the job stays
+// listed until EndDocPrinter removes it. A printer prints one job at a time:
+// the oldest job of its queue is listed with JOB_STATUS_PRINTING, the jobs
+// behind it with JOB_STATUS_SPOOLING.
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 BOOL EndDocPrinter(HANDLE hPrinter);
 BOOL StartPagePrinter(HANDLE hPrinter);

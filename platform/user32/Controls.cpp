@@ -377,14 +377,29 @@ LRESULT CALLBACK StaticProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             std::u16string n;
             if (!IS_INTRESOURCE(name) && name[0] == u'#') name = MAKEINTRESOURCEW(_wtoi(name + 1));
             HANDLE image = LoadResourceImage(cs->hInstance, name, type == SS_BITMAP ? IMAGE_BITMAP : IMAGE_ICON);
-            if (image) SendMessageW(hWnd, STM_SETIMAGE, type == SS_BITMAP ? IMAGE_BITMAP : IMAGE_ICON, (LPARAM)image);
+            if (image) {
+                SendMessageW(hWnd, STM_SETIMAGE, type == SS_BITMAP ? IMAGE_BITMAP : IMAGE_ICON, (LPARAM)image);
+                w->ownImage = image;
+            }
             w->text.clear();
         }
         return 0;
     }
+    case WM_NCDESTROY:
+        if (w->ownImage) DeleteObject(w->ownImage);
+        w->ownImage = nullptr;
+        w->image = nullptr;
+        return DefWindowProcW(hWnd, msg, wParam, lParam);
     case STM_SETIMAGE:
     case STM_SETICON: {
         HANDLE old = w->image;
+        // A picture the control loaded itself is its own to free; the caller
+        // only gets back pictures it handed in.
+        if (old && old == w->ownImage) {
+            DeleteObject(old);
+            w->ownImage = nullptr;
+            old = nullptr;
+        }
         w->image = (HANDLE)(msg == STM_SETICON ? wParam : lParam);
         w->imageType = msg == STM_SETICON ? IMAGE_ICON : (UINT)wParam;
         LONG cx, cy;

@@ -70,6 +70,9 @@ struct Window {
     // Pictures and image buttons
     HANDLE image = nullptr;
     UINT imageType = IMAGE_BITMAP;
+    // The picture a static control loaded from its own template; the control
+    // frees it when the picture is replaced or the control is destroyed.
+    HANDLE ownImage = nullptr;
     // Class-specific state of comctl32 (property sheets)
     std::shared_ptr<void> classState;
 };

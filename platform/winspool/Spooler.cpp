@@ -548,6 +548,14 @@ DWORD DeleteData(HANDLE h, std::u16string_view key, std::u16string_view value)
     return ERROR_FILE_NOT_FOUND;
 }
 
+// A printer despools one job at a time, in the order the jobs came: the
+// first job of its queue is printing, every later one waits spooled.
+DWORD QueueStatus(DWORD pos, DWORD status)
+{
+    return pos == 1 ? (status & ~(DWORD)JOB_STATUS_SPOOLING) | JOB_STATUS_PRINTING
+                    : (status & ~(DWORD)JOB_STATUS_PRINTING) | JOB_STATUS_SPOOLING;
+}
+
 template <typename C, typename J> void FillJob(Packer<C>& pk, const SpoolPrinter& p, const SpoolJob& j, DWORD pos, J& r)
 {
     r.JobId = j.id;
@@ -564,7 +572,7 @@ template <typename C, typename J> void FillJob(Packer<C>& pk, const SpoolPrinter
         r.pDevMode = nullptr;
         r.pStatus = nullptr;
         r.pSecurityDescriptor = nullptr;
-        r.Status = j.status;
+        r.Status = QueueStatus(pos, j.status);
         r.Priority = 1;
         r.Position = pos;
         r.TotalPages = 0;
@@ -574,7 +582,7 @@ template <typename C, typename J> void FillJob(Packer<C>& pk, const SpoolPrinter
     } else {
         r.pDatatype = pk.Str(u"RAW");
         r.pStatus = nullptr;
-        r.Status = j.status;
+        r.Status = QueueStatus(pos, j.status);
         r.Priority = 1;
         r.Position = pos;
         r.TotalPages = 0;
@@ -1107,7 +1115,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     SpoolJob j;
     j.id = tx.NextJobId();
     j.document = di ? kw::View(di->pDocName) : u"";
-    j.status = JOB_STATUS_PRINTING;
+    j.status = JOB_STATUS_SPOOLING;
     j.pid = (DWORD)getpid();
     GetSystemTime(&j.submitted);
     p->jobs.push_back(j);

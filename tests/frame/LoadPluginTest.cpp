@@ -13,6 +13,7 @@
 
 #include "FrameTestUtil.h"
 #include "MediaStore.h"
+#include "SpoolerForms.h"
 #include "OemDev.h"
 
 #include <printoem.h>
@@ -185,8 +186,29 @@ TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
     EXPECT_NE(Output().find("0 byte(s) written"), std::string::npos) << Output();
     EXPECT_NE(Output().find("nothing printed: the driver prints only 8-bit grey pages"), std::string::npos)
         << Output();
-    // A medium wider than the model takes: the driver tells the user.
-    EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form 4X6 --set fMaxWidth=50 --out '" + spool + "' '" +
+    // A medium wider than the model takes (stored past the editor's checks,
+    // with its form): the driver tells the user.
+    LabelMediaRecord wide{};
+    std::u16string(u"Wide").copy(wide.szMediaName, 4);
+    wide.fMediaWidth = 200.0f;
+    wide.fMediaLength = 50.0f;
+    HANDLE hDesk = nullptr;
+    PRINTER_DEFAULTSW defaults{};
+    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Desk Printer"), &hDesk, &defaults));
+    EXPECT_TRUE(AddOrSetSpoolerForm(hDesk, u"Wide", &wide));
+    ClosePrinter(hDesk);
+    WCHAR szWideForms[MAX_PATH] = {}, szWide[MAX_PATH] = {};
+    ASSERT_TRUE(BuildFormsKeyPath(u"Desk Printer", szWideForms));
+    ASSERT_TRUE(BuildMediaKeyPath(szWideForms, u"Wide", szWide));
+    HKEY hWide = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, szWide, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hWide, nullptr),
+              ERROR_SUCCESS);
+    const DWORD wideValues[MEDIA_VALUE_COUNT] = {0, 1, 2000, 500, 0, 0, 0, 0, 1, 30, 0, 30, 0};
+    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
+        RegSetValueExW(hWide, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wideValues[i]), 4);
+    RegCloseKey(hWide);
+    EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form Wide --out '" + spool + "' '" +
                   WritePage("page.pgm", 16, 16) + "'"),
               1);
     EXPECT_NE(Output().find("the driver says: Select a media size supported by your printer."), std::string::npos)
@@ -209,6 +231,48 @@ TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
     EXPECT_NE(Output().find("the medium \"Broken\" is stored, but the printer has no spooler form of it"),
               std::string::npos)
         << Output();
+}
+
+TEST_F(RunnerJob, ConcurrentJobsOnOnePrinterPrintOneAtATimeAndRecordUnderTheirOwnNames)
+{
+    ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
+    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    // Four jobs started together, each of its own pages, recording their
+    // command streams under the document's name.
+    const std::string folder = m_machine.Folder();
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/drive_c/logs'").c_str()), 0);
+    std::string line = "export KW_MACHINE='" + folder + "'; ";
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string page = WritePage(("page" + n + ".pgm").c_str(), 100 + 40 * i, 300);
+        line += "(" + m_bin + "/kw-runjob --printer Desk --doc Conc" + n + " --form 2X4 --out '" + folder + "/job" +
+                n + ".prn' --set byRecordPrinterCode=1 --set byOverwriteFilesWithSameName=1" +
+                " --set szLogDirectory=C:\\\\logs '" + page + "' '" + page + "' '" + page + "' >'" + folder +
+                "/out" + n + ".txt' 2>&1; echo $? >'" + folder + "/rc" + n + ".txt') & ";
+    }
+    line += "wait";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        SCOPED_TRACE("job " + n);
+        EXPECT_EQ(read(folder + "/rc" + n + ".txt"), "0\n") << read(folder + "/out" + n + ".txt");
+        const std::string spool = read(folder + "/job" + n + ".prn");
+        EXPECT_FALSE(spool.empty());
+        const std::string record = read(folder + "/drive_c/logs/Conc" + n + ".prn");
+        EXPECT_TRUE(record == spool) << "the record of Conc" << n << " has " << record.size()
+                                     << " bytes, its job's spool file " << spool.size();
+    }
+    // The queue is empty again.
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Desk"), &hPrinter, nullptr));
+    DWORD cbNeeded = 0, cJobs = 1;
+    EnumJobsW(hPrinter, 0, 16, 1, nullptr, 0, &cbNeeded, &cJobs);
+    EXPECT_EQ(cJobs, 0u);
+    ClosePrinter(hPrinter);
 }
 
 TEST_F(RunnerJob, NeverMadeMachineAsksForInit)

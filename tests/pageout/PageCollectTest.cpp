@@ -1,5 +1,6 @@
 // Page collection without a machine: expected rows and the page settings file.
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,9 @@ TEST(ExpectedPageRows, FixedFormsAndComputedForms)
         {1, 3, 300, 0, 2000, 0, 3000, 100000, 150000, 1712},  // 145 mm of rows
         {2, 3, 300, 1400, 0, 1400, 0, 50800, 101600, 566},    // 48 mm across
         {1, 3, 203, 0, 0, 0, 0, 101600, 0, 0},
+        // A resolution from outside: the count stops at the ends of INT.
+        {1, 3, 0xFFFFFFFF, 0, 0, 0, 0, 101600, 152400, INT_MAX},
+        {1, 3, 0xFFFFFFFF, 0, 300000, 0, 0, 101600, 152400, INT_MIN},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExpectedPageRows(c.orientation, c.form, c.dpi, c.left, c.top, c.right, c.bottom, c.width, c.length),

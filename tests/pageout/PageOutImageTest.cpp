@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PageOut.h"
 
 namespace {
@@ -91,6 +93,25 @@ TEST(PageOutNumbers, LabelSizeRoundsHalfUp)
     EXPECT_NEAR(wide.fMarginLeft, 2.0f - 5.15f + 1.3f, 1e-5);
     EXPECT_NEAR(wide.fMarginRight, 1.0f - 5.15f, 1e-5);
 
+    // Sizes no label has leave no label instead of overflowing.
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float printWidth, width, length;
+    } absurd[] = {{-8e30f, 101.6f, 152.4f}, {104.0f, 3e30f, 152.4f}, {104.0f, 101.6f, -1.0f}, {kNaN, 101.6f, 50.0f},
+                  {104.0f, kNaN, 50.0f}};
+    for (const auto& c : absurd) {
+        LabelMediaRecord r{};
+        r.fMediaWidth = c.width;
+        r.fMediaLength = c.length;
+        w = l = -1;
+        ComputeLabelSize(&r, 203, c.printWidth, &w, &l);
+        EXPECT_EQ(w, 0) << c.printWidth << " " << c.width << " " << c.length;
+        EXPECT_EQ(l, 0);
+    }
+    EXPECT_EQ(DotsHalfUp(203, kNaN), 0);
+    EXPECT_EQ(DotsHalfUp(0xFFFFFFFF, 1e30f), 0x3FFFFFFF);
+    EXPECT_EQ(DotsTruncated(600, -1e30f), -0x3FFFFFFF);
+
     EXPECT_EQ(DotsHalfUp(203, 5.0f), 40);   // 39.96 rounds up
     EXPECT_EQ(DotsTruncated(203, 5.0f), 39);
     EXPECT_EQ(DotsTruncated(203, 101.6f), 811);  // single precision lies just below
@@ -105,6 +126,9 @@ TEST(PageOutNumbers, ContrastAndBrightnessTable)
         {0, 20, 0, 0},     {0, 20, 1, 0},      {0, 20, 64, 54},  {0, 20, 192, 202},
         {0, 20, 255, 255}, {0, -20, 64, 74},   {0, -20, 192, 182}, {-20, 0, 100, 80},
         {-20, 0, 0, 0},    {-20, 0, 255, 255}, {20, 0, 250, 255}, {0, 0, 77, 77},
+        // Values from outside the controls' range saturate without overflow.
+        {0x7FFFFFFF, 0, 100, 255}, {-0x7FFFFFFF - 1, 0, 100, 0}, {0x7FFFFFFF, 0, 0, 0},
+        {0, 0x7FFFFFFF, 100, 0},   {0, -0x7FFFFFFF - 1, 100, 255},
     };
     for (const Case& c : cases) {
         BYTE row[4] = {c.in, c.in, c.in, c.in};

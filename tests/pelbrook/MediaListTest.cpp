@@ -276,4 +276,24 @@ TEST_F(MediaListTest, TheSystemMenuOpensAboutAndF1DoesNothing)
     EXPECT_TRUE(MessageTexts().empty());
 }
 
+TEST_F(MediaListTest, ASessionFreesEveryImageItLoaded)
+{
+    // The list with its window icon, the About box and the editor with its
+    // picture: every image they loaded is gone when the session ends.
+    const auto session = [&] {
+        Then([](HWND hDlg) {
+            EXPECT_TRUE(PlatTest_SystemCommand(hDlg, IDM_ABOUTBOX));
+            Click(hDlg, IDC_MEDIA_NEW);
+        });
+        Then([](HWND hAbout) { Click(hAbout, IDOK); });
+        Then([](HWND hEditor) { Click(hEditor, IDCANCEL); });
+        RunList(kPX120);
+    };
+    session();  // the platform's stock icons are made once per process
+    const int before = PlatTest_LiveImageCount();
+    session();
+    session();
+    EXPECT_EQ(PlatTest_LiveImageCount(), before);
+}
+
 }  // namespace

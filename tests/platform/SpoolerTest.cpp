@@ -379,6 +379,32 @@ TEST_F(SpoolerTest, JobsCarryTheirDocumentNameWhilePrinting)
     ClosePrinter(h);
 }
 
+TEST_F(SpoolerTest, APrinterPrintsOneJobAtATimeInQueueOrder)
+{
+    const auto status = [](HANDLE h, DWORD id) {
+        BYTE buf[512];
+        DWORD needed = 0;
+        EXPECT_TRUE(GetJobW(h, id, 1, buf, sizeof buf, &needed));
+        return ((JOB_INFO_1W*)buf)->Status & (JOB_STATUS_PRINTING | JOB_STATUS_SPOOLING);
+    };
+    DOC_INFO_1W doc{};
+    doc.pDocName = const_cast<LPWSTR>(u"Doc");
+    HANDLE h[3] = {Open(u"Printer P"), Open(u"Printer P"), Open(u"Printer P")};
+    DWORD id[3];
+    for (int i = 0; i < 3; ++i) ASSERT_NE(id[i] = StartDocPrinterW(h[i], 1, (LPBYTE)&doc), 0u);
+    EXPECT_EQ(status(h[0], id[0]), (DWORD)JOB_STATUS_PRINTING);
+    EXPECT_EQ(status(h[0], id[1]), (DWORD)JOB_STATUS_SPOOLING);
+    EXPECT_EQ(status(h[0], id[2]), (DWORD)JOB_STATUS_SPOOLING);
+    // The job in the middle ends first: the first job still prints.
+    ASSERT_TRUE(EndDocPrinter(h[1]));
+    EXPECT_EQ(status(h[0], id[0]), (DWORD)JOB_STATUS_PRINTING);
+    EXPECT_EQ(status(h[0], id[2]), (DWORD)JOB_STATUS_SPOOLING);
+    ASSERT_TRUE(EndDocPrinter(h[0]));
+    EXPECT_EQ(status(h[0], id[2]), (DWORD)JOB_STATUS_PRINTING);
+    ASSERT_TRUE(EndDocPrinter(h[2]));
+    for (HANDLE one : h) ClosePrinter(one);
+}
+
 TEST_F(SpoolerTest, DeletedPrinterLeavesNoKeyAndNameIsTaken)
 {
     PRINTER_INFO_2W info{};

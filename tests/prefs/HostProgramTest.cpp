@@ -5,13 +5,22 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <platform_test.h>
+
+#include "ModelTables.h"
+#include "OemDev.h"
+#include "UserDevMode.h"
 
 namespace {
 
@@ -230,6 +239,133 @@ TEST_F(HostProgramTest, SaysToMakeTheMachineFirst)
     std::string output;
     EXPECT_EQ(Run(std::string(KW_PREFS_EXE) + " --printer Dock", &output), 1);
     EXPECT_NE(output.find("run \"kw-machine init\" first"), std::string::npos) << output;
+}
+
+// A private block that came from outside (an application's or a document's
+// settings) saved as the printer's preferences: each field spoiled in turn,
+// the sheet opened and applied, and a job printed with it. Texts end inside
+// their fields, the model is the printer's, every number is within what the
+// pages allow, and the job prints.
+TEST_F(HostProgramTest, ASpoiledBlockFromOutsideOpensAndPrintsWithinBounds)
+{
+    const WCHAR kDriver[] = u"Quenwick HK-81 (300 dpi)";
+    Machine("Quenwick HK-81 (300 dpi)");
+    const std::string apply = Script("apply.txt", "apply\n");
+    std::string output;
+    ASSERT_EQ(Run(Prefs() + " --script '" + apply + "'", &output), 0) << output;
+    const std::string page = folder_ + "/page.pgm";
+    std::ofstream(page, std::ios::binary) << "P5\n64 64\n255\n" << std::string(64 * 64, '\x40');
+
+    PlatTest_SetMachineFolder((folder_ + "/machine").c_str());
+    std::vector<BYTE> original;
+    ASSERT_TRUE(LoadUserDevMode(u"Dock", sizeof(OEMDEV), &original));
+    ModelLimits limits{};
+    ASSERT_TRUE(GetModelLimits(kDriver, &limits));
+
+    struct Case {
+        std::string what;
+        std::function<void(OEMDEV*)> spoil;
+    };
+    std::vector<Case> cases;
+    unsigned cFields = 0;
+    const OemDevField* pFields = GetOemDevFields(&cFields);
+    for (unsigned i = 0; i < cFields; ++i) {
+        const OemDevField field = pFields[i];
+        if (field.eType != OEMDEV_FIELD_WTEXT && field.eType != OEMDEV_FIELD_ATEXT)
+            continue;
+        // A text without its end; the medium's name runs on to the block's end.
+        cases.push_back({std::string(field.pszName) + " unterminated", [field](OEMDEV* p) {
+                             BYTE* pBlock = reinterpret_cast<BYTE*>(p);
+                             const bool bToEnd = std::string(field.pszName) == "Media.szMediaName";
+                             const size_t cb = bToEnd ? sizeof(OEMDEV) - field.uOffset
+                                                      : field.cch * (field.eType == OEMDEV_FIELD_WTEXT ? 2 : 1);
+                             std::memset(pBlock + field.uOffset, 'A', cb);
+                         }});
+    }
+    cases.push_back({"resolution", [](OEMDEV* p) { p->dwDpi = 4000000000u; }});
+    cases.push_back({"model row", [](OEMDEV* p) { p->nModelIndex = 1000; }});
+    cases.push_back({"limits", [](OEMDEV* p) {
+                         p->fPrintWidth = -8e30f;
+                         p->fMaxWidth = 1e30f;
+                         p->fMinLength = -1.0f;
+                     }});
+    cases.push_back({"levels", [](OEMDEV* p) {
+                         p->nBrightness = 0x7FFFFFFF;
+                         p->nContrast = -0x7FFFFFFF - 1;
+                     }});
+    cases.push_back({"choices", [](OEMDEV* p) {
+                         p->byPrintSpeed = 200;
+                         p->byDarkness = 255;
+                         p->byGraphicFormat = 9;
+                         p->byPostPrintAction = 99;
+                         p->byOccurrence = 9;
+                         p->byAlgorizationMode = 7;
+                         p->byUnit = 5;
+                         p->byCropPrintMode = 4;
+                     }});
+    cases.push_back({"counts and scales", [](OEMDEV* p) {
+                         p->nCopies = 0;
+                         p->dwPendingCopies = 0xFFFFFFFF;
+                         p->dwCutInterval = 0;
+                         p->dwScaleX = 0xFFFFFFFF;
+                         p->dwScaleY = 1;
+                         p->nFeedOffset = -0x7FFFFFFF;
+                     }});
+    cases.push_back({"medium", [](OEMDEV* p) {
+                         p->Media.fMediaWidth = 1e30f;
+                         p->Media.fMediaLength = -5.0f;
+                         p->Media.fMarginLeft = -1e30f;
+                         p->Media.fMarginTop = 3e30f;
+                         p->nPositionAdjustmentOffsetH = 0x7FFFFFFF;
+                         p->nPositionAdjustmentOffsetV = -0x7FFFFFFF;
+                     }});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> spoiled = original;
+        c.spoil(reinterpret_cast<OEMDEV*>(spoiled.data() + sizeof(DEVMODEW)));
+        ASSERT_TRUE(SaveUserDevMode(u"Dock", reinterpret_cast<const DEVMODEW*>(spoiled.data())));
+
+        EXPECT_EQ(Run(Prefs() + " --script '" + apply + "'", &output), 0) << output;
+        std::vector<BYTE> saved;
+        ASSERT_TRUE(LoadUserDevMode(u"Dock", sizeof(OEMDEV), &saved));
+        const OEMDEV& b = *reinterpret_cast<const OEMDEV*>(saved.data() + sizeof(DEVMODEW));
+        for (unsigned i = 0; i < cFields; ++i) {
+            const OemDevField& field = pFields[i];
+            const BYTE* pField = reinterpret_cast<const BYTE*>(&b) + field.uOffset;
+            if (field.eType == OEMDEV_FIELD_WTEXT) {
+                EXPECT_LT(std::u16string_view(reinterpret_cast<const WCHAR*>(pField), field.cch).find(u'\0'),
+                          field.cch)
+                    << field.pszName;
+            } else if (field.eType == OEMDEV_FIELD_ATEXT) {
+                EXPECT_NE(std::memchr(pField, 0, field.cch), nullptr) << field.pszName;
+            }
+        }
+        EXPECT_EQ(std::u16string(b.szDriverName), kDriver);
+        EXPECT_EQ(static_cast<int>(b.nModelIndex), FindModelLimitsRow(kDriver));
+        EXPECT_EQ(b.dwDpi, limits.dwDpi);
+        EXPECT_EQ(b.fPrintWidth, limits.fPrintWidth);
+        EXPECT_EQ(b.fMaxWidth, limits.fMaxWidth);
+        EXPECT_EQ(b.fMinLength, limits.fMinLength);
+        EXPECT_LE(std::abs(b.nBrightness), 20);
+        EXPECT_LE(std::abs(b.nContrast), 20);
+        EXPECT_LE(b.byDarkness, 15);
+        EXPECT_LE(b.byGraphicFormat, 2);
+        EXPECT_LE(b.byAlgorizationMode, 2);
+        EXPECT_GE(b.nCopies, 1u);
+        EXPECT_LE(b.nCopies, 9999u);
+        EXPECT_GE(b.dwScaleX, 500u);
+        EXPECT_LE(b.dwScaleX, 2000u);
+        EXPECT_GE(b.dwScaleY, 500u);
+        EXPECT_LE(b.Media.fMediaWidth, limits.fMaxWidth);
+        EXPECT_GE(b.Media.fMarginLeft, 0.0f);
+
+        const std::string spool = folder_ + "/job.prn";
+        EXPECT_EQ(Run(std::string(KW_RUNJOB_EXE) + " --printer Dock --out '" + spool + "' '" + page + "'", &output),
+                  0)
+            << output;
+        EXPECT_NE(Read(spool).find("PRINT "), std::string::npos);
+    }
 }
 
 }  // namespace

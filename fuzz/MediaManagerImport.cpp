@@ -1,0 +1,14 @@
+// The media manager's import of the media of a settings file of any content.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzFile.h"
+#include "FuzzMachine.h"
+#include "ImportMedia.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!FuzzMachine() || !WriteFuzzFile(kFuzzSettingsFile, data, size)) return 0;
+    ImportMediaSettings(kFuzzSettingsFile, kFuzzDriver, kFuzzPrinter);
+    return 0;
+}

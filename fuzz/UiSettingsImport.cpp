@@ -1,0 +1,21 @@
+// The UI plug-in's settings import (general and preset sections) on a file
+// of any content.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "FuzzFile.h"
+#include "Presets.h"
+#include "UiMachine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!FuzzUiPlugin() || !WriteFuzzFile(kFuzzSettingsFile, data, size)) return 0;
+    OEMDEV block;
+    std::memset(&block, 0, sizeof block);
+    std::memcpy(block.szDriverName, kFuzzDriver, sizeof kFuzzDriver);
+    HANDLE hHeap = HeapCreate(0, 0, 0);
+    ImportSettings(kFuzzSettingsFile, hHeap, &block);
+    HeapDestroy(hHeap);
+    return 0;
+}
