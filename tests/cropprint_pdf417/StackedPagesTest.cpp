@@ -15,6 +15,7 @@
 #include "PageReader.h"
 #include "reader/BarcodeReader.h"
 #include "StackedFixtures.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -136,9 +137,11 @@ protected:
         char tmpl[] = "/tmp/kw-readbarcodes-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        scratch.Adopt(dir);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { scratch.Remove(); }
     std::string dir;
+    ScratchFolder scratch;
 };
 
 TEST_F(ReadBarcodesProgram, PrintsEverySymbolOfAMixedPage)
