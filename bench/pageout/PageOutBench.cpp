@@ -20,6 +20,7 @@
 #include "PageOutJobs.h"
 #include "ResidentSize.h"
 #include "platform_test.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     for (BenchMachine& m : g_machines) {
         if (m.hPrinter) ClosePrinter(m.hPrinter);
-        if (!m.dir.empty()) (void)std::system(("rm -rf " + m.dir).c_str());
+        if (!m.dir.empty()) {
+            ScratchFolder scratch;
+            scratch.Adopt(m.dir);
+        }
     }
     return 0;
 }

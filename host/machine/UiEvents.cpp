@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <printoem.h>
 
-#include "../runner/UiPlugin.h"
+#include "UiPlugin.h"
 #include "ErrorText.h"
 #include "UiEvents.h"
 

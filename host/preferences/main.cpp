@@ -15,7 +15,7 @@
 #include <windows.h>
 #include <platform_test.h>
 
-#include "../runner/UiPlugin.h"
+#include "UiPlugin.h"
 #include "DialogPrograms.h"
 #include "DialogView.h"
 #include "PreferencesSheet.h"

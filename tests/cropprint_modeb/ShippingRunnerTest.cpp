@@ -14,6 +14,7 @@
 #include "LabelCheck.h"
 #include "ModeBFixture.h"
 #include "PrintedTexts.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -28,19 +29,20 @@ int RunCommand(const std::string& cmd)
 class ShippingRunner : public testing::Test {
 protected:
     std::string dir;
+    ScratchFolder scratch;
     const std::string printer = "Quenwick HK-81 (300 dpi)";
 
     void SetUp() override
     {
         dir = testing::TempDir() + "kw-modeb-runner-" + std::to_string(getpid());
-        (void)std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
+        ASSERT_TRUE(scratch.Make(dir));
         setenv("KW_MACHINE", (dir + "/machine").c_str(), 1);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " init"), 0);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-printer " + Quote(printer) + " " + Quote(printer)), 0);
         PlatTest_SetMachineFolder((dir + "/machine").c_str());
         PlatTest_ClearConsoleMessages();
     }
-    void TearDown() override { (void)std::system(("rm -rf " + Quote(dir)).c_str()); }
+    void TearDown() override { scratch.Remove(); }
 
     // Prints the page with crop print mode B onto the 4 x 6 medium; the
     // runner exits non-zero when something was not printed.

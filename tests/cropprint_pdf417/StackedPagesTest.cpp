@@ -16,6 +16,7 @@
 #include "reader/BarcodeReader.h"
 #include "HanXinFixtures.h"
 #include "StackedFixtures.h"
+#include "ScratchFolder.h"
 #include <zint.h>
 
 namespace {
@@ -138,9 +139,11 @@ protected:
         char tmpl[] = "/tmp/kw-readbarcodes-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        scratch.Adopt(dir);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { scratch.Remove(); }
     std::string dir;
+    ScratchFolder scratch;
 };
 
 TEST_F(ReadBarcodesProgram, PrintsEverySymbolOfAMixedPage)

@@ -35,10 +35,23 @@ TEST(RoundHalfUp, SinglePrecisionProductTruncatedThenHalfUp)
 
 TEST(RoundHalfUp, DiffersFromDoublePrecision)
 {
-    // In double precision 1.005 * 1000 is 1004.99..., which would round down
-    // to 1.00; the single-precision product is exactly 1005.
-    EXPECT_EQ(static_cast<unsigned>(1.005 * 1000.0), 1004u);
-    EXPECT_EQ(RoundHalfUp(1.005f, 2), 1.01f);
+    // These floats lie just under a half: their product in double precision
+    // keeps that (1004.99..., 2674.99...) and rounds down, while the
+    // single-precision product is exactly the half and rounds up.
+    const struct {
+        float value;
+        int decimals;
+        float single;
+        double dbl;
+    } cases[] = {
+        {1.005f, 2, 1.01f, 1.0},
+        {2.675f, 2, 2.68f, 2.67},
+        {1.0005f, 3, 1.001f, 1.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundHalfUp(c.value, c.decimals), c.single) << c.value;
+        EXPECT_EQ(RoundHalfUpDouble(c.value, c.decimals), c.dbl) << c.value;
+    }
 }
 
 TEST(UnitConversion, MillimetresAndInchesKeepTheSign)

@@ -19,6 +19,7 @@
 #include "PageFixtures.h"
 #include "SpoolerForms.h"
 #include "platform_test.h"
+#include "ScratchFolder.h"
 
 inline const WCHAR kTestDriver[] = u"Quenwick HK-80 (203 dpi)";
 inline const WCHAR kTestPrinter[] = u"Label Printer";
@@ -26,11 +27,13 @@ inline const WCHAR kTestPrinter[] = u"Label Printer";
 // A fresh machine folder for this test.
 struct TestMachine {
     std::string dir;
+    ScratchFolder scratch;
     HANDLE hPrinter = nullptr;
 
     explicit TestMachine(const std::string& name)
     {
         dir = testing::TempDir() + "kw-pageout-" + name + "-" + std::to_string(getpid());
+        scratch.Adopt(dir);
         setenv("KW_MACHINE", dir.c_str(), 1);
         PlatTest_SetMachineFolder(dir.c_str());
         PlatTest_ResetMachine();
@@ -48,8 +51,7 @@ struct TestMachine {
     {
         if (hPrinter) ClosePrinter(hPrinter);
         g_process.Reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        scratch.Remove();
     }
 
     // A medium in the media store (lengths in tenths of a millimetre) and its

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LabelCheck.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -74,13 +75,14 @@ Pgm ReadPgm(const std::string& path)
 class RunnerJob : public testing::Test {
 protected:
     std::string dir;
+    ScratchFolder scratch;
     const std::string printer = "Label Printer";
     const std::string driver = "Quenwick HK-94 (203 dpi)";
 
     void SetUp() override
     {
         dir = testing::TempDir() + "kw-pageout-runner-" + std::to_string(getpid());
-        (void)std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
+        ASSERT_TRUE(scratch.Make(dir));
         setenv("KW_MACHINE", (dir + "/machine").c_str(), 1);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " init"), 0);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-printer " + Quote(printer) + " " + Quote(driver)), 0);
@@ -96,7 +98,7 @@ protected:
         AddOrSetSpoolerForm(hPrinter, u"4X6", &rec);
         ClosePrinter(hPrinter);
     }
-    void TearDown() override { (void)std::system(("rm -rf " + Quote(dir)).c_str()); }
+    void TearDown() override { scratch.Remove(); }
 
     // Prints the pages with the given settings and returns the spool bytes.
     std::string PrintJob(const std::vector<GreyImage>& pages, const std::string& options)

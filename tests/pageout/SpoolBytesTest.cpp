@@ -14,6 +14,7 @@
 
 #include "PageOutJobs.h"
 #include "platform_test.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ struct Expected {
 void CheckJobs(const char* name, PageOutJobSpec job, const Expected* pExpected, size_t cExpected)
 {
     const std::string dir = testing::TempDir() + "kw-spool-bytes-" + name + "-" + std::to_string(getpid());
+    ScratchFolder scratch;
+    scratch.Adopt(dir);
     setenv("KW_MACHINE", dir.c_str(), 1);
     PlatTest_SetMachineFolder(dir.c_str());
     PlatTest_ResetMachine();
@@ -61,7 +64,6 @@ void CheckJobs(const char* name, PageOutJobSpec job, const Expected* pExpected, 
     }
     ClosePrinter(hPrinter);
     g_process.Reset();
-    (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

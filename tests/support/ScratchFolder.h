@@ -1,0 +1,43 @@
+// A test's scratch folder: removed with everything in it when the object
+// goes, without running a shell.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    ~ScratchFolder() { Remove(); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Makes the folder afresh: one left at that path is removed first.
+    // False when it cannot be made.
+    bool Make(const std::string& path)
+    {
+        Adopt(path);
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+        std::filesystem::create_directories(m_path, ec);
+        return std::filesystem::is_directory(m_path, ec);
+    }
+    // Takes charge of a folder made elsewhere (or still to be made).
+    void Adopt(const std::string& path)
+    {
+        Remove();
+        m_path = path;
+    }
+    void Remove()
+    {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+        m_path.clear();
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
