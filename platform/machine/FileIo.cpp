@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "winerror.h"
@@ -69,6 +72,43 @@ bool AtomicWriteFile(const std::string& path, const std::string& data)
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool Ended(const std::string& digits)
+{
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const pid_t pid = (pid_t)atol(digits.c_str());
+    return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+bool NameOfEndedProcess(const std::string& name)
+{
+    const size_t at = name.rfind(".new.");
+    if (at != std::string::npos) return Ended(name.substr(at + 5));
+    const size_t dot = name.find('.');
+    return dot != std::string::npos && Ended(name.substr(0, dot));
+}
+
+void RemoveLeftoversOfEndedProcesses(const std::string& folder, const std::string& prefix)
+{
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        const size_t at = name.rfind(".new.");
+        if (at == std::string::npos || name.compare(0, prefix.size(), prefix) != 0 || !Ended(name.substr(at + 5)))
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+    closedir(d);
 }
 
 bool MakeDirs(const std::string& path)

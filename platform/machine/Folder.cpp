@@ -52,6 +52,8 @@ std::string MachineFolder(uint64_t& generation)
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root != g_preparedFor) {
         PrepareTree(root);
+        // State files a killed process was writing aside.
+        RemoveLeftoversOfEndedProcesses(root);
         g_preparedFor = root;
         g_generation++;
     }

@@ -121,6 +121,12 @@ std::vector<Published> ListPublished()
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
         std::string name = kw::Utf16ToUtf8(kw::View(fd.cFileName));
+        // Entries of a process that was killed (and the copies it was
+        // writing aside) are removed.
+        if (kw::NameOfEndedProcess(name)) {
+            unlink((folder + "/" + name).c_str());
+            continue;
+        }
         size_t dot = name.find('.');
         if (dot == std::string::npos || dot == 0) continue;
         pid_t pid = (pid_t)atol(name.substr(0, dot).c_str());

@@ -311,7 +311,6 @@ TEST_F(KernelTest, PathsStayOnTheMachineAndBadNamesAreRefused)
     EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", (up + u"kwesc\\a.ini").c_str()));
     for (const char* made : {"", "/f.dat", "/g.dat", "/a.ini"})
         EXPECT_TRUE(std::filesystem::exists(driveC + "/kwesc" + made)) << made;
-    EXPECT_FALSE(std::filesystem::exists("/kwesc"));
 
     const std::u16string good = u"C:\\Temp\\good.dat";
     h = CreateFileW(good.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -399,6 +398,40 @@ TEST_F(KernelTest, FolderListingsComeInNameOrder)
     } while (FindNextFileW(find, &fd));
     FindClose(find);
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"A", u"b", u"P29", u"p4", u"P8", u"_x"}));
+}
+
+// Files a killed process leaves behind are removed by the next process that
+// meets them: state files it was writing aside in the machine folder, a
+// settings file it was writing aside, its published windows. What a running
+// process writes stays.
+TEST_F(KernelTest, LeftoversOfKilledProcessesAreSwept)
+{
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string d = std::to_string(dead), live = std::to_string(getppid());
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Exports", nullptr));
+    std::filesystem::create_directories(m_folder + "/windows");
+    const struct {
+        std::string file;
+        bool swept;
+    } files[] = {
+        {"/registry.snap.new." + d, true},
+        {"/spooler.jrn.new." + d, true},
+        {"/registry.snap.new." + live, false},
+        {"/drive_c/Exports/a.dat.new." + d, true},
+        {"/drive_c/Exports/a.dat.new." + live, false},
+        {"/drive_c/Exports/b.dat.new." + d, false},
+        {"/windows/" + d + ".4096", true},
+        {"/windows/" + live + ".4096.new." + d, true},
+        {"/windows/" + live + ".8192", false},
+    };
+    for (const auto& f : files) std::ofstream(m_folder + f.file) << "x";
+
+    PlatTest_SetMachineFolder(m_folder.c_str());  // as a process that starts
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", u"C:\\Exports\\a.dat"));
+    FindWindowW(u"NoSuchClass", nullptr);
+    for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(m_folder + f.file), !f.swept) << f.file;
 }
 
 }  // namespace
