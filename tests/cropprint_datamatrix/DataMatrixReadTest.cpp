@@ -134,6 +134,29 @@ TEST(DataMatrixRead, ArmsShorterThanFiftyPixelsAreRefused)
     EXPECT_EQ(r.list.count, 1);
 }
 
+TEST(DataMatrixRead, RectanglesWithAShortSideUnderFiftyPixelsReadInEveryQuarterTurn)
+{
+    // Turned by half a turn, the only stripe that starts an upright L is the
+    // short solid side; the long solid side beside it makes the finder.
+    struct Case {
+        int size;   // zint's size: 25 8 x 18, 26 8 x 32, 27 12 x 26, 28 12 x 36
+        double moduleSize;
+    } cases[] = {{25, 4}, {25, 6}, {26, 4}, {27, 4}, {28, 4}};
+    for (const Case& c : cases) {
+        const std::string data = "R" + std::to_string(c.size);
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, c.size));
+        ASSERT_LT(m.height * c.moduleSize, 50);
+        for (int turn = 0; turn < 4; ++turn) {
+            const Page page = fixtures::PageWithMatrix(m, c.moduleSize, 90.0 * turn);
+            Reader r;
+            ASSERT_EQ(r.Read(page), 0);
+            ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " at " << c.moduleSize << " px, turn " << turn;
+            EXPECT_STREQ(r[0].text, data.c_str());
+            EXPECT_LT(AngleDiff(r[0].angle, 90.0 * turn), 2.0) << r[0].angle;
+        }
+    }
+}
+
 // A binary image with one dark rectangle.
 struct BinaryPage {
     std::vector<uint8_t> pixels;

@@ -13,7 +13,8 @@ constexpr double kPi = 3.1415926535897;
 constexpr double kQuarterTurn = 1.57079632679485;
 constexpr double kThreeEighthsTurn = 2.3561944901922747;
 
-constexpr int32_t kMinArm = 50;            // pixels; shorter arms are no finder
+constexpr int32_t kMinArm = 50;            // pixels; a finder has an arm at least this long
+constexpr int32_t kMinShortArm = 12;       // pixels; the other arm of a rectangle is no shorter
 constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
 constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
 constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
@@ -383,10 +384,14 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
 }
 
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC)
+                    StripePoint* pB, StripePoint* pC, bool bShortSide)
 {
+    // With bShortSide the arm along the stripe is the short solid side of a
+    // rectangular symbol, accepted only when the solid arm found beside it
+    // is long enough.
     const double len = Length(A, B);
-    if (static_cast<int32_t>(len) < kMinArm)
+    const bool bShort = bShortSide && static_cast<int32_t>(len) < kMinArm;
+    if (static_cast<int32_t>(len) < (bShort ? kMinShortArm : kMinArm))
         return false;
     StripePoint e0, e1, e2;
     if (FollowEdge(pImage, A, B, &e0, 0) != 100)
@@ -403,13 +408,15 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
     const double span = len + 1.0, span2 = len2 + 1.0, span3 = len3 + 1.0;
     // The arm at A runs on solid, the one at B along the timing pattern (or
     // the other way round); both solid only in a symbol too small to tell.
-    if (span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit)) {
+    if (span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit) &&
+        !(bShort && static_cast<int32_t>(len2) < kMinArm)) {
         *pA = A;
         *pB = e0;
         *pC = e1;
         return true;
     }
-    if (span / span3 > 0.2 && span / span3 < 4.05 && (len2 < 0.25 * len3 || len3 < kSolidArmLimit)) {
+    if (span / span3 > 0.2 && span / span3 < 4.05 && (len2 < 0.25 * len3 || len3 < kSolidArmLimit) &&
+        !(bShort && static_cast<int32_t>(len3) < kMinArm)) {
         *pA = e0;
         *pB = e2;
         *pC = A;
@@ -497,5 +504,9 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     A = StripePoint{m.leftX, m.leftYFirst};
     if (std::atan2(static_cast<double>(T.y - m.leftYFirst), static_cast<double>(T.x - m.leftX)) < 0)
         A = StripePoint{m.leftX, m.leftYLast};
-    return TestFinderArms(A, T, pImage, pA, pB, pC);
+    if (TestFinderArms(A, T, pImage, pA, pB, pC))
+        return true;
+    // Last, the stripe as the short side of a rectangular symbol turned by
+    // half a turn, whose only upright L has its short arm along the stripe.
+    return TestFinderArms(Bt, T, pImage, pA, pB, pC, true);
 }

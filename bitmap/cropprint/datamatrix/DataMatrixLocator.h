@@ -101,9 +101,10 @@ enum : int {
 StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode);
 
 // Whether A -> B is one arm of an L finder with the other arm a quarter turn
-// clockwise; on success the corners a, b, c.
+// clockwise; on success the corners a, b, c. With bShortSide, A -> B may be
+// shorter than a finder arm when the other arm is long enough.
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC);
+                    StripePoint* pB, StripePoint* pC, bool bShortSide = false);
 
 // Follows an edge from S towards Q in steps of about five pixels; sense 0
 // has the dark side a quarter turn clockwise from the direction of travel,
