@@ -133,6 +133,7 @@ bool CountChanges(const Pdf417WorkImage* w, Vec p, Vec dir, int n, double* pRuns
 struct Geometry {
     Vec c[4];       // top left, bottom left, top right, bottom right
     double module;
+    Vec leftAxis;   // unit direction of the traced start line, top to bottom
 };
 
 // Settles one corner estimate against the image.
@@ -290,6 +291,7 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
     for (int i = 0; i < 4; ++i)
         g->c[i] = c[i];
     g->module = m;
+    g->leftAxis = n;
     return 0;
 }
 
@@ -593,6 +595,42 @@ int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut,
     return 0;
 }
 
+// Samples the symbol into a module matrix (each line from the left edge to
+// the right edge when bFollowRight, else parallel to the top edge) and reads
+// its codewords in symbol order. 0, 1 (no memory) or a failure result.
+int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_t W, int32_t H, bool bFollowRight,
+                          int32_t* codewords, int32_t* pCount, Params* p)
+{
+    uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
+    if (!matrix)
+        return Fail(DECERR_NO_MEMORY, kPtMatrix, 1);
+    const Vec vl = (1.0 / H) * (g.c[1] - g.c[0]);
+    const Vec vr = bFollowRight ? (1.0 / H) * (g.c[3] - g.c[2]) : vl;
+    for (int32_t r = 0; r < H; ++r) {
+        const Vec from = g.c[0] + (r + 0.5) * vl, to = g.c[2] + (r + 0.5) * vr;
+        const Vec u = (1.0 / W) * (to - from);
+        const Vec rowStart = from + 0.5 * u;
+        for (int32_t c = 0; c < W; ++c) {
+            const int px = At(work, rowStart + static_cast<double>(c) * u);
+            matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
+        }
+    }
+    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
+    if (!rs) {
+        EngineFree(matrix);
+        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
+    }
+    int rc = ReadPdf417Codewords(matrix, W, H, rs);
+    EngineFree(matrix);
+    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
+    if (rc == 0)
+        rc = FindPdf417Parameters(rs, cpr, p);
+    if (rc == 0)
+        rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
+    EngineFree(rs);
+    return rc;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -692,47 +730,38 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     if (H > work.height || W > work.width)
         return Fail(DECERR_NOT_DECODABLE, kPtLargerThanImage, PDF417_GEOMETRY);
 
-    // Sampling.
-    uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
-    if (!matrix)
-        return Fail(DECERR_NO_MEMORY, kPtMatrix, 1);
-    // Each sampled line runs between the matching points of the left and the
-    // right edge, so rows are followed along their own slope when the symbol
-    // is seen in perspective.
-    const Vec vl = (1.0 / H) * (g.c[1] - g.c[0]), vr = (1.0 / H) * (g.c[3] - g.c[2]);
-    for (int32_t r = 0; r < H; ++r) {
-        const Vec from = g.c[0] + (r + 0.5) * vl, to = g.c[2] + (r + 0.5) * vr;
-        const Vec u = (1.0 / W) * (to - from);
-        const Vec rowStart = from + 0.5 * u;
-        for (int32_t c = 0; c < W; ++c) {
-            const int px = At(&work, rowStart + static_cast<double>(c) * u);
-            matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
-        }
-    }
-
-    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
-    if (!rs) {
-        EngineFree(matrix);
-        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
-    }
-    rc = ReadPdf417Codewords(matrix, W, H, rs);
-    EngineFree(matrix);
+    // The symbol is sampled on the parallelogram of the left edge and the
+    // top edge; when that does not give correctable codewords and the right
+    // edge is not parallel to the left one (a symbol seen in perspective), it
+    // is sampled again with each line running between the matching points of
+    // the left and the right edge, so that rows are followed along their own
+    // slope.
+    // Last, the left edge is laid along the traced start line, which runs
+    // the symbol's whole height: each settled corner may be a pixel off, and
+    // modules narrower than two pixels are then sampled a module apart at
+    // the top and the bottom.
+    const Vec skew = g.c[3] - (g.c[1] + (g.c[2] - g.c[0]));
+    Geometry along = g;
+    along.c[1] = g.c[0] + ((g.c[1] - g.c[0]).x * g.leftAxis.x + (g.c[1] - g.c[0]).y * g.leftAxis.y) * g.leftAxis;
+    const bool bPass[3] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5};
     int32_t codewords[kMaxCodewords];
     int32_t n = 0;
     Params p{};
-    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
-    if (rc == 0)
-        rc = FindPdf417Parameters(rs, cpr, &p);
-    if (rc == 0)
-        rc = MapPdf417Rows(rs, &p, cpr, codewords, &n);
-    EngineFree(rs);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (!bPass[pass])
+            continue;
+        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1, codewords, &n, &p);
+        if (rc == 1)
+            return rc;
+        if (rc == 0 && CorrectPdf417Codewords(codewords, n - (2 << p.level), 2 << p.level) != 0)
+            rc = PDF417_UNCORRECTABLE;
+        if (rc == 0)
+            break;
+    }
     if (rc != 0)
         return rc;
 
-    const int32_t e = 2 << p.level;
-    const int32_t k = n - e;
-    if (CorrectPdf417Codewords(codewords, k, e) != 0)
-        return PDF417_UNCORRECTABLE;
+    const int32_t k = n - (2 << p.level);
     // The length descriptor counts the data codewords; one that points past
     // them would send the stream into the correction codewords.
     if (codewords[0] < 1 || codewords[0] > k)
