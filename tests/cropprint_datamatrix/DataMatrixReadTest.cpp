@@ -174,6 +174,30 @@ struct BinaryPage {
     }
 };
 
+TEST(DataMatrixRead, RectanglesReadWhateverTheDataBesideTheRightTimingEdge)
+{
+    // The right edge's profile reaches a tenth of the width into the symbol:
+    // on 8-row rectangles the data columns beside the timing edge can count
+    // fewer rows than it does ("ABCDEFGHIJ" in 8 x 32 counts 6).
+    struct Case {
+        int size;   // zint's size: 25 8 x 18, 26 8 x 32, 27 12 x 26, 28 12 x 36, 29 16 x 36, 30 16 x 48
+        const char* data;
+    } cases[] = {{25, "1234"},       {25, "2700258"},    {25, "alwamz"},     {26, "Hello"},
+                 {26, "ABCDEFGHIJ"}, {26, "abcdefghij"}, {26, "89523"},      {27, "ABCDEFGHIJ"},
+                 {28, "ABCDEFGHIJ"}, {29, "ABCDEFGHIJ"}, {30, "ABCDEFGHIJ"}};
+    for (const Case& c : cases) {
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(c.data, c.size));
+        ASSERT_GT(m.height, 0) << c.size;
+        for (int turn = 0; turn < 4; ++turn) {
+            const Page page = fixtures::PageWithMatrix(m, 4.0, 90.0 * turn);
+            Reader r;
+            ASSERT_EQ(r.Read(page), 0);
+            ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " " << c.data << ", turn " << turn;
+            EXPECT_STREQ(r[0].text, c.data);
+        }
+    }
+}
+
 TEST(DataMatrixFinder, SolidSquaresPassOnlyWhileSmall)
 {
     // Both arms of a solid square run on solid: no L, unless the arms are
