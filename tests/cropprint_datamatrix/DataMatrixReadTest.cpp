@@ -151,6 +151,29 @@ TEST(DataMatrixRead, ArmsShorterThanTwentyEightPixelsAreRefused)
     }
 }
 
+TEST(DataMatrixRead, RectanglesWithAShortSideUnderFiftyPixelsReadInEveryQuarterTurn)
+{
+    // Turned by half a turn, the only stripe that starts an upright L is the
+    // short solid side; the long solid side beside it makes the finder.
+    struct Case {
+        int size;   // zint's size: 25 8 x 18, 26 8 x 32, 27 12 x 26, 28 12 x 36
+        double moduleSize;
+    } cases[] = {{25, 4}, {25, 6}, {26, 4}, {27, 4}, {28, 4}};
+    for (const Case& c : cases) {
+        const std::string data = "R" + std::to_string(c.size);
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, c.size));
+        ASSERT_LT(m.height * c.moduleSize, 50);
+        for (int turn = 0; turn < 4; ++turn) {
+            const Page page = fixtures::PageWithMatrix(m, c.moduleSize, 90.0 * turn);
+            Reader r;
+            ASSERT_EQ(r.Read(page), 0);
+            ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " at " << c.moduleSize << " px, turn " << turn;
+            EXPECT_STREQ(r[0].text, data.c_str());
+            EXPECT_LT(AngleDiff(r[0].angle, 90.0 * turn), 2.0) << r[0].angle;
+        }
+    }
+}
+
 // A binary image with one dark rectangle.
 struct BinaryPage {
     std::vector<uint8_t> pixels;
@@ -167,6 +190,30 @@ struct BinaryPage {
                 pixels[static_cast<size_t>(y) * image.width + x] = 1;
     }
 };
+
+TEST(DataMatrixRead, RectanglesReadWhateverTheDataBesideTheRightTimingEdge)
+{
+    // The right edge's profile reaches a tenth of the width into the symbol:
+    // on 8-row rectangles the data columns beside the timing edge can count
+    // fewer rows than it does ("ABCDEFGHIJ" in 8 x 32 counts 6).
+    struct Case {
+        int size;   // zint's size: 25 8 x 18, 26 8 x 32, 27 12 x 26, 28 12 x 36, 29 16 x 36, 30 16 x 48
+        const char* data;
+    } cases[] = {{25, "1234"},       {25, "2700258"},    {25, "alwamz"},     {26, "Hello"},
+                 {26, "ABCDEFGHIJ"}, {26, "abcdefghij"}, {26, "89523"},      {27, "ABCDEFGHIJ"},
+                 {28, "ABCDEFGHIJ"}, {29, "ABCDEFGHIJ"}, {30, "ABCDEFGHIJ"}};
+    for (const Case& c : cases) {
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(c.data, c.size));
+        ASSERT_GT(m.height, 0) << c.size;
+        for (int turn = 0; turn < 4; ++turn) {
+            const Page page = fixtures::PageWithMatrix(m, 4.0, 90.0 * turn);
+            Reader r;
+            ASSERT_EQ(r.Read(page), 0);
+            ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " " << c.data << ", turn " << turn;
+            EXPECT_STREQ(r[0].text, c.data);
+        }
+    }
+}
 
 TEST(DataMatrixFinder, SolidSquaresPassOnlyWhileSmall)
 {

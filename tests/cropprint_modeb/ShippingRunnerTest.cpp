@@ -31,6 +31,7 @@ protected:
     std::string dir;
     ScratchFolder scratch;
     const std::string printer = "Quenwick HK-81 (300 dpi)";
+    const std::string printer203 = "Quenwick HK-94 (203 dpi)";
 
     void SetUp() override
     {
@@ -38,7 +39,8 @@ protected:
         ASSERT_TRUE(scratch.Make(dir));
         setenv("KW_MACHINE", (dir + "/machine").c_str(), 1);
         ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " init"), 0);
-        ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-printer " + Quote(printer) + " " + Quote(printer)), 0);
+        for (const std::string& p : {printer, printer203})
+            ASSERT_EQ(RunCommand(Quote(KW_MACHINE_TOOL) + " add-printer " + Quote(p) + " " + Quote(p)), 0);
         PlatTest_SetMachineFolder((dir + "/machine").c_str());
         PlatTest_ClearConsoleMessages();
     }
@@ -46,11 +48,12 @@ protected:
 
     // Prints the page with crop print mode B onto the 4 x 6 medium; the
     // runner exits non-zero when something was not printed.
-    std::vector<kwprinter::PrintRun> Print(const fixtures::Page& page, int expectedStatus = 0)
+    std::vector<kwprinter::PrintRun> Print(const fixtures::Page& page, int expectedStatus = 0,
+                                           const std::string& onPrinter = "")
     {
         const std::string pgm = dir + "/page.pgm";
         EXPECT_TRUE(fixtures::WritePgm(page, pgm));
-        const std::string cmd = Quote(KW_RUNJOB) + " --printer " + Quote(printer) + " --doc Shipping --form A4" +
+        const std::string cmd = Quote(KW_RUNJOB) + " --printer " + Quote(onPrinter.empty() ? printer : onPrinter) + " --doc Shipping --form A4" +
                                 " --set byCropPrint=1 --set byCropPrintMode=1 --set szLabelPaperSize=4X6 --out " +
                                 Quote(dir + "/job.prn") + " " + Quote(pgm);
         EXPECT_EQ(RunCommand(cmd), expectedStatus) << cmd;
@@ -69,6 +72,19 @@ TEST_F(ShippingRunner, TwoShippingLabelsBecomeTwoLabelsThatReadAsOnThePage)
     const std::vector<std::vector<std::string>> printed = PrintedTexts(runs);
     for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(printed[i], modeb::LabelTexts(page, drawn[i])) << i;
     EXPECT_EQ(PlatTest_ConsoleMessageCount(), 0);
+}
+
+TEST_F(ShippingRunner, PrintedPdf417LabelsOfA203DpiPrinterReadBack)
+{
+    // The 300-dpi page is brought down to the printer's resolution: the
+    // PDF417's modules are then less than two dots wide and uneven, and its
+    // right edge is found a dot off the parallel of the left one.
+    std::vector<fixtures::DrawnLabel> drawn;
+    const fixtures::Page page = fixtures::MakeShippingPage(2, &drawn, fixtures::LabelSymbol::Pdf417);
+    const std::vector<kwprinter::PrintRun> runs = Print(page, 0, printer203);
+    ASSERT_EQ(runs.size(), 2u);
+    const std::vector<std::vector<std::string>> printed = PrintedTexts(runs);
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(printed[i], modeb::LabelTexts(page, drawn[i])) << i;
 }
 
 TEST_F(ShippingRunner, APageThatCannotBeSplitPrintsNothingAndSaysSo)

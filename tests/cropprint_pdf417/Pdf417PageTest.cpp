@@ -161,6 +161,50 @@ std::vector<Pdf417Drawing> TurnCases()
 
 INSTANTIATE_TEST_SUITE_P(Turns, Pdf417Table, ::testing::ValuesIn(TurnCases()));
 
+std::vector<Pdf417Drawing> TruncatedTurnCases()
+{
+    // Truncated symbols of many rows in every quarter turn.
+    std::vector<Pdf417Drawing> v;
+    for (double angle : {0.0, 90.0, 180.0, 270.0}) {
+        for (int rows : {12, 20, 30}) {
+            Pdf417Drawing d;
+            d.data = "Truncated " + std::to_string(rows) + " rows " + Digits(10);
+            d.angle = angle;
+            d.truncated = true;
+            d.rows = rows;
+            d.columns = 3;
+            d.moduleSize = rows == 12 ? 3 : 2;
+            v.push_back(d);
+        }
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(TruncatedTurns, Pdf417Table, ::testing::ValuesIn(TruncatedTurnCases()));
+
+// Tilts beyond a few degrees in every quarter, where the rows no longer run
+// square to the start pattern in the decoder's twice-as-high working image:
+// read with their text, direction and a box around the centre.
+TEST(Pdf417Tilt, TiltedSymbolsAreReadInEveryQuarter)
+{
+    for (double angle : {4.0, 7.0, 12.0, 20.0, 30.0, -10.0, 100.0, 195.0, 285.0}) {
+        Pdf417Drawing d;
+        d.data = "Tilted " + std::to_string(static_cast<int>(angle)) + " " + Digits(40);
+        d.angle = angle;
+        d.columns = 3;
+        d.moduleSize = 3;
+        const ModuleMatrix m = fixtures::EncodePdf417(d);
+        ASSERT_FALSE(m.Empty());
+        const Page page = PageWith(m, d);
+        Reader r;
+        ASSERT_EQ(r.Read(page), 0);
+        ASSERT_EQ(r.list.count, 1) << "angle " << angle;
+        EXPECT_EQ(std::string(r[0].text), d.data);
+        EXPECT_LT(AngleDiff(r[0].angle, d.angle), 3.0) << "angle " << angle << ": " << r[0].angle;
+        EXPECT_TRUE(BoxHolds(r[0], page.width / 2.0, page.height / 2.0)) << "angle " << angle;
+    }
+}
+
 std::vector<Pdf417Drawing> CompactionCases()
 {
     std::vector<Pdf417Drawing> v;

@@ -136,6 +136,25 @@ TEST(QrPage, ReadsASymbolInEveryTurn)
     }
 }
 
+TEST(QrPage, LargeVersionsTiltedAreRead)
+{
+    // Tilted, a finder's width is measured a pixel short or long, enough to
+    // move the version estimate of a large symbol by one.
+    for (int version : {12, 15, 25}) {
+        const std::string text = "QR TILT V" + std::to_string(version);
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol(text, version));
+        ASSERT_EQ(m.width, 4 * version + 17);
+        for (double angle : {15.0, 30.0, 45.0, 210.0}) {
+            const Page page = fixtures::PageWithMatrix(m, 4, angle);
+            PageReader r(false);
+            ASSERT_EQ(r.Read(page, 300), 0);
+            ASSERT_EQ(r.list.count, 1) << "version " << version << " at " << angle << " degrees";
+            EXPECT_STREQ(r.list.items[0].text, text.c_str());
+            EXPECT_TRUE(BoxHolds(r.list.items[0], page.width / 2.0, page.height / 2.0));
+        }
+    }
+}
+
 TEST(QrPage, AFourthFinderStaysUnused)
 {
     // One symbol, a lone finder pattern beside it, and a second symbol with the same text.

@@ -230,6 +230,36 @@ int CountEdgeModules(const DecoderImage* pImage, const CornerQuad* pCorners, int
     return EstimateModuleCount(pProfile, m, static_cast<int32_t>(m * 0.3), pnModules);
 }
 
+// The first table row of that size, or null.
+const DataMatrixSymbolAttributes* FindTableRow(int32_t nRows, int32_t nColumns)
+{
+    for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable)
+        if (a.symbolRows == nRows && a.symbolColumns == nColumns)
+            return &a;
+    return nullptr;
+}
+
+// The right edge's lines move inwards over a tenth of the symbol's width:
+// on a long rectangle that is several module columns, and the data columns
+// beside the timing edge can outnumber it in the profile. When the counts
+// match no size, the rows are counted again from the lines within a module
+// and a half of the edge, the module width taken from the column count.
+// pProfile still holds the right edge's profile.
+int RecountRowsNearEdge(const CornerQuad* pCorners, int32_t nColumns, const int32_t* pProfile, int32_t* pnRows)
+{
+    const int32_t n = TimingLineCount(pCorners, 1);
+    if (nColumns <= 0)
+        return DM_OK;
+    const int32_t m = static_cast<int32_t>(1.5 * TimingLine(pCorners, 1).length / nColumns);
+    if (m < 1 || m > n - 1)
+        return DM_OK;
+    int32_t rows = 0;
+    const int rc = EstimateModuleCount(pProfile, m, static_cast<int32_t>(m * 0.3), &rows);
+    if (rc == DM_OK)
+        *pnRows = rows;
+    return rc;
+}
+
 }  // namespace
 
 int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const CornerQuad* pCorners,
@@ -244,6 +274,8 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
     int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
     if (rc == DM_OK)
         rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
+    if (rc == DM_OK && !FindTableRow(rows, columns))
+        rc = RecountRowsNearEdge(pCorners, columns, profile, &rows);
     EngineFree(profile);
     if (rc != DM_OK)
         return rc;
@@ -276,22 +308,21 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
 
 int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
 {
-    for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
-        if (a.symbolRows != nRows || a.symbolColumns != nColumns)
-            continue;
-        pSize->attributes = &a;
-        pSize->rectangular = a.symbolRows != a.symbolColumns;
-        if (pSize->rectangular) {
-            pSize->regionsAcross = a.regionCount == 2 ? 2 : 1;
-            pSize->regionsDown = 1;
-        } else {
-            const uint8_t side = static_cast<uint8_t>(std::lround(std::sqrt(static_cast<double>(a.regionCount))));
-            pSize->regionsAcross = side;
-            pSize->regionsDown = side;
-        }
-        return DM_OK;
+    const DataMatrixSymbolAttributes* row = FindTableRow(nRows, nColumns);
+    if (!row)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
+    const DataMatrixSymbolAttributes& a = *row;
+    pSize->attributes = &a;
+    pSize->rectangular = a.symbolRows != a.symbolColumns;
+    if (pSize->rectangular) {
+        pSize->regionsAcross = a.regionCount == 2 ? 2 : 1;
+        pSize->regionsDown = 1;
+    } else {
+        const uint8_t side = static_cast<uint8_t>(std::lround(std::sqrt(static_cast<double>(a.regionCount))));
+        pSize->regionsAcross = side;
+        pSize->regionsDown = side;
     }
-    return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
+    return DM_OK;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@ constexpr double kPi = 3.1415926535897;
 constexpr double kQuarterTurn = 1.57079632679485;
 constexpr double kThreeEighthsTurn = 2.3561944901922747;
 
+constexpr int32_t kMinShortSide = 12;     // pixels; the short solid side of a rectangle is no shorter
 constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
 constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
 constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
@@ -388,10 +389,14 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
 }
 
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC, int32_t nMinArm)
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm, bool bShortSide)
 {
+    // With bShortSide the arm along the stripe is the short solid side of a
+    // rectangular symbol, accepted only when the solid arm found beside it
+    // is long enough.
     const double len = Length(A, B);
-    if (static_cast<int32_t>(len) < nMinArm)
+    const bool bShort = bShortSide && static_cast<int32_t>(len) < nMinArm;
+    if (static_cast<int32_t>(len) < (bShort ? kMinShortSide : nMinArm))
         return false;
     StripePoint e0, e1, e2;
     if (FollowEdge(pImage, A, B, &e0, 0) != 100)
@@ -408,13 +413,15 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
     const double span = len + 1.0, span2 = len2 + 1.0, span3 = len3 + 1.0;
     // The arm at A runs on solid, the one at B along the timing pattern (or
     // the other way round); both solid only in a symbol too small to tell.
-    if (span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit)) {
+    if (span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit) &&
+        !(bShort && static_cast<int32_t>(len2) < nMinArm)) {
         *pA = A;
         *pB = e0;
         *pC = e1;
         return true;
     }
-    if (span / span3 > 0.2 && span / span3 < 4.05 && (len2 < 0.25 * len3 || len3 < kSolidArmLimit)) {
+    if (span / span3 > 0.2 && span / span3 < 4.05 && (len2 < 0.25 * len3 || len3 < kSolidArmLimit) &&
+        !(bShort && static_cast<int32_t>(len3) < nMinArm)) {
         *pA = e0;
         *pB = e2;
         *pC = A;
@@ -505,11 +512,12 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     // than a full-length arm (not on the bars of linear symbols) and when no
     // full-length arm was found, so that a piece of a larger finder never
     // wins over it.
-    if (m.rows >= DM_MIN_ARM)
-        return false;
-    for (const auto& arm : arms)
-        if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
-            TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))
-            return true;
-    return false;
+    if (m.rows < DM_MIN_ARM)
+        for (const auto& arm : arms)
+            if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
+                TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))
+                return true;
+    // Last, the stripe as the short side of a rectangular symbol turned by
+    // half a turn, whose only upright L has its short arm along the stripe.
+    return TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, true);
 }

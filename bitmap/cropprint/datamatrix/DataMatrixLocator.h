@@ -102,12 +102,14 @@ StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDi
 
 // Whether A -> B, at least nMinArm pixels long, is one arm of an L finder
 // with the other arm a quarter turn clockwise; on success the corners a, b, c.
+// With bShortSide, A -> B may be shorter than nMinArm (the short solid side
+// of a rectangle) when the other arm is at least nMinArm long.
 enum : int32_t {
     DM_MIN_ARM = 50,         // the arm a finder is first looked for with
     DM_MIN_SHORT_ARM = 28,   // a small symbol's arm (10 modules of 3 pixels), looked for when no longer arm is found
 };
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC, int32_t nMinArm = DM_MIN_ARM);
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm = DM_MIN_ARM, bool bShortSide = false);
 
 // Follows an edge from S towards Q in steps of about five pixels; sense 0
 // has the dark side a quarter turn clockwise from the direction of travel,

@@ -130,6 +130,7 @@ bool CountChanges(const Pdf417WorkImage* w, Vec p, Vec dir, int n, double* pRuns
 struct Geometry {
     Vec c[4];       // top left, bottom left, top right, bottom right
     double module;
+    Vec leftAxis;   // unit direction of the traced start line, top to bottom
 };
 
 // Settles one corner estimate against the image.
@@ -178,9 +179,18 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
     const Vec s0{pc->startTop.x, pc->startTop.y}, s1{pc->startBottom.x, pc->startBottom.y};
     const Vec t0{pc->stopTop.x, pc->stopTop.y}, t1{pc->stopBottom.x, pc->stopBottom.y};
     const Vec sc = 0.5 * (s0 + s1), tc = 0.5 * (t0 + t1);
-    const double theta = std::atan2(s0.x - s1.x, s1.y - s0.y);
-    const Vec d{std::cos(theta), std::sin(theta)};
-    const Vec n{std::cos(theta + kPi / 2), std::sin(theta + kPi / 2)};
+    // The working image is stretched to twice its height, so the rows do not
+    // run square to the start line there: the row direction is the square of
+    // the start line on the page, taken back into the working image.
+    const Vec along = s1 - s0;
+    const double ln = Length(along);
+    if (!(ln > 0))
+        return Fail(DECERR_NOT_DECODABLE, kPtNoModuleWidth, PDF417_GEOMETRY);
+    const Vec n = (1.0 / ln) * along;
+    const Vec rowDir{along.y, -4.0 * along.x};
+    const Vec d = (1.0 / Length(rowDir)) * rowDir;
+    const Vec stopAlong = t1 - t0;
+    const Vec nt = Length(stopAlong) > 0 ? (1.0 / Length(stopAlong)) * stopAlong : n;
     const Vec back = -1.0 * d;
 
     // Start pattern: its outer edge, then the module width from its one-module
@@ -248,26 +258,28 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
         return Fail(DECERR_NOT_DECODABLE, kPtNoModuleWidth, PDF417_GEOMETRY);
 
     const double ls = Length(s1 - s0), lt = Length(t1 - t0);
-    Vec c[4] = {startRef - (ls / 2) * n, startRef + (ls / 2) * n, stopRef - (lt / 2) * n, stopRef + (lt / 2) * n};
+    Vec c[4] = {startRef - (ls / 2) * n, startRef + (ls / 2) * n, stopRef - (lt / 2) * nt, stopRef + (lt / 2) * nt};
     c[0] = SettleCorner(w, c[0], n, d, true, true, ls, m);
     c[1] = SettleCorner(w, c[1], n, d, false, true, ls, m);
     c[2] = SettleCorner(w, c[2], n, d, true, false, lt, m);
     c[3] = SettleCorner(w, c[3], n, d, false, false, lt, m);
 
     // The right corners are put square to the left edge when the settled
-    // corners are far from a right angle.
-    const Vec e1 = c[1] - c[0], e2 = c[2] - c[0];
+    // corners are far from a right angle. Angles are measured on the page,
+    // with the rows at their own height.
+    const auto onPage = [](Vec p) { return Vec{p.x, 0.5 * p.y}; };
+    const Vec e1 = onPage(c[1] - c[0]), e2 = onPage(c[2] - c[0]);
     const double l1 = Length(e1), l2 = Length(e2);
     if (l1 > 0 && l2 > 0) {
         const double cosine = (e1.x * e2.x + e1.y * e2.y) / (l1 * l2);
         const double angle = std::acos(cosine < -1 ? -1 : cosine > 1 ? 1 : cosine) * 180.0 / kPi;
         if (angle < 85.0 || angle > 95.0) {
-            const double alpha = std::atan2(c[0].x - c[1].x, c[1].y - c[0].y);
-            const double beta = std::atan2(c[2].y - c[0].y, c[2].x - c[0].x);
+            const double alpha = std::atan2(-e1.x, e1.y);
+            const double beta = std::atan2(e2.y, e2.x);
             const double L = l2 * std::cos(alpha - beta);
-            const Vec along{std::cos(alpha), std::sin(alpha)};
-            c[2] = c[0] + L * along;
-            c[3] = c[1] + L * along;
+            const Vec square{L * std::cos(alpha), 2.0 * L * std::sin(alpha)};
+            c[2] = c[0] + square;
+            c[3] = c[1] + square;
         }
     }
     for (const Vec& p : c)
@@ -276,6 +288,7 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
     for (int i = 0; i < 4; ++i)
         g->c[i] = c[i];
     g->module = m;
+    g->leftAxis = n;
     return 0;
 }
 
@@ -579,6 +592,42 @@ int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut,
     return 0;
 }
 
+// Samples the symbol into a module matrix (each line from the left edge to
+// the right edge when bFollowRight, else parallel to the top edge) and reads
+// its codewords in symbol order. 0, 1 (no memory) or a failure result.
+int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_t W, int32_t H, bool bFollowRight,
+                          int32_t* codewords, int32_t* pCount, Params* p)
+{
+    uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
+    if (!matrix)
+        return Fail(DECERR_NO_MEMORY, kPtMatrix, 1);
+    const Vec vl = (1.0 / H) * (g.c[1] - g.c[0]);
+    const Vec vr = bFollowRight ? (1.0 / H) * (g.c[3] - g.c[2]) : vl;
+    for (int32_t r = 0; r < H; ++r) {
+        const Vec from = g.c[0] + (r + 0.5) * vl, to = g.c[2] + (r + 0.5) * vr;
+        const Vec u = (1.0 / W) * (to - from);
+        const Vec rowStart = from + 0.5 * u;
+        for (int32_t c = 0; c < W; ++c) {
+            const int px = At(work, rowStart + static_cast<double>(c) * u);
+            matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
+        }
+    }
+    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
+    if (!rs) {
+        EngineFree(matrix);
+        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
+    }
+    int rc = ReadPdf417Codewords(matrix, W, H, rs);
+    EngineFree(matrix);
+    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
+    if (rc == 0)
+        rc = FindPdf417Parameters(rs, cpr, p);
+    if (rc == 0)
+        rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
+    EngineFree(rs);
+    return rc;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -678,42 +727,38 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     if (H > work.height || W > work.width)
         return Fail(DECERR_NOT_DECODABLE, kPtLargerThanImage, PDF417_GEOMETRY);
 
-    // Sampling.
-    uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
-    if (!matrix)
-        return Fail(DECERR_NO_MEMORY, kPtMatrix, 1);
-    const Vec u = (1.0 / W) * (g.c[2] - g.c[0]), v = (1.0 / H) * (g.c[1] - g.c[0]);
-    for (int32_t r = 0; r < H; ++r) {
-        const Vec rowStart = g.c[0] + (r + 0.5) * v + 0.5 * u;
-        for (int32_t c = 0; c < W; ++c) {
-            const int px = At(&work, rowStart + static_cast<double>(c) * u);
-            matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
-        }
-    }
-
-    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
-    if (!rs) {
-        EngineFree(matrix);
-        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
-    }
-    rc = ReadPdf417Codewords(matrix, W, H, rs);
-    EngineFree(matrix);
+    // The symbol is sampled on the parallelogram of the left edge and the
+    // top edge; when that does not give correctable codewords and the right
+    // edge is not parallel to the left one (a symbol seen in perspective), it
+    // is sampled again with each line running between the matching points of
+    // the left and the right edge, so that rows are followed along their own
+    // slope.
+    // Last, the left edge is laid along the traced start line, which runs
+    // the symbol's whole height: each settled corner may be a pixel off, and
+    // modules narrower than two pixels are then sampled a module apart at
+    // the top and the bottom.
+    const Vec skew = g.c[3] - (g.c[1] + (g.c[2] - g.c[0]));
+    Geometry along = g;
+    along.c[1] = g.c[0] + ((g.c[1] - g.c[0]).x * g.leftAxis.x + (g.c[1] - g.c[0]).y * g.leftAxis.y) * g.leftAxis;
+    const bool bPass[3] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5};
     int32_t codewords[kMaxCodewords];
     int32_t n = 0;
     Params p{};
-    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
-    if (rc == 0)
-        rc = FindPdf417Parameters(rs, cpr, &p);
-    if (rc == 0)
-        rc = MapPdf417Rows(rs, &p, cpr, codewords, &n);
-    EngineFree(rs);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (!bPass[pass])
+            continue;
+        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1, codewords, &n, &p);
+        if (rc == 1)
+            return rc;
+        if (rc == 0 && CorrectPdf417Codewords(codewords, n - (2 << p.level), 2 << p.level) != 0)
+            rc = PDF417_UNCORRECTABLE;
+        if (rc == 0)
+            break;
+    }
     if (rc != 0)
         return rc;
 
-    const int32_t e = 2 << p.level;
-    const int32_t k = n - e;
-    if (CorrectPdf417Codewords(codewords, k, e) != 0)
-        return PDF417_UNCORRECTABLE;
+    const int32_t k = n - (2 << p.level);
     // The length descriptor counts the data codewords; one that points past
     // them would send the stream into the correction codewords.
     if (codewords[0] < 1 || codewords[0] > k)

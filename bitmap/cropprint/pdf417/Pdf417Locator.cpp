@@ -127,6 +127,21 @@ void RefinePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pB
     SettlePatternLine(pImage, pTop, pBottom, false);
 }
 
+// The outer edge of the pattern in the middle row between the track's first
+// and last points: from the point between them outwards over dark pixels, or
+// inwards to the first dark one.
+EdgePoint OuterEdgeInMiddle(const ImageBuffer* pImage, EdgePoint first, EdgePoint last, bool bRight)
+{
+    EdgePoint p{(first.x + last.x) / 2, (first.y + last.y) / 2};
+    const int32_t out = bRight ? 1 : -1;
+    const auto dark = [&](int32_t x) { return x >= 0 && x < pImage->width && IsDark(pImage, x, p.y); };
+    for (int32_t n = 0; n < 12 && !dark(p.x); ++n)
+        p.x -= out;
+    for (int32_t n = 0; n < 24 && dark(p.x + out); ++n)
+        p.x += out;
+    return p;
+}
+
 PatternLine MakeLine(EdgePoint first, EdgePoint second, uint32_t kind)
 {
     PatternLine l;
@@ -154,10 +169,19 @@ int TracePdf417Patterns(ScanContext* pContext)
         EdgePoint top{x, tr.firstY};
         EdgePoint bottom{x, tr.firstY + tr.rows - 1 < pImage->height ? tr.firstY + tr.rows - 1 : pImage->height - 1};
         const uint32_t kind = static_cast<uint32_t>(tr.tag);
-        if (kind == PDF417_KIND_START || kind == PDF417_KIND_STOP_REVERSED)
-            RefinePatternLine(pImage, &top, &bottom);
-        else
-            SettlePatternLine(pImage, &top, &bottom, true);
+        const bool bRight = !(kind == PDF417_KIND_START || kind == PDF417_KIND_STOP_REVERSED);
+        const EdgePoint firstTop = top, firstBottom = bottom;
+        SettlePatternLine(pImage, &top, &bottom, bRight);
+        if (bottom.y - top.y < tr.rows / 2) {
+            // The pattern was first seen where a tilted symbol's top edge
+            // cuts it, away from its outer edge: the walk starts again from
+            // the outer edge in the track's middle row.
+            top = OuterEdgeInMiddle(pImage, firstTop, {tr.x, firstBottom.y}, bRight);
+            bottom = top;
+            bottom.y += 1;
+            bottom.x += static_cast<int32_t>(std::lround(static_cast<double>(tr.x - firstTop.x) / tr.rows));
+            SettlePatternLine(pImage, &top, &bottom, bRight);
+        }
         if (st->lineCount >= SCAN_FINDER_CAPACITY)
             return 1;
         // Reversed patterns belong to an upside-down symbol, whose top is

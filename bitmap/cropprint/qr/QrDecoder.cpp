@@ -751,6 +751,88 @@ void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQua
     pCorners->p[3] = GridPoint{TR.x - TL.x + BL.x, TR.y - TL.y + BL.y};
 }
 
+namespace {
+
+// Samples and decodes the symbol as version V from its refined finder centres
+// and finder width w; DecodeQrSymbol's results.
+int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const GridPoint centres[3], double w,
+                      int V, DecoderResult* pResult)
+{
+    CornerQuad corners;
+    const int32_t N = 4 * V + 17;
+
+    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
+    if (!modules) {
+        QrError(DECERR_NO_MEMORY, kMatrixNoMemory);
+        return 1;
+    }
+    ComputeQrCorners(centres, w, &corners);
+    for (const GridPoint& p : corners.p) {
+        if (!(p.x >= 0.0 && p.x < W && p.y >= 0.0 && p.y < H)) {
+            EngineFree(modules);
+            return -6;
+        }
+    }
+    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N),
+                    static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * static_cast<size_t>(N) * N))};
+    if (!grid.points) {
+        EngineFree(modules);
+        QrError(DECERR_NO_MEMORY, kGridNoMemory);
+        return 1;
+    }
+    const DecoderImage binImage{pixels, W, H, 1, DECODER_FORMAT_BINARY};
+    ModuleMatrix matrix{modules, N, N, N};
+    BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
+                    static_cast<uint32_t>(N * N));
+    SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
+    double rowLength = 0.0;
+    for (int32_t c = 1; c < N; ++c)
+        rowLength += Distance(grid.points[c - 1], grid.points[c]);
+    const double moduleWidth = rowLength / (N - 1);
+    EngineFree(grid.points);
+
+    QrMatrix q{modules, N};
+    const int format = ReadQrFormatInfo(q);
+    if (format < 0) {
+        EngineFree(modules);
+        return -6;
+    }
+    UnmaskQrModules(q, format & 7);
+    MarkQrFunctionModules(q, V);
+
+    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(kCodewordBuffer));
+    if (!codewords) {
+        EngineFree(modules);
+        QrError(DECERR_NO_MEMORY, kCodewordsNoMemory);
+        return 1;
+    }
+    uint8_t* data = codewords;
+    uint8_t* ec = codewords + kDataArea;
+    QrBlockLayout layout;
+    int rc = SetQrBlockLayout(V, format >> 3, &layout);
+    if (rc == 0)
+        rc = ReadQrCodewords(q, layout, data, ec);
+    EngineFree(modules);
+    int32_t nData = 0;
+    if (rc == 0)
+        rc = CorrectQrBlocks(layout, data, ec, &nData);
+    if (rc == 0)
+        rc = ParseQrBitStream(data, 8 * nData, V, pResult);
+    EngineFree(codewords);
+    if (rc != 0) {
+        // A symbol that fails leaves nothing behind.
+        std::memset(pResult->text, 0, sizeof(pResult->text));
+        std::memset(pResult->secondText, 0, sizeof(pResult->secondText));
+        return rc;
+    }
+    std::strcpy(pResult->formatName, "QR_CODE");
+    std::memcpy(pResult->secondText, pResult->text, sizeof(pResult->text));
+    pResult->moduleWidth = moduleWidth;
+    return 0;
+}
+
+}  // namespace
+
 int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
                    size_t nPitch)
 {
@@ -805,79 +887,16 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
         EngineFree(bin);
         return 0;
     }
+    // A tilted finder's width may come out a pixel short or long, which moves
+    // the version estimate of a large symbol by one: when the estimate does
+    // not decode, its neighbours are tried.
     const int V = static_cast<int>(version);
-    const int32_t N = 4 * V + 17;
-
-    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
-    if (!modules) {
-        EngineFree(bin);
-        QrError(DECERR_NO_MEMORY, kMatrixNoMemory);
-        return 1;
+    int rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult);
+    for (int other : {V - 1, V + 1}) {
+        if (rc >= 0 || V < 7 || other < 1 || other > 40)
+            break;
+        rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult);
     }
-    ComputeQrCorners(centres, w, &corners);
-    for (const GridPoint& p : corners.p) {
-        if (!(p.x >= 0.0 && p.x < W && p.y >= 0.0 && p.y < H)) {
-            EngineFree(modules);
-            EngineFree(bin);
-            return -6;
-        }
-    }
-    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N),
-                    static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * static_cast<size_t>(N) * N))};
-    if (!grid.points) {
-        EngineFree(modules);
-        EngineFree(bin);
-        QrError(DECERR_NO_MEMORY, kGridNoMemory);
-        return 1;
-    }
-    const DecoderImage binImage{pixels, W, H, 1, DECODER_FORMAT_BINARY};
-    ModuleMatrix matrix{modules, N, N, N};
-    BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
-                    static_cast<uint32_t>(N * N));
-    SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
-    double rowLength = 0.0;
-    for (int32_t c = 1; c < N; ++c)
-        rowLength += Distance(grid.points[c - 1], grid.points[c]);
-    const double moduleWidth = rowLength / (N - 1);
-    EngineFree(grid.points);
     EngineFree(bin);
-
-    QrMatrix q{modules, N};
-    const int format = ReadQrFormatInfo(q);
-    if (format < 0) {
-        EngineFree(modules);
-        return -6;
-    }
-    UnmaskQrModules(q, format & 7);
-    MarkQrFunctionModules(q, V);
-
-    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(kCodewordBuffer));
-    if (!codewords) {
-        EngineFree(modules);
-        QrError(DECERR_NO_MEMORY, kCodewordsNoMemory);
-        return 1;
-    }
-    uint8_t* data = codewords;
-    uint8_t* ec = codewords + kDataArea;
-    QrBlockLayout layout;
-    int rc = SetQrBlockLayout(V, format >> 3, &layout);
-    if (rc == 0)
-        rc = ReadQrCodewords(q, layout, data, ec);
-    EngineFree(modules);
-    int32_t nData = 0;
-    if (rc == 0)
-        rc = CorrectQrBlocks(layout, data, ec, &nData);
-    if (rc == 0)
-        rc = ParseQrBitStream(data, 8 * nData, V, pResult);
-    EngineFree(codewords);
-    if (rc != 0) {
-        // A symbol that fails leaves nothing behind.
-        std::memset(pResult->text, 0, sizeof(pResult->text));
-        std::memset(pResult->secondText, 0, sizeof(pResult->secondText));
-        return rc;
-    }
-    std::strcpy(pResult->formatName, "QR_CODE");
-    std::memcpy(pResult->secondText, pResult->text, sizeof(pResult->text));
-    pResult->moduleWidth = moduleWidth;
-    return 0;
+    return rc;
 }
