@@ -1,5 +1,6 @@
 // The built plug-in as the host meets it: loaded by name from the machine's
 // printer-driver folder, and a whole job through the runner.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +105,21 @@ protected:
         return path;
     }
 
+    // Stores a medium's values for "Desk Printer" as the store holds them,
+    // past every check of the editor.
+    static void StoreMedium(const WCHAR* pszName, const std::array<DWORD, MEDIA_VALUE_COUNT>& values)
+    {
+        WCHAR szForms[MAX_PATH] = {}, szMedium[MAX_PATH] = {};
+        ASSERT_TRUE(BuildFormsKeyPath(u"Desk Printer", szForms));
+        ASSERT_TRUE(BuildMediaKeyPath(szForms, pszName, szMedium));
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMedium, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
+            RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
+        RegCloseKey(hKey);
+    }
+
     TestMachine m_machine;
     const std::string m_bin = KW_BIN_DIR;
 };
@@ -198,16 +214,7 @@ TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Desk Printer"), &hDesk, &defaults));
     EXPECT_TRUE(AddOrSetSpoolerForm(hDesk, u"Wide", &wide));
     ClosePrinter(hDesk);
-    WCHAR szWideForms[MAX_PATH] = {}, szWide[MAX_PATH] = {};
-    ASSERT_TRUE(BuildFormsKeyPath(u"Desk Printer", szWideForms));
-    ASSERT_TRUE(BuildMediaKeyPath(szWideForms, u"Wide", szWide));
-    HKEY hWide = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, szWide, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hWide, nullptr),
-              ERROR_SUCCESS);
-    const DWORD wideValues[MEDIA_VALUE_COUNT] = {0, 1, 2000, 500, 0, 0, 0, 0, 1, 30, 0, 30, 0};
-    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
-        RegSetValueExW(hWide, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wideValues[i]), 4);
-    RegCloseKey(hWide);
+    StoreMedium(u"Wide", {0, 1, 2000, 500, 0, 0, 0, 0, 1, 30, 0, 30, 0});
     EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form Wide --out '" + spool + "' '" +
                   WritePage("page.pgm", 16, 16) + "'"),
               1);
@@ -215,16 +222,7 @@ TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
         << Output();
     // A stored medium whose spooler form is refused (it has no length): the
     // page could never be completed, so the job is refused before it starts.
-    WCHAR szForms[MAX_PATH] = {}, szMedium[MAX_PATH] = {};
-    ASSERT_TRUE(BuildFormsKeyPath(u"Desk Printer", szForms));
-    ASSERT_TRUE(BuildMediaKeyPath(szForms, u"Broken", szMedium));
-    HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, szMedium, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
-              ERROR_SUCCESS);
-    const DWORD values[MEDIA_VALUE_COUNT] = {0, 1, 1016, 0, 0, 0, 0, 0, 1, 30, 0, 30, 0};
-    for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
-        RegSetValueExW(hKey, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
-    RegCloseKey(hKey);
+    StoreMedium(u"Broken", {0, 1, 1016, 0, 0, 0, 0, 0, 1, 30, 0, 30, 0});
     EXPECT_EQ(Run(m_bin + "/kw-runjob --printer 'Desk Printer' --form Broken --out '" + spool + "' '" +
                   WritePage("page.pgm", 16, 16) + "'"),
               1);
