@@ -7,8 +7,6 @@
 #include "ModelTables.h"
 #include "UnitConvert.h"
 
-const WCHAR g_szPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
-
 namespace {
 
 const WCHAR kPrinterDriverDataForms[] = u"\\PrinterDriverData\\Forms";
