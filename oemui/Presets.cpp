@@ -6,7 +6,7 @@
 #include "ModelTables.h"
 #include "Presets.h"
 #include "UiControls.h"
-#include "UiStrings.h"
+#include "UiStringTable.h"
 #include "UiText.h"
 
 namespace {
