@@ -1,4 +1,5 @@
-// Strings of the UI plug-in's pages and dialogs.
+// Adds the UI plug-in's strings (the shared table of UiStringTable.h) to the
+// resource library's string table.
 #include "ResourceTable.h"
 
 #include "UiStringTable.h"
