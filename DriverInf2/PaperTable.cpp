@@ -3,6 +3,8 @@
 // as papers of the model's printer. Freed when the library is unloaded.
 #include "ModelInfo.h"
 
+#include "LabelMedia.h"
+
 #include <atlcoll.h>
 #include <atlstr.h>
 
@@ -14,14 +16,20 @@ PaperTable g_PaperTables[PAPER_TABLE_COUNT];
 
 namespace {
 
-const CHAR kPrintersKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
-
 // The media values read for the table, in reading order.
 enum FormValue { FV_LENGTH, FV_WIDTH, FV_LEFT, FV_RIGHT, FV_TOP, FV_BOTTOM, FV_TYPE, FV_COUNT };
-const CHAR* const kFormValueNames[FV_COUNT] = {
-    "mmLabelLength", "mmLabelWidth", "mmLeftMargin", "mmRightMargin", "mmTopMargin", "mmBottomMargin",
-    "numLabelMediaType",
+const MediaValue kFormValues[FV_COUNT] = {
+    MEDIA_VALUE_LENGTH,     MEDIA_VALUE_WIDTH,         MEDIA_VALUE_LEFT_MARGIN, MEDIA_VALUE_RIGHT_MARGIN,
+    MEDIA_VALUE_TOP_MARGIN, MEDIA_VALUE_BOTTOM_MARGIN, MEDIA_VALUE_TYPE,
 };
+
+// A name of the media store (plain ASCII) as 8-bit text.
+CStringA NarrowName(const WCHAR* pszName)
+{
+    CStringA text;
+    for (const WCHAR* p = pszName; *p; ++p) text += static_cast<CHAR>(*p);
+    return text;
+}
 
 WORD ClampWord(long long value)
 {
@@ -276,7 +284,8 @@ void CollectPrinterMedia(LPCSTR pszPrinterName, const std::vector<WCHAR>& paperN
             BYTE data[4] = {};
             DWORD dwType = 0;
             DWORD cbData = sizeof(data);
-            if (ReadFormValue(mediumPath, kFormValueNames[v], &dwType, data, &cbData) == ERROR_SUCCESS)
+            const CStringA valueName = NarrowName(MediaValueNames[kFormValues[v]]);
+            if (ReadFormValue(mediumPath, valueName, &dwType, data, &cbData) == ERROR_SUCCESS)
                 memcpy(&values[v], data, sizeof(DWORD));
         }
         pEntry->dwLength = values[FV_LENGTH];
@@ -361,7 +370,7 @@ void FreePaperTables()
 bool GetPrinterDriverDataPath(LPCSTR pszPrinterName, LPSTR pszPath)
 {
     if (!pszPrinterName || !pszPath) return false;
-    CStringA path = CStringA(kPrintersKey) + "\\" + pszPrinterName + "\\PrinterDriverData";
+    CStringA path = NarrowName(g_szPrintersKey) + "\\" + pszPrinterName + "\\PrinterDriverData";
     if (path.GetLength() >= MAX_PATH) return false;
     HKEY hKey = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &hKey) != ERROR_SUCCESS || !hKey) return false;

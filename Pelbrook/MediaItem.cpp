@@ -4,6 +4,18 @@
 
 #include <cstring>
 
+#include "CommandLine.h"
+
+namespace {
+
+// The store's unit for the media manager's unit setting.
+MediaUnit StoreUnit(BYTE byUnit)
+{
+    return byUnit == MEDIA_MANAGER_UNIT_INCH ? MEDIA_UNIT_INCH : MEDIA_UNIT_MM;
+}
+
+}  // namespace
+
 bool MediaItemToRecord(const MediaItem& item, LabelMediaRecord* pRecord)
 {
     if (!pRecord || item.strMediaName.GetLength() >= LABEL_MEDIA_NAME_LEN)
@@ -70,14 +82,13 @@ void FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, CString& str
         strFormsKeyPath = szPath;
 }
 
-bool ReadMediaRecord(LPCWSTR pszDriverName, LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, BYTE byUnit,
+bool ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName, BYTE byUnit,
                      MediaItem& item)
 {
     LabelMediaRecord record;
     if (!MediaItemToRecord(item, &record))
         record = LabelMediaRecord{};
-    if (!ReadMediaRecord(pszFormsKeyPath, pszDriverName, pszMediaName, &record,
-                         byUnit == 1 ? MEDIA_UNIT_INCH : MEDIA_UNIT_MM))
+    if (!ReadMediaRecord(pszFormsKeyPath, pszDriverName, pszMediaName, &record, StoreUnit(byUnit)))
         return false;
     MediaItemFromRecord(record, &item);
     return true;
@@ -86,7 +97,7 @@ bool ReadMediaRecord(LPCWSTR pszDriverName, LPCWSTR pszFormsKeyPath, LPCWSTR psz
 bool LoadDriverMedia(LPCWSTR pszDriverName, BYTE byUnit, std::vector<MediaItem>& media)
 {
     std::vector<LabelMediaRecord> records;
-    const BOOL bAll = LoadDriverMedia(pszDriverName, byUnit == 1 ? MEDIA_UNIT_INCH : MEDIA_UNIT_MM, &records);
+    const BOOL bAll = LoadDriverMedia(pszDriverName, StoreUnit(byUnit), &records);
     for (const LabelMediaRecord& record : records) {
         MediaItem item;
         MediaItemFromRecord(record, &item);

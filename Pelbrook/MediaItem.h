@@ -44,10 +44,11 @@ void WriteMediaOnAllPrinters(const MediaItem& item, LPCWSTR pszDriverName);
 // The Forms key path of the first printer of the driver that holds the
 // medium; empty when none does.
 void FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, CString& strFormsKeyPath);
-// Reads the medium from the Forms key in the unit (0 mm, 1 inch); a built-in
-// name gets its fixed defaults in millimetres.  False (item unchanged) when
-// a value is missing.
-bool ReadMediaRecord(LPCWSTR pszDriverName, LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, BYTE byUnit,
+// Reads the medium from the Forms key in the unit (MEDIA_MANAGER_UNIT_MM or
+// MEDIA_MANAGER_UNIT_INCH); a built-in name gets its fixed defaults in
+// millimetres.  False (item unchanged) when a value is missing.  The names
+// come in the order of the store's own ReadMediaRecord.
+bool ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName, BYTE byUnit,
                      MediaItem& item);
 // Every medium stored for the driver, in the order of ListDriverMediaNames;
 // media that cannot be read are left out and make the result false.

@@ -143,7 +143,7 @@ void MediaList::OpenMediaEditor(BYTE byEditMode)
     FindMediaFormsKey(m_Args.strDriverName, m_strRememberedName, strFormsKeyPath);
     // A name no printer holds leaves the item at its defaults.
     MediaItem item;
-    ReadMediaRecord(m_Args.strDriverName, strFormsKeyPath, m_strRememberedName, m_Args.byUnit, item);
+    ReadMediaRecord(strFormsKeyPath, m_Args.strDriverName, m_strRememberedName, m_Args.byUnit, item);
     CPelbrookDlg dlg(m_Args, item, &m_strRememberedName, this);
     if (dlg.DoModal() == IDOK) {
         // The editor left the saved medium's name to be selected.

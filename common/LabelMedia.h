@@ -58,9 +58,31 @@ static_assert(offsetof(LabelMediaRecord, fMarkHeight) == 560);
 static_assert(offsetof(LabelMediaRecord, fMarkOffset) == 564);
 static_assert(sizeof(LabelMediaRecord) == 568, "LabelMediaRecord is 568 bytes");
 
-// Names of the 13 REG_DWORD values of a medium's key in the media store, in
-// the order of the record's fields.
+// The media store lives under every local printer's key below this one
+// (under HKEY_LOCAL_MACHINE): "<printer>\PrinterDriverData\Forms\<medium>".
+inline constexpr WCHAR g_szPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+
+// The 13 REG_DWORD values of a medium's key, in the order of the record's
+// fields: indices into MediaValueNames.
+enum MediaValue {
+    MEDIA_VALUE_TYPE = 0,
+    MEDIA_VALUE_METHOD,
+    MEDIA_VALUE_WIDTH,
+    MEDIA_VALUE_LENGTH,
+    MEDIA_VALUE_RIGHT_MARGIN,
+    MEDIA_VALUE_LEFT_MARGIN,
+    MEDIA_VALUE_TOP_MARGIN,
+    MEDIA_VALUE_BOTTOM_MARGIN,
+    MEDIA_VALUE_SENSOR_SETTING,
+    MEDIA_VALUE_GAP_HEIGHT,
+    MEDIA_VALUE_GAP_OFFSET,
+    MEDIA_VALUE_MARK_HEIGHT,
+    MEDIA_VALUE_MARK_OFFSET,
+};
 #define MEDIA_VALUE_COUNT 13
+static_assert(MEDIA_VALUE_MARK_OFFSET + 1 == MEDIA_VALUE_COUNT, "one index per value");
+
+// The values' names in the registry.
 inline constexpr const WCHAR* MediaValueNames[MEDIA_VALUE_COUNT] = {
     u"numLabelMediaType",
     u"numLabelMediaMethod",

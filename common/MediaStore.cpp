@@ -8,8 +8,6 @@
 #include "SizedCall.h"
 #include "UnitConvert.h"
 
-const WCHAR g_szPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
-
 namespace {
 
 const WCHAR kPrinterDriverDataForms[] = u"\\PrinterDriverData\\Forms";

@@ -15,9 +15,6 @@
 
 #include "LabelMedia.h"
 
-// "SYSTEM\CurrentControlSet\Control\Print\Printers" under HKEY_LOCAL_MACHINE.
-extern const WCHAR g_szPrintersKey[];
-
 // Unit in which ReadMediaRecord and LoadDriverMedia hand back the ten lengths.
 enum MediaUnit : BYTE {
     MEDIA_UNIT_MM = 0,

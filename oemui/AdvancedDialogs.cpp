@@ -13,7 +13,7 @@
 #include "OemUI.h"
 #include "UiControls.h"
 #include "UiMedia.h"
-#include "UiStrings.h"
+#include "UiStringTable.h"
 #include "UiText.h"
 #include "UnitConvert.h"
 

@@ -130,8 +130,11 @@ void UpdateMediaType(DEVMODEW* pDevMode, LPCWSTR pszDriverName, BYTE byPostPrint
 
 void SetRegist_Quillmark(LPCWSTR pszDriverName);
 void SetRegist_DefaultForms(LPCWSTR pszDriverName, LPCWSTR pszPrinterName);
-void WriteDefaultMediaValues(LPCWSTR pszKeyPath, DWORD dwWidth, DWORD dwLength);
-void WriteMvDefaultMedia(LPCWSTR pszKeyPath);
+// The default record of a built-in medium (width and length in tenths of a
+// mm), written through the media store under the printer's Forms key.
+void WriteDefaultMediaValues(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, DWORD dwWidth, DWORD dwLength);
+// The MV models' "2X4" record, with side margins of 1.4 mm.
+void WriteMvDefaultMedia(LPCWSTR pszFormsKeyPath);
 // Opens (or creates) a key under HKEY_LOCAL_MACHINE for writing; nullptr when
 // the path is empty or both fail.  The caller closes it.
 HKEY GetRegHandle(LPCWSTR pszKeyPath);

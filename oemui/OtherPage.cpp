@@ -15,7 +15,7 @@
 #include "Presets.h"
 #include "UiControls.h"
 #include "UiMedia.h"
-#include "UiStrings.h"
+#include "UiStringTable.h"
 #include "UiText.h"
 
 WNDPROC g_pfnLicenseEditProc = nullptr;

@@ -7,7 +7,7 @@
 #include "ModelTables.h"
 #include "OemUI.h"
 #include "UiControls.h"
-#include "UiStrings.h"
+#include "UiStringTable.h"
 #include "UiText.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "OemUI.h"
 #include "Presets.h"
 #include "UiControls.h"
-#include "UiStrings.h"
+#include "UiStringTable.h"
 #include "UiText.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "ModelTables.h"
 #include "Presets.h"
 #include "UiControls.h"
-#include "UiStrings.h"
 #include "UiMedia.h"
+#include "UiStringTable.h"
 #include "UiText.h"
 
 namespace {

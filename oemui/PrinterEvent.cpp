@@ -17,34 +17,27 @@ const WCHAR kQuillmarkSetupKey[] = u"SOFTWARE\\Quenwick Systems\\Quill-mark\\Dri
 const WCHAR kQuillmarkSetupKeyWow[] = u"SOFTWARE\\Wow6432Node\\Quenwick Systems\\Quill-mark\\Driver\\Setup";
 const DWORD kMiniDriver = 4;
 
-// One default medium as it is written at installation (tenths of a mm).
-struct DefaultMediaValues {
-    DWORD dwWidth;
-    DWORD dwLength;
-    DWORD dwSideMargin;
-};
-
-void WriteMediaValues(LPCWSTR pszKeyPath, const DefaultMediaValues& values)
+// Writes a built-in medium's default record under the printer's Forms key:
+// die-cut, the printer's own method, sensor setting 1, gap and mark heights
+// of 3 mm, the given width, length and side margins (tenths of a mm).
+void WriteDefaultMedium(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, DWORD dwWidth, DWORD dwLength,
+                        DWORD dwSideMargin)
 {
-    if (UiTextEmpty(pszKeyPath))
+    if (UiTextEmpty(pszFormsKeyPath) || UiTextEmpty(pszMediaName))
         return;
-    HKEY hKey = GetRegHandle(pszKeyPath);
-    if (!hKey)
+    LabelMediaRecord record = {};
+    if (!UiTextCopy(record.szMediaName, LABEL_MEDIA_NAME_LEN, pszMediaName))
         return;
-    SetRegDword(hKey, u"numLabelMediaType", 0);
-    SetRegDword(hKey, u"numLabelMediaMethod", 0);
-    SetRegDword(hKey, u"numMediaSensorSetting", 1);
-    SetRegDword(hKey, u"mmLabelWidth", values.dwWidth);
-    SetRegDword(hKey, u"mmLabelLength", values.dwLength);
-    SetRegDword(hKey, u"mmRightMargin", values.dwSideMargin);
-    SetRegDword(hKey, u"mmLeftMargin", values.dwSideMargin);
-    SetRegDword(hKey, u"mmTopMargin", 0);
-    SetRegDword(hKey, u"mmBottomMargin", 0);
-    SetRegDword(hKey, u"mmGapHeight", 30);
-    SetRegDword(hKey, u"mmGapOffset", 0);
-    SetRegDword(hKey, u"mmMarkHeight", 30);
-    SetRegDword(hKey, u"mmMarkOffset", 0);
-    RegCloseKey(hKey);
+    record.byMediaType = LABEL_MEDIA_TYPE_DIE_CUT;
+    record.byMediaMethod = LABEL_MEDIA_METHOD_CURRENT_PRINTER;
+    record.fMediaWidth = static_cast<FLOAT>(dwWidth) / 10.0f;
+    record.fMediaLength = static_cast<FLOAT>(dwLength) / 10.0f;
+    record.fMarginRight = static_cast<FLOAT>(dwSideMargin) / 10.0f;
+    record.fMarginLeft = record.fMarginRight;
+    record.dwMediaSensorSetting = 1;
+    record.fGapHeight = 3.0f;
+    record.fMarkHeight = 3.0f;
+    WriteMediaToRegistry(pszFormsKeyPath, &record);
 }
 
 void RegisterModel(LPCWSTR pszBaseKey, LPCWSTR pszDriverName, LPCWSTR pszLibrary, LPCWSTR pszModelId)
@@ -104,14 +97,14 @@ BOOL SetRegDword(HKEY hKey, LPCWSTR pszValueName, DWORD dwValue)
                           sizeof(dwValue)) == ERROR_SUCCESS;
 }
 
-void WriteDefaultMediaValues(LPCWSTR pszKeyPath, DWORD dwWidth, DWORD dwLength)
+void WriteDefaultMediaValues(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, DWORD dwWidth, DWORD dwLength)
 {
-    WriteMediaValues(pszKeyPath, DefaultMediaValues{dwWidth, dwLength, 0});
+    WriteDefaultMedium(pszFormsKeyPath, pszMediaName, dwWidth, dwLength, 0);
 }
 
-void WriteMvDefaultMedia(LPCWSTR pszKeyPath)
+void WriteMvDefaultMedia(LPCWSTR pszFormsKeyPath)
 {
-    WriteMediaValues(pszKeyPath, DefaultMediaValues{508, 1016, 14});
+    WriteDefaultMedium(pszFormsKeyPath, u"2X4", 508, 1016, 14);
 }
 
 void SetRegist_Quillmark(LPCWSTR pszDriverName)
@@ -142,18 +135,13 @@ void SetRegist_DefaultForms(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
     WCHAR szFormsKey[MAX_PATH];
     if (!BuildFormsKeyPath(pszPrinterName, szFormsKey))
         return;
-    WCHAR szKey[MAX_PATH];
     if (IsMvModel(pszDriverName)) {
-        if (UiJoinPath(szKey, MAX_PATH, szFormsKey, u"2X4"))
-            WriteMvDefaultMedia(szKey);
+        WriteMvDefaultMedia(szFormsKey);
         return;
     }
-    if (UiJoinPath(szKey, MAX_PATH, szFormsKey, u"2X4"))
-        WriteDefaultMediaValues(szKey, 508, 1016);
-    if (UiJoinPath(szKey, MAX_PATH, szFormsKey, u"4X4"))
-        WriteDefaultMediaValues(szKey, 1016, 1016);
-    if (UiJoinPath(szKey, MAX_PATH, szFormsKey, u"4X6"))
-        WriteDefaultMediaValues(szKey, 1016, 1524);
+    WriteDefaultMediaValues(szFormsKey, u"2X4", 508, 1016);
+    WriteDefaultMediaValues(szFormsKey, u"4X4", 1016, 1016);
+    WriteDefaultMediaValues(szFormsKey, u"4X6", 1016, 1524);
 }
 
 STDMETHODIMP IOemUI::PrinterEvent(PWSTR pPrinterName, INT iDriverEvent, DWORD, LPARAM)

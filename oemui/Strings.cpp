@@ -8,7 +8,7 @@
 
 #include "ModelStrings.h"
 #include "UiResources.h"
-#include "UiStrings.h"
+#include "UiStringTable.h"
 
 extern "C" const RESOURCE_STRING* ResourceStringTable(UINT* pcEntries)
 {

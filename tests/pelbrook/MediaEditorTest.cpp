@@ -54,7 +54,7 @@ protected:
         MediaItem item;
         CString path;
         FindMediaFormsKey(kPX120, name, path);
-        ReadMediaRecord(kPX120, path, name, unit, item);
+        ReadMediaRecord(path, kPX120, name, unit, item);
         return item;
     }
 

@@ -2,6 +2,7 @@
 // forms it registers.
 #include <gtest/gtest.h>
 
+#include "CommandLine.h"
 #include "MediaItem.h"
 #include "PelbrookFixture.h"
 
@@ -145,21 +146,21 @@ TEST_F(PelbrookTest, ReadingGivesTheRunsUnit)
     CString path;
     FindMediaFormsKey(kPX120, u"tag", path);
     MediaItem item;
-    ASSERT_TRUE(ReadMediaRecord(kPX120, path, u"Tag", 1, item));
+    ASSERT_TRUE(ReadMediaRecord(path, kPX120, u"Tag", MEDIA_MANAGER_UNIT_INCH, item));
     EXPECT_EQ(item.fMediaWidth, 4.0f);
     EXPECT_EQ(item.fMediaLength, 10.0f);
     EXPECT_EQ(item.fMarginLeft, 0.06f);
     EXPECT_EQ(item.fGapOffset, -0.06f);
     EXPECT_EQ(item.byMediaSensorSetting, 1);
     // A built-in name gets its fixed values in millimetres whatever the unit.
-    ASSERT_TRUE(ReadMediaRecord(kPX120, u"", u"4X6", 1, item));
+    ASSERT_TRUE(ReadMediaRecord(u"", kPX120, u"4X6", MEDIA_MANAGER_UNIT_INCH, item));
     EXPECT_EQ(std::u16string(item.strMediaName), u"4X6");
     EXPECT_EQ(item.fMediaWidth, 101.6f);
     EXPECT_EQ(item.fMediaLength, 152.4f);
     // No printer holds the name: the path is empty and the item unchanged.
     FindMediaFormsKey(kPX120, u"Nothing", path);
     EXPECT_TRUE(path.IsEmpty());
-    EXPECT_FALSE(ReadMediaRecord(kPX120, path, u"Nothing", 0, item));
+    EXPECT_FALSE(ReadMediaRecord(path, kPX120, u"Nothing", MEDIA_MANAGER_UNIT_MM, item));
     EXPECT_EQ(std::u16string(item.strMediaName), u"4X6");
 
     // The driver's media: one entry per name ignoring case, in the first

@@ -1,6 +1,0 @@
-// Strings of the UI plug-in's pages and dialogs.
-#include "ResourceTable.h"
-
-#include "UiStrings.h"
-
-static ResourceStringBlock s_uiStrings(kUiStrings, RESOURCE_STRING_COUNT(kUiStrings));
