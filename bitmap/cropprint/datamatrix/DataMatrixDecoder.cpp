@@ -299,8 +299,12 @@ int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
 namespace {
 
 // Cuts the corners' bounding box out of the image and enlarges it; the
-// corners move into the enlarged copy.
-int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage* pOut)
+// corners move into the enlarged copy. The resampling maps the copy's first
+// and last pixels onto the box's, so a copy 3w pixels wide for a box of w
+// is a little more than three times the box the corners are scaled by; with
+// bExact the copy is made 3w - 2 pixels wide, exactly three times the box,
+// which keeps the module grid on modules of 2 or 3 pixels across the symbol.
+int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut)
 {
     double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
     for (const GridPoint& p : pCorners->p) {
@@ -314,8 +318,11 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage
     // A box that leaves the image is a symbol the sampling lines would leave.
     if (minX < 0 || minY < 0 || box.x + box.width > pImage->width || box.y + box.height > pImage->height)
         return Fail(DECERR_NOT_DECODABLE, DMERR_ENLARGE_OUTSIDE, DM_LINE_OUTSIDE);
+    auto factor = [bExact](int32_t n) {
+        return bExact && n > 1 ? (kEnlargeFactor * n - 2.0) / n : kEnlargeFactor;
+    };
     pOut->pixels = nullptr;
-    CropAndScaleImage(pOut, pImage, &box, kEnlargeFactor, kEnlargeFactor);
+    CropAndScaleImage(pOut, pImage, &box, factor(box.width), factor(box.height));
     if (!pOut->pixels)
         return DM_NO_MEMORY;
     for (GridPoint& p : pCorners->p) {
@@ -325,18 +332,17 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage
     return DM_OK;
 }
 
-}  // namespace
-
-int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded)
+// One reading of the symbol; bExact as for EnlargeSymbol.
+int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, DecoderResult* pResult,
+               int32_t* pnLength, bool* pbEnlarged)
 {
-    *pbDecoded = 0;
     CornerQuad corners = *pCorners;
     DecoderImage enlarged{nullptr, 0, 0, 0, 0};
     const DecoderImage* pWork = pImage;
     const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
-    if (side < kEnlargeBelow) {
-        const int rc = EnlargeSymbol(pImage, &corners, &enlarged);
+    *pbEnlarged = side < kEnlargeBelow;
+    if (*pbEnlarged) {
+        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged);
         if (rc != DM_OK)
             return rc;
         pWork = &enlarged;
@@ -345,7 +351,6 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     DataMatrixCodewords* codewords = nullptr;
     double moduleSize = 0.0;
-    int32_t length = 0;
     DataMatrixSize size;
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
     if (rc == DM_OK)
@@ -362,14 +367,31 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     }
     if (rc == DM_OK)
         rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords),
-                                  pResult->text, static_cast<int32_t>(sizeof(pResult->text)), &length);
+                                  pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
     EngineFree(codewords);
     EngineFree(matrix.pixels);
     EngineFree(enlarged.pixels);
+    if (rc == DM_OK)
+        pResult->moduleWidth = pWork == &enlarged ? moduleSize / kEnlargeFactor : moduleSize;
+    return rc;
+}
+
+}  // namespace
+
+int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
+                     uint8_t* pbDecoded)
+{
+    *pbDecoded = 0;
+    int32_t length = 0;
+    bool bEnlarged = false;
+    int rc = DecodeOnce(pImage, pCorners, false, pResult, &length, &bEnlarged);
+    // A small symbol that does not read is read once more on the exactly
+    // enlarged copy, which modules of 2 or 3 pixels need.
+    if (rc == DM_NOT_DECODABLE && bEnlarged)
+        rc = DecodeOnce(pImage, pCorners, true, pResult, &length, &bEnlarged);
     if (rc != DM_OK)
         return rc;
 
-    pResult->moduleWidth = pWork == &enlarged ? moduleSize / kEnlargeFactor : moduleSize;
     std::strcpy(pResult->formatName, "DATAMATRIX");
     std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(length) + 1);
     *pbDecoded = 1;
