@@ -332,16 +332,17 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact,
     return DM_OK;
 }
 
-// One reading of the symbol; bExact as for EnlargeSymbol.
+// One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
+// the sampled module size in the image's pixels (0 when no grid was sampled).
 int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, DecoderResult* pResult,
-               int32_t* pnLength, bool* pbEnlarged)
+               int32_t* pnLength, double* pdModule)
 {
     CornerQuad corners = *pCorners;
     DecoderImage enlarged{nullptr, 0, 0, 0, 0};
     const DecoderImage* pWork = pImage;
     const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
-    *pbEnlarged = side < kEnlargeBelow;
-    if (*pbEnlarged) {
+    *pdModule = 0.0;
+    if (side < kEnlargeBelow) {
         const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged);
         if (rc != DM_OK)
             return rc;
@@ -353,6 +354,10 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     double moduleSize = 0.0;
     DataMatrixSize size;
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    if (pWork == &enlarged)
+        moduleSize /= kEnlargeFactor;
+    if (rc == DM_OK)
+        *pdModule = moduleSize;
     if (rc == DM_OK)
         rc = LookUpDataMatrixSize(matrix.height, matrix.width, &size);
     if (rc == DM_OK) {
@@ -372,7 +377,7 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     EngineFree(matrix.pixels);
     EngineFree(enlarged.pixels);
     if (rc == DM_OK)
-        pResult->moduleWidth = pWork == &enlarged ? moduleSize / kEnlargeFactor : moduleSize;
+        pResult->moduleWidth = moduleSize;
     return rc;
 }
 
@@ -383,12 +388,14 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
 {
     *pbDecoded = 0;
     int32_t length = 0;
-    bool bEnlarged = false;
-    int rc = DecodeOnce(pImage, pCorners, false, pResult, &length, &bEnlarged);
-    // A small symbol that does not read is read once more on the exactly
-    // enlarged copy, which modules of 2 or 3 pixels need.
-    if (rc == DM_NOT_DECODABLE && bEnlarged)
-        rc = DecodeOnce(pImage, pCorners, true, pResult, &length, &bEnlarged);
+    double module = 0.0;
+    int rc = DecodeOnce(pImage, pCorners, false, pResult, &length, &module);
+    // An enlarged symbol of modules up to 4 pixels that does not read is
+    // read once more on the exactly enlarged copy, which such modules need.
+    constexpr double kRetryModule = 4.5;
+    if (rc == DM_NOT_DECODABLE && module > 0.0 && module < kRetryModule &&
+        static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow)
+        rc = DecodeOnce(pImage, pCorners, true, pResult, &length, &module);
     if (rc != DM_OK)
         return rc;
 
