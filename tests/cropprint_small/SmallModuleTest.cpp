@@ -99,4 +99,25 @@ TEST(SmallModules, A4PagesAt300And600Dpi)
     }
 }
 
+// Data Matrix symbols of 2-pixel modules, upright and turned by three
+// quarters: a module grid drifting by a fraction of a pixel per module
+// misses them.
+TEST(SmallModules, DataMatrixOfTwoPixelModules)
+{
+    AllReader r;
+    const Case cases[] = {
+        {"Data Matrix 16 x 16", DataMatrix("SN:AB12-CD34", 4), "DATAMATRIX", 2},
+        {"Data Matrix 24 x 24", DataMatrix("Ship to: Hall 3, Dock B, Gate 7", 8), "DATAMATRIX", 2},
+        {"Data Matrix 12 x 36", DataMatrix("LOT 4711-B", 28), "DATAMATRIX", 2},
+    };
+    for (const Case& c : cases) {
+        for (double angle : {0.0, 270.0}) {
+            const Page page = fixtures::PageWithMatrix(fixtures::EncodeMatrix(c.symbol), c.moduleSize, angle);
+            ASSERT_EQ(r.Read(page), 0);
+            const std::string what = std::string(c.what) + " at " + std::to_string(static_cast<int>(angle));
+            fixtures::ExpectExactly(r, {{{}, c.name, c.symbol.data, page.width / 2.0, page.height / 2.0}}, what);
+        }
+    }
+}
+
 }  // namespace

@@ -330,8 +330,12 @@ int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
 namespace {
 
 // Cuts the corners' bounding box out of the image and enlarges it; the
-// corners move into the enlarged copy.
-int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage* pOut)
+// corners move into the enlarged copy. The resampling maps the copy's first
+// and last pixels onto the box's, so a copy 3w pixels wide for a box of w
+// is a little more than three times the box the corners are scaled by; with
+// bExact the copy is made 3w - 2 pixels wide, exactly three times the box,
+// which keeps the module grid on modules of 2 or 3 pixels across the symbol.
+int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut)
 {
     double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
     for (const GridPoint& p : pCorners->p) {
@@ -345,8 +349,11 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage
     // A box that leaves the image is a symbol the sampling lines would leave.
     if (minX < 0 || minY < 0 || box.x + box.width > pImage->width || box.y + box.height > pImage->height)
         return Fail(DECERR_NOT_DECODABLE, DMERR_ENLARGE_OUTSIDE, DM_LINE_OUTSIDE);
+    auto factor = [bExact](int32_t n) {
+        return bExact && n > 1 ? (kEnlargeFactor * n - 2.0) / n : kEnlargeFactor;
+    };
     pOut->pixels = nullptr;
-    CropAndScaleImage(pOut, pImage, &box, kEnlargeFactor, kEnlargeFactor);
+    CropAndScaleImage(pOut, pImage, &box, factor(box.width), factor(box.height));
     if (!pOut->pixels)
         return DM_NO_MEMORY;
     for (GridPoint& p : pCorners->p) {
@@ -356,18 +363,18 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, DecoderImage
     return DM_OK;
 }
 
-}  // namespace
-
-int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded)
+// One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
+// the sampled module size in the image's pixels (0 when no grid was sampled).
+int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, DecoderResult* pResult,
+               int32_t* pnLength, double* pdModule)
 {
-    *pbDecoded = 0;
     CornerQuad corners = *pCorners;
     DecoderImage enlarged{nullptr, 0, 0, 0, 0};
     const DecoderImage* pWork = pImage;
     const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
+    *pdModule = 0.0;
     if (side < kEnlargeBelow) {
-        const int rc = EnlargeSymbol(pImage, &corners, &enlarged);
+        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged);
         if (rc != DM_OK)
             return rc;
         pWork = &enlarged;
@@ -376,9 +383,12 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     DataMatrixCodewords* codewords = nullptr;
     double moduleSize = 0.0;
-    int32_t length = 0;
     DataMatrixSize size;
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    if (pWork == &enlarged)
+        moduleSize /= kEnlargeFactor;
+    if (rc == DM_OK)
+        *pdModule = moduleSize;
     if (rc == DM_OK)
         rc = LookUpDataMatrixSize(matrix.height, matrix.width, &size);
     if (rc == DM_OK) {
@@ -393,14 +403,33 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     }
     if (rc == DM_OK)
         rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords),
-                                  pResult->text, static_cast<int32_t>(sizeof(pResult->text)), &length);
+                                  pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
     EngineFree(codewords);
     EngineFree(matrix.pixels);
     EngineFree(enlarged.pixels);
+    if (rc == DM_OK)
+        pResult->moduleWidth = moduleSize;
+    return rc;
+}
+
+}  // namespace
+
+int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
+                     uint8_t* pbDecoded)
+{
+    *pbDecoded = 0;
+    int32_t length = 0;
+    double module = 0.0;
+    int rc = DecodeOnce(pImage, pCorners, false, pResult, &length, &module);
+    // An enlarged symbol of modules up to 4 pixels that does not read is
+    // read once more on the exactly enlarged copy, which such modules need.
+    constexpr double kRetryModule = 4.5;
+    if (rc == DM_NOT_DECODABLE && module > 0.0 && module < kRetryModule &&
+        static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow)
+        rc = DecodeOnce(pImage, pCorners, true, pResult, &length, &module);
     if (rc != DM_OK)
         return rc;
 
-    pResult->moduleWidth = pWork == &enlarged ? moduleSize / kEnlargeFactor : moduleSize;
     std::strcpy(pResult->formatName, "DATAMATRIX");
     std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(length) + 1);
     *pbDecoded = 1;
