@@ -600,7 +600,7 @@ bool CPelbrookDlg::SaveMedia()
         if (m_Args.byEditMode == EDIT_MODE_EDIT) {
             CString strKey;
             FindMediaFormsKey(m_Args.strDriverName, m_Item.strMediaName, strKey);
-            bStored = ReadMediaRecord(m_Args.strDriverName, strKey, m_Item.strMediaName, MEDIA_MANAGER_UNIT_MM, stored);
+            bStored = ReadMediaRecord(strKey, m_Args.strDriverName, m_Item.strMediaName, MEDIA_MANAGER_UNIT_MM, stored);
         }
         auto toMm = [&](FLOAT fInches, FLOAT fStoredMm) {
             return bStored && KeepsStoredMillimetres(fInches, fStoredMm) ? fStoredMm : InchesToMillimetres(fInches);
