@@ -27,4 +27,6 @@ if [ "${KW_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j"$jobs" --target fuzz_all
   (cd build-fuzz && ctest --no-tests=error --output-on-failure -R '^fuzz_' -j"$jobs" --timeout 600)
+elif [ "${KW_SKIP_FUZZ:-0}" != "1" ]; then
+  echo "test.sh: clang++ not found, so the fuzz targets ran over their corpora only through the plain builds above" >&2
 fi
