@@ -80,7 +80,12 @@ TEST(SmallModules, A4PagesAt300And600Dpi)
     for (int dpi : {300, 600}) {
         Page page = fixtures::A4Page(dpi);
         std::vector<fixtures::PlacedSymbol> placed;
-        const std::vector<Case> cases = Cases();
+        std::vector<Case> cases = Cases();
+        // QR Codes of 2-pixel modules drawn at the page's own 300 dpi.
+        if (dpi == 300) {
+            cases.push_back({"QR version 2", fixtures::QrSymbol("LOT 42-A/7 $9.50", 2), "QR_CODE", 2});
+            cases.push_back({"QR version 5", fixtures::QrSymbol("https://example.com/p/4711?batch=2024-117", 5), "QR_CODE", 2});
+        }
         int cell = 0;
         for (const Case& c : cases) {
             double cx, cy, cellW, cellH;
@@ -99,16 +104,18 @@ TEST(SmallModules, A4PagesAt300And600Dpi)
     }
 }
 
-// Data Matrix symbols of 2-pixel modules, upright and turned by three
-// quarters: a module grid drifting by a fraction of a pixel per module
-// misses them.
-TEST(SmallModules, DataMatrixOfTwoPixelModules)
+// Symbols of 2-pixel modules, upright and turned by three quarters: a Data
+// Matrix module grid drifting by a fraction of a pixel per module misses
+// them, and a QR finder's middle bar is only 6 rows high, two scanned rows.
+TEST(SmallModules, SymbolsOfTwoPixelModules)
 {
     AllReader r;
     const Case cases[] = {
         {"Data Matrix 16 x 16", DataMatrix("SN:AB12-CD34", 4), "DATAMATRIX", 2},
         {"Data Matrix 24 x 24", DataMatrix("Ship to: Hall 3, Dock B, Gate 7", 8), "DATAMATRIX", 2},
         {"Data Matrix 12 x 36", DataMatrix("LOT 4711-B", 28), "DATAMATRIX", 2},
+        {"QR version 2", fixtures::QrSymbol("LOT 42-A/7 $9.50", 2), "QR_CODE", 2},
+        {"QR version 5", fixtures::QrSymbol("https://example.com/p/4711?batch=2024-117", 5), "QR_CODE", 2},
     };
     for (const Case& c : cases) {
         for (double angle : {0.0, 270.0}) {

@@ -141,9 +141,21 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
             continue;
         t.flags |= TRACK_FLAG_QR_TESTED;
         int32_t runs[5];
-        VerticalRunPattern(pContext->image, runs, t.x + t.width / 2, t.firstY + t.rows, 5);
-        if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500)
-            continue;
+        const int32_t cx = t.x + t.width / 2, below = t.firstY + t.rows;
+        VerticalRunPattern(pContext->image, runs, cx, below, 5);
+        if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500) {
+            // The row below the track can fall past a short middle bar (a
+            // finder of 2-pixel modules has a bar 6 rows high, scanned every
+            // third row) into the light ring around it; the runs then centre
+            // on that ring and never fit. Look again from the track's last
+            // row, which lies on its dark bar.
+            const ImageBuffer* im = pContext->image;
+            if (below >= im->height || im->pixels[static_cast<size_t>(below) * im->stride + cx] != 0)
+                continue;
+            VerticalRunPattern(im, runs, cx, below - 1, 5);
+            if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500)
+                continue;
+        }
         QrFinder f;
         if (MeasureQrFinder(pContext, &t, &f) != 0)
             continue;
