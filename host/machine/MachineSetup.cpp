@@ -14,6 +14,7 @@
 #include "MachineCommand.h"
 #include "MachineState.h"
 #include "ModelTables.h"
+#include "SizedCall.h"
 #include "Utf8Text.h"
 #include "UiEvents.h"
 
@@ -109,6 +110,75 @@ int RunInit(int argc, char** argv)
     return 0;
 }
 
+// The spooler's key of a local printer.  Besides the spooler's own values it
+// holds "Initialized" once the UI plug-in has initialised the printer: the add
+// and the initialisation are two steps, and a tool killed between them leaves
+// a printer without its default media that the next add must finish.
+std::u16string PrinterKey(const std::u16string& printerName)
+{
+    return u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + printerName;
+}
+
+bool PrinterInitialised(const std::u16string& printerName)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PrinterKey(printerName).c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return false;
+    DWORD dwValue = 0;
+    DWORD cbValue = sizeof(dwValue);
+    DWORD dwType = 0;
+    const bool bSet = RegQueryValueExW(hKey, u"Initialized", nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwValue),
+                                       &cbValue) == ERROR_SUCCESS &&
+                      dwType == REG_DWORD && dwValue != 0;
+    RegCloseKey(hKey);
+    return bSet;
+}
+
+bool MarkPrinterInitialised(const std::u16string& printerName)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PrinterKey(printerName).c_str(), 0, KEY_WRITE, &hKey) != ERROR_SUCCESS)
+        return false;
+    const DWORD dwValue = 1;
+    const bool bDone = RegSetValueExW(hKey, u"Initialized", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
+                                      sizeof(dwValue)) == ERROR_SUCCESS;
+    RegCloseKey(hKey);
+    return bDone;
+}
+
+// The driver of an existing printer, or empty when it cannot be read.
+std::u16string DriverOfPrinter(const std::u16string& printerName)
+{
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &hPrinter, &defaults)) return u"";
+    LPBYTE pBuffer = nullptr;
+    std::u16string driver;
+    if (CallWithSizedBuffer([hPrinter](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+            return GetPrinterW(hPrinter, 2, pBuf, cbBuf, pcbNeeded);
+        }, &pBuffer) && pBuffer != nullptr) {
+        const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(pBuffer);
+        if (pInfo->pDriverName != nullptr) driver = pInfo->pDriverName;
+    }
+    if (pBuffer != nullptr) HeapFree(GetProcessHeap(), 0, pBuffer);
+    ClosePrinter(hPrinter);
+    return driver;
+}
+
+// Initialises the printer through the UI plug-in and records that it is done.
+int FinishPrinter(const std::u16string& printerName, const char* pszName)
+{
+    const int rc = InitialisePrinter(printerName.c_str());
+    if (rc != 0) return rc;
+    if (!MarkPrinterInitialised(printerName)) {
+        std::fprintf(stderr, "kw-machine: printer \"%s\" is initialised but the mark of it cannot be stored (%s); "
+                             "run the same \"kw-machine add-printer\" again\n",
+                     pszName, DescribeError(GetLastError()).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 void AddPrinterUsage()
 {
     std::fprintf(stderr, "usage: kw-machine add-printer NAME DRIVERNAME\n");
@@ -157,6 +227,22 @@ int RunAddPrinter(int argc, char** argv)
     HANDLE hPrinter = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (hPrinter == nullptr) {
         const DWORD dwError = GetLastError();
+        if (dwError == ERROR_PRINTER_ALREADY_EXISTS) {
+            // A printer of that name whose initialisation never ran (the
+            // tool was stopped after the add) is finished by the same add.
+            const std::u16string existingDriver = DriverOfPrinter(printerName);
+            if (existingDriver == driverName && !PrinterInitialised(printerName)) {
+                std::printf("finishing printer \"%s\" (%s), added before but never initialised\n", argv[1], argv[2]);
+                return FinishPrinter(printerName, argv[1]);
+            }
+            if (!existingDriver.empty() && existingDriver != driverName) {
+                std::fprintf(stderr,
+                             "kw-machine: cannot add printer \"%s\": the machine already has a printer of that name "
+                             "with the driver \"%s\"; give the new printer another name\n",
+                             argv[1], Utf16ToUtf8(existingDriver.c_str()).c_str());
+                return 1;
+            }
+        }
         std::fprintf(stderr, "kw-machine: cannot add printer \"%s\" (%s)%s\n", argv[1], DescribeError(dwError).c_str(),
                      dwError == ERROR_PRINTER_ALREADY_EXISTS ? "; the machine already has a printer of that name"
                                                              : "");
@@ -165,7 +251,7 @@ int RunAddPrinter(int argc, char** argv)
     ClosePrinter(hPrinter);
     std::printf("added printer \"%s\" (%s)\n", argv[1], argv[2]);
     // The spooler tells the printer's UI plug-in about the new printer.
-    return InitialisePrinter(printerName.c_str());
+    return FinishPrinter(printerName, argv[1]);
 }
 
 MachineCommand s_init("init", "make the machine and install the built driver files", RunInit);

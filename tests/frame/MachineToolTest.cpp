@@ -6,9 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "FrameTestUtil.h"
 
@@ -56,6 +60,47 @@ TEST_F(MachineTool, AddPrinterTakesOnlyTheDriverOfAModel)
     EXPECT_NE(Output().find("(error 1802, ERROR_PRINTER_ALREADY_EXISTS)"), std::string::npos) << Output();
     EXPECT_EQ(Run("--help"), 0);
     EXPECT_NE(Output().find("Quenwick MV-620W (203 dpi)"), std::string::npos) << Output();
+}
+
+TEST_F(MachineTool, AddPrinterFinishesAPrinterWhoseToolWasKilledAfterTheAdd)
+{
+    ASSERT_EQ(Run("init"), 0) << Output();
+    // A child does the spooler's add as the tool does and is killed before
+    // the printer is initialised.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::u16string name = u"Desk", driver = u"Quenwick HK-94 (203 dpi)", port = u"FILE:";
+        PRINTER_INFO_2W info = {};
+        info.pPrinterName = name.data();
+        info.pDriverName = driver.data();
+        info.pPortName = port.data();
+        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+        if (AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)) == nullptr) _exit(1);
+        raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the add failed: " << status;
+    ASSERT_EQ(Run("list-media 'Quenwick HK-94 (203 dpi)'"), 0);
+    ASSERT_EQ(Output().find("Desk\t"), std::string::npos) << "no default media yet: " << Output();
+
+    // The same name of another model says what to do and leaves the printer alone.
+    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-84 (203 dpi)'"), 1);
+    EXPECT_NE(Output().find("with the driver \"Quenwick HK-94 (203 dpi)\"; give the new printer another name"),
+              std::string::npos)
+        << Output();
+
+    // The same add finishes the printer, once.
+    ASSERT_EQ(Run("add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    ASSERT_EQ(Run("list-media 'Quenwick HK-94 (203 dpi)'"), 0);
+    for (const char* medium : {"Desk\t2X4\t", "Desk\t4X4\t", "Desk\t4X6\t"})
+        EXPECT_NE(Output().find(medium), std::string::npos) << medium << " missing: " << Output();
+    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 1);
+    EXPECT_NE(Output().find("ERROR_PRINTER_ALREADY_EXISTS"), std::string::npos) << Output();
+    ASSERT_EQ(Run("list-printers"), 0);
+    EXPECT_EQ(Output(), "Desk\tQuenwick HK-94 (203 dpi)\n");
 }
 
 TEST_F(MachineTool, AddMediaChecksEveryValueAgainstTheModel)
