@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PageReader.h"
+#include "ResultText.h"
 #include "SetImages.h"
 
 namespace {
@@ -27,8 +28,8 @@ using readerset::Symbology;
 // What one reader said about one image.
 struct Found {
     std::string symbology;   // our key ("qr", ...), or "" for any other symbology
-    std::string text;        // as returned
-    std::string bytes;       // zxing's raw bytes; empty for the engine
+    std::string text;        // UTF-8, as kw-readbarcodes prints it (zxing: as returned)
+    std::string bytes;       // the raw bytes: zxing's, or the engine's text as its decoder returned it
 };
 
 struct Tally {
@@ -74,7 +75,9 @@ std::string Utf8OfLatin1(const std::string& bytes)
 }
 
 // Whether a result holds the symbol's data: its UTF-8 text, its Latin-1
-// bytes, or (binary data) the bytes themselves or their Latin-1 reading.
+// bytes (printed or raw: a Han Xin text is printed from its ANSI code page,
+// which does not hold the Latin-1 bytes of its binary segments), or (binary
+// data) the bytes themselves or their Latin-1 reading.
 bool Holds(const Found& f, const DrawnSymbol& d)
 {
     if (d.content == Content::Binary)
@@ -82,7 +85,7 @@ bool Holds(const Found& f, const DrawnSymbol& d)
     if (f.text == d.bytes)
         return true;
     const std::string latin1 = Latin1Of(d.bytes);
-    return !latin1.empty() && latin1 != d.bytes && f.text == latin1;
+    return !latin1.empty() && latin1 != d.bytes && (f.text == latin1 || f.bytes == latin1);
 }
 
 void Score(const std::vector<Found>& found, const SetImage& img, Symbology s, Tally* t)
@@ -139,15 +142,17 @@ double MsSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Every symbology the engine reads, as kw-readbarcodes enables them.
+// Every symbology the engine reads, as kw-readbarcodes enables them; the
+// texts in UTF-8 as kw-readbarcodes prints them.
 std::vector<Found> ReadWithEngine(fixtures::PageReader& reader, const SetImage& img, double* pMs)
 {
+    SetThreadLocale(kChineseLocale);
     const auto t0 = std::chrono::steady_clock::now();
     reader.Read(img.page, static_cast<uint32_t>(img.dpi));
     *pMs = MsSince(t0);
     std::vector<Found> found;
     for (int32_t i = 0; i < reader.list.count; ++i)
-        found.push_back({EngineKey(reader[i].symbology), reader[i].text, {}});
+        found.push_back({EngineKey(reader[i].symbology), PrintableText(reader[i]), reader[i].text});
     return found;
 }
 
@@ -211,7 +216,8 @@ void Usage(FILE* f)
                  "  --seed N       seed of the set (default 1)\n"
                  "  --verbose      one line per image\n"
                  "  --dump DIR     writes every image the engine misreads or reads less of than zxing-cpp\n"
-                 "                 as a PGM into DIR (which must exist)\n",
+                 "                 as a PGM into DIR (which must exist)\n"
+                 "  exits with 1 when the engine reads a symbol with a wrong text\n",
                  Keys<Symbology>(static_cast<int>(Symbology::Count), readerset::SymbologyKey).c_str(),
                  Keys<Family>(static_cast<int>(Family::Count), readerset::FamilyKey).c_str(),
                  Keys<Content>(static_cast<int>(Content::Count), readerset::ContentKey).c_str());
@@ -355,10 +361,17 @@ int main(int argc, char** argv)
                         row.engine.duplicates, row.peer.duplicates, times);
             std::fflush(stdout);
             allEngine.symbols += row.engine.symbols, allEngine.read += row.engine.read;
+            allEngine.wrong += row.engine.wrong;
             allPeer.symbols += row.peer.symbols, allPeer.read += row.peer.read;
         }
     }
     std::printf("all: engine %.1f %% of %d symbols, zxing-cpp %.1f %%\n", Share(allEngine.read, allEngine.symbols),
                 allEngine.symbols, Share(allPeer.read, allPeer.symbols));
+    if (allEngine.wrong) {
+        // A wrong text is the worst result a reader can give.
+        std::fprintf(stderr, "readerset: the engine read %d symbols with a wrong text (--verbose shows them)\n",
+                     allEngine.wrong);
+        return 1;
+    }
     return 0;
 }

@@ -17,14 +17,12 @@
 #include <windows.h>
 
 #include "ArgNumbers.h"
+#include "ResultText.h"
 #include "reader/BarcodeReader.h"
 #include "engine/CropTypes.h"
 #include "engine/EngineAlloc.h"
 
 namespace {
-
-// Chinese (PRC): its ANSI code page holds the Han Xin characters.
-constexpr LCID kChineseLocale = 0x0804;
 
 struct PageImage {
     uint32_t width = 0;
@@ -183,25 +181,6 @@ void Usage(FILE* f)
                  "              read only these symbologies (default all), names separated by commas:\n"
                  "              %s\n",
                  ReadableNames().c_str());
-}
-
-// A Han Xin text comes in the thread's ANSI code page (the program reads with
-// a Chinese thread locale so that its characters survive); every other
-// decoder's text is passed on as its bytes. The line is printed in UTF-8.
-std::string PrintableText(const BarcodeResult& r)
-{
-    if (r.symbology != SYMBOLOGY_HANXIN || r.text[0] == '\0')
-        return r.text;
-    const int nWide = MultiByteToWideChar(CP_THREAD_ACP, 0, r.text, -1, nullptr, 0);
-    std::vector<WCHAR> wide(static_cast<size_t>(nWide > 0 ? nWide : 1));
-    if (nWide <= 0 || MultiByteToWideChar(CP_THREAD_ACP, 0, r.text, -1, wide.data(), nWide) != nWide)
-        return r.text;
-    const int nUtf8 = WideCharToMultiByte(CP_UTF8, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(nUtf8 > 0 ? nUtf8 : 1), '\0');
-    if (nUtf8 <= 0 || WideCharToMultiByte(CP_UTF8, 0, wide.data(), nWide, utf8.data(), nUtf8, nullptr, nullptr) != nUtf8)
-        return r.text;
-    utf8.resize(std::strlen(utf8.c_str()));
-    return utf8;
 }
 
 }  // namespace
