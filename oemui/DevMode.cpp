@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ControlRanges.h"
 #include "ModelTables.h"
 #include "OemUI.h"
 #include "UiMedia.h"
@@ -59,14 +60,6 @@ void WriteImagePresets(OEMDEV* pOemDev)
     pOemDev->byCropPrintMode = 0;
     pOemDev->dwScaleX = 1000;
     pOemDev->dwScaleY = 1000;
-}
-
-// A value outside [lo, hi] takes the default its control shows for it.
-template <typename T, typename L>
-void KeepInRange(T& value, L lo, L hi, L fallback)
-{
-    if (value < static_cast<T>(lo) || value > static_cast<T>(hi))
-        value = static_cast<T>(fallback);
 }
 
 // A length in millimetres within [lo, hi]; a value that is no number at
@@ -155,34 +148,34 @@ void KeepSettingsInRange(OEMDEV* p)
 {
     const int row = p->nModelIndex < MODEL_COUNT ? static_cast<int>(p->nModelIndex) : -1;
     if (p->byPrintSpeed != 255 && p->byPrintSpeed >= GetPrintSpeedCount(row))
-        p->byPrintSpeed = 255;
+        p->byPrintSpeed = kPrintSpeedDefault;
     UINT cActions = 0;
     GetPostPrintActionIds(p->szDriverName, &cActions);
     if (p->byPostPrintAction >= cActions)
         p->byPostPrintAction = 0;
-    KeepInRange(p->byUseCurrentPrinter, 0, 1, 1);
-    KeepInRange(p->byDarkness, 0, 15, 7);
-    KeepInRange(p->byGraphicFormat, 0, 2, IsMvModel(p->szDriverName) ? 0 : 2);
-    KeepInRange(p->byOccurrence, 0, 3, 0);
-    KeepInRange(p->dwCutInterval, 1u, 65535u, 1u);
-    KeepInRange(p->nFeedOffset, -254, 254, 0);
-    KeepInRange(p->byAlgorizationMode, 0, 2, 2);
-    KeepInRange(p->nBrightness, -20, 20, 0);
-    KeepInRange(p->nContrast, -20, 20, 0);
-    KeepInRange(p->byUnit, 0, 1, static_cast<int>(GetLocaleUnit()));
+    KeepFlag(&p->byUseCurrentPrinter, 1);
+    KeepWithin<BYTE, BYTE>(&p->byDarkness, 0, kDarknessLevels - 1, kDarknessDefault);
+    KeepWithin<BYTE, int>(&p->byGraphicFormat, 0, GRAPHIC_FORMAT_COUNT - 1, IsMvModel(p->szDriverName) ? 0 : 2);
+    KeepWithin<BYTE, int>(&p->byOccurrence, 0, CUT_OCCURRENCE_COUNT - 1, 0);
+    KeepWithin<DWORD, DWORD>(&p->dwCutInterval, 1, kCutIntervalMax, 1);
+    KeepWithin<INT, INT>(&p->nFeedOffset, -kFeedOffsetLimit, kFeedOffsetLimit, 0);
+    KeepWithin<BYTE, int>(&p->byAlgorizationMode, 0, 2, kHalftoneDefault);
+    KeepWithin<INT, INT>(&p->nBrightness, -kLevelLimit, kLevelLimit, 0);
+    KeepWithin<INT, INT>(&p->nContrast, -kLevelLimit, kLevelLimit, 0);
+    KeepFlag(&p->byUnit, GetLocaleUnit());
     for (BYTE* pFlag : {&p->byMirrorImage, &p->byNegative, &p->by180Rotation, &p->byRecordPrinterCode,
                         &p->byOverwriteFilesWithSameName, &p->byTrimTapeAfterData, &p->byCropPrint,
                         &p->byCropPrintMode, &p->byCollated, &p->byHideBarcodeWarning})
-        KeepInRange(*pFlag, 0, 1, 0);
-    KeepInRange(p->nCopies, 1u, 9999u, 1u);
-    KeepInRange(p->dwScaleX, 500u, 2000u, 1000u);
-    KeepInRange(p->dwScaleY, 500u, 2000u, 1000u);
-    KeepInRange(p->dwPendingCopies, 0u, 9999u, 0u);
+        KeepFlag(pFlag, 0);
+    KeepWithin<DWORD, DWORD>(&p->nCopies, 1, kCopiesMax, 1);
+    KeepWithin<DWORD, DWORD>(&p->dwScaleX, kScaleMin, kScaleMax, kScaleDefault);
+    KeepWithin<DWORD, DWORD>(&p->dwScaleY, kScaleMin, kScaleMax, kScaleDefault);
+    KeepWithin<DWORD, DWORD>(&p->dwPendingCopies, 0, kCopiesMax, 0);
 
     // The medium's sizes stay within the model's limits and the medium.
     LabelMediaRecord& media = p->Media;
-    KeepInRange(media.byMediaType, 0, static_cast<int>(LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE), 0);
-    KeepInRange(media.byMediaMethod, 0, static_cast<int>(LABEL_MEDIA_METHOD_THERMAL_TRANSFER), 0);
+    KeepWithin<BYTE, int>(&media.byMediaType, 0, LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE, 0);
+    KeepWithin<BYTE, int>(&media.byMediaMethod, 0, LABEL_MEDIA_METHOD_THERMAL_TRANSFER, 0);
     const FLOAT fMinWidth = p->fMinWidth >= 0.0f ? p->fMinWidth : 0.0f;
     const FLOAT fMinLength = p->fMinLength >= 0.0f ? p->fMinLength : 0.0f;
     ClampMillimetres(media.fMediaWidth, fMinWidth, p->fMaxWidth >= fMinWidth ? p->fMaxWidth : fMinWidth);
@@ -197,8 +190,8 @@ void KeepSettingsInRange(OEMDEV* p)
     // The image offsets move the image by at most the medium's size.
     const INT nWidthTenths = static_cast<INT>(media.fMediaWidth * 10.0f);
     const INT nLengthTenths = static_cast<INT>(media.fMediaLength * 10.0f);
-    KeepInRange(p->nPositionAdjustmentOffsetH, -nWidthTenths, nWidthTenths, 0);
-    KeepInRange(p->nPositionAdjustmentOffsetV, -nLengthTenths, nLengthTenths, 0);
+    KeepWithin<INT, INT>(&p->nPositionAdjustmentOffsetH, -nWidthTenths, nWidthTenths, 0);
+    KeepWithin<INT, INT>(&p->nPositionAdjustmentOffsetV, -nLengthTenths, nLengthTenths, 0);
 }
 
 }  // namespace

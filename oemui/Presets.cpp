@@ -3,6 +3,7 @@
 
 #include <crt_wide.h>
 
+#include "ControlRanges.h"
 #include "ModelTables.h"
 #include "Presets.h"
 #include "UiControls.h"
@@ -81,27 +82,6 @@ void ForEachIniFile(LPCWSTR pszFolder, Visit visit)
     FindClose(h);
 }
 
-// What the controls of the pages can hold, for values taken from a file.
-const int kLevelLimit = 20;
-const BYTE kDarknessLevels = 16;
-const BYTE kDarknessDefault = 7;
-const DWORD kScaleMin = 500;
-const DWORD kScaleMax = 2000;
-const DWORD kScaleDefault = 1000;
-const INT kFeedOffsetLimit = 254;
-const DWORD kCutIntervalMax = 65535;
-const BYTE kHalftoneDefault = 2;
-const BYTE kPrintSpeedDefault = 255;
-const DWORD kCopiesMax = 9999;
-
-template <typename T, typename L>
-void KeepWithin(T* pValue, L lower, L upper, T fallback)
-{
-    if (*pValue < static_cast<T>(lower) || *pValue > static_cast<T>(upper))
-        *pValue = fallback;
-}
-
-void KeepFlag(BYTE* pValue, BYTE fallback) { KeepWithin<BYTE, int>(pValue, 0, 1, fallback); }
 
 // Whether a medium of that name is sent with the file's media sections.
 bool FileHoldsMedium(LPCWSTR pszFile, LPCWSTR pszName)
