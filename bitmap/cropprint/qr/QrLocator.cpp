@@ -44,6 +44,18 @@ DecoderImage CropView(const ImageBuffer* pImage, const CropRectD& r)
                         DECODER_FORMAT_BINARY};
 }
 
+// Whether the list holds the finder already: two tracks over one middle bar
+// measure it alike, and a second copy would only add triples that fail.
+bool HoldsQrFinder(const QrLocatorState* s, const QrFinder& f)
+{
+    for (int32_t i = 0; i < s->count; ++i) {
+        const QrFinder& o = s->finders[i];
+        if (std::fabs(o.x - f.x) <= 2.0 && std::fabs(o.y - f.y) <= 2.0 && std::fabs(o.size - f.size) <= 2.0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int MeasureQrFinder(const ScanContext* pContext, const BarTrack* pTrack, QrFinder* pFinder)
@@ -135,9 +147,26 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
         // The share of finder rows is taken from the track's first finder
         // row on: a track that came down through the data modules above a
         // finder would otherwise never reach it.
-        if (t.finderRows <= 3 || (t.flags & TRACK_FLAG_QR_TESTED))
+        // A finder of 3-pixel modules has a middle bar only three scanned
+        // rows high, and a track that jumped onto it sideways from the data
+        // above loses its next row to the jump: the bar's rows then fall to
+        // two tracks, each with too few rows for the test. A short bar's
+        // track seen on a single finder row is tested as it ends.
+        const bool bLoneRow = t.finderRows == 1 && t.finderHits == 1 && !t.matched && t.missed == 0 &&
+                              t.width <= 5 * step;
+        if (t.finderRows <= 3 && !bLoneRow)
             continue;
-        if (static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows)
+        if (!bLoneRow && static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows) {
+            // The finder rows have ended (or were a chance match in the
+            // data). A track often runs on down a symbol's edge into the
+            // next finder below it, the bottom-left one under the top-left:
+            // that finder is counted and tested afresh.
+            t.finderRows = 0;
+            t.finderHits = 0;
+            t.flags = static_cast<uint8_t>(t.flags & ~TRACK_FLAG_QR_TESTED);
+            continue;
+        }
+        if (t.flags & TRACK_FLAG_QR_TESTED)
             continue;
         t.flags |= TRACK_FLAG_QR_TESTED;
         int32_t runs[5];
@@ -158,6 +187,8 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
         }
         QrFinder f;
         if (MeasureQrFinder(pContext, &t, &f) != 0)
+            continue;
+        if (HoldsQrFinder(s, f))
             continue;
         s->finders[s->count++] = f;
         if (s->count >= SCAN_FINDER_CAPACITY)
