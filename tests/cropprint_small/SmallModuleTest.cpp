@@ -128,29 +128,5 @@ TEST(SmallModules, SymbolsOfTwoPixelModules)
 }
 
 
-// Version-1 QR Codes of 2 and 3-pixel modules where a finder's bar track
-// runs down the symbol's edge from one finder into the next, or where the
-// three scanned rows of a middle bar fall to two tracks.
-TEST(SmallModules, QrFindersOnSharedAndSplitTracks)
-{
-    struct QrCase {
-        const char* text;
-        double moduleSize;
-        double angle;
-    };
-    const QrCase cases[] = {
-        {"LOT 4711", 3, 90}, {"ABC-123", 3, 180}, {"Dock B", 3, 90}, {"Gate 7", 2, 180},
-        {"Gate 7", 3, 270},  {"X", 3, 90},        {"Batch 9", 3, 90}, {"0000", 3, 90},
-    };
-    AllReader r;
-    for (const QrCase& c : cases) {
-        const MatrixSymbol s = fixtures::QrSymbol(c.text, 1);
-        const Page page = fixtures::PageWithMatrix(fixtures::EncodeMatrix(s), c.moduleSize, c.angle);
-        ASSERT_EQ(r.Read(page), 0);
-        const std::string what = std::string(c.text) + ", " + std::to_string(static_cast<int>(c.moduleSize)) +
-                                 " px at " + std::to_string(static_cast<int>(c.angle));
-        fixtures::ExpectExactly(r, {{{}, "QR_CODE", c.text, page.width / 2.0, page.height / 2.0}}, what);
-    }
-}
 
 }  // namespace

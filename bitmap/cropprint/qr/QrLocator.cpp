@@ -56,6 +56,21 @@ bool HoldsQrFinder(const QrLocatorState* s, const QrFinder& f)
     return false;
 }
 
+// After a symbol decoded from finders i, j and k: every other finder
+// measured on one of its three finder patterns (another track over the same
+// bar measures it a pixel or two apart) is used too, so that the symbol is
+// not decoded and reported a second time.
+void MarkFindersOfSymbol(const QrFinder* f, int32_t n, int32_t i, int32_t j, int32_t k, uint8_t* used)
+{
+    for (int32_t m = 0; m < n; ++m) {
+        for (int32_t o : {i, j, k}) {
+            const double dx = f[m].x - f[o].x, dy = f[m].y - f[o].y, r = f[o].size / 2.0;
+            if (dx * dx + dy * dy <= r * r)
+                used[m] = 1;
+        }
+    }
+}
+
 }  // namespace
 
 int MeasureQrFinder(const ScanContext* pContext, const BarTrack* pTrack, QrFinder* pFinder)
@@ -147,16 +162,16 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
         // The share of finder rows is taken from the track's first finder
         // row on: a track that came down through the data modules above a
         // finder would otherwise never reach it.
-        // A finder of 3-pixel modules has a middle bar only three scanned
-        // rows high, and a track that jumped onto it sideways from the data
-        // above loses its next row to the jump: the bar's rows then fall to
-        // two tracks, each with too few rows for the test. A short bar's
-        // track seen on a single finder row is tested as it ends.
-        const bool bLoneRow = t.finderRows == 1 && t.finderHits == 1 && !t.matched && t.missed == 0 &&
-                              t.width <= 5 * step;
-        if (t.finderRows <= 3 && !bLoneRow)
+        // A short middle bar (a finder of 2 or 3-pixel modules) is only
+        // two or three scanned rows high, and a track that jumped onto it
+        // sideways from the data above, or whose width changes from row to
+        // row on a turned finder, loses a row: the bar's rows then fall to
+        // two tracks, each with too few rows for the test. A track that ends
+        // on finder rows is tested as it ends.
+        const bool bEnding = !t.matched && t.missed == 0 && t.finderRows > 0;
+        if (t.finderRows <= 3 && !bEnding)
             continue;
-        if (!bLoneRow && static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows) {
+        if (static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows) {
             // The finder rows have ended (or were a chance match in the
             // data). A track often runs on down a symbol's edge into the
             // next finder below it, the bottom-left one under the top-left:
@@ -239,6 +254,7 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
                     rc = 1;
                 } else if (decoded) {
                     used[i] = used[j] = used[k] = 1;
+                    MarkFindersOfSymbol(f, n, i, j, k, used);
                     BarcodeResult& res = pResults->items[pResults->count - 1];
                     res.box = BarLocation{frame.centreX, frame.centreY, frame.side, frame.side};
                     res.angle = frame.angle;
