@@ -139,16 +139,32 @@ TEST(QrPage, ReadsASymbolInEveryTurn)
 TEST(QrPage, LargeVersionsTiltedAreRead)
 {
     // Tilted, a finder's width is measured a pixel short or long, enough to
-    // move the version estimate of a large symbol by one.
-    for (int version : {12, 15, 25}) {
-        const std::string text = "QR TILT V" + std::to_string(version);
-        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol(text, version));
-        ASSERT_EQ(m.width, 4 * version + 17);
-        for (double angle : {15.0, 30.0, 45.0, 210.0}) {
-            const Page page = fixtures::PageWithMatrix(m, 4, angle);
+    // move the version estimate of a large symbol by one, and that of a
+    // version 40 by two and beyond 40; a grid laid out with that width also
+    // misses the far modules of symbols of 3-pixel modules.
+    struct Case {
+        int version;
+        double moduleSize;
+        std::vector<double> angles;
+    };
+    const Case cases[] = {
+        {12, 4, {15, 30, 45, 210}},
+        {15, 4, {15, 30, 45, 210}},
+        {25, 4, {15, 30, 45, 210}},
+        {40, 4, {15, 30, 45, 210}},
+        {20, 3, {30, 40}},
+        {30, 3, {30}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "QR TILT V" + std::to_string(c.version);
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol(text, c.version));
+        ASSERT_EQ(m.width, 4 * c.version + 17);
+        for (double angle : c.angles) {
+            const Page page = fixtures::PageWithMatrix(m, c.moduleSize, angle);
             PageReader r(false);
             ASSERT_EQ(r.Read(page, 300), 0);
-            ASSERT_EQ(r.list.count, 1) << "version " << version << " at " << angle << " degrees";
+            ASSERT_EQ(r.list.count, 1) << "version " << c.version << ", module " << c.moduleSize << " at " << angle
+                                       << " degrees";
             EXPECT_STREQ(r.list.items[0].text, text.c_str());
             EXPECT_TRUE(BoxHolds(r.list.items[0], page.width / 2.0, page.height / 2.0));
         }

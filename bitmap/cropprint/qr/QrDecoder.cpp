@@ -697,7 +697,7 @@ bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders)
     const GridPoint* c = pFinders->centres;
     const double dMin = std::fmin(Distance(c[0], c[1]), Distance(c[1], c[2])) - 2.0 * (2.0 * L + 3.0);
     const double wMax = 2.0 * L + 1.0;
-    return ((7.0 * dMin / wMax + 7.0 - 21.0) * 0.25 + 1.5) >= 41.0;
+    return ((7.0 * dMin / wMax + 7.0 - 21.0) * 0.25 + 1.5) >= 43.0;
 }
 
 void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* pC, GridPoint* pBottomLeft,
@@ -754,12 +754,21 @@ void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQua
 namespace {
 
 // Samples and decodes the symbol as version V from its refined finder centres
-// and finder width w; DecodeQrSymbol's results.
+// and finder width w; DecodeQrSymbol's results. With bPitchFromCentres the
+// grid's module pitch is taken from the distance between the finder centres,
+// (N - 7) modules, instead of from the measured finder width: a width
+// measured a pixel off moves the far modules of a large symbol by half a
+// module or more.
 int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const GridPoint centres[3], double w,
-                      int V, DecoderResult* pResult)
+                      int V, DecoderResult* pResult, bool bPitchFromCentres = false)
 {
     CornerQuad corners;
     const int32_t N = 4 * V + 17;
+    if (bPitchFromCentres) {
+        GridPoint a, b, c;
+        SplitCorner(centres, &a, &b, &c);
+        w = 7.0 * (Distance(c, a) + Distance(c, b)) / 2.0 / (N - 7);
+    }
 
     uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
     if (!modules) {
@@ -877,13 +886,16 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     // Version from the distance between the finders; checked while it is
     // still a wide number, so an estimate far off cannot wrap into range.
     const double module = w / 7.0;
-    double version = 0.0;
+    double version = 0.0, d01 = 0.0, d12 = 0.0;
     if (module > 0.0) {
-        const double d01 = Distance(centres[0], centres[1]), d12 = Distance(centres[1], centres[2]);
+        d01 = Distance(centres[0], centres[1]);
+        d12 = Distance(centres[1], centres[2]);
         const double span = (d01 < d12 ? d01 : d12) + w;
         version = ((span / module) - 21.0) * 0.25 + 1.0 + 0.5;
     }
-    if (!(version >= 1.0 && version < 41.0)) {
+    // A large symbol's estimate may also come out beyond 40 when its width
+    // is measured short.
+    if (!(version >= 1.0 && version < 43.0)) {
         EngineFree(bin);
         return 0;
     }
@@ -891,12 +903,32 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     // the version estimate of a large symbol by one: when the estimate does
     // not decode, its neighbours are tried.
     const int V = static_cast<int>(version);
-    int rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult);
+    int rc = V <= 40 ? DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult) : -6;
     for (int other : {V - 1, V + 1}) {
-        if (rc >= 0 || V < 7 || other < 1 || other > 40)
+        if (rc >= 0 || V < 7)
             break;
-        rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult);
+        if (other <= 40)
+            rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult);
     }
+    // Then the versions nearest to the estimate from the unrounded width, on
+    // a grid whose pitch comes from the finder centres: the truncated width
+    // of a finder of 3 or 4-pixel modules is off by up to a seventh of a
+    // module, two versions or more at the top of the range.
+    if (V >= 7 && rc < 0) {
+        const double span = std::fmin(d01, d12) + widths[0];
+        const double fine = ((span / (widths[0] / 7.0)) - 21.0) * 0.25 + 1.0;
+        const int V0 = static_cast<int>(std::lround(fine));
+        for (int other : {V0, V0 - 1, V0 + 1, V0 - 2, V0 + 2}) {
+            if (other < 1 || other > 40)
+                continue;
+            rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult, true);
+            if (rc >= 0)
+                break;
+        }
+    }
+    // An estimate beyond 40 that reads as no version holds no symbol.
+    if (V > 40 && rc < 0)
+        rc = 0;
     EngineFree(bin);
     return rc;
 }

@@ -25,8 +25,9 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
                    size_t nPitch = 0);
 
 // True when the finders lie so far apart for their width that no refinement
-// of them can give a version of 40 or below: DecodeQrSymbol would then return
-// 0 without a symbol, and a caller may skip the symbol's region.
+// of them can give a version estimate DecodeQrSymbol tries (below 43, which
+// takes in a version 40 whose finder width was measured short): it would
+// then return 0 without a symbol, and a caller may skip the symbol's region.
 bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders);
 
 // Of the corner finder C and the other two finders A and B, tells which of A
