@@ -229,7 +229,6 @@ TEST(QrPage, NoShortItfInDataModulesAndFindersUnderData)
     }
 }
 
-
 // Finder patterns whose middle bar falls to two bar tracks, or whose track
 // runs on from one finder into the next: version-1 symbols of 2 and 3-pixel
 // modules (a track running down the symbol's edge from the top-left finder
