@@ -232,9 +232,10 @@ TEST(QrPage, NoShortItfInDataModulesAndFindersUnderData)
 // Finder patterns whose middle bar falls to two bar tracks, or whose track
 // runs on from one finder into the next: version-1 symbols of 2 and 3-pixel
 // modules (a track running down the symbol's edge from the top-left finder
-// into the bottom-left one; a track jumping sideways onto a bar only three
-// scanned rows high), and turned symbols whose finder bar changes its width
-// from row to row. Each is reported once.
+// into the bottom-left one, or skipping rows on its way there; a track
+// jumping sideways onto a bar only three scanned rows high), and turned
+// symbols whose finder bar changes its width from row to row. Each is
+// reported once.
 TEST(QrPage, FindersOnSharedAndSplitTracks)
 {
     struct Case {
@@ -243,6 +244,7 @@ TEST(QrPage, FindersOnSharedAndSplitTracks)
         double angle;
         uint32_t dpi;
         int version;   // 0: the smallest that holds the text
+        int level = 1;
     };
     const Case cases[] = {
         {"LOT 4711", 3, 90, 300, 1},
@@ -255,11 +257,12 @@ TEST(QrPage, FindersOnSharedAndSplitTracks)
         {"0000", 3, 90, 300, 1},
         {"ABC-123", 2, 0, 203, 3},
         {"P/N 88-1", 2, 270, 203, 2},
+        {"Ship to: Hall 3, Dock B", 2, 180, 300, 0, 2},
         {"Ship to: Hall 3, Dock B", 5.74, 314.8, 300, 0},
         {"\xe8\xb4\xa7\xe7\x89\xa9\xe7\xbc\x96\xe5\x8f\xb7 42", 7.43, 42.0, 300, 0},
     };
     for (const Case& c : cases) {
-        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol(c.text, c.version));
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::QrSymbol(c.text, c.version, c.level));
         ASSERT_FALSE(m.Empty()) << c.text;
         const Page page = fixtures::PageWithMatrix(m, c.moduleSize, c.angle);
         PageReader r(false);

@@ -171,7 +171,10 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
         const bool bEnding = !t.matched && t.missed == 0 && t.finderRows > 0;
         if (t.finderRows <= 3 && !bEnding)
             continue;
-        if (static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows) {
+        // A tested track that skips a row has left its finder's bar as well:
+        // the rows it skips count only when it is seen again.
+        const bool bTestedEnding = bEnding && (t.flags & TRACK_FLAG_QR_TESTED);
+        if (bTestedEnding || static_cast<double>(step) * t.finderHits < 0.7 * t.finderRows) {
             // The finder rows have ended (or were a chance match in the
             // data). A track often runs on down a symbol's edge into the
             // next finder below it, the bottom-left one under the top-left:
