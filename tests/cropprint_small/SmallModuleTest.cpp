@@ -127,6 +127,4 @@ TEST(SmallModules, SymbolsOfTwoPixelModules)
     }
 }
 
-
-
 }  // namespace
