@@ -26,6 +26,10 @@
 // epoch differs from the snapshot's is older than it (compaction stopped
 // between the two renames) and is dropped.
 //
+// Copies of the files written aside and never renamed in (the writer was
+// killed) are removed by the next rebuild: those of a process that ended,
+// and empty journals of an epoch nothing refers to.
+//
 // Files of the older layout (a header without check, the snapshot as one
 // body, blocks "B\n<body>E\n") are read as they are and rewritten in this
 // layout. Every call is made under the MachineLock of the same name, and all
