@@ -202,6 +202,131 @@ std::u16string TempPath()
     return win;
 }
 
+// ---- files GetTempFileNameW made ---------------------------------------------------------
+
+// Each file GetTempFileNameW makes is written down in
+// "<machine>/tempfiles/<pid>" (device, inode and host path), and the list is
+// removed when the process exits. A list left behind names a process that
+// was killed: the files on it still there as it made them (same name, same
+// inode) were being written when it died, a preset written aside say, and
+// are removed with the copies it was writing aside of them
+// ("<name>.new.<pid>"). A file that the list of a running process names too
+// (the name and inode were used again) stays, and so does every file a
+// process that ended normally left.
+
+struct MadeFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+};
+
+std::mutex g_madeMutex;
+// The lists this process wrote, with the process id they were written for
+// (a child made by fork inherits the parent's and must leave them alone).
+std::vector<std::pair<pid_t, std::string>> g_madeLists;
+uint64_t g_madeSweptGeneration = 0;
+pid_t g_madeSweptPid = 0;
+
+std::string MadeListFolder() { return kw::MachineFolder() + "/tempfiles"; }
+
+std::vector<MadeFile> ReadMadeList(const std::string& list)
+{
+    std::vector<MadeFile> out;
+    std::string text;
+    if (!kw::ReadFileBytes(list, text)) return out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+        if (b == std::string::npos) continue;
+        MadeFile f;
+        f.dev = (dev_t)strtoull(line.c_str(), nullptr, 10);
+        f.ino = (ino_t)strtoull(line.c_str() + a + 1, nullptr, 10);
+        f.path = line.substr(b + 1);
+        out.push_back(f);
+    }
+    return out;
+}
+
+void RemoveOwnMadeLists()
+{
+    std::lock_guard<std::mutex> lock(g_madeMutex);
+    for (const auto& entry : g_madeLists)
+        if (entry.first == getpid()) unlink(entry.second.c_str());
+}
+
+// Under the machine's "temp" lock.
+void SweepMadeFilesOfKilledProcesses()
+{
+    const std::string folder = MadeListFolder();
+    std::vector<std::string> ended;
+    std::vector<MadeFile> running;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (kw::ProcessEnded(name)) {
+                ended.push_back(name);
+            } else {
+                std::vector<MadeFile> files = ReadMadeList(folder + "/" + name);
+                running.insert(running.end(), files.begin(), files.end());
+            }
+        }
+        closedir(d);
+    }
+    for (const std::string& pid : ended) {
+        const std::string list = folder + "/" + pid;
+        for (const MadeFile& f : ReadMadeList(list)) {
+            const bool reused = std::any_of(running.begin(), running.end(), [&f](const MadeFile& r) {
+                return r.dev == f.dev && r.ino == f.ino && r.path == f.path;
+            });
+            struct stat st;
+            if (!reused && lstat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == f.dev &&
+                st.st_ino == f.ino)
+                unlink(f.path.c_str());
+            const std::string aside = f.path + ".new." + pid;
+            if (lstat(aside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(aside.c_str());
+        }
+        unlink(list.c_str());
+    }
+}
+
+// Writes down a file GetTempFileNameW made; the first call of a process on
+// a machine first sweeps what killed processes left.
+void NoteMadeFile(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    kw::MachineLock machine("temp");
+    if (!machine.Usable()) return;
+    const uint64_t generation = kw::MachineGeneration();
+    const std::string folder = MadeListFolder();
+    std::lock_guard<std::mutex> lock(g_madeMutex);
+    if (g_madeSweptGeneration != generation || g_madeSweptPid != getpid()) {
+        SweepMadeFilesOfKilledProcesses();
+        g_madeSweptGeneration = generation;
+        g_madeSweptPid = getpid();
+    }
+    const std::string list = folder + "/" + std::to_string(getpid());
+    if (std::none_of(g_madeLists.begin(), g_madeLists.end(),
+                     [&](const auto& entry) { return entry.first == getpid() && entry.second == list; })) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            atexit(RemoveOwnMadeLists);
+        }
+        g_madeLists.emplace_back(getpid(), list);
+    }
+    kw::MakeDirs(folder);
+    const std::string line =
+        std::to_string((unsigned long long)st.st_dev) + "\t" + std::to_string((unsigned long long)st.st_ino) + "\t" + path + "\n";
+    const int fd = open(list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t written = write(fd, line.data(), line.size());
+    (void)written;
+    close(fd);
+}
+
 }  // namespace
 
 namespace kw {
@@ -902,9 +1027,11 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
             SetLastError(ERROR_BUFFER_OVERFLOW);
             return 0;
         }
-        int fd = open(ToHostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const std::string host = ToHostPath(name);
+        int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             close(fd);
+            NoteMadeFile(host);
             memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
             return n;
         }

@@ -75,10 +75,11 @@ bool Write(const std::string& path, const IniFile& ini)
     case Encoding::Utf8: bytes = "\xEF\xBB\xBF" + kw::Utf16ToUtf8(text); break;
     case Encoding::Ansi: bytes = kw::ToAcp(text); break;
     }
-    // A copy of this file left aside by a process killed while it wrote.
+    // Copies of this file and of the others beside it left aside by
+    // processes killed while they wrote.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos)
-        kw::RemoveLeftoversOfEndedProcesses(path.substr(0, slash), path.substr(slash + 1) + ".new.");
+        kw::RemoveAsideCopiesOfEndedProcesses(path.substr(0, slash), path.substr(slash + 1));
     return kw::AtomicWriteFile(path, bytes);
 }
 

@@ -74,9 +74,7 @@ bool AtomicWriteFile(const std::string& path, const std::string& data)
     return true;
 }
 
-namespace {
-
-bool Ended(const std::string& digits)
+bool ProcessEnded(const std::string& digits)
 {
     if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
         digits.find_first_not_of("0123456789") != std::string::npos)
@@ -85,30 +83,49 @@ bool Ended(const std::string& digits)
     return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-}  // namespace
-
 bool NameOfEndedProcess(const std::string& name)
 {
     const size_t at = name.rfind(".new.");
-    if (at != std::string::npos) return Ended(name.substr(at + 5));
+    if (at != std::string::npos) return ProcessEnded(name.substr(at + 5));
     const size_t dot = name.find('.');
-    return dot != std::string::npos && Ended(name.substr(0, dot));
+    return dot != std::string::npos && ProcessEnded(name.substr(0, dot));
 }
 
-void RemoveLeftoversOfEndedProcesses(const std::string& folder, const std::string& prefix)
+namespace {
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Removes "<name>.new.<pid>" of ended processes in a folder for which
+// keep(name) is false.
+template <typename Keep> void RemoveAsideCopies(const std::string& folder, Keep keep)
 {
     DIR* d = opendir(folder.c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
         const size_t at = name.rfind(".new.");
-        if (at == std::string::npos || name.compare(0, prefix.size(), prefix) != 0 || !Ended(name.substr(at + 5)))
+        if (at == std::string::npos || at == 0 || !ProcessEnded(name.substr(at + 5)) || keep(name.substr(0, at)))
             continue;
         const std::string path = folder + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+        if (IsRegularFile(path)) unlink(path.c_str());
     }
     closedir(d);
+}
+
+}  // namespace
+
+void RemoveLeftoversOfEndedProcesses(const std::string& folder)
+{
+    RemoveAsideCopies(folder, [](const std::string&) { return false; });
+}
+
+void RemoveAsideCopiesOfEndedProcesses(const std::string& folder, const std::string& written)
+{
+    RemoveAsideCopies(folder, [&](const std::string& name) { return name != written && !IsRegularFile(folder + "/" + name); });
 }
 
 bool MakeDirs(const std::string& path)

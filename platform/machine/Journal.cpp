@@ -1,5 +1,6 @@
 #include "machine/Journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -290,16 +291,20 @@ std::string KeepAside(const std::string& path, const std::string& bytes)
 // What a damaged file lost, for the report.
 struct Damage {
     bool header = false;
+    bool gone = false;     // the file is not there although it was written
     uint64_t missing = 0;  // bytes short of the length last written
     Scan scan;
 
-    bool Any() const { return header || missing > 0 || scan.damagedPlaces > 0 || scan.refused > 0; }
+    bool Any() const { return header || gone || missing > 0 || scan.damagedPlaces > 0 || scan.refused > 0; }
     std::string Describe() const
     {
         std::string out;
         auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
         if (header) add("its header is damaged");
-        if (missing > 0)
+        if (gone)
+            add("it is missing: the " + std::to_string(missing) +
+                " bytes it held, written and acknowledged, are gone and the changes they held are lost");
+        else if (missing > 0)
             add("it was cut: its last " + std::to_string(missing) +
                 " bytes, written and acknowledged, are missing and the changes they held are lost");
         if (scan.damagedPlaces > 0)
@@ -311,6 +316,37 @@ struct Damage {
         return out;
     }
 };
+
+// Removes the copies of a state's files that a writer made aside and never
+// renamed in: those of a process that ended, and, whoever made them, empty
+// journals that nothing refers to (their epoch is neither the snapshot's nor
+// the one the lock file holds, which a compaction sets before it writes).
+// Called with the state's file lock held.
+void RemoveUnrenamedCopies(const std::string& folder, const std::string& name, uint64_t snapshotEpoch,
+                           uint64_t committedEpoch)
+{
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    const std::string journal = name + ".jrn.new.", snapshot = name + ".snap.new.";
+    while (dirent* e = readdir(d)) {
+        const std::string entry = e->d_name;
+        const bool isJournal = entry.compare(0, journal.size(), journal) == 0;
+        if (!isJournal && entry.compare(0, snapshot.size(), snapshot) != 0) continue;
+        const std::string digits = entry.substr(isJournal ? journal.size() : snapshot.size());
+        const std::string path = folder + "/" + entry;
+        struct stat st;
+        if (!IsDigits(digits) || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        bool remove = ProcessEnded(digits);
+        if (!remove && isJournal && st.st_size < 256) {
+            std::string text;
+            const Header h = ReadFileBytes(path, text) ? ParseHeader(text) : Header{};
+            const uint64_t epoch = h.kind == HeaderKind::Good ? EpochId(h.epoch) : 0;
+            remove = epoch != 0 && h.length == text.size() && epoch != snapshotEpoch && epoch != committedEpoch;
+        }
+        if (remove) unlink(path.c_str());
+    }
+    closedir(d);
+}
 
 }  // namespace
 
@@ -374,23 +410,42 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     m_snapshotCommitted = 0;
     const MachineLock::Committed committed = lock.ReadCommitted();
     std::string snapshot;
+    Damage snapDamage, journalDamage;
     const bool haveSnapshot = ReadFileBytes(snapPath, snapshot);
+    const bool snapshotGone = !haveSnapshot && errno == ENOENT;
     Header sh = haveSnapshot ? ParseHeader(snapshot) : Header{};
     m_snapshotSize = haveSnapshot ? (off_t)snapshot.size() : 0;
 
     std::string text;
     int fd = open(journal.c_str(), O_RDWR | O_CLOEXEC);
+    const bool journalGone = fd < 0 && errno == ENOENT;
     struct stat st;
     bool usable = fd >= 0 && fstat(fd, &st) == 0 && ReadFrom(fd, 0, (size_t)st.st_size, text);
     Header jh = ParseHeader(text);
+    // A file the lock file says was written under the epoch of the other one
+    // (or under the only epoch there is) but that is not there was removed
+    // behind the platform's back: what it held was acknowledged.
+    if (journalGone && committed.epoch != 0 && committed.journal > 0 &&
+        (!haveSnapshot || (sh.kind == HeaderKind::Good && EpochId(sh.epoch) == committed.epoch)) &&
+        committed.journal > (haveSnapshot ? HeaderFor(sh.epoch).size() : 0)) {
+        journalDamage.gone = true;
+        journalDamage.missing = committed.journal;
+    }
+    if (snapshotGone && usable && jh.kind == HeaderKind::Good && committed.snapshot > 0 &&
+        committed.epoch == EpochId(jh.epoch)) {
+        snapDamage.gone = true;
+        snapDamage.missing = committed.snapshot;
+    }
     // Epochs that differ, both read from intact headers: the journal is older
     // than the snapshot and all it holds is in the snapshot.
     if (usable && haveSnapshot && sh.kind != HeaderKind::Damaged && jh.kind != HeaderKind::Damaged &&
         sh.epoch != jh.epoch)
         usable = false;
 
+    RemoveUnrenamedCopies(folder, m_name, haveSnapshot && sh.kind != HeaderKind::Damaged ? EpochId(sh.epoch) : 0,
+                          committed.epoch);
+
     reset();
-    Damage snapDamage, journalDamage;
     // A file shorter than the platform last wrote it was cut: what it lost
     // was acknowledged, so the cut is damage, never a writer that died.
     auto shortBy = [&committed](const Header& h, uint64_t committedLength, size_t length) -> uint64_t {
@@ -421,7 +476,7 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
         }
     }
     journalDamage.header = jh.kind == HeaderKind::Damaged;
-    journalDamage.missing = shortBy(jh, committed.journal, text.size());
+    if (!journalDamage.gone) journalDamage.missing = shortBy(jh, committed.journal, text.size());
     if (jh.kind == HeaderKind::Older) m_needsRewrite = true;
     journalDamage.scan = ScanBlocks(text, jh.length, true, apply);
 
@@ -443,8 +498,14 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     // the owner write the state anew.
     auto report = [this](const std::string& path, const std::string& bytes, const Damage& damage) {
         if (!damage.Any()) return;
-        std::string aside = KeepAside(path, bytes);
         std::string message = "The " + m_name + " state file " + path + " is damaged: " + damage.Describe() + ". ";
+        if (damage.gone) {
+            // Nothing is left to keep aside.
+            ReportMachineProblem(message + "The state is written anew from what the other file holds.");
+            m_needsRewrite = true;
+            return;
+        }
+        std::string aside = KeepAside(path, bytes);
         if (aside.empty()) {
             message += "It could not be copied aside (" + std::string(strerror(errno)) +
                     "), so it is left as it is; copy it somewhere safe and free the machine folder.";

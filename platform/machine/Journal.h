@@ -15,7 +15,7 @@
 // writer cuts it off. The lock file keeps the lengths the platform last wrote
 // (MachineLock::Committed), so a file found shorter than that was cut behind
 // the platform's back and is damage, whether the cut fell inside a block or
-// between two. Anything else that is not a whole, good block is
+// between two; so is a file of that epoch found missing. Anything else that is not a whole, good block is
 // damage: it is reported (standard error and the message log), the file is
 // copied aside as "<file>.damaged-<n>" before anything is rewritten, every
 // good block before and after it is still read, and NeedsRewrite() asks the
@@ -25,6 +25,10 @@
 // same with an empty journal under the snapshot's new epoch. A journal whose
 // epoch differs from the snapshot's is older than it (compaction stopped
 // between the two renames) and is dropped.
+//
+// Copies of the files written aside and never renamed in (the writer was
+// killed) are removed by the next rebuild: those of a process that ended,
+// and empty journals of an epoch nothing refers to.
 //
 // Files of the older layout (a header without check, the snapshot as one
 // body, blocks "B\n<body>E\n") are read as they are and rewritten in this

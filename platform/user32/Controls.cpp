@@ -16,6 +16,7 @@ namespace {
 
 using kw::user::Get;
 using kw::user::NotifyCommand;
+using kw::user::Window;
 using kw::user::WindowPtr;
 
 // ---- buttons ------------------------------------------------------------------------------
@@ -261,6 +262,28 @@ void ShowDropDown(HWND hWnd, bool open)
     if (!open) NotifyCommand(hWnd, CBN_CLOSEUP);
 }
 
+// The image of a picture or a button that the control loaded itself (from
+// its template) is its own: freed when it is replaced or the control goes.
+// The caller only gets back images it handed in.
+void FreeOwnImage(Window& w)
+{
+    if (w.ownImage) DeleteObject(w.ownImage);
+    if (w.image == w.ownImage) w.image = nullptr;
+    w.ownImage = nullptr;
+}
+
+HANDLE ReplaceImage(Window& w, HANDLE image, UINT type)
+{
+    HANDLE old = w.image;
+    if (old && old == w.ownImage) {
+        FreeOwnImage(w);
+        old = nullptr;
+    }
+    w.image = image;
+    w.imageType = type;
+    return old;
+}
+
 }  // namespace
 
 namespace kw::user {
@@ -279,12 +302,10 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case BM_SETSTATE: w->pushed = wParam != 0; return 0;
     case BM_SETSTYLE: w->style = (w->style & ~0xFFFFu) | (LOWORD(wParam)); return 0;
     case BM_GETIMAGE: return (LRESULT)w->image;
-    case BM_SETIMAGE: {
-        HANDLE old = w->image;
-        w->image = (HANDLE)lParam;
-        w->imageType = (UINT)wParam;
-        return (LRESULT)old;
-    }
+    case BM_SETIMAGE: return (LRESULT)ReplaceImage(*w, (HANDLE)lParam, (UINT)wParam);
+    case WM_NCDESTROY:
+        FreeOwnImage(*w);
+        return DefWindowProcW(hWnd, msg, wParam, lParam);
     case BM_CLICK:
         if (w->style & WS_DISABLED) return 0;
         SendMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
@@ -386,22 +407,12 @@ LRESULT CALLBACK StaticProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_NCDESTROY:
-        if (w->ownImage) DeleteObject(w->ownImage);
-        w->ownImage = nullptr;
-        w->image = nullptr;
+        FreeOwnImage(*w);
         return DefWindowProcW(hWnd, msg, wParam, lParam);
     case STM_SETIMAGE:
     case STM_SETICON: {
-        HANDLE old = w->image;
-        // A picture the control loaded itself is its own to free; the caller
-        // only gets back pictures it handed in.
-        if (old && old == w->ownImage) {
-            DeleteObject(old);
-            w->ownImage = nullptr;
-            old = nullptr;
-        }
-        w->image = (HANDLE)(msg == STM_SETICON ? wParam : lParam);
-        w->imageType = msg == STM_SETICON ? IMAGE_ICON : (UINT)wParam;
+        HANDLE old = ReplaceImage(*w, (HANDLE)(msg == STM_SETICON ? wParam : lParam),
+                                  msg == STM_SETICON ? IMAGE_ICON : (UINT)wParam);
         LONG cx, cy;
         if ((type == SS_BITMAP || type == SS_ICON) && !(w->style & (SS_REALSIZECONTROL | SS_CENTERIMAGE)) &&
             ImageSize(w->image, cx, cy))

@@ -152,8 +152,11 @@ HWND CreateDialogFromTemplate(const RESOURCE_DIALOG& t, HINSTANCE hInstance, HWN
         if (WindowPtr c = Get(hCtl)) c->templateRect = RECT{it.x, it.y, it.x + it.cx, it.y + it.cy};
         if (!picture && it.uImage && kw::EqualNoCase(kw::View(it.pszClass), u"Button")) {
             UINT imageType = (it.dwStyle & BS_ICON) ? IMAGE_ICON : IMAGE_BITMAP;
-            if (HANDLE image = LoadResourceImage(hInstance, MAKEINTRESOURCEW(it.uImage), imageType))
+            if (HANDLE image = LoadResourceImage(hInstance, MAKEINTRESOURCEW(it.uImage), imageType)) {
                 SendMessageW(hCtl, BM_SETIMAGE, imageType, (LPARAM)image);
+                // The button frees what it loaded from its template.
+                if (WindowPtr c = Get(hCtl)) c->ownImage = image;
+            }
         }
         SendMessageW(hCtl, WM_SETFONT, (WPARAM)font, 0);
     }

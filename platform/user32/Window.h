@@ -70,8 +70,8 @@ struct Window {
     // Pictures and image buttons
     HANDLE image = nullptr;
     UINT imageType = IMAGE_BITMAP;
-    // The picture a static control loaded from its own template; the control
-    // frees it when the picture is replaced or the control is destroyed.
+    // The image a picture or a button loaded from its own template; the
+    // control frees it when the image is replaced or the control is destroyed.
     HANDLE ownImage = nullptr;
     // Class-specific state of comctl32 (property sheets)
     std::shared_ptr<void> classState;

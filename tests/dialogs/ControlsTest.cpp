@@ -195,3 +195,38 @@ TEST_F(DialogTest, KeysMoveTheFocusAndAskForHelp)
 
 }  // namespace
 }  // namespace dlgtest
+
+namespace dlgtest {
+
+// An image a button or a picture loaded from its template is the control's
+// own: freed when another replaces it and when the control goes. An image
+// the caller handed in is handed back and stays the caller's.
+TEST_F(DialogTest, ImagesLoadedFromTemplatesAreFreedWithTheirControls)
+{
+    const int before = PlatTest_LiveImageCount();
+    HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kImageDialog), nullptr, RecordingProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND button = Item(dlg, kImageButton);
+    EXPECT_NE(SendMessageW(button, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_EQ(PlatTest_LiveImageCount(), before + 2);
+
+    HANDLE mine = LoadImageW(nullptr, MAKEINTRESOURCEW(kBitmap), IMAGE_BITMAP, 0, 0, 0);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)mine), 0) << "its own image is not handed out";
+    EXPECT_EQ(PlatTest_LiveImageCount(), before + 2) << "the button's own image is freed when replaced";
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, 0), (LRESULT)mine);
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)mine), 0);
+
+    DestroyWindow(dlg);
+    EXPECT_EQ(PlatTest_LiveImageCount(), before + 1) << "the picture's image goes with it, the caller's stays";
+    EXPECT_TRUE(DeleteObject(mine));
+    EXPECT_EQ(PlatTest_LiveImageCount(), before);
+
+    // A dialog closed with its button's image still in place frees it.
+    dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kImageDialog), nullptr, RecordingProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    DestroyWindow(dlg);
+    EXPECT_EQ(PlatTest_LiveImageCount(), before);
+}
+
+}  // namespace dlgtest

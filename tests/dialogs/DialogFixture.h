@@ -17,6 +17,7 @@ namespace dlgtest {
 enum : int {
     kControlsDialog = 100,
     kNestedDialog = 101,
+    kImageDialog = 102,
     kPageOne = 200,
     kPageTwo = 201,
     kDigitsEdit = 10,
@@ -32,6 +33,7 @@ enum : int {
     kNotifyStatic = 52,
     kList = 60,
     kOpenNested = 11,
+    kImageButton = 12,
     kPageEdit = 70,
     kBitmap = 500,
 };

@@ -35,6 +35,12 @@ const RESOURCE_DIALOG_ITEM kNested[] = {
     RC_PUSHBUTTON(u"Cancel", IDCANCEL, 70, 40, 50, 14, 0),
 };
 
+// A button and a picture showing images of the resources.
+const RESOURCE_DIALOG_ITEM kImageItems[] = {
+    {u"Button", u"", kImageButton, BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP | WS_VISIBLE, 0, 10, 10, 20, 20, kBitmap},
+    RC_PICTURE(kBitmap, kPicture, 40, 10, 20, 20, 0),
+};
+
 const RESOURCE_DIALOG_ITEM kPage[] = {
     RC_LTEXT(u"&Name:", IDC_STATIC, 7, 9, 30, 8, 0),
     RC_EDITTEXT(kPageEdit, 40, 7, 80, 12, ES_AUTOHSCROLL),
@@ -46,13 +52,14 @@ const DWORD kPageStyle = WS_CHILD | DS_CONTROL | DS_SETFONT;
 const RESOURCE_DIALOG kDialogs[] = {
     {kControlsDialog, u"Controls", kDialogStyle, 0, 0, 0, 200, 150, u"MS Shell Dlg", 8, kControls, 14},
     {kNestedDialog, u"Nested", kDialogStyle | DS_CENTER, 0, 20, 20, 130, 60, u"MS Shell Dlg", 8, kNested, 3},
+    {kImageDialog, u"Images", kDialogStyle, 0, 0, 0, 80, 40, u"MS Shell Dlg", 8, kImageItems, 2},
     {kPageOne, u"First", kPageStyle, 0, 0, 0, 180, 100, u"MS Shell Dlg", 8, kPage, 2},
     {kPageTwo, u"Second", kPageStyle, 0, 0, 0, 150, 120, u"MS Shell Dlg", 8, kPage, 2},
 };
 static_assert(sizeof(kControls) / sizeof(kControls[0]) == 14, "item count of the controls dialog");
 
 DWORD kBitmapPixels[16 * 12];
-const RESOURCE_IMAGE kImages[] = {{kBitmap, IMAGE_BITMAP, 16, 12, kBitmapPixels}};
+const RESOURCE_IMAGE kBitmaps[] = {{kBitmap, IMAGE_BITMAP, 16, 12, kBitmapPixels}};
 
 std::string Name(HWND control, UINT code)
 {
@@ -242,5 +249,5 @@ extern "C" const RESOURCE_DIALOG* ResourceDialogTable(UINT* pcEntries)
 extern "C" const RESOURCE_IMAGE* ResourceImageTable(UINT* pcEntries)
 {
     *pcEntries = 1;
-    return dlgtest::kImages;
+    return dlgtest::kBitmaps;
 }

@@ -3,10 +3,17 @@
 // export writes it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <random>
 
 #include "ImportMedia.h"
 #include "IniValues.h"
+#include "MediaStore.h"
 #include "PelbrookFixture.h"
 
 namespace {
@@ -36,7 +43,7 @@ protected:
         Store(u"R", u"Kept", {0, 0, 500, 500, 0, 0, 0, 0, 0, 30, 0, 30, 0});
     }
 
-    static void WriteFile(const WCHAR* driver, const WCHAR* mediaNum, std::initializer_list<Section> sections)
+    static void WriteFile(const WCHAR* driver, const WCHAR* mediaNum, const std::vector<Section>& sections)
     {
         NewExportFile(kFile, driver);
         if (mediaNum)
@@ -310,6 +317,76 @@ TEST_F(ImportTest, ReadingAMissingSectionGivesAnEmptyItem)
     EXPECT_EQ(std::u16string(item.strMediaName), u"Alpha");
     EXPECT_EQ(item.fMarginLeft, 1.4f);
     EXPECT_EQ(item.byMediaMethod, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A media manager killed at any moment of an import leaves every printer of
+// the driver with all its old media or all the new ones, each record whole,
+// and a store that later imports and deletes work on.
+TEST_F(ImportTest, AKilledImportLeavesTheOldMediaOrTheNew)
+{
+    std::vector<std::u16string> names;
+    std::vector<Section> sections;
+    for (int i = 0; i < 40; ++i) {
+        WCHAR name[16];
+        swprintf_s(name, 16, u"Kill%02d", i);
+        names.push_back(name);
+    }
+    for (const std::u16string& name : names) {
+        Section s = kA;
+        s.name = name.c_str();
+        sections.push_back(s);
+    }
+    WriteFile(kHK94, u"40", sections);
+    const auto oneImport = [] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    const long long full = oneImport();
+    const auto restore = [] {
+        ASSERT_TRUE(DeleteAllDriverMedia(kHK94));
+        Store(u"P", u"4X6", {0, 0, 1016, 1524, 0, 0, 0, 0, 1, 30, 0, 30, 0});
+        Store(u"Q", u"Old", {0, 0, 500, 500, 0, 0, 0, 0, 0, 30, 0, 30, 0});
+    };
+    restore();
+
+    // Kills from the start to past the end of an import, each a little later
+    // or earlier by chance.
+    std::mt19937 random(std::random_device{}());
+    const double fractions[] = {0.0, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 1.5};
+    for (double fraction : fractions) {
+        const long long delay = static_cast<long long>(fraction * full) +
+                                std::uniform_int_distribution<long long>(0, full / 10 + 1)(random);
+        SCOPED_TRACE("killed after " + std::to_string(delay) + " us of an import of " + std::to_string(full));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(ImportMediaSettings(kFile, kHK94, u"P") ? 0 : 1);
+        usleep(static_cast<useconds_t>(delay));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        const std::vector<std::u16string> p = Names(u"P"), q = Names(u"Q");
+        const bool imported = p == names;
+        EXPECT_TRUE(imported || p == std::vector<std::u16string>{u"4X6"}) << p.size() << " media on P";
+        EXPECT_TRUE(imported ? q == names : q == std::vector<std::u16string>{u"Old"}) << q.size() << " media on Q";
+        for (const auto& printer : {u"P", u"Q"})
+            for (const std::u16string& name : Names(printer))
+                EXPECT_TRUE(Stored(printer, name).has_value()) << Narrow(name) << " is not whole";
+        EXPECT_EQ(Names(u"R"), std::vector<std::u16string>{u"Kept"});
+
+        // The store takes the next import and a delete.
+        oneImport();
+        EXPECT_EQ(Names(u"Q"), names);
+        EXPECT_TRUE(DeleteMediaOnAllPrinters(kHK94, u"Kill00"));
+        EXPECT_FALSE(Stored(u"P", u"Kill00").has_value());
+        restore();
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -401,37 +402,102 @@ TEST_F(KernelTest, FolderListingsComeInNameOrder)
 }
 
 // Files a killed process leaves behind are removed by the next process that
-// meets them: state files it was writing aside in the machine folder, a
-// settings file it was writing aside, its published windows. What a running
-// process writes stays.
+// meets them: state files it was writing aside in the machine folder (and
+// empty journals nothing refers to, whoever wrote them), copies of settings
+// files it was writing aside beside a settings file being written, its
+// published windows. What a running process writes stays, and so does a
+// copy aside with no file beside it (it may be anybody's).
 TEST_F(KernelTest, LeftoversOfKilledProcessesAreSwept)
 {
     pid_t dead = fork();
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
-    const std::string d = std::to_string(dead), live = std::to_string(getppid());
+    const std::string d = std::to_string(dead), live = std::to_string(getppid()), init = "1";
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Exports", nullptr));
     std::filesystem::create_directories(m_folder + "/windows");
+    const std::string emptyJournal = "KWSTATE 1.2.3.4 644d1eed\n";
     const struct {
         std::string file;
         bool swept;
+        std::string content = "x";
     } files[] = {
         {"/registry.snap.new." + d, true},
         {"/spooler.jrn.new." + d, true},
         {"/registry.snap.new." + live, false},
+        {"/registry.jrn.new." + live, true, emptyJournal},
+        {"/registry.jrn.new." + init, false, emptyJournal + "B 2 00000000\nxxE\n"},
+        {"/spooler.jrn.new." + live, false, "KWSTATE 1.2.3.4 00000000\n"},
         {"/drive_c/Exports/a.dat.new." + d, true},
         {"/drive_c/Exports/a.dat.new." + live, false},
         {"/drive_c/Exports/b.dat.new." + d, false},
+        {"/drive_c/Exports/c.dat", false},
+        {"/drive_c/Exports/c.dat.new." + d, true},
+        {"/drive_c/Exports/c.dat.damaged-1", false},
         {"/windows/" + d + ".4096", true},
         {"/windows/" + live + ".4096.new." + d, true},
         {"/windows/" + live + ".8192", false},
     };
-    for (const auto& f : files) std::ofstream(m_folder + f.file) << "x";
+    for (const auto& f : files) std::ofstream(m_folder + f.file) << f.content;
 
     PlatTest_SetMachineFolder(m_folder.c_str());  // as a process that starts
     EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", u"C:\\Exports\\a.dat"));
     FindWindowW(u"NoSuchClass", nullptr);
+    HKEY key = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key);
+    if (key) RegCloseKey(key);
     for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(m_folder + f.file), !f.swept) << f.file;
+}
+
+// A file GetTempFileNameW made for a process that was killed (a preset it
+// was writing aside) is removed with the copy it was writing aside of it by
+// the next process that makes one; the files of a running process and those
+// a process that ended normally left on purpose stay.
+TEST_F(KernelTest, TempFilesOfKilledProcessesAreSwept)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Presets", nullptr));
+    const std::string folder = m_folder;
+    // A child makes a temporary file, writes into it aside, and ends as told.
+    auto child = [&folder](bool killed) {
+        int pipeFd[2];
+        EXPECT_EQ(pipe(pipeFd), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            PlatTest_SetMachineFolder(folder.c_str());
+            WCHAR name[MAX_PATH] = {};
+            if (!GetTempFileNameW(u"C:\\Presets", u"prs", 0, name)) _exit(1);
+            char host[4096] = {};
+            if (!PlatTest_ToHostPath(name, host, sizeof host)) _exit(1);
+            std::ofstream(std::string(host) + ".new." + std::to_string(getpid())) << "x";
+            const std::string path = host;
+            if (write(pipeFd[1], path.c_str(), path.size()) != (ssize_t)path.size()) _exit(1);
+            if (killed) raise(SIGKILL);
+            exit(0);
+        }
+        close(pipeFd[1]);
+        char buf[4096] = {};
+        const ssize_t n = read(pipeFd[0], buf, sizeof buf - 1);
+        close(pipeFd[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return std::make_pair(std::string(buf, n > 0 ? (size_t)n : 0), std::to_string(pid));
+    };
+    const auto [killedFile, killedPid] = child(true);
+    const auto [endedFile, endedPid] = child(false);
+    ASSERT_FALSE(killedFile.empty());
+    ASSERT_FALSE(endedFile.empty());
+    WCHAR mine[MAX_PATH] = {};
+    ASSERT_NE(GetTempFileNameW(u"C:\\Presets", u"prs", 0, mine), 0u);
+
+    PlatTest_SetMachineFolder(m_folder.c_str());  // as a process that starts
+    WCHAR next[MAX_PATH] = {};
+    ASSERT_NE(GetTempFileNameW(u"C:\\Presets", u"prs", 0, next), 0u);
+    EXPECT_FALSE(std::filesystem::exists(killedFile));
+    EXPECT_FALSE(std::filesystem::exists(killedFile + ".new." + killedPid));
+    EXPECT_TRUE(std::filesystem::exists(endedFile));
+    EXPECT_TRUE(std::filesystem::exists(endedFile + ".new." + endedPid));
+    char host[4096] = {};
+    ASSERT_TRUE(PlatTest_ToHostPath(mine, host, sizeof host));
+    EXPECT_TRUE(std::filesystem::exists(host));
 }
 
 }  // namespace

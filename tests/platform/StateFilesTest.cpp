@@ -1,6 +1,7 @@
 // The machine's state files under damage: what a reader still takes, what
 // it reports, and what is kept aside.
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -159,6 +160,39 @@ TEST_F(StateFilesTest, DamageIsReportedKeptAsideAndCutOutOnly)
 
         // The state was written anew: the next reader sees the same and
         // nothing more is reported.
+        EXPECT_EQ(ReadInChild(c.lost, err, false), 0);
+        EXPECT_EQ(PlatTest_ConsoleMessageCount(), 1);
+        EXPECT_EQ(ReadBytes(err), "");
+    }
+}
+
+// A state file removed while the lock file says what it held lost those
+// changes: reported as damage, with nothing to keep aside, and the state is
+// written anew from the other file.
+TEST_F(StateFilesTest, RemovedFileIsReportedAsDamage)
+{
+    const struct {
+        const char* file;
+        std::set<std::string> lost;
+    } cases[] = {
+        {"registry.jrn", {"J1", "J2", "J3", "J4"}},
+        {"registry.snap", {"S1", "S2", "S3", "S4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PlatTest_ResetMachine();
+        BuildState();
+        const std::string file = m_folder + "/" + c.file;
+        ASSERT_EQ(std::remove(file.c_str()), 0);
+        PlatTest_ClearConsoleMessages();
+
+        const std::string err = m_folder + "/stderr.txt";
+        EXPECT_EQ(ReadInChild(c.lost, err, true), 0);
+        ASSERT_EQ(PlatTest_ConsoleMessageCount(), 1);
+        std::string said = ReadBytes(err);
+        EXPECT_NE(said.find(file + " is damaged: it is missing"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(file + ".damaged-1"));
+
         EXPECT_EQ(ReadInChild(c.lost, err, false), 0);
         EXPECT_EQ(PlatTest_ConsoleMessageCount(), 1);
         EXPECT_EQ(ReadBytes(err), "");

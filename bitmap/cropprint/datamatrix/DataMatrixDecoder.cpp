@@ -325,6 +325,27 @@ int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
     return DM_OK;
 }
 
+int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t cchText, int32_t* pnLength)
+{
+    DataMatrixSize size;
+    int rc = LookUpDataMatrixSize(pMatrix->height, pMatrix->width, &size);
+    if (rc != DM_OK)
+        return rc;
+    DataMatrixCodewords* codewords = static_cast<DataMatrixCodewords*>(EngineAlloc(sizeof(DataMatrixCodewords)));
+    rc = codewords ? ExtractDataMatrixCodewords(pMatrix, &size, codewords)
+                   : Fail(DECERR_NO_MEMORY, DMERR_CODEWORDS_NO_MEMORY, DM_NO_MEMORY);
+    if (rc == DM_OK) {
+        rc = CorrectDataMatrixBlocks(codewords, &size);
+        if (rc < 0)
+            rc = DM_NOT_DECODABLE;
+    }
+    if (rc == DM_OK)
+        rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords), pszText,
+                                  cchText, pnLength);
+    EngineFree(codewords);
+    return rc;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -381,30 +402,14 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     }
 
     ModuleMatrix matrix{nullptr, 0, 0, 0};
-    DataMatrixCodewords* codewords = nullptr;
     double moduleSize = 0.0;
-    DataMatrixSize size;
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
     if (pWork == &enlarged)
         moduleSize /= kEnlargeFactor;
-    if (rc == DM_OK)
+    if (rc == DM_OK) {
         *pdModule = moduleSize;
-    if (rc == DM_OK)
-        rc = LookUpDataMatrixSize(matrix.height, matrix.width, &size);
-    if (rc == DM_OK) {
-        codewords = static_cast<DataMatrixCodewords*>(EngineAlloc(sizeof(DataMatrixCodewords)));
-        rc = codewords ? ExtractDataMatrixCodewords(&matrix, &size, codewords)
-                       : Fail(DECERR_NO_MEMORY, DMERR_CODEWORDS_NO_MEMORY, DM_NO_MEMORY);
+        rc = DecodeDataMatrixModules(&matrix, pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
     }
-    if (rc == DM_OK) {
-        rc = CorrectDataMatrixBlocks(codewords, &size);
-        if (rc < 0)
-            rc = DM_NOT_DECODABLE;
-    }
-    if (rc == DM_OK)
-        rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords),
-                                  pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
-    EngineFree(codewords);
     EngineFree(matrix.pixels);
     EngineFree(enlarged.pixels);
     if (rc == DM_OK)

@@ -94,6 +94,13 @@ struct DataMatrixCodewords {
 int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
                      uint8_t* pbDecoded);
 
+// Decodes a sampled symbol (the matrix SampleDataMatrix makes: every module,
+// finder and timing edges included, 1 dark, its first row the top one) into
+// pszText (room for cchText bytes including the terminator). DM_OK,
+// DM_NOT_DECODABLE (a size of no symbol, codewords that cannot be corrected
+// or decoded) or DM_NO_MEMORY.
+int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t cchText, int32_t* pnLength);
+
 // Counts the modules along both timing edges and samples the grid. On
 // DM_OK, *pMatrix holds an EngineAlloc'd matrix (columns x rows) that the
 // caller frees, and *pdModuleSize the distance between neighbouring module

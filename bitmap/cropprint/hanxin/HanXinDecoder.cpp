@@ -787,6 +787,17 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
     return rc;
 }
 
+int DecodeHanXinModules(ModuleMatrix* pMatrix, DecoderResult* pResult)
+{
+    const int32_t n = pMatrix->width;
+    if (!pMatrix->pixels || n != pMatrix->height || n < HanXinSize(HANXIN_MIN_VERSION) ||
+        n > HanXinSize(HANXIN_MAX_VERSION) || (n - 21) % 2 != 0)
+        return -8;
+    HanXinFunctionInfo info{};
+    const int rc = ReadHanXinFunctionInfo(pMatrix, &info);
+    return rc != 0 ? rc : DecodeModules(pMatrix, info, pResult);
+}
+
 int DecodeHanXinSymbol(const HanXinRequest* pRequest, DecoderResult* pResult)
 {
     pResult->formatName[0] = '\0';

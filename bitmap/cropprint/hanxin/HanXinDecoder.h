@@ -30,6 +30,13 @@ struct HanXinRequest {
 // leaves a text behind.
 int DecodeHanXinSymbol(const HanXinRequest* pRequest, DecoderResult* pResult);
 
+// Decodes a sampled symbol: the N x N modules (1 dark, N = 2V + 21 for
+// version V) the sampler reads, unmasked and marked here in place. 0 with
+// the text in the result's text (nothing else of the result is set); the
+// failures of DecodeHanXinSymbol otherwise (-8 for a size of no version or
+// function information that tells another).
+int DecodeHanXinModules(ModuleMatrix* pMatrix, DecoderResult* pResult);
+
 // ---------------------------------------------------------------------------
 // The stages below are the decoder's own; they are declared for the tests.
 

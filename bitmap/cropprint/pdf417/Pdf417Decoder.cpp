@@ -39,7 +39,7 @@ enum : int32_t {
 enum : int32_t {
     kMaxRows = 90,
     kMaxDataCodewords = 960,
-    kMaxCodewords = 928,
+    kMaxCodewords = PDF417_MAX_CODEWORDS,
 };
 
 struct Vec {
@@ -592,6 +592,22 @@ int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut,
     return 0;
 }
 
+// Reads the codewords of a sampled module matrix in symbol order.
+int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, int32_t* codewords, int32_t* pCount, Params* p)
+{
+    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
+    if (!rs)
+        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
+    int rc = ReadPdf417Codewords(matrix, W, H, rs);
+    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
+    if (rc == 0)
+        rc = FindPdf417Parameters(rs, cpr, p);
+    if (rc == 0)
+        rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
+    EngineFree(rs);
+    return rc;
+}
+
 // Samples the symbol into a module matrix (each line from the left edge to
 // the right edge when bFollowRight, else parallel to the top edge) and reads
 // its codewords in symbol order. 0, 1 (no memory) or a failure result.
@@ -612,19 +628,8 @@ int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_
             matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
         }
     }
-    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
-    if (!rs) {
-        EngineFree(matrix);
-        return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
-    }
-    int rc = ReadPdf417Codewords(matrix, W, H, rs);
+    const int rc = CodewordsOfModules(matrix, W, H, codewords, pCount, p);
     EngineFree(matrix);
-    const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
-    if (rc == 0)
-        rc = FindPdf417Parameters(rs, cpr, p);
-    if (rc == 0)
-        rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
-    EngineFree(rs);
     return rc;
 }
 
@@ -682,6 +687,19 @@ int Pdf417WorkPixel(const Pdf417WorkImage* pWork, int32_t x, int32_t y)
         v = static_cast<uint8_t>(value / sum);
     }
     return bBinary ? (v > 128 ? 1 : 0) : (v < 129 ? 1 : 0);
+}
+
+int ReadPdf417Modules(const uint8_t* pMatrix, int32_t nWidth, int32_t nLines, int32_t* pCodewords,
+                      int32_t* pnCount, int32_t* pnLevel)
+{
+    *pnCount = 0;
+    *pnLevel = 0;
+    if (!pMatrix || nWidth < 1 || nLines < 1)
+        return Fail(DECERR_NOT_DECODABLE, kPtShortRow, PDF417_STRUCTURE);
+    Params p{};
+    const int rc = CodewordsOfModules(pMatrix, nWidth, nLines, pCodewords, pnCount, &p);
+    *pnLevel = p.level;
+    return rc;
 }
 
 int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners)

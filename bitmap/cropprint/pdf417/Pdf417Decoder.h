@@ -35,6 +35,15 @@ enum : int {
 // when the symbol cannot be decoded.
 int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners);
 
+// The codewords of a sampled symbol, in symbol order: nLines lines of
+// nWidth modules (1 dark) from the left row indicator to the right one, each
+// symbol row sampled on three lines or more. pCodewords has room for
+// PDF417_MAX_CODEWORDS; *pnLevel gets the error-correction level the row
+// indicators tell. 0, 1 when an allocation failed, or PDF417_STRUCTURE.
+enum : int32_t { PDF417_MAX_CODEWORDS = 928 };
+int ReadPdf417Modules(const uint8_t* pMatrix, int32_t nWidth, int32_t nLines, int32_t* pCodewords,
+                      int32_t* pnCount, int32_t* pnLevel);
+
 // The decoder's working image: the source stretched to twice its height, as
 // CropAndScaleImage with factors 1.0 and 2.0 would make it, and thresholded;
 // pixels are worked out when read, so no page-sized copy is made.

@@ -751,6 +751,43 @@ void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQua
     pCorners->p[3] = GridPoint{TR.x - TL.x + BL.x, TR.y - TL.y + BL.y};
 }
 
+int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
+{
+    if (!pModules || nSize < 21 || nSize > 177 || (nSize - 17) % 4 != 0)
+        return -6;
+    const int V = (nSize - 17) / 4;
+    QrMatrix q{pModules, nSize};
+    const int format = ReadQrFormatInfo(q);
+    if (format < 0)
+        return -6;
+    UnmaskQrModules(q, format & 7);
+    MarkQrFunctionModules(q, V);
+
+    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(kCodewordBuffer));
+    if (!codewords) {
+        QrError(DECERR_NO_MEMORY, kCodewordsNoMemory);
+        return 1;
+    }
+    uint8_t* data = codewords;
+    uint8_t* ec = codewords + kDataArea;
+    QrBlockLayout layout;
+    int rc = SetQrBlockLayout(V, format >> 3, &layout);
+    if (rc == 0)
+        rc = ReadQrCodewords(q, layout, data, ec);
+    int32_t nData = 0;
+    if (rc == 0)
+        rc = CorrectQrBlocks(layout, data, ec, &nData);
+    if (rc == 0)
+        rc = ParseQrBitStream(data, 8 * nData, V, pResult);
+    EngineFree(codewords);
+    if (rc != 0) {
+        // A symbol that fails leaves nothing behind.
+        std::memset(pResult->text, 0, sizeof(pResult->text));
+        std::memset(pResult->secondText, 0, sizeof(pResult->secondText));
+    }
+    return rc;
+}
+
 namespace {
 
 // Samples and decodes the symbol as version V from its refined finder centres
@@ -800,40 +837,10 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     const double moduleWidth = rowLength / (N - 1);
     EngineFree(grid.points);
 
-    QrMatrix q{modules, N};
-    const int format = ReadQrFormatInfo(q);
-    if (format < 0) {
-        EngineFree(modules);
-        return -6;
-    }
-    UnmaskQrModules(q, format & 7);
-    MarkQrFunctionModules(q, V);
-
-    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(kCodewordBuffer));
-    if (!codewords) {
-        EngineFree(modules);
-        QrError(DECERR_NO_MEMORY, kCodewordsNoMemory);
-        return 1;
-    }
-    uint8_t* data = codewords;
-    uint8_t* ec = codewords + kDataArea;
-    QrBlockLayout layout;
-    int rc = SetQrBlockLayout(V, format >> 3, &layout);
-    if (rc == 0)
-        rc = ReadQrCodewords(q, layout, data, ec);
+    const int rc = DecodeQrModules(modules, N, pResult);
     EngineFree(modules);
-    int32_t nData = 0;
-    if (rc == 0)
-        rc = CorrectQrBlocks(layout, data, ec, &nData);
-    if (rc == 0)
-        rc = ParseQrBitStream(data, 8 * nData, V, pResult);
-    EngineFree(codewords);
-    if (rc != 0) {
-        // A symbol that fails leaves nothing behind.
-        std::memset(pResult->text, 0, sizeof(pResult->text));
-        std::memset(pResult->secondText, 0, sizeof(pResult->secondText));
+    if (rc != 0)
         return rc;
-    }
     std::strcpy(pResult->formatName, "QR_CODE");
     std::memcpy(pResult->secondText, pResult->text, sizeof(pResult->text));
     pResult->moduleWidth = moduleWidth;

@@ -40,6 +40,14 @@ void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* p
 // bottom-right (the order BuildModuleGrid takes).
 void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQuad* pCorners);
 
+// Decodes a sampled symbol: the nSize x nSize modules (row after row, 1
+// dark) the sampler reads, which this call unmasks and marks in place. 0 with
+// the text in the result's text (nothing else of the result is set); 1 when
+// an allocation failed; -6 for a size of no version or format information
+// that does not read, and the failures of the stages below, which leave
+// nothing in the result's texts.
+int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult);
+
 // ---------------------------------------------------------------------------
 // The stages below are the decoder's own; they are declared for the tests.
 
