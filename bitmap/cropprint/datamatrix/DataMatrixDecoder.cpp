@@ -398,7 +398,9 @@ CornerQuad SquaredCorners(const CornerQuad* pCorners)
         vx = -vx;
         vy = -vy;
     }
-    shortEnd = GridPoint{a.x + vx * shortLen, a.y + vy * shortLen};
+    // Whole pixels, as the locator's corners are: the enlarged box is cut
+    // from whole pixels and must hold every corner.
+    shortEnd = GridPoint{std::round(a.x + vx * shortLen), std::round(a.y + vy * shortLen)};
     return CornerQuad{{b, GridPoint{b.x + c.x - a.x, b.y + c.y - a.y}, a, c}};
 }
 
