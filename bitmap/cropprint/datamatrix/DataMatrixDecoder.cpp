@@ -442,6 +442,21 @@ bool HasDataMatrixBorder(const ModuleMatrix* pMatrix)
     return wrong * 10 <= 2 * (R + C);
 }
 
+// Whether the sampled matrix's left column and bottom row, the solid L of a
+// symbol, are dark but for one module in four.
+bool HasSolidL(const ModuleMatrix* pMatrix)
+{
+    const int32_t C = pMatrix->width, R = pMatrix->height;
+    if (C < 2 || R < 2)
+        return false;
+    int32_t light = 0;
+    for (int32_t x = 0; x < C; ++x)
+        light += pMatrix->pixels[static_cast<size_t>(R - 1) * pMatrix->stride + x] == 0;
+    for (int32_t y = 0; y < R - 1; ++y)
+        light += pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride] == 0;
+    return light * 4 <= R + C - 1;
+}
+
 // The table sizes that fit the L's arms: modules about as tall as wide, and
 // no smaller than a pixel and a half.
 bool FitsArms(const DataMatrixSymbolAttributes& a, double dColumnsArm, double dRowsArm)
@@ -452,14 +467,16 @@ bool FitsArms(const DataMatrixSymbolAttributes& a, double dColumnsArm, double dR
 }
 
 // One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
-// the sampled module size in the image's pixels (0 when no grid was sampled).
+// the sampled module size in the image's pixels (0 when no grid was sampled),
+// *pbSolidL whether the counted grid shows a symbol's solid L.
 // With bTrySizes, a grid whose counted size does not read is followed by
 // every table size that fits the arms and shows a symbol's border: ink
 // spread or blur can close the light modules of a timing edge so that its
 // count comes out short, and the codewords' correction tells the right size.
 int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, bool bTrySizes,
-               DecoderResult* pResult, int32_t* pnLength, double* pdModule)
+               DecoderResult* pResult, int32_t* pnLength, double* pdModule, bool* pbSolidL)
 {
+    *pbSolidL = false;
     CornerQuad corners = *pCorners;
     DecoderImage enlarged{nullptr, 0, 0, 0, 0};
     const DecoderImage* pWork = pImage;
@@ -478,6 +495,7 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
     if (rc == DM_OK) {
         *pdModule = moduleSize / scale;
+        *pbSolidL = HasSolidL(&matrix);
         rc = DecodeMatrix(&matrix, pResult, pnLength);
     }
     if (rc == DM_NOT_DECODABLE && bTrySizes) {
@@ -516,18 +534,24 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     *pbDecoded = 0;
     int32_t length = 0;
     double module = 0.0;
-    int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module);
+    bool bSolidL = false;
+    int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module, &bSolidL);
     // An enlarged symbol of modules up to 4 pixels that does not read is
     // read once more on the exactly enlarged copy, which such modules need.
     constexpr double kRetryModule = 4.5;
     const bool bSmall = static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow;
     const bool bSmallModule = module > 0.0 && module < kRetryModule;
     if (rc == DM_NOT_DECODABLE && bSmallModule && bSmall)
-        rc = DecodeOnce(pImage, pCorners, true, false, pResult, &length, &module);
-    if (rc == DM_NOT_DECODABLE) {
+        rc = DecodeOnce(pImage, pCorners, true, false, pResult, &length, &module, &bSolidL);
+    // A grid that shows the solid L but does not read is read once more with
+    // square corners and at the sizes that fit its arms; other candidates
+    // (the bars of linear symbols, text) are not worth the time.
+    if (rc == DM_NOT_DECODABLE && bSolidL) {
         const CornerQuad squared = SquaredCorners(pCorners);
         double squaredModule = 0.0;
-        const int src = DecodeOnce(pImage, &squared, bSmall && bSmallModule, true, pResult, &length, &squaredModule);
+        bool bSquaredL = false;
+        const int src = DecodeOnce(pImage, &squared, bSmall && bSmallModule, true, pResult, &length, &squaredModule,
+                                   &bSquaredL);
         if (src != DM_LINE_OUTSIDE)
             rc = src;
     }
