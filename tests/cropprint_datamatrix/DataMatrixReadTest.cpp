@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "PageReader.h"
 #include "PageRowScan.h"
 #include "PageReading.h"
+#include "SetImages.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "datamatrix/DataMatrixLocator.h"
 #include "engine/EngineAlloc.h"
@@ -253,6 +255,104 @@ TEST(DataMatrixFinder, EdgeIsFollowedToItsEndOnItsDarkSide)
     // The top edge has the dark side below: sense 0.
     EXPECT_EQ(FollowEdge(&page.image, {50, 40}, {169, 40}, &end, 0), 100);
     EXPECT_EQ(end.y, 40);
+}
+
+TEST(DataMatrixFinder, TiltedHorizontalEdgeIsFollowedAcross)
+{
+    // A bar 6 pixels high whose bottom edge rises 6 pixels over 120: a walk
+    // aimed straight right from its start stays on the edge to its end.
+    BinaryPage page(300, 100);
+    for (int32_t x = 50; x < 170; ++x) {
+        const int32_t bottom = 50 - (x - 50) / 20;
+        for (int32_t y = bottom - 5; y <= bottom; ++y)
+            page.pixels[static_cast<size_t>(y) * page.image.width + x] = 1;
+    }
+    StripePoint end;
+    EXPECT_EQ(FollowEdge(&page.image, {50, 50}, {169, 50}, &end, 1), 100);
+    EXPECT_EQ(end.x, 169);
+    EXPECT_EQ(end.y, 45);
+}
+
+TEST(DataMatrixFinder, SolidArmOfASmallLIsToldFromTheTimingEdge)
+{
+    // A 60-pixel symbol of 3-pixel modules, solid on the left and at the
+    // top, alternating at the bottom, dark inside: from the bottom of the
+    // left stripe the bottom edge can be followed as far as the top one, and
+    // only its darkness tells the timing pattern from the solid arm.
+    BinaryPage page(200, 200);
+    page.Fill(60, 60, 60, 57);
+    for (int32_t x = 60; x < 120; x += 6)
+        page.Fill(x, 117, 3, 3);
+    StripePoint a, b, c;
+    ASSERT_TRUE(TestFinderArms({60, 119}, {60, 60}, &page.image, &a, &b, &c, DM_MIN_SHORT_ARM));
+    // The L's corner at the top left, its arms down the stripe and along the top.
+    EXPECT_EQ(a.x, 60);
+    EXPECT_EQ(a.y, 60);
+    EXPECT_NEAR(b.x, 119, 1);
+    EXPECT_NEAR(b.y, 60, 1);
+    EXPECT_EQ(c.x, 60);
+    EXPECT_EQ(c.y, 119);
+}
+
+// The Latin-1 bytes of a UTF-8 text: what a decoder gives for a text that
+// its encoder held in Latin-1.
+std::string Latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
+{
+    // Images of the generated reader set (symbology, family, seed, index)
+    // that were not read: modules of 2 or 3 pixels turned by a quarter, a
+    // tilt, low contrast, perspective and printed-and-scanned symbols whose
+    // ragged arms turn the grid off the modules or whose timing edges count
+    // short.
+    using readerset::Family;
+    using readerset::Symbology;
+    struct Case {
+        Symbology symbology;
+        Family family;
+        uint32_t seed;
+        int index;
+    } cases[] = {
+        {Symbology::DataMatrix, Family::Small, 7, 13},
+        {Symbology::DataMatrixRect, Family::Small, 7, 0},
+        {Symbology::DataMatrix, Family::Grey, 7, 7},
+        {Symbology::DataMatrix, Family::Tilt, 7, 20},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 33},
+        {Symbology::DataMatrixRect, Family::PrintScan, 23, 11},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 35},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 7},
+        {Symbology::DataMatrix, Family::PrintScan, 23, 1},
+        {Symbology::DataMatrix, Family::Grey, 23, 9},
+        {Symbology::DataMatrixRect, Family::Tilt, 11, 21},
+    };
+    std::vector<readerset::Content> contents;
+    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
+        contents.push_back(static_cast<readerset::Content>(i));
+    for (const Case& c : cases) {
+        const readerset::SetImage img = readerset::MakeSetImage(c.symbology, c.family, c.seed, c.index, contents, {300});
+        ASSERT_EQ(img.symbols.size(), 1u);
+        const std::string what = std::string(readerset::SymbologyKey(c.symbology)) + " " +
+                                 readerset::FamilyKey(c.family) + " seed " + std::to_string(c.seed) + " #" +
+                                 std::to_string(c.index) + ": " + img.description;
+        Reader r;
+        ASSERT_EQ(r.Read(img.page), 0);
+        EXPECT_EQ(r.list.count, 1) << what;
+        if (r.list.count != 1)
+            continue;
+        const std::string& bytes = img.symbols[0].bytes;
+        EXPECT_TRUE(r[0].text == bytes || r[0].text == Latin1Of(bytes)) << what;
+    }
 }
 
 TEST(DataMatrixRead, FourthCornerOutsideThePageIsSkippedNotFatal)

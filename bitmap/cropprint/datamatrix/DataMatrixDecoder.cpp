@@ -262,6 +262,36 @@ int RecountRowsNearEdge(const CornerQuad* pCorners, int32_t nColumns, const int3
 
 }  // namespace
 
+namespace {
+
+// Samples the grid of the given size through the corners.
+int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
+                         ModuleMatrix* pMatrix, double* pdModuleSize)
+{
+    const size_t nModules = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    GridPoint* points = static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * nModules));
+    if (!points)
+        return Fail(DECERR_NO_MEMORY, DMERR_GRID_NO_MEMORY, DM_NO_MEMORY);
+    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(nModules));
+    if (!modules) {
+        EngineFree(points);
+        return Fail(DECERR_NO_MEMORY, DMERR_MATRIX_NO_MEMORY, DM_NO_MEMORY);
+    }
+    ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points};
+    ModuleMatrix matrix{modules, columns, rows, columns};
+    BuildModuleGrid(pCorners, grid.columns, grid.rows, &grid, static_cast<uint32_t>(nModules));
+    SampleModuleGrid(pImage, &grid, &matrix);
+    double sum = 0.0;
+    for (int32_t i = 1; i < columns; ++i)
+        sum += Distance(points[i - 1], points[i]);
+    *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
+    EngineFree(points);
+    *pMatrix = matrix;
+    return DM_OK;
+}
+
+}  // namespace
+
 int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const CornerQuad* pCorners,
                      double* pdModuleSize)
 {
@@ -284,26 +314,7 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
     if (columns > kLargestSide || rows > kLargestSide)
         return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
 
-    const size_t nModules = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    GridPoint* points = static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * nModules));
-    if (!points)
-        return Fail(DECERR_NO_MEMORY, DMERR_GRID_NO_MEMORY, DM_NO_MEMORY);
-    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(nModules));
-    if (!modules) {
-        EngineFree(points);
-        return Fail(DECERR_NO_MEMORY, DMERR_MATRIX_NO_MEMORY, DM_NO_MEMORY);
-    }
-    ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points};
-    ModuleMatrix matrix{modules, columns, rows, columns};
-    BuildModuleGrid(pCorners, grid.columns, grid.rows, &grid, static_cast<uint32_t>(nModules));
-    SampleModuleGrid(pImage, &grid, &matrix);
-    double sum = 0.0;
-    for (int32_t i = 1; i < columns; ++i)
-        sum += Distance(points[i - 1], points[i]);
-    *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
-    EngineFree(points);
-    *pMatrix = matrix;
-    return DM_OK;
+    return SampleDataMatrixGrid(pImage, pCorners, columns, rows, pMatrix, pdModuleSize);
 }
 
 int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
@@ -384,11 +395,93 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact,
     return DM_OK;
 }
 
-// One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
-// the sampled module size in the image's pixels (0 when no grid was sampled).
-int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, DecoderResult* pResult,
-               int32_t* pnLength, double* pdModule)
+// The corners with the shorter arm of the L turned square to the longer one
+// about the L's corner, its length kept. Rough edges move an arm's far end
+// by a pixel or two; on the shorter arm that turns the grid off the
+// symbol's by a fraction of a module at its end, which the longer arm,
+// measured over more of the edge, does not.
+CornerQuad SquaredCorners(const CornerQuad* pCorners)
 {
+    const GridPoint a = pCorners->p[2];
+    GridPoint b = pCorners->p[0], c = pCorners->p[3];
+    const double lenB = Distance(a, b), lenC = Distance(a, c);
+    if (!(lenB > 0) || !(lenC > 0))
+        return *pCorners;
+    const bool bLongC = lenC >= lenB;
+    const GridPoint& longEnd = bLongC ? c : b;
+    GridPoint& shortEnd = bLongC ? b : c;
+    const double longLen = bLongC ? lenC : lenB, shortLen = bLongC ? lenB : lenC;
+    const double ux = (longEnd.x - a.x) / longLen, uy = (longEnd.y - a.y) / longLen;
+    // Of the two directions square to the long arm, the one on the short
+    // arm's side.
+    double vx = -uy, vy = ux;
+    if (vx * (shortEnd.x - a.x) + vy * (shortEnd.y - a.y) < 0) {
+        vx = -vx;
+        vy = -vy;
+    }
+    // Whole pixels, as the locator's corners are: the enlarged box is cut
+    // from whole pixels and must hold every corner.
+    shortEnd = GridPoint{std::round(a.x + vx * shortLen), std::round(a.y + vy * shortLen)};
+    return CornerQuad{{b, GridPoint{b.x + c.x - a.x, b.y + c.y - a.y}, a, c}};
+}
+
+// Reads the codewords of a sampled matrix, corrects them and decodes the
+// text into the result.
+int DecodeMatrix(const ModuleMatrix* pMatrix, DecoderResult* pResult, int32_t* pnLength)
+{
+    return DecodeDataMatrixModules(pMatrix, pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
+}
+
+// Whether the sampled border is that of a symbol: the solid L dark, the
+// two timing edges alternating from the dark corner modules, with at most
+// one module in ten wrong.
+bool HasDataMatrixBorder(const ModuleMatrix* pMatrix)
+{
+    const int32_t C = pMatrix->width, R = pMatrix->height;
+    auto at = [pMatrix](int32_t x, int32_t y) { return pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride + x]; };
+    int32_t wrong = 0;
+    for (int32_t x = 0; x < C; ++x)
+        wrong += (at(x, R - 1) == 0) + (at(x, 0) != ((x & 1) == 0 ? 1 : 0));
+    for (int32_t y = 0; y < R; ++y)
+        wrong += (at(0, y) == 0) + (at(C - 1, y) != (((R - 1 - y) & 1) == 0 ? 1 : 0));
+    return wrong * 10 <= 2 * (R + C);
+}
+
+// Whether the sampled matrix's left column and bottom row, the solid L of a
+// symbol, are dark but for one module in four.
+bool HasSolidL(const ModuleMatrix* pMatrix)
+{
+    const int32_t C = pMatrix->width, R = pMatrix->height;
+    if (C < 2 || R < 2)
+        return false;
+    int32_t light = 0;
+    for (int32_t x = 0; x < C; ++x)
+        light += pMatrix->pixels[static_cast<size_t>(R - 1) * pMatrix->stride + x] == 0;
+    for (int32_t y = 0; y < R - 1; ++y)
+        light += pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride] == 0;
+    return light * 4 <= R + C - 1;
+}
+
+// The table sizes that fit the L's arms: modules about as tall as wide, and
+// no smaller than a pixel and a half.
+bool FitsArms(const DataMatrixSymbolAttributes& a, double dColumnsArm, double dRowsArm)
+{
+    const double across = dColumnsArm / a.symbolColumns, down = dRowsArm / a.symbolRows;
+    constexpr double kMinModule = 1.5, kMaxSkew = 0.2;
+    return across >= kMinModule && down >= kMinModule && std::fabs(across / down - 1.0) < kMaxSkew;
+}
+
+// One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
+// the sampled module size in the image's pixels (0 when no grid was sampled),
+// *pbSolidL whether the counted grid shows a symbol's solid L.
+// With bTrySizes, a grid whose counted size does not read is followed by
+// every table size that fits the arms and shows a symbol's border: ink
+// spread or blur can close the light modules of a timing edge so that its
+// count comes out short, and the codewords' correction tells the right size.
+int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, bool bTrySizes,
+               DecoderResult* pResult, int32_t* pnLength, double* pdModule, bool* pbSolidL)
+{
+    *pbSolidL = false;
     CornerQuad corners = *pCorners;
     DecoderImage enlarged{nullptr, 0, 0, 0, 0};
     const DecoderImage* pWork = pImage;
@@ -400,20 +493,41 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
             return rc;
         pWork = &enlarged;
     }
+    const double scale = pWork == &enlarged ? kEnlargeFactor : 1.0;
 
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     double moduleSize = 0.0;
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
-    if (pWork == &enlarged)
-        moduleSize /= kEnlargeFactor;
     if (rc == DM_OK) {
-        *pdModule = moduleSize;
-        rc = DecodeDataMatrixModules(&matrix, pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
+        *pdModule = moduleSize / scale;
+        *pbSolidL = HasSolidL(&matrix);
+        rc = DecodeMatrix(&matrix, pResult, pnLength);
+    }
+    if (rc == DM_NOT_DECODABLE && bTrySizes) {
+        const int32_t counted[2] = {matrix.width, matrix.height};
+        const double columnsArm = Distance(pCorners->p[2], pCorners->p[3]);
+        const double rowsArm = Distance(pCorners->p[2], pCorners->p[0]);
+        for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
+            if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
+                continue;
+            EngineFree(matrix.pixels);
+            matrix.pixels = nullptr;
+            const int src = SampleDataMatrixGrid(pWork, &corners, a.symbolColumns, a.symbolRows, &matrix, &moduleSize);
+            if (src != DM_OK) {
+                rc = src;
+                break;
+            }
+            if (!HasDataMatrixBorder(&matrix))
+                continue;
+            rc = DecodeMatrix(&matrix, pResult, pnLength);
+            if (rc != DM_NOT_DECODABLE)
+                break;
+        }
     }
     EngineFree(matrix.pixels);
     EngineFree(enlarged.pixels);
     if (rc == DM_OK)
-        pResult->moduleWidth = moduleSize;
+        pResult->moduleWidth = moduleSize / scale;
     return rc;
 }
 
@@ -425,13 +539,27 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     *pbDecoded = 0;
     int32_t length = 0;
     double module = 0.0;
-    int rc = DecodeOnce(pImage, pCorners, false, pResult, &length, &module);
+    bool bSolidL = false;
+    int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module, &bSolidL);
     // An enlarged symbol of modules up to 4 pixels that does not read is
     // read once more on the exactly enlarged copy, which such modules need.
     constexpr double kRetryModule = 4.5;
-    if (rc == DM_NOT_DECODABLE && module > 0.0 && module < kRetryModule &&
-        static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow)
-        rc = DecodeOnce(pImage, pCorners, true, pResult, &length, &module);
+    const bool bSmall = static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow;
+    const bool bSmallModule = module > 0.0 && module < kRetryModule;
+    if (rc == DM_NOT_DECODABLE && bSmallModule && bSmall)
+        rc = DecodeOnce(pImage, pCorners, true, false, pResult, &length, &module, &bSolidL);
+    // A grid that shows the solid L but does not read is read once more with
+    // square corners and at the sizes that fit its arms; other candidates
+    // (the bars of linear symbols, text) are not worth the time.
+    if (rc == DM_NOT_DECODABLE && bSolidL) {
+        const CornerQuad squared = SquaredCorners(pCorners);
+        double squaredModule = 0.0;
+        bool bSquaredL = false;
+        const int src = DecodeOnce(pImage, &squared, bSmall && bSmallModule, true, pResult, &length, &squaredModule,
+                                   &bSquaredL);
+        if (src != DM_LINE_OUTSIDE)
+            rc = src;
+    }
     if (rc != DM_OK)
         return rc;
 

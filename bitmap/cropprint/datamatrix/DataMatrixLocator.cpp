@@ -1,5 +1,6 @@
 #include "datamatrix/DataMatrixLocator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@ constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
 constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
 constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
 constexpr int32_t kMaxResults = 100;
+constexpr double kSolidMargin = 0.15;      // how much darker the solid arm's edge is than a timing edge
 
 // Failure points of the locator (reader module).
 enum : uint32_t {
@@ -61,6 +63,22 @@ double Length(StripePoint a, StripePoint b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     return std::sqrt(dx * dx + dy * dy);
+}
+
+// The share of dark pixels on the line from P to Q, ends included.
+double DarkShare(const ImageBuffer* pImage, StripePoint P, StripePoint Q)
+{
+    const int32_t n = std::max(std::abs(Q.x - P.x), std::abs(Q.y - P.y));
+    if (n == 0)
+        return IsInside(pImage, P) && IsDark(pImage, P.x, P.y) ? 1.0 : 0.0;
+    int32_t dark = 0;
+    for (int32_t i = 0; i <= n; ++i) {
+        const StripePoint p{P.x + static_cast<int32_t>(std::lround(static_cast<double>(i) * (Q.x - P.x) / n)),
+                            P.y + static_cast<int32_t>(std::lround(static_cast<double>(i) * (Q.y - P.y) / n))};
+        if (IsInside(pImage, p) && IsDark(pImage, p.x, p.y))
+            ++dark;
+    }
+    return static_cast<double>(dark) / (n + 1);
 }
 
 DataMatrixStripe NewStripe(int32_t x, int32_t width, int32_t y)
@@ -341,8 +359,13 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
     int32_t correction = 0, previous = 0, counted = 0;
     StripePoint failed{0, 0};
     bool bFailed = false;
+    // The walk is steered across its main direction: in x along a line that
+    // runs more down than across, in y along one that runs more across, so
+    // that it stays on an edge a few degrees off the line it was aimed at.
+    const bool bAcross = std::abs(dx) > std::abs(dy);
     for (int32_t i = 1; i <= m; ++i) {
-        const StripePoint nominal{S.x + (i * dx) / m + correction, S.y + (i * dy) / m};
+        const StripePoint nominal{S.x + (i * dx) / m + (bAcross ? 0 : correction),
+                                  S.y + (i * dy) / m + (bAcross ? correction : 0)};
         bool bOk = false;
         if (nominal.x >= 0) {
             StripePoint f, e;
@@ -353,7 +376,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
                 bOk = i == 1 || std::abs(offset - previous) <= kOffsetJump;
                 previous = offset;
             }
-            correction += found.x - nominal.x;
+            correction += bAcross ? found.y - nominal.y : found.x - nominal.x;
         }
         if (!bOk) {
             failed = nominal;
@@ -413,15 +436,26 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
     const double span = len + 1.0, span2 = len2 + 1.0, span3 = len3 + 1.0;
     // The arm at A runs on solid, the one at B along the timing pattern (or
     // the other way round); both solid only in a symbol too small to tell.
-    if (span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit) &&
-        !(bShort && static_cast<int32_t>(len2) < nMinArm)) {
+    const bool bFirst = span / span2 > 0.2 && span / span2 < 4.05 && (len3 < 0.25 * len2 || len2 < kSolidArmLimit) &&
+                        !(bShort && static_cast<int32_t>(len2) < nMinArm);
+    const bool bSecond = span / span3 > 0.2 && span / span3 < 4.05 &&
+                         (len2 < 0.25 * len3 || len3 < kSolidArmLimit) && !(bShort && static_cast<int32_t>(len3) < nMinArm);
+    // Where both fit (arms too short to tell by length), the edge of the
+    // timing pattern can be followed as far as the solid one: the solid arm
+    // is the one dark along its whole edge.
+    if (bFirst && bSecond && DarkShare(pImage, B, e2) > DarkShare(pImage, A, e1) + kSolidMargin) {
+        *pA = e0;
+        *pB = e2;
+        *pC = A;
+        return true;
+    }
+    if (bFirst) {
         *pA = A;
         *pB = e0;
         *pC = e1;
         return true;
     }
-    if (span / span3 > 0.2 && span / span3 < 4.05 && (len2 < 0.25 * len3 || len3 < kSolidArmLimit) &&
-        !(bShort && static_cast<int32_t>(len3) < nMinArm)) {
+    if (bSecond) {
         *pA = e0;
         *pB = e2;
         *pC = A;
