@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "engine/EngineAlloc.h"
+#include "linear/LinearDecoders.h"
 
 namespace {
 
 constexpr double kPi = 3.1415926535897;
-constexpr int kMaxTraceSamples = 100;
 
 int32_t RoundHalfUp(double v)
 {
@@ -29,132 +29,6 @@ inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
-             TracePoint* pA, TracePoint* pB)
-{
-    const int32_t W = pImage->width, H = pImage->height;
-    const int32_t r0 = pTrack->firstY + pTrack->rows - 1;
-    if (r0 < 0 || r0 >= H || W <= 0)
-        return 1;
-    const int32_t w0 = pTrack->width;
-    // A bar narrower than four pixels still allows one pixel of edge noise
-    // (tilted and anti-aliased edges step by a pixel from row to row).
-    int32_t tol = static_cast<int32_t>(w0 * dTolerance);
-    if (tol < 1)
-        tol = 1;
-    int32_t ex0 = pTrack->x, ex1 = pTrack->x + w0;
-    int32_t gaps = 0;
-    double drift = 0.0;
-    int32_t sk[kMaxTraceSamples], sx[kMaxTraceSamples];
-    int ns = 0;
-
-    // Follows the bar from r0 in one direction; returns the row at which the
-    // trace ended.
-    auto trace = [&](int dir) -> int32_t {
-        int32_t k = 0;
-        for (int32_t r = r0;; r += dir, k += dir) {
-            if (r < 0 || r >= H)
-                return r - dir;
-            const int32_t a0 = ex0 < 0 ? 0 : ex0, a1 = ex1 > W ? W : ex1;
-            int32_t px = -1;
-            for (int32_t x = a0; x < a1; ++x)
-                if (IsDark(pImage, x, r)) {
-                    px = x;
-                    break;
-                }
-            if (px >= 0) {
-                int32_t rs = px, re = px + 1;
-                while (rs > 0 && IsDark(pImage, rs - 1, r))
-                    --rs;
-                while (re < W && IsDark(pImage, re, r))
-                    ++re;
-                const int32_t len = re - rs;
-                if (std::abs(len - w0) > tol)
-                    return r - dir;
-                ex0 = rs;
-                ex1 = re;
-                gaps = 0;
-                if (ns < kMaxTraceSamples) {
-                    sk[ns] = k;
-                    sx[ns] = rs + len / 2 - pTrack->x;
-                    ++ns;
-                }
-            } else {
-                if (gaps == 0) {
-                    const int32_t traced = dir < 0 ? pTrack->firstY - r : r - pTrack->firstY;
-                    const double centre = (ex0 + ex1) / 2.0;
-                    drift = traced ? (centre - pTrack->centreX) / traced : 0.0;
-                }
-                ++gaps;
-                if (gaps > nGapLimit)
-                    return r;
-                const int32_t move = static_cast<int32_t>(std::lround(drift));
-                ex0 += move;
-                ex1 += move;
-            }
-            if (dir < 0 && r == 0)
-                return r;
-        }
-    };
-    trace(-1);
-    // The downward trace starts again from the track's own run at r0: the
-    // extent where the upward trace ended may have drifted onto a
-    // neighbouring bar while it bridged the gap above the symbol.
-    ex0 = pTrack->x;
-    ex1 = pTrack->x + w0;
-    gaps = 0;
-    const int32_t downEnd = trace(+1);
-
-    // Least-squares slope of the bar centre over the row offset.
-    int32_t n = ns, sumK = 0, sumX = 0, sumKX = 0, sumKK = 0;
-    for (int i = 0; i < ns; ++i) {
-        sumK += sk[i];
-        sumX += sx[i];
-        sumKX += sk[i] * sx[i];
-        sumKK += sk[i] * sk[i];
-    }
-    const double denom = static_cast<double>(n) * sumKK - static_cast<double>(sumK) * sumK;
-    if (std::fabs(denom) < 1e-10)
-        return 1;
-    const double slope = (static_cast<double>(n) * sumKX - static_cast<double>(sumK) * sumX) / denom;
-    const int32_t cx = pTrack->x + pTrack->width / 2;
-    auto lineX = [&](int32_t k) { return static_cast<int32_t>(k * slope) + cx; };
-
-    int32_t light = 0;
-    TracePoint a{lineX(0), r0};
-    for (int32_t k = 0;; --k) {
-        const int32_t row = r0 + k, x = lineX(k);
-        if (row < 0 || x < 0 || x >= W)
-            break;
-        if (IsDark(pImage, x, row)) {
-            a = {x, row};
-            light = 0;
-        } else if (++light > nGapLimit) {
-            a = {lineX(k + nGapLimit + 1), row + nGapLimit + 1};
-            break;
-        }
-    }
-    int32_t by = downEnd - (nGapLimit + 1);
-    if (by < r0)
-        by = r0;
-    TracePoint b{(ex0 + ex1) / 2, by};
-    for (int32_t k = 0;; ++k) {
-        const int32_t row = r0 + k, x = lineX(k);
-        if (row >= H || x < 0 || x >= W)
-            break;
-        if (IsDark(pImage, x, row)) {
-            b = {x, row};
-            light = 0;
-        } else if (++light > nGapLimit) {
-            b = {lineX(k - nGapLimit - 1), row - nGapLimit - 1};
-            break;
-        }
-    }
-    *pA = a;
-    *pB = b;
-    return 0;
-}
 
 int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle)
 {
@@ -443,5 +317,21 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
         FreeScanLine(&line);
         tr->flags |= TRACK_FLAG_DONE;
     }
+    return 0;
+}
+
+int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                 const uint8_t* abEnable)
+{
+    *pbDecoded = 0;
+    DecoderResult* pDec = NewDecoderResult(157);
+    if (!pDec)
+        return 2;
+    LinearOptions opt;
+    opt.dwLimitToEnabled = 1;
+    std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
+    if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
+        return DecoderFailed(pDec, 159);
+    AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
     return 0;
 }

@@ -5,14 +5,9 @@
 
 #include <cstdint>
 
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 #include "engine/BinaryImage.h"
-#include "reader/RowScan.h"
-
-struct TracePoint {
-    int32_t x;
-    int32_t y;
-};
+#include "engine/ScanTracks.h"
 
 // A scan line across a symbol, trimmed to it and its quiet zones.
 struct ScanLine {
@@ -30,10 +25,6 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
 // measured. Moves the track's firstY/centreX to the bar's top end.
 int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle);
 
-// 0 with the bar's top end A and bottom end B; 1 when no slope can be fitted.
-int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
-             TracePoint* pA, TracePoint* pB);
-
 // 0 with the trimmed line and its cover; 1 on failure (the outputs are empty).
 int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
                    SymbolCover* pCover);
@@ -46,3 +37,11 @@ int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double 
 // Rotated box {centre x, centre y, width, height} of a decoded symbol.
 BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t nTrackRows,
                             double dAngle);
+
+// Decodes a straightened strip with the linear decoders and appends what it
+// read to the list (the caller checks room and fills the box).
+// abEnable: flags of codes 0 to 8 and 13 in code order (10 bytes).
+// 0 (*pbDecoded 1 when a record was appended), 1 the decoder failed,
+// 2 no DecoderResult could be allocated.
+int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                 const uint8_t* abEnable);
