@@ -11,6 +11,24 @@ namespace {
 
 constexpr double kPi = 3.1415926535897;
 
+// Failure points of linear track decoding (module 902000).
+enum : uint32_t {
+    kPointScanLine = 99,
+    kPointStrip = 101,
+    kPointDecoder = 103,
+    kPointStripNoMemory = 131,
+    kPointLineRefused = 133,       // not one byte per pixel, or under two samples
+    kPointLineTrim = 135,
+    kPointCoverNoWidth = 139,
+    kPointCoverNoMemory = 141,
+    kPointSamplesNoMemory = 145,
+    kPointRunsNoMemory = 147,
+    kPointTrimmedNoMemory = 149,
+    kPointMeasureBar = 151,
+    kPointResultNoMemory = 157,
+    kPointLinearDecoder = 159,
+};
+
 int32_t RoundHalfUp(double v)
 {
     return static_cast<int32_t>(v + 0.5);
@@ -63,7 +81,7 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     std::memset(pLine, 0, sizeof(*pLine));
     std::memset(pCover, 0, sizeof(*pCover));
     if (pImage->bytesPerPixel != 1) {
-        RecordReader(ERRCAT_STEP_FAILED, 133);
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
         return 1;
     }
     const int32_t W = pImage->width, H = pImage->height;
@@ -88,13 +106,13 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     const double dist = std::hypot(rx - lx, ry - ly);
     const int32_t n = RoundHalfUp(dist);
     if (n < 2) {
-        RecordReader(ERRCAT_STEP_FAILED, 133);
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
         return 1;
     }
     const double ux = (rx - lx) / dist, uy = (ry - ly) / dist;
     uint8_t* samples = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
     if (!samples) {
-        RecordReader(ERRCAT_NO_MEMORY, 145);
+        RecordReader(ERRCAT_NO_MEMORY, kPointSamplesNoMemory);
         return 1;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -104,7 +122,7 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(n + 1)));
     if (!runs) {
         EngineFree(samples);
-        RecordReader(ERRCAT_NO_MEMORY, 147);
+        RecordReader(ERRCAT_NO_MEMORY, kPointRunsNoMemory);
         return 1;
     }
     int32_t count = 0;
@@ -155,14 +173,14 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     EngineFree(runs);
     if (trimEnd < trimStart) {
         EngineFree(samples);
-        RecordReader(ERRCAT_STEP_FAILED, 135);
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineTrim);
         return 1;
     }
     const int32_t len = trimEnd - trimStart + 1;
     uint8_t* trimmed = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(len)));
     if (!trimmed) {
         EngineFree(samples);
-        RecordReader(ERRCAT_NO_MEMORY, 149);
+        RecordReader(ERRCAT_NO_MEMORY, kPointTrimmedNoMemory);
         return 1;
     }
     std::memcpy(trimmed, samples + trimStart, static_cast<size_t>(len));
@@ -176,13 +194,13 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     const int32_t dx = x2 - x1, dy = y2 - y1;
     if (dx + 1 <= 0) {
         EngineFree(trimmed);
-        RecordReader(ERRCAT_NOT_FOUND, 139);
+        RecordReader(ERRCAT_NOT_FOUND, kPointCoverNoWidth);
         return 1;
     }
     int32_t* ys = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(dx + 1)));
     if (!ys) {
         EngineFree(trimmed);
-        RecordReader(ERRCAT_NO_MEMORY, 141);
+        RecordReader(ERRCAT_NO_MEMORY, kPointCoverNoMemory);
         return 1;
     }
     for (int32_t i = 0; i <= dx; ++i)
@@ -207,12 +225,12 @@ int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double 
     std::memset(pStrip, 0, sizeof(*pStrip));
     const int32_t w = pCover->columnCount, h = nLength;
     if (w <= 0 || h <= 0) {
-        RecordReader(ERRCAT_STEP_FAILED, 101);
+        RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
         return 1;
     }
     uint8_t* pix = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(w) * static_cast<size_t>(h), 3));
     if (!pix) {
-        RecordReader(ERRCAT_NO_MEMORY, 131);
+        RecordReader(ERRCAT_NO_MEMORY, kPointStripNoMemory);
         return 1;
     }
     const int32_t W = pImage->width, H = pImage->height;
@@ -275,14 +293,14 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
         int32_t L = 0;
         double a = 0.0;
         if (MeasureBar(tr, pContext, &L, &a) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 151);
+            RecordReader(ERRCAT_STEP_FAILED, kPointMeasureBar);
             continue;
         }
         ScanLine line;
         SymbolCover cover;
         TracePoint p{tr->x + tr->width / 2, tr->firstY + tr->rows - 1};
         if (SampleScanLine(pContext->image, a, p, &line, &cover) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 99);
+            RecordReader(ERRCAT_STEP_FAILED, kPointScanLine);
             return 1;
         }
         if (line.runCount > 10) {
@@ -290,7 +308,7 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
             if (BuildScanStrip(pContext->image, &cover, a, L, &strip) != 0) {
                 FreeScanLine(&line);
                 FreeCover(&cover);
-                RecordReader(ERRCAT_STEP_FAILED, 101);
+                RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
                 return 1;
             }
             int bDecoded = 0;
@@ -299,7 +317,7 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
                 EngineFree(strip.pixels);
                 FreeScanLine(&line);
                 FreeCover(&cover);
-                RecordReader(ERRCAT_PASSED_UP, 103);
+                RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
                 return rc;
             }
             if (bDecoded && std::fabs(std::cos(a * kPi / 180.0)) >= 1e-10) {
@@ -324,14 +342,14 @@ int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* p
                  const uint8_t* abEnable)
 {
     *pbDecoded = 0;
-    DecoderResult* pDec = NewDecoderResult(157);
+    DecoderResult* pDec = NewDecoderResult(kPointResultNoMemory);
     if (!pDec)
         return 2;
     LinearOptions opt;
     opt.dwLimitToEnabled = 1;
     std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
     if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
-        return DecoderFailed(pDec, 159);
+        return DecoderFailed(pDec, kPointLinearDecoder);
     AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
     return 0;
 }

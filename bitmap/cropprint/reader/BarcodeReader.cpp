@@ -11,6 +11,43 @@
 
 namespace {
 
+// Failure points of the reader (module 902000).
+enum : uint32_t {
+    kPointMissingArgument = 1,
+    kPointNoPixels = 3,
+    kPointBadPixelSize = 5,
+    kPointBadFormat = 7,
+    kPointBadGeometry = 9,
+    kPointEmptyRegion = 11,
+    kPointRegionOutside = 17,
+    kPointResampleNoMemory = 19,
+    kPointPassFailed = 23,
+    kPointPackedPass = 25,        // the one pass of a 1-bit page
+    kPointFirstPass = 27,         // the first pass of an 8-bit page
+    kPointSecondPass = 29,
+    kPointExtraPass = 31,
+    kPointPackedNotOneByte = 33,  // recorded after kPointPackedBadPixelSize
+    kPointPackedBadPixelSize = 35,
+    kPointMergeNoMemory = 37,
+    kPointFilterNoMemory = 39,    // + 2 per text buffer
+    kPointNoSymbology = 45,
+    kPointPassNoMemory = 47,
+    kPointThreshold = 49,
+    kPointEraseEarlier = 51,
+    kPointScanRows = 53,
+    kPointQuarterTurnScan = 55,   // the points of ScanTurned from here
+    kPointHalfTurnScan = 65,
+};
+
+// ScanTurned's points, after the first point given to it.
+enum : uint32_t {
+    kTurnNoMemory = 0,
+    kTurnRotate = 2,
+    kTurnListNoMemory = 4,
+    kTurnScan = 6,
+    kTurnErase = 8,
+};
+
 void RecordReader(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
@@ -285,23 +322,23 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
         matrixTurned.pixels = PassBuffer(&pBuffers->matrixTurned, &pBuffers->matrixTurnedSize, size);
     BarcodeResultList* pTurned = nullptr;
     if (!turned.pixels || (pMatrix && !matrixTurned.pixels)) {
-        RecordReader(ERRCAT_NO_MEMORY, nPoint);
+        RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnNoMemory);
         rc = DETECT_NO_MEMORY;
     } else if (RotateImagePacked(pBin, &turned, nDegrees) != 0) {
-        RecordReader(ERRCAT_STEP_FAILED, nPoint + 2);
+        RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnRotate);
         rc = DETECT_STEP_FAILED;
     } else if (!(pTurned = NewResultList())) {
-        RecordReader(ERRCAT_NO_MEMORY, nPoint + 4);
+        RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnListNoMemory);
         rc = DETECT_NO_MEMORY;
     } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != 0) {
-        RecordReader(ERRCAT_STEP_FAILED, nPoint + 6);
+        RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnScan);
         rc = DETECT_STEP_FAILED;
     } else {
         const bool bHalfTurn = nDegrees == 180;
         AppendTurned(pList, pTurned, bHalfTurn ? -180.0 : -90.0, bHalfTurn, W, H);
         if (pEraseFrom && (EraseFoundSymbols(pEraseFrom, pList, nEraseFirst) != 0 ||
                            (pMatrix && EraseFoundSymbols(pMatrix, pList, nEraseFirst) != 0))) {
-            RecordReader(ERRCAT_STEP_FAILED, nPoint + 8);
+            RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnErase);
             rc = DETECT_STEP_FAILED;
         }
     }
@@ -335,7 +372,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     cfg.maxiCode = f[SYMBOLOGY_MAXICODE] == 1;
     std::memcpy(cfg.flags, f, sizeof(cfg.flags));
     if (!cfg.linear && !cfg.qr && !cfg.dataMatrix && !cfg.pdf417 && !cfg.hanXin && !cfg.maxiCode) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 45);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointNoSymbology);
         return DETECT_INVALID_ARGUMENT;
     }
 
@@ -348,13 +385,13 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     bin.bitsPerSample = 8;
     bin.pixels = PassBuffer(&pBuffers->bin, &pBuffers->binSize, static_cast<size_t>(W) * static_cast<size_t>(H));
     if (!bin.pixels) {
-        RecordReader(ERRCAT_NO_MEMORY, 47);
+        RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
         return DETECT_NO_MEMORY;
     }
     if (pIn->packed.bits) {
         BinaryFromBits(pIn->packed, &bin);
     } else if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 49);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointThreshold);
         return DETECT_INVALID_ARGUMENT;
     }
     // The 2D symbols are sampled on the image as binarised: filling light
@@ -364,7 +401,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     if (bMatrix) {
         matrix.pixels = PassBuffer(&pBuffers->matrix, &pBuffers->matrixSize, static_cast<size_t>(W) * static_cast<size_t>(H));
         if (!matrix.pixels) {
-            RecordReader(ERRCAT_NO_MEMORY, 47);
+            RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
             return DETECT_NO_MEMORY;
         }
         std::memcpy(matrix.pixels, bin.pixels, static_cast<size_t>(W) * static_cast<size_t>(H));
@@ -377,13 +414,13 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     // the end of the pass.
     const int32_t nEarlier = pList->count;
     if (EraseFoundSymbols(&bin, pList) != 0 || (bMatrix && EraseFoundSymbols(&matrix, pList) != 0)) {
-        RecordReader(ERRCAT_STEP_FAILED, 51);
+        RecordReader(ERRCAT_STEP_FAILED, kPointEraseEarlier);
         return DETECT_STEP_FAILED;
     }
     const uint8_t mode = pIn->scanMode;
     if (mode == 0 || mode == 2) {
         if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 53);
+            RecordReader(ERRCAT_STEP_FAILED, kPointScanRows);
             return DETECT_STEP_FAILED;
         }
     }
@@ -397,14 +434,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, 55, pBuffers);
+        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, kPointQuarterTurnScan, pBuffers);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, 65, pBuffers);
+        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, kPointHalfTurnScan, pBuffers);
     }
     return rc;
 }
@@ -431,7 +468,7 @@ void MergeRound(BarcodeResultList* pList)
         return;
     uint8_t* kept = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
     if (!kept) {
-        RecordReader(ERRCAT_NO_MEMORY, 37);
+        RecordReader(ERRCAT_NO_MEMORY, kPointMergeNoMemory);
         return;
     }
     std::memset(kept, 1, static_cast<size_t>(n));
@@ -524,7 +561,7 @@ void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
     for (int k = 0; k < 3; ++k) {
         bufs[k] = static_cast<char*>(EngineAlloc(BARCODE_TEXT_SIZE));
         if (!bufs[k]) {
-            RecordReader(ERRCAT_NO_MEMORY, 39 + 2 * k);
+            RecordReader(ERRCAT_NO_MEMORY, kPointFilterNoMemory + 2 * k);
             for (int j = 0; j < k; ++j)
                 EngineFree(bufs[j]);
             return;
@@ -596,41 +633,41 @@ void UprightBox(BarcodeResult* r, double scale, int32_t W, int32_t H)
 int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeResultList* results)
 {
     if (!image || !options || !results || !results->items) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 1);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointMissingArgument);
         if (results)
             results->count = 0;
         return DETECT_NOT_FOUND;
     }
     results->count = 0;
     if (!image->pixels) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 3);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointNoPixels);
         return DETECT_NOT_FOUND;
     }
     if (image->bytesPerPixel != 1 && image->bytesPerPixel != 3) {
-        RecordReader(ERRCAT_NOT_FOUND, 5);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadPixelSize);
         return DETECT_NOT_FOUND;
     }
     const uint32_t fmt = image->format;
     if (fmt != IMAGE_FORMAT_GREY8 && fmt != IMAGE_FORMAT_GREY8_ALT && fmt != IMAGE_FORMAT_PACKED1) {
-        RecordReader(ERRCAT_NOT_FOUND, 7);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadFormat);
         return DETECT_NOT_FOUND;
     }
     const uint64_t W = image->width, H = image->height;
     if (fmt != IMAGE_FORMAT_PACKED1 && W * image->bytesPerPixel > image->stride) {
-        RecordReader(ERRCAT_NOT_FOUND, 9);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadGeometry);
         return DETECT_NOT_FOUND;
     }
     if (fmt == IMAGE_FORMAT_PACKED1 && (W + 7) / 8 > image->stride) {
-        RecordReader(ERRCAT_NOT_FOUND, 9);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadGeometry);
         return DETECT_NOT_FOUND;
     }
     if (W == 0 || H == 0 || W > 0x7fffffffu || H > 0x7fffffffu) {
-        RecordReader(ERRCAT_NOT_FOUND, 9);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadGeometry);
         return DETECT_NOT_FOUND;
     }
     const ImageRect& roi = options->roi;
     if (roi.width <= 0 || roi.height <= 0) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 11);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointEmptyRegion);
         return DETECT_INVALID_ARGUMENT;
     }
 
@@ -638,13 +675,13 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     // 8-bit copy of the page.
     const bool bPacked = fmt == IMAGE_FORMAT_PACKED1;
     if (bPacked && image->bytesPerPixel != 1) {
-        RecordReader(ERRCAT_NOT_FOUND, 35);
-        RecordReader(ERRCAT_NOT_FOUND, 33);
+        RecordReader(ERRCAT_NOT_FOUND, kPointPackedBadPixelSize);
+        RecordReader(ERRCAT_NOT_FOUND, kPointPackedNotOneByte);
         return DETECT_NOT_FOUND;
     }
     if (roi.x < 0 || roi.y < 0 || static_cast<int64_t>(roi.x) + roi.width > static_cast<int64_t>(W) ||
         static_cast<int64_t>(roi.y) + roi.height > static_cast<int64_t>(H)) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 17);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointRegionOutside);
         return DETECT_INVALID_ARGUMENT;
     }
     const uint32_t bpp = image->bytesPerPixel;
@@ -673,7 +710,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         if (h2 == 0) h2 = 1;
         resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
         if (!resampled) {
-            RecordReader(ERRCAT_NO_MEMORY, 19);
+            RecordReader(ERRCAT_NO_MEMORY, kPointResampleNoMemory);
             return DETECT_NO_MEMORY;
         }
         if (bPacked) {
@@ -702,15 +739,15 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     uint32_t points[5];
     int nPasses = 0;
     thresholds[nPasses] = 194;
-    points[nPasses++] = in.bFromPacked ? 25 : 27;
+    points[nPasses++] = in.bFromPacked ? kPointPackedPass : kPointFirstPass;
     if (!in.bFromPacked) {
         thresholds[nPasses] = 128;
-        points[nPasses++] = 29;
+        points[nPasses++] = kPointSecondPass;
         static const int kExtra[3] = {64, 220, 172};
         const int nExtra = options->extraThresholds < 3 ? options->extraThresholds : 3;
         for (int k = 0; k < nExtra; ++k) {
             thresholds[nPasses] = kExtra[k];
-            points[nPasses++] = 31;
+            points[nPasses++] = kPointExtraPass;
         }
     }
     PassBuffers buffers = TakeKeptBuffers();
@@ -721,7 +758,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             EngineFree(resampled);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
-            RecordReader(ERRCAT_PASSED_UP, 23);
+            RecordReader(ERRCAT_PASSED_UP, kPointPassFailed);
             return rc;
         }
     }

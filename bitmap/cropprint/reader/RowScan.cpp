@@ -10,6 +10,19 @@
 
 namespace {
 
+// Failure points of the row scan (module 902000); each locator's own
+// points stand in its row of the locator table.
+enum : uint32_t {
+    kPointSpeckRowNoMemory = 73,
+    kPointSpeckRunsNoMemory = 75,
+    kPointBarCandidates = 77,
+    kPointTracksNoMemory = 87,
+    kPointContext = 105,
+    kPointScanNoMemory = 107,
+    kPointRows = 109,
+    kPointLinearTracks = 175,
+};
+
 void RecordReader(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
@@ -88,14 +101,14 @@ int RemoveSpecks(ImageBuffer* pImage, int nPolarity)
     const uint8_t c = bDarkSpecks ? 1 : 0;
     uint8_t* speckAbove = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
     if (!speckAbove) {
-        RecordReader(ERRCAT_NO_MEMORY, 73);
+        RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRowNoMemory);
         return 1;
     }
     // Speck runs {x, length} of the row above and of the current row.
     int32_t* specks = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * 2 * (static_cast<size_t>(W) + 1)));
     if (!specks) {
         EngineFree(speckAbove);
-        RecordReader(ERRCAT_NO_MEMORY, 75);
+        RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRunsNoMemory);
         return 1;
     }
     int32_t* above = specks;
@@ -175,7 +188,7 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
     const ScanConfig& c = pContext->config;
     if (c.linear || c.qr) {
         if (!AllocTracks(&pContext->barTracks, W) || !AllocTracks(&pContext->newBars, W)) {
-            RecordReader(ERRCAT_NO_MEMORY, 87);
+            RecordReader(ERRCAT_NO_MEMORY, kPointTracksNoMemory);
             FreeScanContext(pContext);
             return 1;
         }
@@ -252,7 +265,7 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
     if (pContext->config.linear) {
         int rc = DecodeLinearTracks(pContext, pTracks, pContext->results);
         if (rc != 0) {
-            RecordReader(ERRCAT_PASSED_UP, 175);
+            RecordReader(ERRCAT_PASSED_UP, kPointLinearTracks);
             return rc;
         }
     }
@@ -277,14 +290,14 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
 {
     ScanContext* pContext = static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext)));
     if (!pContext) {
-        RecordReader(ERRCAT_NO_MEMORY, 107);
+        RecordReader(ERRCAT_NO_MEMORY, kPointScanNoMemory);
         return 1;
     }
     if (nRowStep <= 0)
         nRowStep = 1;
     int rc = InitScanContext(pContext, pImage, pConfig, nRowStep, pResults);
     if (rc != 0) {
-        RecordReader(ERRCAT_PASSED_UP, 105);
+        RecordReader(ERRCAT_PASSED_UP, kPointContext);
         EngineFree(pContext);
         return rc;
     }
@@ -295,7 +308,7 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
     }
     int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(pImage->width + 1)));
     if (!runs) {
-        RecordReader(ERRCAT_NO_MEMORY, 107);
+        RecordReader(ERRCAT_NO_MEMORY, kPointScanNoMemory);
         FreeScanContext(pContext);
         EngineFree(pContext);
         return 1;
@@ -307,7 +320,7 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         if (c.linear || c.qr) {
             rc = FindBarCandidates(pContext, runs, n, y);
             if (rc != 0) {
-                RecordReader(ERRCAT_PASSED_UP, 77);
+                RecordReader(ERRCAT_PASSED_UP, kPointBarCandidates);
                 break;
             }
         }
@@ -333,7 +346,7 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         pContext->coverCount = out;
     }
     if (rc != 0) {
-        RecordReader(ERRCAT_PASSED_UP, 109);
+        RecordReader(ERRCAT_PASSED_UP, kPointRows);
     } else {
         for (const ScanLocator& loc : g_ScanLocators) {
             if (!(c.*loc.pSwitch) || !loc.pfnAfter)
