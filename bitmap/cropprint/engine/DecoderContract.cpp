@@ -103,12 +103,12 @@ DecoderResult* NewDecoderResult(uint32_t nPoint)
     return pDec;
 }
 
-int DecoderFailed(DecoderResult* pDec, uint32_t nPoint)
+ScanStep DecoderFailed(DecoderResult* pDec, uint32_t nPoint)
 {
     EngineFree(pDec);
     PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
     RecordReader(ERRCAT_PASSED_UP, nPoint);
-    return 1;
+    return SCAN_FAILED;
 }
 
 void AppendDecoded(DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded)

@@ -105,8 +105,8 @@ void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc, size_t cchSr
 DecoderResult* NewDecoderResult(uint32_t nPoint);
 
 // Frees the result after a failed decode and records the decoder's failure
-// value and the wrapper's point.
-int DecoderFailed(DecoderResult* pDec, uint32_t nPoint);
+// value and the wrapper's point. SCAN_FAILED.
+ScanStep DecoderFailed(DecoderResult* pDec, uint32_t nPoint);
 
 // Appends a decoded symbol with a non-empty text at the end of the list and
 // frees the decoder's result. *pbDecoded tells whether a record was appended.

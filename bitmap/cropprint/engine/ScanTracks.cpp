@@ -116,7 +116,7 @@ bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
 // ---------------------------------------------------------------------------
 // Erasing symbols
 
-int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
+ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * 3.1415926535897 / 180.0;
@@ -170,26 +170,26 @@ int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
             }
         }
     }
-    return 0;
+    return SCAN_OK;
 }
 
-int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle)
+ScanStep EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle)
 {
-    const int rc = EraseSymbol(pContext->image, pBox, dAngle);
-    if (rc != 0 || pContext->matrixImage == pContext->image || pContext->matrixSource)
+    const ScanStep rc = EraseSymbol(pContext->image, pBox, dAngle);
+    if (rc != SCAN_OK || pContext->matrixImage == pContext->image || pContext->matrixSource)
         return rc;
     return EraseSymbol(pContext->matrixImage, pBox, dAngle);
 }
 
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst)
+ScanStep EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst)
 {
     for (int32_t i = nFirst > 0 ? nFirst : 0; i < pResults->count; ++i) {
         const BarcodeResult& r = pResults->items[i];
-        int rc = EraseSymbol(pImage, &r.box, r.angle);
-        if (rc != 0)
+        const ScanStep rc = EraseSymbol(pImage, &r.box, r.angle);
+        if (rc != SCAN_OK)
             return rc;
     }
-    return 0;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -300,13 +300,13 @@ inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
 
 }  // namespace
 
-int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
-             TracePoint* pA, TracePoint* pB)
+ScanStep TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
+                  TracePoint* pA, TracePoint* pB)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const int32_t r0 = pTrack->firstY + pTrack->rows - 1;
     if (r0 < 0 || r0 >= H || W <= 0)
-        return 1;
+        return SCAN_FAILED;
     const int32_t w0 = pTrack->width;
     // A bar narrower than four pixels still allows one pixel of edge noise
     // (tilted and anti-aliased edges step by a pixel from row to row).
@@ -386,7 +386,7 @@ int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dToleranc
     }
     const double denom = static_cast<double>(n) * sumKK - static_cast<double>(sumK) * sumK;
     if (std::fabs(denom) < 1e-10)
-        return 1;
+        return SCAN_FAILED;
     const double slope = (static_cast<double>(n) * sumKX - static_cast<double>(sumK) * sumX) / denom;
     const int32_t cx = pTrack->x + pTrack->width / 2;
     auto lineX = [&](int32_t k) { return static_cast<int32_t>(k * slope) + cx; };
@@ -423,5 +423,5 @@ int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dToleranc
     }
     *pA = a;
     *pB = b;
-    return 0;
+    return SCAN_OK;
 }

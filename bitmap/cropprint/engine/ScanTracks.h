@@ -141,13 +141,14 @@ void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates);
 // if it is still pending; null when turning it fails.
 ImageBuffer* SampledImage(ScanContext* pContext);
 
-// Rotated box of a symbol: centre, extent along and across the reading direction.
-int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
+// Whitens the rotated box of a symbol: centre, extent along and across the
+// reading direction. SCAN_OK.
+ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
 // EraseSymbol on the scan's binary image and on the image the 2D decoders
 // sample (when that is another), so that neither shows the symbol again.
-int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle);
+ScanStep EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle);
 // Erases the symbols of the list from index nFirst on.
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
+ScanStep EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
 
 // First index from x on (below n) whose pixel is not of the run's colour
 // (dark: non-zero); n when the run reaches the row's end. Long runs are
@@ -260,6 +261,7 @@ struct TracePoint {
     int32_t y;
 };
 
-// 0 with the bar's top end A and bottom end B; 1 when no slope can be fitted.
-int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
-             TracePoint* pA, TracePoint* pB);
+// SCAN_OK with the bar's top end A and bottom end B; SCAN_FAILED when no
+// slope can be fitted.
+ScanStep TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
+                  TracePoint* pA, TracePoint* pB);

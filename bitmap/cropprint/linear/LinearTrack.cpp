@@ -48,15 +48,15 @@ inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
 
 // ---------------------------------------------------------------------------
 
-int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle)
+ScanStep MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle)
 {
     TracePoint a, b;
-    if (TraceBar(pTrack, pContext->image, 0.25, 5, &a, &b) != 0)
-        return 1;
+    if (TraceBar(pTrack, pContext->image, 0.25, 5, &a, &b) != SCAN_OK)
+        return SCAN_FAILED;
     int32_t dx = a.x - b.x, dy = a.y - b.y;
     // A bar whose top end is not above its bottom end has no direction.
     if (dy >= 0)
-        return 1;
+        return SCAN_FAILED;
     dx += dx > 0 ? 1 : (dx < 0 ? -1 : 0);
     dy -= 1;
     *pnLength = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) + 0.5);
@@ -64,7 +64,7 @@ int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength,
     pTrack->rows += pTrack->firstY - a.y;
     pTrack->firstY = a.y;
     pTrack->centreX = a.x;
-    return 0;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -75,14 +75,14 @@ void FreeScanLine(ScanLine* pLine)
     std::memset(pLine, 0, sizeof(*pLine));
 }
 
-int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
-                   SymbolCover* pCover)
+ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
+                        SymbolCover* pCover)
 {
     std::memset(pLine, 0, sizeof(*pLine));
     std::memset(pCover, 0, sizeof(*pCover));
     if (pImage->bytesPerPixel != 1) {
         RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
-        return 1;
+        return SCAN_FAILED;
     }
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * kPi / 180.0;
@@ -107,13 +107,13 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     const int32_t n = RoundHalfUp(dist);
     if (n < 2) {
         RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
-        return 1;
+        return SCAN_FAILED;
     }
     const double ux = (rx - lx) / dist, uy = (ry - ly) / dist;
     uint8_t* samples = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
     if (!samples) {
         RecordReader(ERRCAT_NO_MEMORY, kPointSamplesNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t sx = RoundHalfUp(lx + i * ux), sy = RoundHalfUp(ly + i * uy);
@@ -123,7 +123,7 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     if (!runs) {
         EngineFree(samples);
         RecordReader(ERRCAT_NO_MEMORY, kPointRunsNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     int32_t count = 0;
     RowRuns(samples, n, &count, runs);
@@ -174,14 +174,14 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     if (trimEnd < trimStart) {
         EngineFree(samples);
         RecordReader(ERRCAT_STEP_FAILED, kPointLineTrim);
-        return 1;
+        return SCAN_FAILED;
     }
     const int32_t len = trimEnd - trimStart + 1;
     uint8_t* trimmed = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(len)));
     if (!trimmed) {
         EngineFree(samples);
         RecordReader(ERRCAT_NO_MEMORY, kPointTrimmedNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     std::memcpy(trimmed, samples + trimStart, static_cast<size_t>(len));
     EngineFree(samples);
@@ -195,13 +195,13 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     if (dx + 1 <= 0) {
         EngineFree(trimmed);
         RecordReader(ERRCAT_NOT_FOUND, kPointCoverNoWidth);
-        return 1;
+        return SCAN_FAILED;
     }
     int32_t* ys = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(dx + 1)));
     if (!ys) {
         EngineFree(trimmed);
         RecordReader(ERRCAT_NO_MEMORY, kPointCoverNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     for (int32_t i = 0; i <= dx; ++i)
         ys[i] = RoundHalfUp(static_cast<double>(i) * (dy + 1) / (dx + 1)) + y1;
@@ -214,24 +214,24 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     pLine->startDistance = trimStart;
     pLine->endDistance = trimEnd;
     pLine->runCount = runCount;
-    return 0;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
 
-int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
-                   int32_t nLength, DecoderImage* pStrip)
+ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
+                        int32_t nLength, DecoderImage* pStrip)
 {
     std::memset(pStrip, 0, sizeof(*pStrip));
     const int32_t w = pCover->columnCount, h = nLength;
     if (w <= 0 || h <= 0) {
         RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
-        return 1;
+        return SCAN_FAILED;
     }
     uint8_t* pix = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(w) * static_cast<size_t>(h), 3));
     if (!pix) {
         RecordReader(ERRCAT_NO_MEMORY, kPointStripNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * kPi / 180.0;
@@ -257,7 +257,7 @@ int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double 
     pStrip->height = h;
     pStrip->bytesPerPixel = 3;
     pStrip->format = 1;
-    return 0;
+    return SCAN_OK;
 }
 
 BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t nTrackRows,
@@ -277,7 +277,7 @@ BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t 
 
 // ---------------------------------------------------------------------------
 
-int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults)
+ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults)
 {
     uint8_t abEnable[10];
     for (int c = 0; c <= 8; ++c)
@@ -292,28 +292,28 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
             continue;
         int32_t L = 0;
         double a = 0.0;
-        if (MeasureBar(tr, pContext, &L, &a) != 0) {
+        if (MeasureBar(tr, pContext, &L, &a) != SCAN_OK) {
             RecordReader(ERRCAT_STEP_FAILED, kPointMeasureBar);
             continue;
         }
         ScanLine line;
         SymbolCover cover;
         TracePoint p{tr->x + tr->width / 2, tr->firstY + tr->rows - 1};
-        if (SampleScanLine(pContext->image, a, p, &line, &cover) != 0) {
+        if (SampleScanLine(pContext->image, a, p, &line, &cover) != SCAN_OK) {
             RecordReader(ERRCAT_STEP_FAILED, kPointScanLine);
-            return 1;
+            return SCAN_FAILED;
         }
         if (line.runCount > 10) {
             DecoderImage strip;
-            if (BuildScanStrip(pContext->image, &cover, a, L, &strip) != 0) {
+            if (BuildScanStrip(pContext->image, &cover, a, L, &strip) != SCAN_OK) {
                 FreeScanLine(&line);
                 FreeCover(&cover);
                 RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
-                return 1;
+                return SCAN_FAILED;
             }
             int bDecoded = 0;
-            const int rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
-            if (rc != 0) {
+            const ScanStep rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
+            if (rc != SCAN_OK) {
                 EngineFree(strip.pixels);
                 FreeScanLine(&line);
                 FreeCover(&cover);
@@ -335,21 +335,21 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
         FreeScanLine(&line);
         tr->flags |= TRACK_FLAG_DONE;
     }
-    return 0;
+    return SCAN_OK;
 }
 
-int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
-                 const uint8_t* abEnable)
+ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                      const uint8_t* abEnable)
 {
     *pbDecoded = 0;
     DecoderResult* pDec = NewDecoderResult(kPointResultNoMemory);
     if (!pDec)
-        return 2;
+        return SCAN_NO_MEMORY;
     LinearOptions opt;
     opt.dwLimitToEnabled = 1;
     std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
     if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
         return DecoderFailed(pDec, kPointLinearDecoder);
     AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
-    return 0;
+    return SCAN_OK;
 }

@@ -630,15 +630,12 @@ void UprightBox(BarcodeResult* r, double scale, int32_t W, int32_t H)
 
 // ---------------------------------------------------------------------------
 
-int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeResultList* results)
+namespace {
+
+// Checks the arguments, the image and the region a read is asked for:
+// DETECT_OK, or the status ReadBarcodes returns (the point recorded).
+int CheckReadRequest(const ImageInfo* image, const DetectOptions* options)
 {
-    if (!image || !options || !results || !results->items) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, kPointMissingArgument);
-        if (results)
-            results->count = 0;
-        return DETECT_NOT_FOUND;
-    }
-    results->count = 0;
     if (!image->pixels) {
         RecordReader(ERRCAT_BAD_ARGUMENT, kPointNoPixels);
         return DETECT_NOT_FOUND;
@@ -684,6 +681,14 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         RecordReader(ERRCAT_BAD_ARGUMENT, kPointRegionOutside);
         return DETECT_INVALID_ARGUMENT;
     }
+    return DETECT_OK;
+}
+
+// What the passes read: the region of the page, as bits or as bytes.
+PassInput MakePassInput(const ImageInfo* image, const DetectOptions* options)
+{
+    const ImageRect& roi = options->roi;
+    const bool bPacked = image->format == IMAGE_FORMAT_PACKED1;
     const uint32_t bpp = image->bytesPerPixel;
     PassInput in;
     std::memset(&in, 0, sizeof(in));
@@ -700,41 +705,55 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     in.scanMode = options->scanMode;
     in.bFromPacked = bPacked;
     in.flags = options->symbologies;
+    return in;
+}
 
-    uint8_t* resampled = nullptr;
-    double scale = 1.0;
-    if (options->dpi > 300) {
-        uint32_t w2 = static_cast<uint32_t>(static_cast<uint64_t>(roi.width) * 300 / options->dpi);
-        uint32_t h2 = static_cast<uint32_t>(static_cast<uint64_t>(roi.height) * 300 / options->dpi);
-        if (w2 == 0) w2 = 1;
-        if (h2 == 0) h2 = 1;
-        resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
-        if (!resampled) {
-            RecordReader(ERRCAT_NO_MEMORY, kPointResampleNoMemory);
-            return DETECT_NO_MEMORY;
-        }
-        if (bPacked) {
-            const PackedView v = in.packed;
-            ResampleTo([&v](int32_t x, int32_t y, int32_t) { return v.White(x, y) ? 255.0 : 0.0; }, in.image.width,
-                       in.image.height, 1, resampled, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
-        } else {
-            const uint8_t* src = in.image.pixels;
-            const size_t stride = static_cast<size_t>(in.image.stride);
-            ResampleTo(
-                [src, stride, bpp](int32_t x, int32_t y, int32_t c) {
-                    return static_cast<double>(src[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp + c]);
-                },
-                in.image.width, in.image.height, static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
-                static_cast<int32_t>(h2));
-        }
-        in.packed.bits = nullptr;   // the passes read the resampled image
-        in.image.pixels = resampled;
-        in.image.width = static_cast<int32_t>(w2);
-        in.image.height = static_cast<int32_t>(h2);
-        in.image.stride = static_cast<int32_t>(w2 * bpp);
-        scale = options->dpi / 300.0;
+// Above 300 dpi the passes read the region resampled to 300 dpi: *ppResampled
+// gets the new pixels (EngineAlloc, the caller frees them), the input points
+// at them and *pdScale is the factor back to the page. DETECT_OK, or
+// DETECT_NO_MEMORY (the point recorded).
+int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, uint8_t** ppResampled, double* pdScale)
+{
+    PassInput& in = *pIn;
+    const uint32_t bpp = static_cast<uint32_t>(in.image.bytesPerPixel);
+    uint32_t w2 = static_cast<uint32_t>(static_cast<uint64_t>(in.image.width) * 300 / nDpi);
+    uint32_t h2 = static_cast<uint32_t>(static_cast<uint64_t>(in.image.height) * 300 / nDpi);
+    if (w2 == 0) w2 = 1;
+    if (h2 == 0) h2 = 1;
+    uint8_t* resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
+    if (!resampled) {
+        RecordReader(ERRCAT_NO_MEMORY, kPointResampleNoMemory);
+        return DETECT_NO_MEMORY;
     }
+    if (in.bFromPacked) {
+        const PackedView v = in.packed;
+        ResampleTo([&v](int32_t x, int32_t y, int32_t) { return v.White(x, y) ? 255.0 : 0.0; }, in.image.width,
+                   in.image.height, 1, resampled, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
+    } else {
+        const uint8_t* src = in.image.pixels;
+        const size_t stride = static_cast<size_t>(in.image.stride);
+        ResampleTo(
+            [src, stride, bpp](int32_t x, int32_t y, int32_t c) {
+                return static_cast<double>(src[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp + c]);
+            },
+            in.image.width, in.image.height, static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
+            static_cast<int32_t>(h2));
+    }
+    in.packed.bits = nullptr;   // the passes read the resampled image
+    in.image.pixels = resampled;
+    in.image.width = static_cast<int32_t>(w2);
+    in.image.height = static_cast<int32_t>(h2);
+    in.image.stride = static_cast<int32_t>(w2 * bpp);
+    *ppResampled = resampled;
+    *pdScale = nDpi / 300.0;
+    return DETECT_OK;
+}
 
+// Runs the reading passes, one per threshold: a 1-bit page one pass, an
+// 8-bit page two and up to three extra ones. DETECT_OK, or the failing
+// pass's status with results->count 0.
+int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
+{
     int thresholds[5];
     uint32_t points[5];
     int nPasses = 0;
@@ -744,7 +763,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         thresholds[nPasses] = 128;
         points[nPasses++] = kPointSecondPass;
         static const int kExtra[3] = {64, 220, 172};
-        const int nExtra = options->extraThresholds < 3 ? options->extraThresholds : 3;
+        const int nExtra = nExtraThresholds < 3 ? nExtraThresholds : 3;
         for (int k = 0; k < nExtra; ++k) {
             thresholds[nPasses] = kExtra[k];
             points[nPasses++] = kPointExtraPass;
@@ -755,7 +774,6 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
         if (rc != 0) {
             KeepBuffers(&buffers);
-            EngineFree(resampled);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
             RecordReader(ERRCAT_PASSED_UP, kPointPassFailed);
@@ -763,8 +781,15 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         }
     }
     KeepBuffers(&buffers);
-    EngineFree(resampled);
+    return DETECT_OK;
+}
 
+// Joins the pieces of linear symbols, drops what the caller did not ask
+// for, keeps at most maxResults and gives each box in page pixels (scale:
+// from the passes' image to the page), widened by a pixel each side where
+// the page allows it.
+void FinishResults(BarcodeResultList* results, const DetectOptions* options, double scale, int32_t W, int32_t H)
+{
     for (;;) {
         const int32_t before = results->count;
         MergeRound(results);
@@ -776,15 +801,44 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     if (results->count > options->maxResults)
         results->count = options->maxResults;
     for (int32_t i = 0; i < results->count; ++i)
-        UprightBox(&results->items[i], scale, static_cast<int32_t>(W), static_cast<int32_t>(H));
+        UprightBox(&results->items[i], scale, W, H);
     for (int32_t i = 0; i < results->count; ++i) {
         BarcodeResult& r = results->items[i];
         if (r.symbology == SYMBOLOGY_MAXICODE)
             continue;
         if (r.box.x > 1) r.box.x -= 1;
         if (r.box.y > 1) r.box.y -= 1;
-        if (r.box.x + r.box.width + 2 < static_cast<int32_t>(W)) r.box.width += 2;
-        if (r.box.y + r.box.height + 2 < static_cast<int32_t>(H)) r.box.height += 2;
+        if (r.box.x + r.box.width + 2 < W) r.box.width += 2;
+        if (r.box.y + r.box.height + 2 < H) r.box.height += 2;
     }
+}
+
+}  // namespace
+
+int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeResultList* results)
+{
+    if (!image || !options || !results || !results->items) {
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointMissingArgument);
+        if (results)
+            results->count = 0;
+        return DETECT_NOT_FOUND;
+    }
+    results->count = 0;
+    int rc = CheckReadRequest(image, options);
+    if (rc != DETECT_OK)
+        return rc;
+    PassInput in = MakePassInput(image, options);
+    uint8_t* resampled = nullptr;
+    double scale = 1.0;
+    if (options->dpi > 300) {
+        rc = ResampleTo300Dpi(&in, options->dpi, &resampled, &scale);
+        if (rc != DETECT_OK)
+            return rc;
+    }
+    rc = RunReadingPasses(in, options->extraThresholds, results);
+    EngineFree(resampled);
+    if (rc != DETECT_OK)
+        return rc;
+    FinishResults(results, options, scale, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
     return DETECT_OK;
 }

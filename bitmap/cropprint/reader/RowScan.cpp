@@ -92,24 +92,24 @@ bool WindowEncloses(const ImageBuffer* pImage, int32_t wx, int32_t wy, int32_t x
 // and pixels of the other colour have no label. So only the specks of the
 // row above are marked (speckAbove), and a row's runs are walked without
 // being stored.
-int RemoveSpecks(ImageBuffer* pImage, int nPolarity)
+ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
 {
     const int32_t W = pImage->width, H = pImage->height;
     if (W <= 0 || H <= 0)
-        return 0;
+        return SCAN_OK;
     const bool bDarkSpecks = nPolarity != 0;
     const uint8_t c = bDarkSpecks ? 1 : 0;
     uint8_t* speckAbove = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
     if (!speckAbove) {
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRowNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     // Speck runs {x, length} of the row above and of the current row.
     int32_t* specks = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * 2 * (static_cast<size_t>(W) + 1)));
     if (!specks) {
         EngineFree(speckAbove);
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRunsNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     int32_t* above = specks;
     int32_t* current = specks + W + 1;
@@ -169,7 +169,7 @@ int RemoveSpecks(ImageBuffer* pImage, int nPolarity)
     }
     EngineFree(speckAbove);
     EngineFree(specks);
-    return 0;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -190,7 +190,7 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
         if (!AllocTracks(&pContext->barTracks, W) || !AllocTracks(&pContext->newBars, W)) {
             RecordReader(ERRCAT_NO_MEMORY, kPointTracksNoMemory);
             FreeScanContext(pContext);
-            return 1;
+            return SCAN_NO_MEMORY;
         }
     }
     for (int i = 0; i < SCAN_LOCATOR_COUNT; ++i) {
@@ -203,7 +203,7 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
             return rc;
         }
     }
-    return 0;
+    return SCAN_OK;
 }
 
 void FreeScanContext(ScanContext* pContext)
@@ -280,7 +280,7 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
     }
     AgeBarTracks(pTracks, limit);
     MarkTracksUnderSymbols(pTracks, pContext, 60);
-    return 0;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -291,7 +291,7 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
     ScanContext* pContext = static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext)));
     if (!pContext) {
         RecordReader(ERRCAT_NO_MEMORY, kPointScanNoMemory);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     if (nRowStep <= 0)
         nRowStep = 1;
@@ -311,7 +311,7 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         RecordReader(ERRCAT_NO_MEMORY, kPointScanNoMemory);
         FreeScanContext(pContext);
         EngineFree(pContext);
-        return 1;
+        return SCAN_NO_MEMORY;
     }
     const ScanConfig& c = pContext->config;
     for (int32_t y = 0; y < pImage->height && rc == 0; y += nRowStep) {

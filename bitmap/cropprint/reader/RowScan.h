@@ -14,7 +14,7 @@
 // header in reader/Locators.cpp.
 extern const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT];
 
-// 0, or 1 when out of memory.
+// SCAN_OK; SCAN_NO_MEMORY; or the code of a locator's failing set-up.
 int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
                     int32_t nRowStep, BarcodeResultList* pResults);
 void FreeScanContext(ScanContext* pContext);
@@ -23,13 +23,14 @@ void FreeScanContext(ScanContext* pContext);
 // pMatrixImage, when given, is the image before speck filling (see
 // ScanContext::matrixImage); with pTurnFrom it is only a buffer of the
 // image's size, into which pTurnFrom is turned by nTurn degrees when a
-// decoder first samples it. 0, or the code of the first failing step (1 out
-// of memory).
+// decoder first samples it. SCAN_OK, or the code of the first failing step
+// (SCAN_NO_MEMORY when the scan's own allocation fails).
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
              const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
              const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0);
-// Polarity 0 fills light specks, 1 removes dark specks. 0, or 1 out of memory.
-int RemoveSpecks(ImageBuffer* pImage, int nPolarity);
+// Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
+// SCAN_NO_MEMORY.
+ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
 // Step of one row for linear and QR candidates.
 int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y);
