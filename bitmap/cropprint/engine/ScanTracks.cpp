@@ -298,6 +298,122 @@ inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
     return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
 }
 
+// A bar being traced: the track it starts from, the extent of its run on the
+// row last traced, the gap it is bridging and the centres sampled so far.
+struct BarTrace {
+    const BarTrack* track;
+    const ImageBuffer* image;
+    int32_t r0;          // the track's last row, where both traces start
+    int32_t w0;          // the track's run width
+    int32_t tol;         // how far a run's width may differ from w0
+    int32_t gapLimit;
+    int32_t ex0, ex1;
+    int32_t gaps;
+    double drift;        // centre movement per row while bridging a gap
+    int32_t sk[kMaxTraceSamples], sx[kMaxTraceSamples];   // row offset and centre of each sample
+    int ns;
+};
+
+// Follows the bar from r0 in one direction; returns the row at which the
+// trace ended.
+int32_t FollowBar(BarTrace& t, int dir)
+{
+    const ImageBuffer* pImage = t.image;
+    const int32_t W = pImage->width, H = pImage->height;
+    int32_t k = 0;
+    for (int32_t r = t.r0;; r += dir, k += dir) {
+        if (r < 0 || r >= H)
+            return r - dir;
+        const int32_t a0 = t.ex0 < 0 ? 0 : t.ex0, a1 = t.ex1 > W ? W : t.ex1;
+        int32_t px = -1;
+        for (int32_t x = a0; x < a1; ++x)
+            if (IsDark(pImage, x, r)) {
+                px = x;
+                break;
+            }
+        if (px >= 0) {
+            int32_t rs = px, re = px + 1;
+            while (rs > 0 && IsDark(pImage, rs - 1, r))
+                --rs;
+            while (re < W && IsDark(pImage, re, r))
+                ++re;
+            const int32_t len = re - rs;
+            if (std::abs(len - t.w0) > t.tol)
+                return r - dir;
+            t.ex0 = rs;
+            t.ex1 = re;
+            t.gaps = 0;
+            if (t.ns < kMaxTraceSamples) {
+                t.sk[t.ns] = k;
+                t.sx[t.ns] = rs + len / 2 - t.track->x;
+                ++t.ns;
+            }
+        } else {
+            if (t.gaps == 0) {
+                const int32_t traced = dir < 0 ? t.track->firstY - r : r - t.track->firstY;
+                const double centre = (t.ex0 + t.ex1) / 2.0;
+                t.drift = traced ? (centre - t.track->centreX) / traced : 0.0;
+            }
+            ++t.gaps;
+            if (t.gaps > t.gapLimit)
+                return r;
+            const int32_t move = static_cast<int32_t>(std::lround(t.drift));
+            t.ex0 += move;
+            t.ex1 += move;
+        }
+        if (dir < 0 && r == 0)
+            return r;
+    }
+}
+
+// Least-squares slope of the bar centre over the row offset; false when the
+// samples fit no slope.
+bool FitCentreSlope(const BarTrace& t, double* pdSlope)
+{
+    int32_t n = t.ns, sumK = 0, sumX = 0, sumKX = 0, sumKK = 0;
+    for (int i = 0; i < t.ns; ++i) {
+        sumK += t.sk[i];
+        sumX += t.sx[i];
+        sumKX += t.sk[i] * t.sx[i];
+        sumKK += t.sk[i] * t.sk[i];
+    }
+    const double denom = static_cast<double>(n) * sumKK - static_cast<double>(sumK) * sumK;
+    if (std::fabs(denom) < 1e-10)
+        return false;
+    *pdSlope = (static_cast<double>(n) * sumKX - static_cast<double>(sumK) * sumX) / denom;
+    return true;
+}
+
+// The fitted centre line: its column at a row offset from r0.
+struct CentreLine {
+    double slope;
+    int32_t cx;
+    int32_t At(int32_t k) const { return static_cast<int32_t>(k * slope) + cx; }
+};
+
+// Walks the centre line from r0 one way (dir -1 up, +1 down) while it stays
+// on the image: the last dark pixel met is the end; more than nGapLimit light
+// pixels in a row end the walk nGapLimit + 1 rows back. *pnLight counts the
+// light pixels and carries over from one walk to the next.
+TracePoint WalkCentreLine(const ImageBuffer* pImage, const CentreLine& line, int32_t r0, int dir, int32_t nGapLimit,
+                          TracePoint end, int32_t* pnLight)
+{
+    const int32_t W = pImage->width, H = pImage->height;
+    for (int32_t k = 0;; k += dir) {
+        const int32_t row = r0 + k, x = line.At(k);
+        if (row < 0 || row >= H || x < 0 || x >= W)
+            break;
+        if (IsDark(pImage, x, row)) {
+            end = {x, row};
+            *pnLight = 0;
+        } else if (++*pnLight > nGapLimit) {
+            end = {line.At(k - dir * (nGapLimit + 1)), row - dir * (nGapLimit + 1)};
+            break;
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 ScanStep TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
@@ -307,121 +423,40 @@ ScanStep TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTol
     const int32_t r0 = pTrack->firstY + pTrack->rows - 1;
     if (r0 < 0 || r0 >= H || W <= 0)
         return SCAN_FAILED;
-    const int32_t w0 = pTrack->width;
+    BarTrace t;
+    t.track = pTrack;
+    t.image = pImage;
+    t.r0 = r0;
+    t.w0 = pTrack->width;
     // A bar narrower than four pixels still allows one pixel of edge noise
     // (tilted and anti-aliased edges step by a pixel from row to row).
-    int32_t tol = static_cast<int32_t>(w0 * dTolerance);
-    if (tol < 1)
-        tol = 1;
-    int32_t ex0 = pTrack->x, ex1 = pTrack->x + w0;
-    int32_t gaps = 0;
-    double drift = 0.0;
-    int32_t sk[kMaxTraceSamples], sx[kMaxTraceSamples];
-    int ns = 0;
-
-    // Follows the bar from r0 in one direction; returns the row at which the
-    // trace ended.
-    auto trace = [&](int dir) -> int32_t {
-        int32_t k = 0;
-        for (int32_t r = r0;; r += dir, k += dir) {
-            if (r < 0 || r >= H)
-                return r - dir;
-            const int32_t a0 = ex0 < 0 ? 0 : ex0, a1 = ex1 > W ? W : ex1;
-            int32_t px = -1;
-            for (int32_t x = a0; x < a1; ++x)
-                if (IsDark(pImage, x, r)) {
-                    px = x;
-                    break;
-                }
-            if (px >= 0) {
-                int32_t rs = px, re = px + 1;
-                while (rs > 0 && IsDark(pImage, rs - 1, r))
-                    --rs;
-                while (re < W && IsDark(pImage, re, r))
-                    ++re;
-                const int32_t len = re - rs;
-                if (std::abs(len - w0) > tol)
-                    return r - dir;
-                ex0 = rs;
-                ex1 = re;
-                gaps = 0;
-                if (ns < kMaxTraceSamples) {
-                    sk[ns] = k;
-                    sx[ns] = rs + len / 2 - pTrack->x;
-                    ++ns;
-                }
-            } else {
-                if (gaps == 0) {
-                    const int32_t traced = dir < 0 ? pTrack->firstY - r : r - pTrack->firstY;
-                    const double centre = (ex0 + ex1) / 2.0;
-                    drift = traced ? (centre - pTrack->centreX) / traced : 0.0;
-                }
-                ++gaps;
-                if (gaps > nGapLimit)
-                    return r;
-                const int32_t move = static_cast<int32_t>(std::lround(drift));
-                ex0 += move;
-                ex1 += move;
-            }
-            if (dir < 0 && r == 0)
-                return r;
-        }
-    };
-    trace(-1);
+    t.tol = static_cast<int32_t>(t.w0 * dTolerance);
+    if (t.tol < 1)
+        t.tol = 1;
+    t.gapLimit = nGapLimit;
+    t.ex0 = pTrack->x;
+    t.ex1 = pTrack->x + t.w0;
+    t.gaps = 0;
+    t.drift = 0.0;
+    t.ns = 0;
+    FollowBar(t, -1);
     // The downward trace starts again from the track's own run at r0: the
     // extent where the upward trace ended may have drifted onto a
     // neighbouring bar while it bridged the gap above the symbol.
-    ex0 = pTrack->x;
-    ex1 = pTrack->x + w0;
-    gaps = 0;
-    const int32_t downEnd = trace(+1);
+    t.ex0 = pTrack->x;
+    t.ex1 = pTrack->x + t.w0;
+    t.gaps = 0;
+    const int32_t downEnd = FollowBar(t, +1);
 
-    // Least-squares slope of the bar centre over the row offset.
-    int32_t n = ns, sumK = 0, sumX = 0, sumKX = 0, sumKK = 0;
-    for (int i = 0; i < ns; ++i) {
-        sumK += sk[i];
-        sumX += sx[i];
-        sumKX += sk[i] * sx[i];
-        sumKK += sk[i] * sk[i];
-    }
-    const double denom = static_cast<double>(n) * sumKK - static_cast<double>(sumK) * sumK;
-    if (std::fabs(denom) < 1e-10)
+    double slope = 0.0;
+    if (!FitCentreSlope(t, &slope))
         return SCAN_FAILED;
-    const double slope = (static_cast<double>(n) * sumKX - static_cast<double>(sumK) * sumX) / denom;
-    const int32_t cx = pTrack->x + pTrack->width / 2;
-    auto lineX = [&](int32_t k) { return static_cast<int32_t>(k * slope) + cx; };
-
+    const CentreLine line{slope, pTrack->x + pTrack->width / 2};
     int32_t light = 0;
-    TracePoint a{lineX(0), r0};
-    for (int32_t k = 0;; --k) {
-        const int32_t row = r0 + k, x = lineX(k);
-        if (row < 0 || x < 0 || x >= W)
-            break;
-        if (IsDark(pImage, x, row)) {
-            a = {x, row};
-            light = 0;
-        } else if (++light > nGapLimit) {
-            a = {lineX(k + nGapLimit + 1), row + nGapLimit + 1};
-            break;
-        }
-    }
+    *pA = WalkCentreLine(pImage, line, r0, -1, nGapLimit, TracePoint{line.At(0), r0}, &light);
     int32_t by = downEnd - (nGapLimit + 1);
     if (by < r0)
         by = r0;
-    TracePoint b{(ex0 + ex1) / 2, by};
-    for (int32_t k = 0;; ++k) {
-        const int32_t row = r0 + k, x = lineX(k);
-        if (row >= H || x < 0 || x >= W)
-            break;
-        if (IsDark(pImage, x, row)) {
-            b = {x, row};
-            light = 0;
-        } else if (++light > nGapLimit) {
-            b = {lineX(k - nGapLimit - 1), row - nGapLimit - 1};
-            break;
-        }
-    }
-    *pA = a;
-    *pB = b;
+    *pB = WalkCentreLine(pImage, line, r0, +1, nGapLimit, TracePoint{(t.ex0 + t.ex1) / 2, by}, &light);
     return SCAN_OK;
 }

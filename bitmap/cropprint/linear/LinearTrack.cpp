@@ -75,15 +75,21 @@ void FreeScanLine(ScanLine* pLine)
     std::memset(pLine, 0, sizeof(*pLine));
 }
 
-ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
-                        SymbolCover* pCover)
+namespace {
+
+// The full scan line through a point: n samples one pixel apart from
+// (lx, ly) along (ux, uy), across the whole image.
+struct FullLine {
+    double lx, ly;
+    double ux, uy;
+    int32_t n;
+    int32_t pointDistance;   // samples from the start to the point
+};
+
+// Lays the line through the point at the angle, its ends clamped to the
+// image; false when it is shorter than two samples.
+bool LayFullLine(const ImageBuffer* pImage, double dAngle, TracePoint point, FullLine* pLine)
 {
-    std::memset(pLine, 0, sizeof(*pLine));
-    std::memset(pCover, 0, sizeof(*pCover));
-    if (pImage->bytesPerPixel != 1) {
-        RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
-        return SCAN_FAILED;
-    }
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * kPi / 180.0;
     const double t = std::tan(a);
@@ -105,31 +111,32 @@ ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint poi
     clampEnd(rx, ry);
     const double dist = std::hypot(rx - lx, ry - ly);
     const int32_t n = RoundHalfUp(dist);
-    if (n < 2) {
-        RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
-        return SCAN_FAILED;
-    }
-    const double ux = (rx - lx) / dist, uy = (ry - ly) / dist;
-    uint8_t* samples = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
-    if (!samples) {
-        RecordReader(ERRCAT_NO_MEMORY, kPointSamplesNoMemory);
-        return SCAN_NO_MEMORY;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t sx = RoundHalfUp(lx + i * ux), sy = RoundHalfUp(ly + i * uy);
-        samples[i] = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? (IsDark(pImage, sx, sy) ? 1 : 0) : 0;
-    }
-    int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(n + 1)));
-    if (!runs) {
-        EngineFree(samples);
-        RecordReader(ERRCAT_NO_MEMORY, kPointRunsNoMemory);
-        return SCAN_NO_MEMORY;
-    }
-    int32_t count = 0;
-    RowRuns(samples, n, &count, runs);
+    if (n < 2)
+        return false;
+    pLine->lx = lx;
+    pLine->ly = ly;
+    pLine->ux = (rx - lx) / dist;
+    pLine->uy = (ry - ly) / dist;
+    pLine->n = n;
     // Run holding the point.
     int32_t pd = RoundHalfUp(std::hypot(px - lx, py - ly));
     if (pd > n - 1) pd = n - 1;
+    pLine->pointDistance = pd;
+    return true;
+}
+
+// The part of the line kept: from 10 narrow runs before the end of the quiet
+// zone ahead of the point to 10 after the start of the one behind it.
+struct LineTrim {
+    int32_t start;
+    int32_t end;
+    int32_t runCount;   // runs between the two quiet zones
+};
+
+// Finds the quiet zones around the run at sample pd: the nearest runs on
+// either side longer than 8 times the narrowest run near the point.
+LineTrim FindQuietZones(const int32_t* runs, int32_t count, int32_t n, int32_t pd)
+{
     int32_t k = 0, acc = 0;
     for (k = 0; k < count; ++k) {
         if (pd < acc + runs[k])
@@ -162,58 +169,98 @@ ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint poi
             s += runs[i];
         return s;
     };
-    int32_t trimStart = startOf(leftQ) + runs[leftQ] - 10 * m;
-    if (trimStart < 0) trimStart = 0;
-    int32_t trimEnd = n - 1;
+    LineTrim trim;
+    trim.start = startOf(leftQ) + runs[leftQ] - 10 * m;
+    if (trim.start < 0) trim.start = 0;
+    trim.end = n - 1;
     if (rightQ < count) {
-        trimEnd = startOf(rightQ) + 10 * m;
-        if (trimEnd > n - 1) trimEnd = n - 1;
+        trim.end = startOf(rightQ) + 10 * m;
+        if (trim.end > n - 1) trim.end = n - 1;
     }
-    const int32_t runCount = rightQ - (leftQ + 1);
-    EngineFree(runs);
-    if (trimEnd < trimStart) {
-        EngineFree(samples);
-        RecordReader(ERRCAT_STEP_FAILED, kPointLineTrim);
-        return SCAN_FAILED;
-    }
-    const int32_t len = trimEnd - trimStart + 1;
-    uint8_t* trimmed = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(len)));
-    if (!trimmed) {
-        EngineFree(samples);
-        RecordReader(ERRCAT_NO_MEMORY, kPointTrimmedNoMemory);
-        return SCAN_NO_MEMORY;
-    }
-    std::memcpy(trimmed, samples + trimStart, static_cast<size_t>(len));
-    EngineFree(samples);
+    trim.runCount = rightQ - (leftQ + 1);
+    return trim;
+}
 
-    // Cover: the straight segment between the trimmed ends.
-    const int32_t x1 = static_cast<int32_t>(lx) + RoundHalfUp(trimStart * ux);
-    const int32_t y1 = static_cast<int32_t>(ly) + RoundHalfUp(trimStart * uy);
-    const int32_t x2 = static_cast<int32_t>(lx) + RoundHalfUp(trimEnd * ux);
-    const int32_t y2 = static_cast<int32_t>(ly) + RoundHalfUp(trimEnd * uy);
+// The cover: the straight segment between the trimmed ends, one y per column.
+ScanStep LayCover(const FullLine& full, const LineTrim& trim, SymbolCover* pCover)
+{
+    const double lx = full.lx, ly = full.ly, ux = full.ux, uy = full.uy;
+    const int32_t x1 = static_cast<int32_t>(lx) + RoundHalfUp(trim.start * ux);
+    const int32_t y1 = static_cast<int32_t>(ly) + RoundHalfUp(trim.start * uy);
+    const int32_t x2 = static_cast<int32_t>(lx) + RoundHalfUp(trim.end * ux);
+    const int32_t y2 = static_cast<int32_t>(ly) + RoundHalfUp(trim.end * uy);
     const int32_t dx = x2 - x1, dy = y2 - y1;
     if (dx + 1 <= 0) {
-        EngineFree(trimmed);
         RecordReader(ERRCAT_NOT_FOUND, kPointCoverNoWidth);
         return SCAN_FAILED;
     }
-    int32_t* ys = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(dx + 1)));
+    EngineBuffer<int32_t> ys = AllocEngineBuffer<int32_t>(static_cast<size_t>(dx + 1));
     if (!ys) {
-        EngineFree(trimmed);
         RecordReader(ERRCAT_NO_MEMORY, kPointCoverNoMemory);
         return SCAN_NO_MEMORY;
     }
     for (int32_t i = 0; i <= dx; ++i)
         ys[i] = RoundHalfUp(static_cast<double>(i) * (dy + 1) / (dx + 1)) + y1;
-    pCover->y = ys;
+    pCover->y = ys.release();
     pCover->columnCount = dx + 1;
     pCover->firstColumn = x1;
     pCover->bottom = y1 > y2 ? y1 : y2;
-    pLine->samples = trimmed;
+    return SCAN_OK;
+}
+
+}  // namespace
+
+ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
+                        SymbolCover* pCover)
+{
+    std::memset(pLine, 0, sizeof(*pLine));
+    std::memset(pCover, 0, sizeof(*pCover));
+    FullLine full;
+    if (pImage->bytesPerPixel != 1 || !LayFullLine(pImage, dAngle, point, &full)) {
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
+        return SCAN_FAILED;
+    }
+    const int32_t W = pImage->width, H = pImage->height, n = full.n;
+    EngineBuffer<uint8_t> samples = AllocEngineBuffer<uint8_t>(static_cast<size_t>(n));
+    if (!samples) {
+        RecordReader(ERRCAT_NO_MEMORY, kPointSamplesNoMemory);
+        return SCAN_NO_MEMORY;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t sx = RoundHalfUp(full.lx + i * full.ux), sy = RoundHalfUp(full.ly + i * full.uy);
+        samples[i] = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? (IsDark(pImage, sx, sy) ? 1 : 0) : 0;
+    }
+    LineTrim trim;
+    {
+        EngineBuffer<int32_t> runs = AllocEngineBuffer<int32_t>(static_cast<size_t>(n + 1));
+        if (!runs) {
+            RecordReader(ERRCAT_NO_MEMORY, kPointRunsNoMemory);
+            return SCAN_NO_MEMORY;
+        }
+        int32_t count = 0;
+        RowRuns(samples.get(), n, &count, runs.get());
+        trim = FindQuietZones(runs.get(), count, n, full.pointDistance);
+    }
+    if (trim.end < trim.start) {
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineTrim);
+        return SCAN_FAILED;
+    }
+    const int32_t len = trim.end - trim.start + 1;
+    EngineBuffer<uint8_t> trimmed = AllocEngineBuffer<uint8_t>(static_cast<size_t>(len));
+    if (!trimmed) {
+        RecordReader(ERRCAT_NO_MEMORY, kPointTrimmedNoMemory);
+        return SCAN_NO_MEMORY;
+    }
+    std::memcpy(trimmed.get(), samples.get() + trim.start, static_cast<size_t>(len));
+    samples.reset();
+    const ScanStep rc = LayCover(full, trim, pCover);
+    if (rc != SCAN_OK)
+        return rc;
+    pLine->samples = trimmed.release();
     pLine->length = len;
-    pLine->startDistance = trimStart;
-    pLine->endDistance = trimEnd;
-    pLine->runCount = runCount;
+    pLine->startDistance = trim.start;
+    pLine->endDistance = trim.end;
+    pLine->runCount = trim.runCount;
     return SCAN_OK;
 }
 
