@@ -352,7 +352,9 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
         }
         if (line.runCount > 10) {
             DecoderImage strip;
-            if (BuildScanStrip(pContext->image, &cover, a, L, &strip) != SCAN_OK) {
+            const ScanStep built = BuildScanStrip(pContext->image, &cover, a, L, &strip);
+            const EngineBuffer<uint8_t> stripPixels(strip.pixels);
+            if (built != SCAN_OK) {
                 FreeScanLine(&line);
                 FreeCover(&cover);
                 RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
@@ -361,7 +363,6 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
             int bDecoded = 0;
             const ScanStep rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
             if (rc != SCAN_OK) {
-                EngineFree(strip.pixels);
                 FreeScanLine(&line);
                 FreeCover(&cover);
                 RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
@@ -374,7 +375,6 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
                 EraseSymbol(pContext->image, &res.box, a);
             }
             AddCover(pContext, &cover);
-            EngineFree(strip.pixels);
             MarkTracksUnderSymbols(pTracks, pContext, 60);
         } else {
             FreeCover(&cover);

@@ -466,7 +466,8 @@ void MergeRound(BarcodeResultList* pList)
     const int32_t n = pList->count;
     if (n <= 1)
         return;
-    uint8_t* kept = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
+    EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(n));
+    uint8_t* kept = buffer.get();
     if (!kept) {
         RecordReader(ERRCAT_NO_MEMORY, kPointMergeNoMemory);
         return;
@@ -523,7 +524,6 @@ void MergeRound(BarcodeResultList* pList)
         ++out;
     }
     pList->count = out;
-    EngineFree(kept);
 }
 
 }  // namespace
@@ -557,13 +557,13 @@ namespace {
 
 void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
 {
+    EngineBuffer<char> buffers[3];
     char* bufs[3];
     for (int k = 0; k < 3; ++k) {
-        bufs[k] = static_cast<char*>(EngineAlloc(BARCODE_TEXT_SIZE));
+        buffers[k] = AllocEngineBuffer<char>(BARCODE_TEXT_SIZE);
+        bufs[k] = buffers[k].get();
         if (!bufs[k]) {
             RecordReader(ERRCAT_NO_MEMORY, kPointFilterNoMemory + 2 * k);
-            for (int j = 0; j < k; ++j)
-                EngineFree(bufs[j]);
             return;
         }
     }
@@ -586,8 +586,6 @@ void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
         std::memcpy(&pList->items[out++], &r, sizeof(r));
     }
     pList->count = out;
-    for (char* b : bufs)
-        EngineFree(b);
 }
 
 void UprightBox(BarcodeResult* r, double scale, int32_t W, int32_t H)

@@ -99,20 +99,19 @@ ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
         return SCAN_OK;
     const bool bDarkSpecks = nPolarity != 0;
     const uint8_t c = bDarkSpecks ? 1 : 0;
-    uint8_t* speckAbove = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1));
+    EngineBuffer<uint8_t> speckAbove(static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1)));
     if (!speckAbove) {
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRowNoMemory);
         return SCAN_NO_MEMORY;
     }
     // Speck runs {x, length} of the row above and of the current row.
-    int32_t* specks = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * 2 * (static_cast<size_t>(W) + 1)));
+    EngineBuffer<int32_t> specks = AllocEngineBuffer<int32_t>(2 * (static_cast<size_t>(W) + 1));
     if (!specks) {
-        EngineFree(speckAbove);
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRunsNoMemory);
         return SCAN_NO_MEMORY;
     }
-    int32_t* above = specks;
-    int32_t* current = specks + W + 1;
+    int32_t* above = specks.get();
+    int32_t* current = specks.get() + W + 1;
     int32_t nAbove = 0;
     const uint8_t* rowAbove = nullptr;
     for (int32_t y = 0; y < H; ++y) {
@@ -158,17 +157,15 @@ ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
             x = end;
         }
         for (int32_t i = 0; i < nAbove; i += 2)
-            std::memset(speckAbove + above[i], 0, static_cast<size_t>(above[i + 1]));
+            std::memset(speckAbove.get() + above[i], 0, static_cast<size_t>(above[i + 1]));
         for (int32_t i = 0; i < nCurrent; i += 2)
-            std::memset(speckAbove + current[i], 1, static_cast<size_t>(current[i + 1]));
+            std::memset(speckAbove.get() + current[i], 1, static_cast<size_t>(current[i + 1]));
         int32_t* t = above;
         above = current;
         current = t;
         nAbove = nCurrent;
         rowAbove = row;
     }
-    EngineFree(speckAbove);
-    EngineFree(specks);
     return SCAN_OK;
 }
 
@@ -285,10 +282,26 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Frees a scan's state and the record that holds it. InitScanContext clears
+// the record first and leaves it freeable when it fails.
+struct ScanContextDeleter {
+    void operator()(ScanContext* pContext) const
+    {
+        FreeScanContext(pContext);
+        EngineFree(pContext);
+    }
+};
+
+}  // namespace
+
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
              const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom, int32_t nTurn)
 {
-    ScanContext* pContext = static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext)));
+    std::unique_ptr<ScanContext, ScanContextDeleter> context(
+        static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext))));
+    ScanContext* pContext = context.get();
     if (!pContext) {
         RecordReader(ERRCAT_NO_MEMORY, kPointScanNoMemory);
         return SCAN_NO_MEMORY;
@@ -298,7 +311,6 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
     int rc = InitScanContext(pContext, pImage, pConfig, nRowStep, pResults);
     if (rc != 0) {
         RecordReader(ERRCAT_PASSED_UP, kPointContext);
-        EngineFree(pContext);
         return rc;
     }
     if (pMatrixImage) {
@@ -306,11 +318,10 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         pContext->matrixSource = pTurnFrom;
         pContext->matrixTurn = nTurn;
     }
-    int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(pImage->width + 1)));
+    EngineBuffer<int32_t> buffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(pImage->width + 1));
+    int32_t* runs = buffer.get();
     if (!runs) {
         RecordReader(ERRCAT_NO_MEMORY, kPointScanNoMemory);
-        FreeScanContext(pContext);
-        EngineFree(pContext);
         return SCAN_NO_MEMORY;
     }
     const ScanConfig& c = pContext->config;
@@ -358,8 +369,5 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
             }
         }
     }
-    EngineFree(runs);
-    FreeScanContext(pContext);
-    EngineFree(pContext);
     return rc;
 }
