@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 
 struct GridPoint {
     double x;

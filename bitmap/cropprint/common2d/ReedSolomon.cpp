@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 
 namespace {
 

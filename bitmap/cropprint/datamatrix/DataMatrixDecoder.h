@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 
 // Results of the decoder and its steps.
 enum : int {

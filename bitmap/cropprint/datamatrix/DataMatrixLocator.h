@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/BinaryImage.h"
-#include "reader/RowScan.h"
+#include "engine/ScanTracks.h"
 
 // Bits of DataMatrixStripe::flags.
 enum : uint8_t {

@@ -1231,3 +1231,84 @@ int FillContour(LabelMap* contourMap, const uint8_t* exitMask, const ContourSet*
     EngineFree(runs);
     return BI_OK;
 }
+
+// ---------------------------------------------------------------------------
+// Cutting regions out of 8-bit images
+
+namespace {
+
+// Failure points of region cutting, recorded under the label finders' module
+// (901000), whose step it is.
+enum : uint32_t {
+    kPointCutNoPixels = 119,
+    kPointCutNoWidth = 121,
+    kPointCutBadStride = 123,
+    kPointCutNoRect = 125,
+    kPointCutNoMemory = 127,
+    kPointCutOutside = 129,
+};
+
+}  // namespace
+
+uint32_t PaddedStride(uint32_t width, uint32_t bytesPerPixel)
+{
+    return (width * bytesPerPixel + 3u) & ~3u;
+}
+
+ImageBuffer AsImageBuffer(const ImageInfo* image)
+{
+    return ImageBuffer{static_cast<int32_t>(image->width), static_cast<int32_t>(image->stride),
+                       static_cast<int32_t>(image->height), static_cast<int32_t>(image->bytesPerPixel),
+                       8, image->pixels};
+}
+
+void FreeImage(ImageInfo* image)
+{
+    if (!image)
+        return;
+    EngineFree(image->pixels);
+    image->pixels = nullptr;
+}
+
+int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
+{
+    if (!image || !image->pixels) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutNoPixels);
+        return DETECT_INVALID_ARGUMENT;
+    }
+    if (image->width == 0 || image->height == 0) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutNoWidth);
+        return DETECT_INVALID_ARGUMENT;
+    }
+    if (image->stride < image->width * image->bytesPerPixel) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutBadStride);
+        return DETECT_INVALID_ARGUMENT;
+    }
+    if (!rect || !region || rect->width <= 0 || rect->height <= 0) {
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutNoRect);
+        return DETECT_INVALID_ARGUMENT;
+    }
+    const uint32_t width = static_cast<uint32_t>(rect->width);
+    const uint32_t height = static_cast<uint32_t>(rect->height);
+    const uint32_t stride = PaddedStride(width, image->bytesPerPixel);
+    uint8_t* pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(stride) * height));
+    if (!pixels) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointCutNoMemory);
+        return DETECT_NO_MEMORY;
+    }
+    const ImageBuffer source = AsImageBuffer(image);
+    ImageBuffer destination{rect->width, static_cast<int32_t>(stride), rect->height,
+                            static_cast<int32_t>(image->bytesPerPixel), 8, pixels};
+    if (CopyImageRect(&source, &destination, rect) != BI_OK) {
+        EngineFree(pixels);
+        PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointCutOutside);
+        return DETECT_STEP_FAILED;
+    }
+    // Row padding is white, like the page around the region.
+    if (stride > width * image->bytesPerPixel)
+        for (uint32_t y = 0; y < height; ++y)
+            std::memset(pixels + static_cast<size_t>(y) * stride + width * image->bytesPerPixel, 255,
+                        stride - width * image->bytesPerPixel);
+    *region = ImageInfo{pixels, width, stride, height, image->format, image->bytesPerPixel};
+    return DETECT_OK;
+}

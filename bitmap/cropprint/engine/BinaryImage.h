@@ -144,3 +144,14 @@ bool IsFillSpanOuter(uint8_t entryBefore, uint8_t exitBefore, uint8_t entryAfter
                      uint8_t exitAfter);
 bool IsFillSpanInner(uint8_t entryBefore, uint8_t exitBefore, uint8_t entryAfter,
                      uint8_t exitAfter);
+
+// --- 8-bit images and the regions cut out of them ----------------------------
+// Bytes per row of an image `width` pixels wide: rounded up to 4.
+uint32_t PaddedStride(uint32_t width, uint32_t bytesPerPixel);
+// Releases an image's pixels and nulls them.
+void FreeImage(ImageInfo* image);
+// The binary-image library's view of an 8-bit image (the pixels are shared).
+ImageBuffer AsImageBuffer(const ImageInfo* image);
+// A new image holding `rect` of `image` (rows padded to 4 bytes).
+int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region);
+

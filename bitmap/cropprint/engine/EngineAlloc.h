@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 void* EngineAlloc(size_t size);
 // count * size bytes, zeroed; null when the product overflows.
@@ -14,3 +15,18 @@ void EngineFree(void* p);
 // Test hook: the Nth allocation from now on (1 = the next one) returns null,
 // once; n <= 0 disarms. EngineAlloc, EngineCalloc and EngineRealloc all count.
 void EngineAlloc_FailAfter(int n);
+
+// A buffer from EngineAlloc or EngineCalloc that frees itself: on every exit
+// of the scope that holds it, unless release() hands it on.
+struct EngineDeleter {
+    void operator()(void* p) const { EngineFree(p); }
+};
+template <class T>
+using EngineBuffer = std::unique_ptr<T[], EngineDeleter>;
+
+// An uninitialised buffer of count elements; empty when the allocation fails.
+template <class T>
+EngineBuffer<T> AllocEngineBuffer(size_t count)
+{
+    return EngineBuffer<T>(static_cast<T*>(EngineAlloc(sizeof(T) * count)));
+}

@@ -9,6 +9,7 @@
 
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
+#include "finder/BarcodeOrientation.h"
 #include "finder/CropDetector.h"
 #include "finder/RegionFit.h"
 #include "reader/BarcodeReader.h"
@@ -37,31 +38,10 @@ enum : uint32_t {
     kPointRowsGaps = 79,
     kPointBlankColumn = 81,
     kPointTooManyRegions = 82,
-    kPointCutNoPixels = 119,
-    kPointCutNoWidth = 121,
-    kPointCutBadStride = 123,
-    kPointCutNoRect = 125,
-    kPointCutNoMemory = 127,
-    kPointCutOutside = 129,
-    kPointOrientNoImage = 131,
-    kPointOrientBadCount = 133,
-    kPointOrientTurn = 135,
     kPointAssignNoMemory = 179,
 };
 
 constexpr int kBinaryThreshold = 128;
-
-// Barcode kinds for the orientation vote.
-enum : int { kKindCode128 = 0, kKindLinear = 1, kKindMatrix = 2, kKindCount = 3 };
-
-int BarcodeKind(int32_t symbology)
-{
-    if (symbology == SYMBOLOGY_CODE128)
-        return kKindCode128;
-    return IsMatrixSymbology(symbology) ? kKindMatrix : kKindLinear;
-}
-
-bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
 void ReleaseLists(BarcodeResultList* lists, uint32_t count)
 {
@@ -144,142 +124,6 @@ int32_t PiecesBetweenGaps(const BlankGap* gaps, int32_t gapCount, int32_t extent
 }
 
 }  // namespace
-
-uint32_t PaddedStride(uint32_t width, uint32_t bytesPerPixel)
-{
-    return (width * bytesPerPixel + 3u) & ~3u;
-}
-
-ImageBuffer AsImageBuffer(const ImageInfo* image)
-{
-    return ImageBuffer{static_cast<int32_t>(image->width), static_cast<int32_t>(image->stride),
-                       static_cast<int32_t>(image->height), static_cast<int32_t>(image->bytesPerPixel),
-                       8, image->pixels};
-}
-
-void FreeImage(ImageInfo* image)
-{
-    if (!image)
-        return;
-    EngineFree(image->pixels);
-    image->pixels = nullptr;
-}
-
-int BarcodeQuadrant(double angle)
-{
-    if (InRange(angle, -5, 5))
-        return 0;
-    if (InRange(angle, 85, 95) || InRange(angle, -275, -265))
-        return 1;
-    if (InRange(angle, 175, 185) || InRange(angle, -185, -175))
-        return 2;
-    if (InRange(angle, 265, 275) || InRange(angle, -95, -85))
-        return 3;
-    return 4;
-}
-
-int OrientToBarcodes(const ImageInfo* image, ImageInfo* turned, BarcodeResultList* barcodes,
-                     int undecidedRule)
-{
-    if (!image || !image->pixels || !turned) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointOrientNoImage);
-        return DETECT_INVALID_ARGUMENT;
-    }
-    if (!barcodes || !barcodes->items || barcodes->count < 1 ||
-        barcodes->count > static_cast<int32_t>(REGION_BARCODE_MAX)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointOrientBadCount);
-        return DETECT_INVALID_ARGUMENT;
-    }
-
-    int kindCount[kKindCount] = {};
-    int quadrantCount[kKindCount][5] = {};
-    for (int32_t i = 0; i < barcodes->count; ++i) {
-        BarcodeResult& b = barcodes->items[i];
-        const int q = BarcodeQuadrant(b.angle);
-        const int k = BarcodeKind(b.symbology);
-        ++kindCount[k];
-        ++quadrantCount[k][q];
-        // The reader's box runs on past the symbol's end: trim it there.
-        const int32_t v = b.endOvershoot;
-        if (v != 0) {
-            switch (q) {
-            case 0: b.box.width -= v; break;
-            case 1: b.box.height -= v; break;
-            case 2: b.box.x += v; b.box.width -= v; break;
-            case 3: b.box.y += v; b.box.height -= v; break;
-            default: break;
-            }
-            b.endOvershoot = 0;
-        }
-    }
-
-    const int dominant = kindCount[kKindCode128] > 0 ? kKindCode128
-                         : kindCount[kKindLinear] > 0 ? kKindLinear
-                                                      : kKindMatrix;
-    int quadrant = 0, best = -1, ties = 0;
-    for (int q = 0; q < 5; ++q) {
-        if (quadrantCount[dominant][q] > best) {
-            best = quadrantCount[dominant][q];
-            quadrant = q;
-            ties = 1;
-        } else if (quadrantCount[dominant][q] == best) {
-            ++ties;
-        }
-    }
-    if (ties > 1)
-        quadrant = 4;
-
-    int turn = 0;
-    switch (quadrant) {
-    case 1: turn = 90; break;
-    case 2: turn = 180; break;
-    case 3: turn = 270; break;
-    case 4:
-        if (undecidedRule == UNDECIDED_TURN_PAGE ? image->width < image->height
-                                                 : image->width > image->height)
-            turn = 270;
-        break;
-    default: break;
-    }
-
-    const ImageBuffer source = AsImageBuffer(image);
-    ImageBuffer out{};
-    if (RotateImage(&source, &out, turn) != BI_OK) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointOrientTurn);
-        return DETECT_INVALID_ARGUMENT;
-    }
-    turned->pixels = out.pixels;
-    turned->width = static_cast<uint32_t>(out.width);
-    turned->stride = static_cast<uint32_t>(out.stride);
-    turned->height = static_cast<uint32_t>(out.height);
-    turned->format = image->format;
-    turned->bytesPerPixel = static_cast<uint32_t>(out.bytesPerPixel);
-
-    const int32_t W = static_cast<int32_t>(image->width), H = static_cast<int32_t>(image->height);
-    for (int32_t i = 0; i < barcodes->count; ++i) {
-        BarcodeResult& b = barcodes->items[i];
-        const BarLocation r = b.box;
-        switch (turn) {
-        case 90:
-            b.box = BarLocation{r.y, W - r.x - r.width, r.height, r.width};
-            b.angle += 270;
-            break;
-        case 180:
-            b.box = BarLocation{W - r.width - r.x, H - r.height - r.y, r.width, r.height};
-            b.angle += 180;
-            break;
-        case 270:
-            b.box = BarLocation{H - r.height - r.y, r.x, r.height, r.width};
-            b.angle += 90;
-            break;
-        default:
-            break;
-        }
-        if (b.angle > 180)
-            b.angle -= 360;
-    }
-    return DETECT_OK;
-}
 
 int FindBlankGaps(const uint32_t* projection, int32_t length, int32_t leastLength,
                   BlankGap** gaps, int32_t* gapCount)
@@ -425,49 +269,6 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
     for (uint32_t k = 0; k < n; ++k)
         regions[k] = found[k];
     *count = n;
-    return DETECT_OK;
-}
-
-int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
-{
-    if (!image || !image->pixels) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutNoPixels);
-        return DETECT_INVALID_ARGUMENT;
-    }
-    if (image->width == 0 || image->height == 0) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutNoWidth);
-        return DETECT_INVALID_ARGUMENT;
-    }
-    if (image->stride < image->width * image->bytesPerPixel) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutBadStride);
-        return DETECT_INVALID_ARGUMENT;
-    }
-    if (!rect || !region || rect->width <= 0 || rect->height <= 0) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointCutNoRect);
-        return DETECT_INVALID_ARGUMENT;
-    }
-    const uint32_t width = static_cast<uint32_t>(rect->width);
-    const uint32_t height = static_cast<uint32_t>(rect->height);
-    const uint32_t stride = PaddedStride(width, image->bytesPerPixel);
-    uint8_t* pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(stride) * height));
-    if (!pixels) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointCutNoMemory);
-        return DETECT_NO_MEMORY;
-    }
-    const ImageBuffer source = AsImageBuffer(image);
-    ImageBuffer destination{rect->width, static_cast<int32_t>(stride), rect->height,
-                            static_cast<int32_t>(image->bytesPerPixel), 8, pixels};
-    if (CopyImageRect(&source, &destination, rect) != BI_OK) {
-        EngineFree(pixels);
-        PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointCutOutside);
-        return DETECT_STEP_FAILED;
-    }
-    // Row padding is white, like the page around the region.
-    if (stride > width * image->bytesPerPixel)
-        for (uint32_t y = 0; y < height; ++y)
-            std::memset(pixels + static_cast<size_t>(y) * stride + width * image->bytesPerPixel, 255,
-                        stride - width * image->bytesPerPixel);
-    *region = ImageInfo{pixels, width, stride, height, image->format, image->bytesPerPixel};
     return DETECT_OK;
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
-#include "finder/LabelFinderB.h"
+#include "finder/BarcodeOrientation.h"
 #include "reader/BarcodeReader.h"
 
 namespace {
@@ -252,21 +252,6 @@ const FitConstants& FitConstantsFor(uint32_t bNot300Dpi)
     static const FitConstants k300{10, 4, 2, 9};
     static const FitConstants k203{7, 2, 1, 6};
     return bNot300Dpi ? k203 : k300;
-}
-
-bool IsMatrixSymbology(int32_t symbology)
-{
-    switch (symbology) {
-    case SYMBOLOGY_QR:
-    case SYMBOLOGY_DATAMATRIX:
-    case SYMBOLOGY_PDF417:
-    case SYMBOLOGY_PDF417_ALT:
-    case SYMBOLOGY_HANXIN:
-    case SYMBOLOGY_MAXICODE:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool IsNearHorizontal(double angle, double tolerance)

@@ -17,9 +17,6 @@ struct FitConstants {
 };
 const FitConstants& FitConstantsFor(uint32_t bNot300Dpi);
 
-// True for the two-dimensional symbologies (QR, Data Matrix, PDF417, Han Xin, MaxiCode).
-bool IsMatrixSymbology(int32_t symbology);
-
 // True when a reading direction lies within `tolerance` degrees of the
 // horizontal, either way round: (-t, t], (180 - t, 180 + t] or (-180 - t, -180 + t].
 bool IsNearHorizontal(double angle, double tolerance);

@@ -8,7 +8,7 @@
 #include "common2d/BitReader.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
-#include "qr/QrDecoder.h"
+#include "common2d/FinderGeometry.h"
 
 namespace {
 

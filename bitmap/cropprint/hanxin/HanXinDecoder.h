@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 
 // What the locator hands over: the binary image (format 3, one byte per
 // pixel, 1 dark), the four finder centres in the locator's order (a

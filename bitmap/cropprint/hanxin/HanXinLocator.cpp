@@ -6,8 +6,7 @@
 
 #include "engine/EngineAlloc.h"
 #include "hanxin/HanXinDecoder.h"
-#include "qr/QrDecoder.h"
-#include "qr/QrLocator.h"
+#include "common2d/FinderGeometry.h"
 
 namespace {
 

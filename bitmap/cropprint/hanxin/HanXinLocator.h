@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
-#include "reader/RowScan.h"
+#include "engine/ScanTracks.h"
 
 // One confirmed finder: the centre of its dark block, the length of the
 // block's dark run (about three modules) and the pattern's orientation

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
+#include "engine/ScanTracks.h"
 
 // Enable bytes of the linear decoders, in this order.
 enum : int {
@@ -49,35 +50,6 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
 int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound);
 
 // Helpers.
-// Summed deviation of the runs from the pattern stretched to their width (in
-// 1/256 units) and that width; false when the runs are narrower than the
-// pattern's total or one run is off by more than nMaxSingle/256 of a module.
-// Inline: the locators test every window of runs of a row against their
-// patterns, and with the pattern known at the call the divisions become
-// multiplications.
-inline bool PatternDeviation(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                             int nMaxSingle, int64_t* pnDeviation, int64_t* pnWidth)
-{
-    int64_t s = 0;
-    for (int i = 0; i < n; ++i)
-        s += pRuns[i];
-    if (s < nPatternTotal || s <= 0)
-        return false;
-    const int64_t u = s * 256 / nPatternTotal;
-    const int64_t limit = u * nMaxSingle / 256;
-    int64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - pPattern[i] * u;
-        if (e < 0) e = -e;
-        if (e > limit)
-            return false;
-        total += e;
-    }
-    *pnDeviation = total;
-    *pnWidth = s;
-    return true;
-}
-
 int RunPatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
                        int nMaxSingle);
 // First window of n runs from nFirst in steps of 2 with variance (limit 180)

@@ -5,11 +5,29 @@
 #include <cstring>
 
 #include "engine/EngineAlloc.h"
+#include "linear/LinearDecoders.h"
 
 namespace {
 
 constexpr double kPi = 3.1415926535897;
-constexpr int kMaxTraceSamples = 100;
+
+// Failure points of linear track decoding (module 902000).
+enum : uint32_t {
+    kPointScanLine = 99,
+    kPointStrip = 101,
+    kPointDecoder = 103,
+    kPointStripNoMemory = 131,
+    kPointLineRefused = 133,       // not one byte per pixel, or under two samples
+    kPointLineTrim = 135,
+    kPointCoverNoWidth = 139,
+    kPointCoverNoMemory = 141,
+    kPointSamplesNoMemory = 145,
+    kPointRunsNoMemory = 147,
+    kPointTrimmedNoMemory = 149,
+    kPointMeasureBar = 151,
+    kPointResultNoMemory = 157,
+    kPointLinearDecoder = 159,
+};
 
 int32_t RoundHalfUp(double v)
 {
@@ -30,141 +48,15 @@ inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
 
 // ---------------------------------------------------------------------------
 
-int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
-             TracePoint* pA, TracePoint* pB)
-{
-    const int32_t W = pImage->width, H = pImage->height;
-    const int32_t r0 = pTrack->firstY + pTrack->rows - 1;
-    if (r0 < 0 || r0 >= H || W <= 0)
-        return 1;
-    const int32_t w0 = pTrack->width;
-    // A bar narrower than four pixels still allows one pixel of edge noise
-    // (tilted and anti-aliased edges step by a pixel from row to row).
-    int32_t tol = static_cast<int32_t>(w0 * dTolerance);
-    if (tol < 1)
-        tol = 1;
-    int32_t ex0 = pTrack->x, ex1 = pTrack->x + w0;
-    int32_t gaps = 0;
-    double drift = 0.0;
-    int32_t sk[kMaxTraceSamples], sx[kMaxTraceSamples];
-    int ns = 0;
-
-    // Follows the bar from r0 in one direction; returns the row at which the
-    // trace ended.
-    auto trace = [&](int dir) -> int32_t {
-        int32_t k = 0;
-        for (int32_t r = r0;; r += dir, k += dir) {
-            if (r < 0 || r >= H)
-                return r - dir;
-            const int32_t a0 = ex0 < 0 ? 0 : ex0, a1 = ex1 > W ? W : ex1;
-            int32_t px = -1;
-            for (int32_t x = a0; x < a1; ++x)
-                if (IsDark(pImage, x, r)) {
-                    px = x;
-                    break;
-                }
-            if (px >= 0) {
-                int32_t rs = px, re = px + 1;
-                while (rs > 0 && IsDark(pImage, rs - 1, r))
-                    --rs;
-                while (re < W && IsDark(pImage, re, r))
-                    ++re;
-                const int32_t len = re - rs;
-                if (std::abs(len - w0) > tol)
-                    return r - dir;
-                ex0 = rs;
-                ex1 = re;
-                gaps = 0;
-                if (ns < kMaxTraceSamples) {
-                    sk[ns] = k;
-                    sx[ns] = rs + len / 2 - pTrack->x;
-                    ++ns;
-                }
-            } else {
-                if (gaps == 0) {
-                    const int32_t traced = dir < 0 ? pTrack->firstY - r : r - pTrack->firstY;
-                    const double centre = (ex0 + ex1) / 2.0;
-                    drift = traced ? (centre - pTrack->centreX) / traced : 0.0;
-                }
-                ++gaps;
-                if (gaps > nGapLimit)
-                    return r;
-                const int32_t move = static_cast<int32_t>(std::lround(drift));
-                ex0 += move;
-                ex1 += move;
-            }
-            if (dir < 0 && r == 0)
-                return r;
-        }
-    };
-    trace(-1);
-    // The downward trace starts again from the track's own run at r0: the
-    // extent where the upward trace ended may have drifted onto a
-    // neighbouring bar while it bridged the gap above the symbol.
-    ex0 = pTrack->x;
-    ex1 = pTrack->x + w0;
-    gaps = 0;
-    const int32_t downEnd = trace(+1);
-
-    // Least-squares slope of the bar centre over the row offset.
-    int32_t n = ns, sumK = 0, sumX = 0, sumKX = 0, sumKK = 0;
-    for (int i = 0; i < ns; ++i) {
-        sumK += sk[i];
-        sumX += sx[i];
-        sumKX += sk[i] * sx[i];
-        sumKK += sk[i] * sk[i];
-    }
-    const double denom = static_cast<double>(n) * sumKK - static_cast<double>(sumK) * sumK;
-    if (std::fabs(denom) < 1e-10)
-        return 1;
-    const double slope = (static_cast<double>(n) * sumKX - static_cast<double>(sumK) * sumX) / denom;
-    const int32_t cx = pTrack->x + pTrack->width / 2;
-    auto lineX = [&](int32_t k) { return static_cast<int32_t>(k * slope) + cx; };
-
-    int32_t light = 0;
-    TracePoint a{lineX(0), r0};
-    for (int32_t k = 0;; --k) {
-        const int32_t row = r0 + k, x = lineX(k);
-        if (row < 0 || x < 0 || x >= W)
-            break;
-        if (IsDark(pImage, x, row)) {
-            a = {x, row};
-            light = 0;
-        } else if (++light > nGapLimit) {
-            a = {lineX(k + nGapLimit + 1), row + nGapLimit + 1};
-            break;
-        }
-    }
-    int32_t by = downEnd - (nGapLimit + 1);
-    if (by < r0)
-        by = r0;
-    TracePoint b{(ex0 + ex1) / 2, by};
-    for (int32_t k = 0;; ++k) {
-        const int32_t row = r0 + k, x = lineX(k);
-        if (row >= H || x < 0 || x >= W)
-            break;
-        if (IsDark(pImage, x, row)) {
-            b = {x, row};
-            light = 0;
-        } else if (++light > nGapLimit) {
-            b = {lineX(k - nGapLimit - 1), row - nGapLimit - 1};
-            break;
-        }
-    }
-    *pA = a;
-    *pB = b;
-    return 0;
-}
-
-int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle)
+ScanStep MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle)
 {
     TracePoint a, b;
-    if (TraceBar(pTrack, pContext->image, 0.25, 5, &a, &b) != 0)
-        return 1;
+    if (TraceBar(pTrack, pContext->image, 0.25, 5, &a, &b) != SCAN_OK)
+        return SCAN_FAILED;
     int32_t dx = a.x - b.x, dy = a.y - b.y;
     // A bar whose top end is not above its bottom end has no direction.
     if (dy >= 0)
-        return 1;
+        return SCAN_FAILED;
     dx += dx > 0 ? 1 : (dx < 0 ? -1 : 0);
     dy -= 1;
     *pnLength = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) + 0.5);
@@ -172,7 +64,7 @@ int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength,
     pTrack->rows += pTrack->firstY - a.y;
     pTrack->firstY = a.y;
     pTrack->centreX = a.x;
-    return 0;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,15 +75,21 @@ void FreeScanLine(ScanLine* pLine)
     std::memset(pLine, 0, sizeof(*pLine));
 }
 
-int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
-                   SymbolCover* pCover)
+namespace {
+
+// The full scan line through a point: n samples one pixel apart from
+// (lx, ly) along (ux, uy), across the whole image.
+struct FullLine {
+    double lx, ly;
+    double ux, uy;
+    int32_t n;
+    int32_t pointDistance;   // samples from the start to the point
+};
+
+// Lays the line through the point at the angle, its ends clamped to the
+// image; false when it is shorter than two samples.
+bool LayFullLine(const ImageBuffer* pImage, double dAngle, TracePoint point, FullLine* pLine)
 {
-    std::memset(pLine, 0, sizeof(*pLine));
-    std::memset(pCover, 0, sizeof(*pCover));
-    if (pImage->bytesPerPixel != 1) {
-        RecordReader(ERRCAT_STEP_FAILED, 133);
-        return 1;
-    }
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * kPi / 180.0;
     const double t = std::tan(a);
@@ -213,31 +111,32 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
     clampEnd(rx, ry);
     const double dist = std::hypot(rx - lx, ry - ly);
     const int32_t n = RoundHalfUp(dist);
-    if (n < 2) {
-        RecordReader(ERRCAT_STEP_FAILED, 133);
-        return 1;
-    }
-    const double ux = (rx - lx) / dist, uy = (ry - ly) / dist;
-    uint8_t* samples = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
-    if (!samples) {
-        RecordReader(ERRCAT_NO_MEMORY, 145);
-        return 1;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t sx = RoundHalfUp(lx + i * ux), sy = RoundHalfUp(ly + i * uy);
-        samples[i] = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? (IsDark(pImage, sx, sy) ? 1 : 0) : 0;
-    }
-    int32_t* runs = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(n + 1)));
-    if (!runs) {
-        EngineFree(samples);
-        RecordReader(ERRCAT_NO_MEMORY, 147);
-        return 1;
-    }
-    int32_t count = 0;
-    RowRuns(samples, n, &count, runs);
+    if (n < 2)
+        return false;
+    pLine->lx = lx;
+    pLine->ly = ly;
+    pLine->ux = (rx - lx) / dist;
+    pLine->uy = (ry - ly) / dist;
+    pLine->n = n;
     // Run holding the point.
     int32_t pd = RoundHalfUp(std::hypot(px - lx, py - ly));
     if (pd > n - 1) pd = n - 1;
+    pLine->pointDistance = pd;
+    return true;
+}
+
+// The part of the line kept: from 10 narrow runs before the end of the quiet
+// zone ahead of the point to 10 after the start of the one behind it.
+struct LineTrim {
+    int32_t start;
+    int32_t end;
+    int32_t runCount;   // runs between the two quiet zones
+};
+
+// Finds the quiet zones around the run at sample pd: the nearest runs on
+// either side longer than 8 times the narrowest run near the point.
+LineTrim FindQuietZones(const int32_t* runs, int32_t count, int32_t n, int32_t pd)
+{
     int32_t k = 0, acc = 0;
     for (k = 0; k < count; ++k) {
         if (pd < acc + runs[k])
@@ -270,76 +169,116 @@ int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, S
             s += runs[i];
         return s;
     };
-    int32_t trimStart = startOf(leftQ) + runs[leftQ] - 10 * m;
-    if (trimStart < 0) trimStart = 0;
-    int32_t trimEnd = n - 1;
+    LineTrim trim;
+    trim.start = startOf(leftQ) + runs[leftQ] - 10 * m;
+    if (trim.start < 0) trim.start = 0;
+    trim.end = n - 1;
     if (rightQ < count) {
-        trimEnd = startOf(rightQ) + 10 * m;
-        if (trimEnd > n - 1) trimEnd = n - 1;
+        trim.end = startOf(rightQ) + 10 * m;
+        if (trim.end > n - 1) trim.end = n - 1;
     }
-    const int32_t runCount = rightQ - (leftQ + 1);
-    EngineFree(runs);
-    if (trimEnd < trimStart) {
-        EngineFree(samples);
-        RecordReader(ERRCAT_STEP_FAILED, 135);
-        return 1;
-    }
-    const int32_t len = trimEnd - trimStart + 1;
-    uint8_t* trimmed = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(len)));
-    if (!trimmed) {
-        EngineFree(samples);
-        RecordReader(ERRCAT_NO_MEMORY, 149);
-        return 1;
-    }
-    std::memcpy(trimmed, samples + trimStart, static_cast<size_t>(len));
-    EngineFree(samples);
+    trim.runCount = rightQ - (leftQ + 1);
+    return trim;
+}
 
-    // Cover: the straight segment between the trimmed ends.
-    const int32_t x1 = static_cast<int32_t>(lx) + RoundHalfUp(trimStart * ux);
-    const int32_t y1 = static_cast<int32_t>(ly) + RoundHalfUp(trimStart * uy);
-    const int32_t x2 = static_cast<int32_t>(lx) + RoundHalfUp(trimEnd * ux);
-    const int32_t y2 = static_cast<int32_t>(ly) + RoundHalfUp(trimEnd * uy);
+// The cover: the straight segment between the trimmed ends, one y per column.
+ScanStep LayCover(const FullLine& full, const LineTrim& trim, SymbolCover* pCover)
+{
+    const double lx = full.lx, ly = full.ly, ux = full.ux, uy = full.uy;
+    const int32_t x1 = static_cast<int32_t>(lx) + RoundHalfUp(trim.start * ux);
+    const int32_t y1 = static_cast<int32_t>(ly) + RoundHalfUp(trim.start * uy);
+    const int32_t x2 = static_cast<int32_t>(lx) + RoundHalfUp(trim.end * ux);
+    const int32_t y2 = static_cast<int32_t>(ly) + RoundHalfUp(trim.end * uy);
     const int32_t dx = x2 - x1, dy = y2 - y1;
     if (dx + 1 <= 0) {
-        EngineFree(trimmed);
-        RecordReader(ERRCAT_NOT_FOUND, 139);
-        return 1;
+        RecordReader(ERRCAT_NOT_FOUND, kPointCoverNoWidth);
+        return SCAN_FAILED;
     }
-    int32_t* ys = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(dx + 1)));
+    EngineBuffer<int32_t> ys = AllocEngineBuffer<int32_t>(static_cast<size_t>(dx + 1));
     if (!ys) {
-        EngineFree(trimmed);
-        RecordReader(ERRCAT_NO_MEMORY, 141);
-        return 1;
+        RecordReader(ERRCAT_NO_MEMORY, kPointCoverNoMemory);
+        return SCAN_NO_MEMORY;
     }
     for (int32_t i = 0; i <= dx; ++i)
         ys[i] = RoundHalfUp(static_cast<double>(i) * (dy + 1) / (dx + 1)) + y1;
-    pCover->y = ys;
+    pCover->y = ys.release();
     pCover->columnCount = dx + 1;
     pCover->firstColumn = x1;
     pCover->bottom = y1 > y2 ? y1 : y2;
-    pLine->samples = trimmed;
+    return SCAN_OK;
+}
+
+}  // namespace
+
+ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
+                        SymbolCover* pCover)
+{
+    std::memset(pLine, 0, sizeof(*pLine));
+    std::memset(pCover, 0, sizeof(*pCover));
+    FullLine full;
+    if (pImage->bytesPerPixel != 1 || !LayFullLine(pImage, dAngle, point, &full)) {
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineRefused);
+        return SCAN_FAILED;
+    }
+    const int32_t W = pImage->width, H = pImage->height, n = full.n;
+    EngineBuffer<uint8_t> samples = AllocEngineBuffer<uint8_t>(static_cast<size_t>(n));
+    if (!samples) {
+        RecordReader(ERRCAT_NO_MEMORY, kPointSamplesNoMemory);
+        return SCAN_NO_MEMORY;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t sx = RoundHalfUp(full.lx + i * full.ux), sy = RoundHalfUp(full.ly + i * full.uy);
+        samples[i] = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? (IsDark(pImage, sx, sy) ? 1 : 0) : 0;
+    }
+    LineTrim trim;
+    {
+        EngineBuffer<int32_t> runs = AllocEngineBuffer<int32_t>(static_cast<size_t>(n + 1));
+        if (!runs) {
+            RecordReader(ERRCAT_NO_MEMORY, kPointRunsNoMemory);
+            return SCAN_NO_MEMORY;
+        }
+        int32_t count = 0;
+        RowRuns(samples.get(), n, &count, runs.get());
+        trim = FindQuietZones(runs.get(), count, n, full.pointDistance);
+    }
+    if (trim.end < trim.start) {
+        RecordReader(ERRCAT_STEP_FAILED, kPointLineTrim);
+        return SCAN_FAILED;
+    }
+    const int32_t len = trim.end - trim.start + 1;
+    EngineBuffer<uint8_t> trimmed = AllocEngineBuffer<uint8_t>(static_cast<size_t>(len));
+    if (!trimmed) {
+        RecordReader(ERRCAT_NO_MEMORY, kPointTrimmedNoMemory);
+        return SCAN_NO_MEMORY;
+    }
+    std::memcpy(trimmed.get(), samples.get() + trim.start, static_cast<size_t>(len));
+    samples.reset();
+    const ScanStep rc = LayCover(full, trim, pCover);
+    if (rc != SCAN_OK)
+        return rc;
+    pLine->samples = trimmed.release();
     pLine->length = len;
-    pLine->startDistance = trimStart;
-    pLine->endDistance = trimEnd;
-    pLine->runCount = runCount;
-    return 0;
+    pLine->startDistance = trim.start;
+    pLine->endDistance = trim.end;
+    pLine->runCount = trim.runCount;
+    return SCAN_OK;
 }
 
 // ---------------------------------------------------------------------------
 
-int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
-                   int32_t nLength, DecoderImage* pStrip)
+ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
+                        int32_t nLength, DecoderImage* pStrip)
 {
     std::memset(pStrip, 0, sizeof(*pStrip));
     const int32_t w = pCover->columnCount, h = nLength;
     if (w <= 0 || h <= 0) {
-        RecordReader(ERRCAT_STEP_FAILED, 101);
-        return 1;
+        RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
+        return SCAN_FAILED;
     }
     uint8_t* pix = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(w) * static_cast<size_t>(h), 3));
     if (!pix) {
-        RecordReader(ERRCAT_NO_MEMORY, 131);
-        return 1;
+        RecordReader(ERRCAT_NO_MEMORY, kPointStripNoMemory);
+        return SCAN_NO_MEMORY;
     }
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * kPi / 180.0;
@@ -365,7 +304,7 @@ int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double 
     pStrip->height = h;
     pStrip->bytesPerPixel = 3;
     pStrip->format = 1;
-    return 0;
+    return SCAN_OK;
 }
 
 BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t nTrackRows,
@@ -385,7 +324,7 @@ BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t 
 
 // ---------------------------------------------------------------------------
 
-int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults)
+ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults)
 {
     uint8_t abEnable[10];
     for (int c = 0; c <= 8; ++c)
@@ -400,32 +339,33 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
             continue;
         int32_t L = 0;
         double a = 0.0;
-        if (MeasureBar(tr, pContext, &L, &a) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 151);
+        if (MeasureBar(tr, pContext, &L, &a) != SCAN_OK) {
+            RecordReader(ERRCAT_STEP_FAILED, kPointMeasureBar);
             continue;
         }
         ScanLine line;
         SymbolCover cover;
         TracePoint p{tr->x + tr->width / 2, tr->firstY + tr->rows - 1};
-        if (SampleScanLine(pContext->image, a, p, &line, &cover) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 99);
-            return 1;
+        if (SampleScanLine(pContext->image, a, p, &line, &cover) != SCAN_OK) {
+            RecordReader(ERRCAT_STEP_FAILED, kPointScanLine);
+            return SCAN_FAILED;
         }
         if (line.runCount > 10) {
             DecoderImage strip;
-            if (BuildScanStrip(pContext->image, &cover, a, L, &strip) != 0) {
+            const ScanStep built = BuildScanStrip(pContext->image, &cover, a, L, &strip);
+            const EngineBuffer<uint8_t> stripPixels(strip.pixels);
+            if (built != SCAN_OK) {
                 FreeScanLine(&line);
                 FreeCover(&cover);
-                RecordReader(ERRCAT_STEP_FAILED, 101);
-                return 1;
+                RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
+                return SCAN_FAILED;
             }
             int bDecoded = 0;
-            const int rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
-            if (rc != 0) {
-                EngineFree(strip.pixels);
+            const ScanStep rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
+            if (rc != SCAN_OK) {
                 FreeScanLine(&line);
                 FreeCover(&cover);
-                RecordReader(ERRCAT_PASSED_UP, 103);
+                RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
                 return rc;
             }
             if (bDecoded && std::fabs(std::cos(a * kPi / 180.0)) >= 1e-10) {
@@ -435,7 +375,6 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
                 EraseSymbol(pContext->image, &res.box, a);
             }
             AddCover(pContext, &cover);
-            EngineFree(strip.pixels);
             MarkTracksUnderSymbols(pTracks, pContext, 60);
         } else {
             FreeCover(&cover);
@@ -443,5 +382,21 @@ int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResu
         FreeScanLine(&line);
         tr->flags |= TRACK_FLAG_DONE;
     }
-    return 0;
+    return SCAN_OK;
+}
+
+ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                      const uint8_t* abEnable)
+{
+    *pbDecoded = 0;
+    DecoderResult* pDec = NewDecoderResult(kPointResultNoMemory);
+    if (!pDec)
+        return SCAN_NO_MEMORY;
+    LinearOptions opt;
+    opt.dwLimitToEnabled = 1;
+    std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
+    if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
+        return DecoderFailed(pDec, kPointLinearDecoder);
+    AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
+    return SCAN_OK;
 }

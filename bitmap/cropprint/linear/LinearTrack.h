@@ -5,14 +5,9 @@
 
 #include <cstdint>
 
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 #include "engine/BinaryImage.h"
-#include "reader/RowScan.h"
-
-struct TracePoint {
-    int32_t x;
-    int32_t y;
-};
+#include "engine/ScanTracks.h"
 
 // A scan line across a symbol, trimmed to it and its quiet zones.
 struct ScanLine {
@@ -23,26 +18,33 @@ struct ScanLine {
     int32_t runCount;     // runs between the two quiet zones
 };
 
-// 0, or the code of the failing step.
-int DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults);
+// SCAN_OK, SCAN_FAILED when a track's scan line or strip cannot be made,
+// or DecodeLinear's failure.
+ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults);
 
-// 0 with the bar length and reading angle; non-zero when the bar cannot be
-// measured. Moves the track's firstY/centreX to the bar's top end.
-int MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle);
+// SCAN_OK with the bar length and reading angle; SCAN_FAILED when the bar
+// cannot be measured. Moves the track's firstY/centreX to the bar's top end.
+ScanStep MeasureBar(BarTrack* pTrack, const ScanContext* pContext, int32_t* pnLength, double* pdAngle);
 
-// 0 with the bar's top end A and bottom end B; 1 when no slope can be fitted.
-int TraceBar(const BarTrack* pTrack, const ImageBuffer* pImage, double dTolerance, int32_t nGapLimit,
-             TracePoint* pA, TracePoint* pB);
-
-// 0 with the trimmed line and its cover; 1 on failure (the outputs are empty).
-int SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
-                   SymbolCover* pCover);
+// SCAN_OK with the trimmed line and its cover; SCAN_FAILED when no line can
+// be laid, SCAN_NO_MEMORY (the outputs are then empty).
+ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint point, ScanLine* pLine,
+                        SymbolCover* pCover);
 void FreeScanLine(ScanLine* pLine);
 
-// 0 with a three-channel strip as wide as the cover and nLength rows; 1 no memory.
-int BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
-                   int32_t nLength, DecoderImage* pStrip);
+// SCAN_OK with a three-channel strip as wide as the cover and nLength rows;
+// SCAN_FAILED for an empty strip, SCAN_NO_MEMORY.
+ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
+                        int32_t nLength, DecoderImage* pStrip);
 
 // Rotated box {centre x, centre y, width, height} of a decoded symbol.
 BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t nTrackRows,
                             double dAngle);
+
+// Decodes a straightened strip with the linear decoders and appends what it
+// read to the list (the caller checks room and fills the box).
+// abEnable: flags of codes 0 to 8 and 13 in code order (10 bytes).
+// SCAN_OK (*pbDecoded 1 when a record was appended), SCAN_FAILED the decoder
+// failed, SCAN_NO_MEMORY no DecoderResult could be allocated.
+ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
+                      const uint8_t* abEnable);

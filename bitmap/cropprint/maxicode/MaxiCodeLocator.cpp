@@ -362,7 +362,8 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
         Record(ERRCAT_BAD_ARGUMENT, kPtWindowTooSmall);
         return 1;
     }
-    uint8_t* copy = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(ww) * wh));
+    const EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(ww) * wh);
+    uint8_t* copy = buffer.get();
     if (!copy) {
         Record(ERRCAT_NO_MEMORY, kPtWindowCopy);
         return 1;
@@ -377,7 +378,6 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
     uint8_t cur = copy[static_cast<size_t>(wy) * ww + sx];
     while (changes < 5) {
         if (++sx >= ww) {
-            EngineFree(copy);
             Record(ERRCAT_NOT_FOUND, kPtNoFifthChange);
             return 1;
         }
@@ -435,7 +435,6 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
     EngineFree(map.labels);
     EngineFree(exitMask);
     EngineFree(padded.pixels);
-    EngineFree(copy);
     return rc;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/BinaryImage.h"
-#include "reader/RowScan.h"
+#include "engine/ScanTracks.h"
 
 // Flags value of a track whose finder has been confirmed.
 enum : uint8_t { TRACK_FLAGS_MAXICODE_CONFIRMED = 18 };

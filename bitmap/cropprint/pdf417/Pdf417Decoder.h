@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 
 // The two pattern lines the locator paired, in image pixels; the first end of
 // each line is the symbol's top. For a truncated symbol the stop line is the

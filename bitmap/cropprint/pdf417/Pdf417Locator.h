@@ -9,7 +9,7 @@
 
 #include "engine/BinaryImage.h"
 #include "pdf417/Pdf417Decoder.h"
-#include "reader/RowScan.h"
+#include "engine/ScanTracks.h"
 
 // Kinds of pattern candidates and lines.
 enum : uint32_t {

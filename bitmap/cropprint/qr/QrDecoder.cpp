@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common2d/BitReader.h"
+#include "common2d/FinderGeometry.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
 
@@ -229,14 +230,6 @@ void RefineFinderCentre(const BinaryView& b, GridPoint* pCentre, double dAngle, 
     const double across = d1 + d2 - 0.5;
     if (across < along)
         *pdWidth = across;
-}
-
-// Quadrant code of c relative to q (y grows downwards).
-int Quadrant(const GridPoint& c, const GridPoint& q)
-{
-    if (c.x <= q.x)
-        return c.y > q.y ? 0 : 2;
-    return c.y > q.y ? 1 : 3;
 }
 
 // The corner finder and the other two, in the order the ordering takes them.
@@ -698,38 +691,6 @@ bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders)
     const double dMin = std::fmin(Distance(c[0], c[1]), Distance(c[1], c[2])) - 2.0 * (2.0 * L + 3.0);
     const double wMax = 2.0 * L + 1.0;
     return ((7.0 * dMin / wMax + 7.0 - 21.0) * 0.25 + 1.5) >= 43.0;
-}
-
-void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* pC, GridPoint* pBottomLeft,
-                    GridPoint* pTopRight)
-{
-    const GridPoint& A = *pA;
-    const GridPoint& B = *pB;
-    const GridPoint& C = *pC;
-    const int qA = Quadrant(C, A), qB = Quadrant(C, B);
-    const double slope = std::fabs((A.y - C.y) / (A.x - C.x));
-    const bool bSteep = !(slope < 1.0);
-    bool bA;   // A is the bottom-left finder
-    switch (qA * 4 + qB) {
-    case 0: bA = !(B.y > A.y); break;
-    case 1: bA = true; break;
-    case 2: bA = false; break;
-    case 3: bA = bSteep; break;
-    case 4: bA = false; break;
-    case 5: bA = B.y > A.y; break;
-    case 6: bA = !bSteep; break;
-    case 7: bA = true; break;
-    case 8: bA = true; break;
-    case 9: bA = !bSteep; break;
-    case 10: bA = B.x > A.x; break;
-    case 11: bA = false; break;
-    case 12: bA = bSteep; break;
-    case 13: bA = false; break;
-    case 14: bA = true; break;
-    default: bA = B.x > A.x; break;
-    }
-    *pBottomLeft = bA ? A : B;
-    *pTopRight = bA ? B : A;
 }
 
 void ComputeQrCorners(const GridPoint centres[3], double dFinderWidth, CornerQuad* pCorners)

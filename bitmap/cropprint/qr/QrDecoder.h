@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
-#include "reader/BarcodeReader.h"
+#include "engine/DecoderContract.h"
 
 // The three finder centres (any order) in pixels of the decoder's image, and
 // the outer width of a finder pattern (seven modules).
@@ -29,11 +29,6 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
 // takes in a version 40 whose finder width was measured short): it would
 // then return 0 without a symbol, and a caller may skip the symbol's region.
 bool QrFindersBeyondLastVersion(const QrFinderSet* pFinders);
-
-// Of the corner finder C and the other two finders A and B, tells which of A
-// and B is the bottom-left finder and which the top-right one.
-void OrderQrFinders(const GridPoint* pA, const GridPoint* pB, const GridPoint* pC, GridPoint* pBottomLeft,
-                    GridPoint* pTopRight);
 
 // Outer corners of a symbol from three finder centres in any order and the
 // finder width: p[0] top-left, p[1] top-right, p[2] bottom-left, p[3]

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/EngineAlloc.h"
-#include "linear/LinearTrack.h"
 #include "qr/QrDecoder.h"
 
 namespace {
@@ -15,22 +14,9 @@ enum : uint32_t {
     kDecoderFailed = 127,
 };
 
-constexpr double kPi = 3.14159265358979323846;
-
 void RecordLocator(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
-}
-
-double Distance(const GridPoint& a, const GridPoint& b)
-{
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
-
-// One further from zero; 0 stays 0.
-int32_t AwayFromZero(int32_t v)
-{
-    return v > 0 ? v + 1 : (v < 0 ? v - 1 : 0);
 }
 
 // The crop as a binary image of the decoder (one byte per pixel, 1 dark),
@@ -72,66 +58,6 @@ void MarkFindersOfSymbol(const QrFinder* f, int32_t n, int32_t i, int32_t j, int
 }
 
 }  // namespace
-
-int MeasureQrFinder(const ScanContext* pContext, const BarTrack* pTrack, QrFinder* pFinder)
-{
-    TracePoint a, b;
-    if (TraceBar(pTrack, pContext->image, 0.25, static_cast<int32_t>(0.14 * pTrack->width), &a, &b) != 0)
-        return 1;
-    const double dx = AwayFromZero(a.x - b.x), dy = AwayFromZero(a.y - b.y);
-    pFinder->x = (a.x + b.x) / 2.0;
-    pFinder->y = (a.y + b.y) / 2.0;
-    pFinder->size = std::sqrt(dx * dx + dy * dy) + 0.5;
-    return 0;
-}
-
-int IsQrFinderTriple(const GridPoint centres[3], int* pnCorner, double* pdLeg)
-{
-    const double ab = Distance(centres[0], centres[1]);
-    const double bc = Distance(centres[1], centres[2]);
-    const double ac = Distance(centres[0], centres[2]);
-    // The two most nearly equal sides meet at the corner finder.
-    const double eA = std::fabs(ab - ac), eB = std::fabs(ab - bc), eC = std::fabs(ac - bc);
-    int corner = 0;
-    double e = eA;
-    if (eB < e) {
-        corner = 1;
-        e = eB;
-    }
-    if (eC < e) {
-        corner = 2;
-        e = eC;
-    }
-    const double tolerance = 0.06 * std::fmax(ab, std::fmin(ac, bc));
-    if (e > tolerance + 5.0)
-        return 0;
-    const double leg = corner == 2 ? bc : ab;
-    const double hypotenuse = corner == 0 ? bc : (corner == 1 ? ac : ab);
-    if (std::trunc(std::fabs(std::sqrt(2.0) * leg - hypotenuse)) > tolerance)
-        return 0;
-    if (pnCorner)
-        *pnCorner = corner;
-    if (pdLeg)
-        *pdLeg = leg;
-    return 1;
-}
-
-QrFrame ComputeQrFrame(const GridPoint centres[3], int nCorner, double dLeg, double dFinderSize)
-{
-    const GridPoint& k = centres[nCorner];
-    const GridPoint& a = centres[nCorner == 0 ? 1 : 0];
-    const GridPoint& b = centres[nCorner == 2 ? 1 : 2];
-    GridPoint p, q;
-    OrderQrFinders(&a, &b, &k, &p, &q);
-    QrFrame f;
-    f.angle = std::atan2(k.x - p.x, p.y - k.y) * 180.0 / kPi;
-    if (f.angle < 0.0)
-        f.angle += 360.0;
-    f.centreX = static_cast<int32_t>((p.x + q.x) / 2.0);
-    f.centreY = static_cast<int32_t>((p.y + q.y) / 2.0);
-    f.side = static_cast<int32_t>(2.0 * 7.0 / 6.0 * dFinderSize + dLeg);
-    return f;
-}
 
 CropRectD QrCropRect(const ImageBuffer* pImage, const QrFrame* pFrame)
 {
@@ -292,4 +218,21 @@ int LocateQrAfterRows(ScanContext* pContext, BarcodeResultList* pResults)
     if (!s || s->count == 0)
         return 0;
     return LocateQrSymbols(s, pContext->matrixImage, pResults);
+}
+
+int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
+             const QrFinderSet* pFinders, size_t nPitch)
+{
+    *pbDecoded = 0;
+    DecoderResult* pDec = NewDecoderResult(161);
+    if (!pDec)
+        return 2;
+    const int rc = DecodeQrSymbol(pCrop, pFinders, pDec, nPitch);
+    if (rc == 1 || rc == -1)
+        return DecoderFailed(pDec, 163);
+    if (rc != 0)
+        pDec->text[0] = '\0';   // a symbol that failed is never reported
+    pDec->endOvershoot = 0;
+    AppendDecoded(pDec, pResults, 0.0, pbDecoded);
+    return 0;
 }

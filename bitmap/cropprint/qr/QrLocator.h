@@ -7,44 +7,15 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
-#include "reader/RowScan.h"
-
-// One finder pattern: its centre and the traced length of its middle bar
-// (about three modules).
-struct QrFinder {
-    double x;
-    double y;
-    double size;
-};
+#include "common2d/FinderGeometry.h"
+#include "engine/ScanTracks.h"
+#include "qr/QrDecoder.h"
 
 // The QR locator's own state in the row scan.
 struct QrLocatorState {
     int32_t count;
     QrFinder finders[SCAN_FINDER_CAPACITY];
 };
-
-// Measures the finder whose middle bar the track follows. 0 with the finder,
-// non-zero when the bar cannot be traced.
-int MeasureQrFinder(const ScanContext* pContext, const BarTrack* pTrack, QrFinder* pFinder);
-
-// Whether three finder centres lie at the corners of a right isosceles
-// triangle. On 1, *pnCorner is the index (0 to 2) of the finder at the right
-// angle and *pdLeg the length of a leg; either may be null.
-int IsQrFinderTriple(const GridPoint centres[3], int* pnCorner, double* pdLeg);
-
-// Where a symbol of three grouped finders lies: the centre between the
-// bottom-left and top-right finders, its side and its angle (degrees, 0 to
-// 360, 0 when the symbol stands upright).
-struct QrFrame {
-    int32_t centreX;
-    int32_t centreY;
-    int32_t side;
-    double angle;
-};
-
-// The frame of a triple: its centres, the corner index and leg from
-// IsQrFinderTriple, and the middle-bar size of one of its finders.
-QrFrame ComputeQrFrame(const GridPoint centres[3], int nCorner, double dLeg, double dFinderSize);
 
 // The square of trunc(sqrt(2) x side) around the frame's centre, cut at the
 // image: an overflow to the left or top shortens it, one to the right or
@@ -68,3 +39,12 @@ int LocateQrAfterRows(ScanContext* pContext, BarcodeResultList* pResults);
 inline constexpr ScanLocator kQrScanLocator = {
     &ScanConfig::qr, InitQrLocator, FreeQrLocator, nullptr, 0, TestQrFinderTracks, 177, LocateQrAfterRows, 111,
 };
+
+// Decodes the QR symbol of a crop around three finders (centres in the
+// crop's coordinates) and appends what it read to the list (the caller checks
+// room and fills the box and angle). The same three results as DecodeLinear;
+// a symbol that cannot be decoded is a completed attempt that appends nothing.
+// A one-byte binary crop may be a region of a larger image read in place, its
+// rows nPitch bytes apart (0: the crop's width).
+int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
+             const QrFinderSet* pFinders, size_t nPitch = 0);

@@ -7,55 +7,50 @@
 
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
-#include "linear/LinearDecoders.h"
-#include "qr/QrDecoder.h"
 #include "reader/RowScan.h"
-
-int32_t g_nDecoderError = 0;
-
-void SetDecoderError(int32_t nCategory, int32_t nModule, int32_t nPoint)
-{
-    g_nDecoderError = -(nCategory + 100000 + nModule * 1000 + nPoint);
-}
-
-void InitDecoderResult(DecoderResult* pResult)
-{
-    std::memset(pResult, 0, sizeof(*pResult));
-    pResult->orientation = 2;
-}
 
 namespace {
 
-struct NamedCode {
-    const char* name;
-    int32_t code;
+// Failure points of the reader (module 902000).
+enum : uint32_t {
+    kPointMissingArgument = 1,
+    kPointNoPixels = 3,
+    kPointBadPixelSize = 5,
+    kPointBadFormat = 7,
+    kPointBadGeometry = 9,
+    kPointEmptyRegion = 11,
+    kPointRegionOutside = 17,
+    kPointResampleNoMemory = 19,
+    kPointPassFailed = 23,
+    kPointPackedPass = 25,        // the one pass of a 1-bit page
+    kPointFirstPass = 27,         // the first pass of an 8-bit page
+    kPointSecondPass = 29,
+    kPointExtraPass = 31,
+    kPointPackedNotOneByte = 33,  // recorded after kPointPackedBadPixelSize
+    kPointPackedBadPixelSize = 35,
+    kPointMergeNoMemory = 37,
+    kPointFilterNoMemory = 39,    // + 2 per text buffer
+    kPointNoSymbology = 45,
+    kPointPassNoMemory = 47,
+    kPointThreshold = 49,
+    kPointEraseEarlier = 51,
+    kPointScanRows = 53,
+    kPointQuarterTurnScan = 55,   // the points of ScanTurned from here
+    kPointHalfTurnScan = 65,
 };
 
-const NamedCode kNames[] = {
-    {"CODE_39", SYMBOLOGY_CODE39},   {"ITF", SYMBOLOGY_ITF},
-    {"CODE_128", SYMBOLOGY_CODE128}, {"GS1_128", SYMBOLOGY_GS1_128},
-    {"CODABAR", SYMBOLOGY_CODABAR},  {"UPC_A", SYMBOLOGY_UPC_A},
-    {"UPC_E", SYMBOLOGY_UPC_E},      {"EAN_8", SYMBOLOGY_EAN8},
-    {"EAN_13", SYMBOLOGY_EAN13},     {"QR_CODE", SYMBOLOGY_QR},
-    {"DATAMATRIX", SYMBOLOGY_DATAMATRIX}, {"CODE_93", SYMBOLOGY_CODE93},
-    {"AZTEC", SYMBOLOGY_NOT_READ},   {"DATA_MATRIX", SYMBOLOGY_NOT_READ},
-    {"MAXICODE", SYMBOLOGY_NOT_READ}, {"PDF_417", SYMBOLOGY_NOT_READ},
-    {"RSS_14", SYMBOLOGY_NOT_READ},  {"RSS_EXPANDED", SYMBOLOGY_NOT_READ},
-    {"UPC_EAN_EXTENSION", SYMBOLOGY_NOT_READ},
+// ScanTurned's points, after the first point given to it.
+enum : uint32_t {
+    kTurnNoMemory = 0,
+    kTurnRotate = 2,
+    kTurnListNoMemory = 4,
+    kTurnScan = 6,
+    kTurnErase = 8,
 };
 
 void RecordReader(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
-}
-
-// Copies at most cchDest - 1 characters of a text held in cchSrc bytes.
-void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc, size_t cchSrc)
-{
-    const size_t limit = cchDest - 1 < cchSrc ? cchDest - 1 : cchSrc;
-    size_t n = strnlen(pszSrc, limit);
-    std::memcpy(pszDest, pszSrc, n);
-    pszDest[n] = '\0';
 }
 
 bool IsLinearCode(int32_t code)
@@ -327,23 +322,23 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
         matrixTurned.pixels = PassBuffer(&pBuffers->matrixTurned, &pBuffers->matrixTurnedSize, size);
     BarcodeResultList* pTurned = nullptr;
     if (!turned.pixels || (pMatrix && !matrixTurned.pixels)) {
-        RecordReader(ERRCAT_NO_MEMORY, nPoint);
+        RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnNoMemory);
         rc = DETECT_NO_MEMORY;
     } else if (RotateImagePacked(pBin, &turned, nDegrees) != 0) {
-        RecordReader(ERRCAT_STEP_FAILED, nPoint + 2);
+        RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnRotate);
         rc = DETECT_STEP_FAILED;
     } else if (!(pTurned = NewResultList())) {
-        RecordReader(ERRCAT_NO_MEMORY, nPoint + 4);
+        RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnListNoMemory);
         rc = DETECT_NO_MEMORY;
     } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != 0) {
-        RecordReader(ERRCAT_STEP_FAILED, nPoint + 6);
+        RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnScan);
         rc = DETECT_STEP_FAILED;
     } else {
         const bool bHalfTurn = nDegrees == 180;
         AppendTurned(pList, pTurned, bHalfTurn ? -180.0 : -90.0, bHalfTurn, W, H);
         if (pEraseFrom && (EraseFoundSymbols(pEraseFrom, pList, nEraseFirst) != 0 ||
                            (pMatrix && EraseFoundSymbols(pMatrix, pList, nEraseFirst) != 0))) {
-            RecordReader(ERRCAT_STEP_FAILED, nPoint + 8);
+            RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnErase);
             rc = DETECT_STEP_FAILED;
         }
     }
@@ -377,7 +372,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     cfg.maxiCode = f[SYMBOLOGY_MAXICODE] == 1;
     std::memcpy(cfg.flags, f, sizeof(cfg.flags));
     if (!cfg.linear && !cfg.qr && !cfg.dataMatrix && !cfg.pdf417 && !cfg.hanXin && !cfg.maxiCode) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 45);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointNoSymbology);
         return DETECT_INVALID_ARGUMENT;
     }
 
@@ -390,13 +385,13 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     bin.bitsPerSample = 8;
     bin.pixels = PassBuffer(&pBuffers->bin, &pBuffers->binSize, static_cast<size_t>(W) * static_cast<size_t>(H));
     if (!bin.pixels) {
-        RecordReader(ERRCAT_NO_MEMORY, 47);
+        RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
         return DETECT_NO_MEMORY;
     }
     if (pIn->packed.bits) {
         BinaryFromBits(pIn->packed, &bin);
     } else if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 49);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointThreshold);
         return DETECT_INVALID_ARGUMENT;
     }
     // The 2D symbols are sampled on the image as binarised: filling light
@@ -406,7 +401,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     if (bMatrix) {
         matrix.pixels = PassBuffer(&pBuffers->matrix, &pBuffers->matrixSize, static_cast<size_t>(W) * static_cast<size_t>(H));
         if (!matrix.pixels) {
-            RecordReader(ERRCAT_NO_MEMORY, 47);
+            RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
             return DETECT_NO_MEMORY;
         }
         std::memcpy(matrix.pixels, bin.pixels, static_cast<size_t>(W) * static_cast<size_t>(H));
@@ -419,13 +414,13 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     // the end of the pass.
     const int32_t nEarlier = pList->count;
     if (EraseFoundSymbols(&bin, pList) != 0 || (bMatrix && EraseFoundSymbols(&matrix, pList) != 0)) {
-        RecordReader(ERRCAT_STEP_FAILED, 51);
+        RecordReader(ERRCAT_STEP_FAILED, kPointEraseEarlier);
         return DETECT_STEP_FAILED;
     }
     const uint8_t mode = pIn->scanMode;
     if (mode == 0 || mode == 2) {
         if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr) != 0) {
-            RecordReader(ERRCAT_STEP_FAILED, 53);
+            RecordReader(ERRCAT_STEP_FAILED, kPointScanRows);
             return DETECT_STEP_FAILED;
         }
     }
@@ -439,14 +434,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, 55, pBuffers);
+        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, kPointQuarterTurnScan, pBuffers);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, 65, pBuffers);
+        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, kPointHalfTurnScan, pBuffers);
     }
     return rc;
 }
@@ -471,9 +466,10 @@ void MergeRound(BarcodeResultList* pList)
     const int32_t n = pList->count;
     if (n <= 1)
         return;
-    uint8_t* kept = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(n)));
+    EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(n));
+    uint8_t* kept = buffer.get();
     if (!kept) {
-        RecordReader(ERRCAT_NO_MEMORY, 37);
+        RecordReader(ERRCAT_NO_MEMORY, kPointMergeNoMemory);
         return;
     }
     std::memset(kept, 1, static_cast<size_t>(n));
@@ -528,7 +524,6 @@ void MergeRound(BarcodeResultList* pList)
         ++out;
     }
     pList->count = out;
-    EngineFree(kept);
 }
 
 }  // namespace
@@ -562,13 +557,13 @@ namespace {
 
 void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
 {
+    EngineBuffer<char> buffers[3];
     char* bufs[3];
     for (int k = 0; k < 3; ++k) {
-        bufs[k] = static_cast<char*>(EngineAlloc(BARCODE_TEXT_SIZE));
+        buffers[k] = AllocEngineBuffer<char>(BARCODE_TEXT_SIZE);
+        bufs[k] = buffers[k].get();
         if (!bufs[k]) {
-            RecordReader(ERRCAT_NO_MEMORY, 39 + 2 * k);
-            for (int j = 0; j < k; ++j)
-                EngineFree(bufs[j]);
+            RecordReader(ERRCAT_NO_MEMORY, kPointFilterNoMemory + 2 * k);
             return;
         }
     }
@@ -591,8 +586,6 @@ void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
         std::memcpy(&pList->items[out++], &r, sizeof(r));
     }
     pList->count = out;
-    for (char* b : bufs)
-        EngineFree(b);
 }
 
 void UprightBox(BarcodeResult* r, double scale, int32_t W, int32_t H)
@@ -633,155 +626,43 @@ void UprightBox(BarcodeResult* r, double scale, int32_t W, int32_t H)
 
 }  // namespace
 
-int32_t SymbologyFromName(const char* pszName)
-{
-    if (!pszName)
-        return SYMBOLOGY_UNKNOWN;
-    for (const NamedCode& n : kNames)
-        if (std::strcmp(n.name, pszName) == 0)
-            return n.code;
-    return SYMBOLOGY_UNKNOWN;
-}
-
-const char* SymbologyName(int32_t nCode)
-{
-    for (const NamedCode& n : kNames)
-        if (n.code == nCode && n.code != SYMBOLOGY_NOT_READ)
-            return n.name;
-    // Codes that locators set rather than decoders name: shown, never parsed.
-    switch (nCode) {
-    case SYMBOLOGY_PDF417: return "PDF417";
-    case SYMBOLOGY_PDF417_ALT: return "PDF417_TRUNCATED";
-    case SYMBOLOGY_HANXIN: return "HXCode";   // the name its decoder reports
-    case SYMBOLOGY_MAXICODE: return "MAXICODE";
-    default: return "";
-    }
-}
-
 // ---------------------------------------------------------------------------
 
 namespace {
 
-// A DecoderResult prepared for a decoder; null (point recorded) when out of memory.
-DecoderResult* NewDecoderResult(uint32_t nPoint)
+// Checks the arguments, the image and the region a read is asked for:
+// DETECT_OK, or the status ReadBarcodes returns (the point recorded).
+int CheckReadRequest(const ImageInfo* image, const DetectOptions* options)
 {
-    DecoderResult* pDec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
-    if (!pDec) {
-        RecordReader(ERRCAT_NO_MEMORY, nPoint);
-        return nullptr;
-    }
-    InitDecoderResult(pDec);
-    return pDec;
-}
-
-// Frees the result after a failed decode and records the decoder's failure
-// value and the wrapper's point.
-int DecoderFailed(DecoderResult* pDec, uint32_t nPoint)
-{
-    EngineFree(pDec);
-    PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
-    RecordReader(ERRCAT_PASSED_UP, nPoint);
-    return 1;
-}
-
-// Appends a decoded symbol with a non-empty text at the end of the list and
-// frees the decoder's result. *pbDecoded tells whether a record was appended.
-void AppendDecoded(DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded)
-{
-    if (pDec->text[0] != '\0' && pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY)) {
-        BarcodeResult* r = &pResults->items[pResults->count];
-        std::memset(r, 0, sizeof(*r));
-        CopyBounded(r->text, sizeof(r->text), pDec->text, sizeof(pDec->text));
-        CopyBounded(r->secondText, sizeof(r->secondText), pDec->secondText, sizeof(pDec->secondText));
-        r->symbology = SymbologyFromName(pDec->formatName);
-        r->moduleWidth = pDec->moduleWidth;
-        r->endOvershoot = pDec->endOvershoot;
-        if (r->symbology == SYMBOLOGY_CODABAR) {
-            r->codabarStart = static_cast<uint8_t>(pDec->codabarStart);
-            r->codabarStop = static_cast<uint8_t>(pDec->codabarStop);
-        }
-        r->angle = dAngle;
-        ++pResults->count;
-        *pbDecoded = 1;
-    }
-    EngineFree(pDec);
-}
-
-}  // namespace
-
-int DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
-                 const uint8_t* abEnable)
-{
-    *pbDecoded = 0;
-    DecoderResult* pDec = NewDecoderResult(157);
-    if (!pDec)
-        return 2;
-    LinearOptions opt;
-    opt.dwLimitToEnabled = 1;
-    std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
-    if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
-        return DecoderFailed(pDec, 159);
-    AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
-    return 0;
-}
-
-int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDecoded,
-             const QrFinderSet* pFinders, size_t nPitch)
-{
-    *pbDecoded = 0;
-    DecoderResult* pDec = NewDecoderResult(161);
-    if (!pDec)
-        return 2;
-    const int rc = DecodeQrSymbol(pCrop, pFinders, pDec, nPitch);
-    if (rc == 1 || rc == -1)
-        return DecoderFailed(pDec, 163);
-    if (rc != 0)
-        pDec->text[0] = '\0';   // a symbol that failed is never reported
-    pDec->endOvershoot = 0;
-    AppendDecoded(pDec, pResults, 0.0, pbDecoded);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-
-int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeResultList* results)
-{
-    if (!image || !options || !results || !results->items) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 1);
-        if (results)
-            results->count = 0;
-        return DETECT_NOT_FOUND;
-    }
-    results->count = 0;
     if (!image->pixels) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 3);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointNoPixels);
         return DETECT_NOT_FOUND;
     }
     if (image->bytesPerPixel != 1 && image->bytesPerPixel != 3) {
-        RecordReader(ERRCAT_NOT_FOUND, 5);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadPixelSize);
         return DETECT_NOT_FOUND;
     }
     const uint32_t fmt = image->format;
     if (fmt != IMAGE_FORMAT_GREY8 && fmt != IMAGE_FORMAT_GREY8_ALT && fmt != IMAGE_FORMAT_PACKED1) {
-        RecordReader(ERRCAT_NOT_FOUND, 7);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadFormat);
         return DETECT_NOT_FOUND;
     }
     const uint64_t W = image->width, H = image->height;
     if (fmt != IMAGE_FORMAT_PACKED1 && W * image->bytesPerPixel > image->stride) {
-        RecordReader(ERRCAT_NOT_FOUND, 9);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadGeometry);
         return DETECT_NOT_FOUND;
     }
     if (fmt == IMAGE_FORMAT_PACKED1 && (W + 7) / 8 > image->stride) {
-        RecordReader(ERRCAT_NOT_FOUND, 9);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadGeometry);
         return DETECT_NOT_FOUND;
     }
     if (W == 0 || H == 0 || W > 0x7fffffffu || H > 0x7fffffffu) {
-        RecordReader(ERRCAT_NOT_FOUND, 9);
+        RecordReader(ERRCAT_NOT_FOUND, kPointBadGeometry);
         return DETECT_NOT_FOUND;
     }
     const ImageRect& roi = options->roi;
     if (roi.width <= 0 || roi.height <= 0) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 11);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointEmptyRegion);
         return DETECT_INVALID_ARGUMENT;
     }
 
@@ -789,15 +670,23 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     // 8-bit copy of the page.
     const bool bPacked = fmt == IMAGE_FORMAT_PACKED1;
     if (bPacked && image->bytesPerPixel != 1) {
-        RecordReader(ERRCAT_NOT_FOUND, 35);
-        RecordReader(ERRCAT_NOT_FOUND, 33);
+        RecordReader(ERRCAT_NOT_FOUND, kPointPackedBadPixelSize);
+        RecordReader(ERRCAT_NOT_FOUND, kPointPackedNotOneByte);
         return DETECT_NOT_FOUND;
     }
     if (roi.x < 0 || roi.y < 0 || static_cast<int64_t>(roi.x) + roi.width > static_cast<int64_t>(W) ||
         static_cast<int64_t>(roi.y) + roi.height > static_cast<int64_t>(H)) {
-        RecordReader(ERRCAT_BAD_ARGUMENT, 17);
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointRegionOutside);
         return DETECT_INVALID_ARGUMENT;
     }
+    return DETECT_OK;
+}
+
+// What the passes read: the region of the page, as bits or as bytes.
+PassInput MakePassInput(const ImageInfo* image, const DetectOptions* options)
+{
+    const ImageRect& roi = options->roi;
+    const bool bPacked = image->format == IMAGE_FORMAT_PACKED1;
     const uint32_t bpp = image->bytesPerPixel;
     PassInput in;
     std::memset(&in, 0, sizeof(in));
@@ -814,54 +703,68 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     in.scanMode = options->scanMode;
     in.bFromPacked = bPacked;
     in.flags = options->symbologies;
+    return in;
+}
 
-    uint8_t* resampled = nullptr;
-    double scale = 1.0;
-    if (options->dpi > 300) {
-        uint32_t w2 = static_cast<uint32_t>(static_cast<uint64_t>(roi.width) * 300 / options->dpi);
-        uint32_t h2 = static_cast<uint32_t>(static_cast<uint64_t>(roi.height) * 300 / options->dpi);
-        if (w2 == 0) w2 = 1;
-        if (h2 == 0) h2 = 1;
-        resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
-        if (!resampled) {
-            RecordReader(ERRCAT_NO_MEMORY, 19);
-            return DETECT_NO_MEMORY;
-        }
-        if (bPacked) {
-            const PackedView v = in.packed;
-            ResampleTo([&v](int32_t x, int32_t y, int32_t) { return v.White(x, y) ? 255.0 : 0.0; }, in.image.width,
-                       in.image.height, 1, resampled, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
-        } else {
-            const uint8_t* src = in.image.pixels;
-            const size_t stride = static_cast<size_t>(in.image.stride);
-            ResampleTo(
-                [src, stride, bpp](int32_t x, int32_t y, int32_t c) {
-                    return static_cast<double>(src[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp + c]);
-                },
-                in.image.width, in.image.height, static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
-                static_cast<int32_t>(h2));
-        }
-        in.packed.bits = nullptr;   // the passes read the resampled image
-        in.image.pixels = resampled;
-        in.image.width = static_cast<int32_t>(w2);
-        in.image.height = static_cast<int32_t>(h2);
-        in.image.stride = static_cast<int32_t>(w2 * bpp);
-        scale = options->dpi / 300.0;
+// Above 300 dpi the passes read the region resampled to 300 dpi: *ppResampled
+// gets the new pixels (EngineAlloc, the caller frees them), the input points
+// at them and *pdScale is the factor back to the page. DETECT_OK, or
+// DETECT_NO_MEMORY (the point recorded).
+int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, uint8_t** ppResampled, double* pdScale)
+{
+    PassInput& in = *pIn;
+    const uint32_t bpp = static_cast<uint32_t>(in.image.bytesPerPixel);
+    uint32_t w2 = static_cast<uint32_t>(static_cast<uint64_t>(in.image.width) * 300 / nDpi);
+    uint32_t h2 = static_cast<uint32_t>(static_cast<uint64_t>(in.image.height) * 300 / nDpi);
+    if (w2 == 0) w2 = 1;
+    if (h2 == 0) h2 = 1;
+    uint8_t* resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
+    if (!resampled) {
+        RecordReader(ERRCAT_NO_MEMORY, kPointResampleNoMemory);
+        return DETECT_NO_MEMORY;
     }
+    if (in.bFromPacked) {
+        const PackedView v = in.packed;
+        ResampleTo([&v](int32_t x, int32_t y, int32_t) { return v.White(x, y) ? 255.0 : 0.0; }, in.image.width,
+                   in.image.height, 1, resampled, static_cast<int32_t>(w2), static_cast<int32_t>(h2));
+    } else {
+        const uint8_t* src = in.image.pixels;
+        const size_t stride = static_cast<size_t>(in.image.stride);
+        ResampleTo(
+            [src, stride, bpp](int32_t x, int32_t y, int32_t c) {
+                return static_cast<double>(src[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp + c]);
+            },
+            in.image.width, in.image.height, static_cast<int32_t>(bpp), resampled, static_cast<int32_t>(w2),
+            static_cast<int32_t>(h2));
+    }
+    in.packed.bits = nullptr;   // the passes read the resampled image
+    in.image.pixels = resampled;
+    in.image.width = static_cast<int32_t>(w2);
+    in.image.height = static_cast<int32_t>(h2);
+    in.image.stride = static_cast<int32_t>(w2 * bpp);
+    *ppResampled = resampled;
+    *pdScale = nDpi / 300.0;
+    return DETECT_OK;
+}
 
+// Runs the reading passes, one per threshold: a 1-bit page one pass, an
+// 8-bit page two and up to three extra ones. DETECT_OK, or the failing
+// pass's status with results->count 0.
+int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
+{
     int thresholds[5];
     uint32_t points[5];
     int nPasses = 0;
     thresholds[nPasses] = 194;
-    points[nPasses++] = in.bFromPacked ? 25 : 27;
+    points[nPasses++] = in.bFromPacked ? kPointPackedPass : kPointFirstPass;
     if (!in.bFromPacked) {
         thresholds[nPasses] = 128;
-        points[nPasses++] = 29;
+        points[nPasses++] = kPointSecondPass;
         static const int kExtra[3] = {64, 220, 172};
-        const int nExtra = options->extraThresholds < 3 ? options->extraThresholds : 3;
+        const int nExtra = nExtraThresholds < 3 ? nExtraThresholds : 3;
         for (int k = 0; k < nExtra; ++k) {
             thresholds[nPasses] = kExtra[k];
-            points[nPasses++] = 31;
+            points[nPasses++] = kPointExtraPass;
         }
     }
     PassBuffers buffers = TakeKeptBuffers();
@@ -869,16 +772,22 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
         const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
         if (rc != 0) {
             KeepBuffers(&buffers);
-            EngineFree(resampled);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
-            RecordReader(ERRCAT_PASSED_UP, 23);
+            RecordReader(ERRCAT_PASSED_UP, kPointPassFailed);
             return rc;
         }
     }
     KeepBuffers(&buffers);
-    EngineFree(resampled);
+    return DETECT_OK;
+}
 
+// Joins the pieces of linear symbols, drops what the caller did not ask
+// for, keeps at most maxResults and gives each box in page pixels (scale:
+// from the passes' image to the page), widened by a pixel each side where
+// the page allows it.
+void FinishResults(BarcodeResultList* results, const DetectOptions* options, double scale, int32_t W, int32_t H)
+{
     for (;;) {
         const int32_t before = results->count;
         MergeRound(results);
@@ -890,15 +799,44 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     if (results->count > options->maxResults)
         results->count = options->maxResults;
     for (int32_t i = 0; i < results->count; ++i)
-        UprightBox(&results->items[i], scale, static_cast<int32_t>(W), static_cast<int32_t>(H));
+        UprightBox(&results->items[i], scale, W, H);
     for (int32_t i = 0; i < results->count; ++i) {
         BarcodeResult& r = results->items[i];
         if (r.symbology == SYMBOLOGY_MAXICODE)
             continue;
         if (r.box.x > 1) r.box.x -= 1;
         if (r.box.y > 1) r.box.y -= 1;
-        if (r.box.x + r.box.width + 2 < static_cast<int32_t>(W)) r.box.width += 2;
-        if (r.box.y + r.box.height + 2 < static_cast<int32_t>(H)) r.box.height += 2;
+        if (r.box.x + r.box.width + 2 < W) r.box.width += 2;
+        if (r.box.y + r.box.height + 2 < H) r.box.height += 2;
     }
+}
+
+}  // namespace
+
+int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeResultList* results)
+{
+    if (!image || !options || !results || !results->items) {
+        RecordReader(ERRCAT_BAD_ARGUMENT, kPointMissingArgument);
+        if (results)
+            results->count = 0;
+        return DETECT_NOT_FOUND;
+    }
+    results->count = 0;
+    int rc = CheckReadRequest(image, options);
+    if (rc != DETECT_OK)
+        return rc;
+    PassInput in = MakePassInput(image, options);
+    uint8_t* resampled = nullptr;
+    double scale = 1.0;
+    if (options->dpi > 300) {
+        rc = ResampleTo300Dpi(&in, options->dpi, &resampled, &scale);
+        if (rc != DETECT_OK)
+            return rc;
+    }
+    rc = RunReadingPasses(in, options->extraThresholds, results);
+    EngineFree(resampled);
+    if (rc != DETECT_OK)
+        return rc;
+    FinishResults(results, options, scale, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
     return DETECT_OK;
 }

@@ -1,143 +1,20 @@
 // Row scan of one reading pass: speck removal, runs, candidate tests and
-// tracking of candidates from row to row, symbol erasure.
+// tracking of candidates from row to row, each locator's steps, symbol
+// erasure. The tracks, covers and erasing it shares with the locators lie
+// below it (engine/ScanTracks.h).
 #pragma once
 
 #include <cstdint>
 
-#include "reader/BarcodeReader.h"
 #include "engine/BinaryImage.h"
 #include "engine/CropTypes.h"
-#include "linear/LinearDecoders.h"
-
-// Scan configuration: six switches, then the enable flag bytes by code.
-struct ScanConfig {
-    uint8_t linear;
-    uint8_t qr;
-    uint8_t dataMatrix;
-    uint8_t hanXin;
-    uint8_t pdf417;
-    uint8_t maxiCode;
-    uint8_t flags[100];
-};
-static_assert(sizeof(ScanConfig) == 106);
-
-// Bits of BarTrack::flags.
-enum : uint8_t {
-    TRACK_FLAG_DONE = 1,        // linear decoding tried, or inside a found symbol's cover
-    TRACK_FLAG_QR_TESTED = 2,
-};
-enum : int32_t { TRACK_TAG_BAR = 8 };
-
-// One tracked vertical stack of runs.
-struct BarTrack {
-    int32_t centreX;
-    int32_t firstY;
-    int32_t x;
-    int32_t width;
-    int32_t rows;
-    uint8_t matched;
-    uint8_t flags;
-    int32_t finderHits;
-    uint8_t missed;
-    double slope;
-    int32_t tag;
-    int32_t finderRows;   // rows from the first joined row that passed the QR finder test; 0 before it
-};
-
-struct BarTrackList {
-    int32_t count;
-    int32_t capacity;
-    BarTrack* items;
-};
-
-// The line across a found (or attempted) linear symbol.
-struct SymbolCover {
-    int32_t* y;           // one y per column
-    int32_t bottom;       // larger y of the two ends
-    int32_t columnCount;
-    int32_t firstColumn;
-};
-
-enum : int32_t {
-    SCAN_FINDER_CAPACITY = 1000,   // finder and candidate lists of the 2D locators
-    SCAN_COVER_CAPACITY = 100,
-};
-
-// Locators that plug into the row scan, in the order their steps run.
-enum : int {
-    SCAN_LOCATOR_QR = 0,
-    SCAN_LOCATOR_DATAMATRIX = 1,
-    SCAN_LOCATOR_HANXIN = 2,
-    SCAN_LOCATOR_PDF417 = 3,
-    SCAN_LOCATOR_MAXICODE = 4,
-    SCAN_LOCATOR_COUNT = 5,
-};
-
-struct ScanContext;
-
-// One locator's steps and the failure points the scan records when a step
-// fails. A null step is skipped. Each step returns 0 or a failure code.
-struct ScanLocator {
-    // The scan-configuration switch that turns the locator on.
-    uint8_t ScanConfig::*pSwitch;
-    // Makes the locator's state (its own lists) in
-    // pContext->locatorState[locator]; records its own failure point.
-    int (*pfnInit)(ScanContext* pContext);
-    // Frees that state; called for every locator whose state is set.
-    void (*pfnFree)(ScanContext* pContext);
-    // Per scanned row, after the linear and QR candidates: the row's runs.
-    int (*pfnRow)(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y,
-                  BarcodeResultList* pResults);
-    uint32_t nRowPoint;
-    // Per scanned row, on the shared bar tracks once they are merged (QR).
-    int (*pfnBarTracks)(ScanContext* pContext, BarTrackList* pTracks);
-    uint32_t nBarTracksPoint;
-    // Once after the last row.
-    int (*pfnAfter)(ScanContext* pContext, BarcodeResultList* pResults);
-    uint32_t nAfterPoint;
-};
+#include "engine/ScanTracks.h"
 
 // The locator table, indexed by SCAN_LOCATOR_*; built from each locator's
 // header in reader/Locators.cpp.
 extern const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT];
 
-// State of one row scan.
-struct ScanContext {
-    ImageBuffer* image;          // binary image, one byte per pixel, stride = width
-    // The same image before its light specks were filled: the 2D decoders
-    // sample their modules here (through SampledImage), since the filling,
-    // meant for bars, closes a single light module between dark ones.
-    // `image` itself when the pass made no such copy. Locating uses `image`.
-    ImageBuffer* matrixImage;
-    // In a turned scan, the upright image matrixImage is turned from, by
-    // matrixTurn degrees, when a decoder first needs it; null once turned.
-    const ImageBuffer* matrixSource;
-    int32_t matrixTurn;
-    ScanConfig config;
-    int32_t rowStep;
-    BarcodeResultList* results;
-
-    // Linear and QR candidates share these.
-    BarTrackList barTracks;
-    BarTrackList newBars;
-    // Each locator's own state, made by its pfnInit.
-    void* locatorState[SCAN_LOCATOR_COUNT];
-
-    int32_t coverCount;
-    SymbolCover covers[SCAN_COVER_CAPACITY];
-};
-
-// An empty track list with room for nCapacity records; false when out of
-// memory. Records are written as they are added, so the room is not
-// cleared. FreeTracks releases it and empties the record.
-bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
-void FreeTracks(BarTrackList* pList);
-// A locator's tracks and new candidates, room for as many records as the
-// image is wide; false (both freed) when out of memory.
-bool AllocTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates, const ImageBuffer* pImage);
-void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates);
-
-// 0, or 1 when out of memory.
+// SCAN_OK; SCAN_NO_MEMORY; or the code of a locator's failing set-up.
 int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
                     int32_t nRowStep, BarcodeResultList* pResults);
 void FreeScanContext(ScanContext* pContext);
@@ -146,80 +23,14 @@ void FreeScanContext(ScanContext* pContext);
 // pMatrixImage, when given, is the image before speck filling (see
 // ScanContext::matrixImage); with pTurnFrom it is only a buffer of the
 // image's size, into which pTurnFrom is turned by nTurn degrees when a
-// decoder first samples it. 0, or the code of the first failing step (1 out
-// of memory).
+// decoder first samples it. SCAN_OK, or the code of the first failing step
+// (SCAN_NO_MEMORY when the scan's own allocation fails).
 int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
              const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
              const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0);
-// The image the 2D decoders sample (ScanContext::matrixImage), turned first
-// if it is still pending; null when turning it fails.
-ImageBuffer* SampledImage(ScanContext* pContext);
-
-// Polarity 0 fills light specks, 1 removes dark specks. 0, or 1 out of memory.
-int RemoveSpecks(ImageBuffer* pImage, int nPolarity);
-
-// Rotated box of a symbol: centre, extent along and across the reading direction.
-int EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle);
-// EraseSymbol on the scan's binary image and on the image the 2D decoders
-// sample (when that is another), so that neither shows the symbol again.
-int EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle);
-// Erases the symbols of the list from index nFirst on.
-int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
-
-// Runs of one row: first run dark (0 when the row begins light); room for
-// width + 1 entries.
-void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns);
-
-// 65536 for no match, else the scaled variance.
-inline int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern, int nPatternTotal,
-                           int nMaxSingle)
-{
-    int64_t total, s;
-    if (!PatternDeviation(pRuns, n, pPattern, nPatternTotal, nMaxSingle, &total, &s))
-        return 65536;
-    return static_cast<int>(total * nPatternTotal / s);
-}
-
-// n runs along column x around (x, y): counter n/2 holds the run through the
-// point, the later counters the runs below it, the earlier ones those above;
-// counters beyond the image edge stay 0. With nEqualLimit above 0 the walk
-// may stop early, returning false with the counters unfinished, once one run
-// is so long that PatternVariance against n equal runs (largest single
-// deviation 512) cannot come out below nEqualLimit; true when it finished.
-bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y,
-                        int n, int nEqualLimit = 0);
-
-void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTolerance,
-                        int32_t nRowStep);
-void AgeBarTracks(BarTrackList* pTracks, int32_t nLimit);
-void MarkTracksUnderSymbols(BarTrackList* pTracks, const ScanContext* pContext, int32_t nMargin);
-
-// Sets nFlag on every track (any record with x, width, firstY, rows and
-// flags) whose centre column lies inside a cover and that reaches down to
-// within nMargin rows of the cover's line.
-template <class Track>
-void MarkUnderCovers(Track* pItems, int32_t nCount, const ScanContext* pContext, int32_t nMargin, uint8_t nFlag)
-{
-    for (int32_t k = 0; k < pContext->coverCount; ++k) {
-        const SymbolCover& cv = pContext->covers[k];
-        if (!cv.y)
-            continue;
-        for (int32_t i = 0; i < nCount; ++i) {
-            Track& tr = pItems[i];
-            if (tr.flags & nFlag)
-                continue;
-            const int32_t c = tr.x + tr.width / 2;
-            if (!(cv.firstColumn < c && c < cv.firstColumn + cv.columnCount - 1))
-                continue;
-            if (cv.y[c - cv.firstColumn] - nMargin < tr.firstY + tr.rows)
-                tr.flags |= nFlag;
-        }
-    }
-}
-
-// Appends a cover; a full list drops the newcomer (its y array is freed).
-void AddCover(ScanContext* pContext, SymbolCover* pCover);
-void FreeCover(SymbolCover* pCover);
+// Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
+// SCAN_NO_MEMORY.
+ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
 // Step of one row for linear and QR candidates.
 int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y);
