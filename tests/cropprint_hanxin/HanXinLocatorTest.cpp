@@ -133,27 +133,37 @@ fixtures::ModuleMatrix FinderPattern()
 
 TEST(HanXinLocator, FinderAngleFollowsItsArms)
 {
-    for (int turn = 0; turn < 4; ++turn) {
-        for (bool bDamaged : {false, true}) {
-            fixtures::ModuleMatrix f = FinderPattern();
-            // Without its outer top arm the pattern matches only to the
-            // left and up-left, two neighbouring directions of three.
-            if (bDamaged)
-                fixtures::FillModules(f, 1, 0, 6, 1, false);
-            Page page(200, 200);
-            MatrixPlacement place;
-            place.cx = 100;
-            place.cy = 100;
-            place.moduleSize = 5;
-            place.angle = 90.0 * turn;
-            fixtures::DrawMatrix(page, f, place);
-            const BinaryPage bin(page);
-            HanXinFinder found;
-            const bool bFound = ConfirmFinder(bin.image, fixtures::MapModulePoint(place, 7, 7, 5.5, 5.5), 5, &found);
-            ASSERT_EQ(bFound, !bDamaged) << turn;
-            if (bFound) {
-                EXPECT_NEAR(found.angle, turn * 1.57079632679485, 0.15) << turn;
-                EXPECT_NEAR(found.size, 15, 2) << turn;
+    // Small blocks too: there many directions round the block's diagonal
+    // are as long as it, and the angle is the middle of them.
+    const struct {
+        double moduleSize, tilt;
+    } kLooks[] = {{5, 0}, {5, 25}, {3, 0}, {3, 25}, {2, 0}};
+    for (const auto& look : kLooks) {
+        for (int turn = 0; turn < 4; ++turn) {
+            for (bool bDamaged : {false, true}) {
+                fixtures::ModuleMatrix f = FinderPattern();
+                // Without its outer top arm the pattern matches only to the
+                // left and up-left, two neighbouring directions of three.
+                if (bDamaged)
+                    fixtures::FillModules(f, 1, 0, 6, 1, false);
+                Page page(200, 200);
+                MatrixPlacement place;
+                place.cx = 100;
+                place.cy = 100;
+                place.moduleSize = look.moduleSize;
+                place.angle = 90.0 * turn + look.tilt;
+                fixtures::DrawMatrix(page, f, place);
+                const BinaryPage bin(page);
+                HanXinFinder found;
+                const bool bFound =
+                    ConfirmFinder(bin.image, fixtures::MapModulePoint(place, 7, 7, 5.5, 5.5), look.moduleSize, &found);
+                const std::string what = std::to_string(look.moduleSize) + " px at " + std::to_string(place.angle);
+                ASSERT_EQ(bFound, !bDamaged) << what;
+                if (bFound) {
+                    const double off = std::remainder(found.angle - place.angle * 3.14159265358979 / 180.0, 6.28318530717959);
+                    EXPECT_NEAR(off, 0.0, 0.1) << what;
+                    EXPECT_NEAR(found.size, 3 * look.moduleSize, 2) << what;
+                }
             }
         }
     }

@@ -194,21 +194,45 @@ const OrientationDirections& Directions()
 
 double FindFinderOrientation(const ImageBuffer* pImage, double x, double y, double dSize)
 {
-    // The longest dark line through the block is its diagonal.
+    // The longest dark line through the block is its diagonal. On a small
+    // block many directions round the diagonal reach the same count, as the
+    // walks end at the block's size; the middle of the widest run of such
+    // directions is the diagonal, where the first of them would lie up to a
+    // tenth of a turn off it. Directions a quarter turn apart are one
+    // orientation, so a run may go on past the last direction at the first.
     const OrientationDirections& dirs = Directions();
+    int32_t counts[OrientationDirections::kCapacity];
     int32_t best = -1;
-    double bestAngle = 0.0;
     for (int k = 0; k < dirs.count; ++k) {
-        const double a = k * 0.02;
         const OrientationDirections::Pair& d = dirs.pairs[k];
-        const int32_t count =
-            DarkRun(pImage, x, y, d.dx, d.dy, 0, dSize) + DarkRun(pImage, x, y, d.bx, d.by, 1, dSize);
-        if (count > best) {
-            best = count;
-            bestAngle = a;
-        }
+        counts[k] = DarkRun(pImage, x, y, d.dx, d.dy, 0, dSize) + DarkRun(pImage, x, y, d.bx, d.by, 1, dSize);
+        if (counts[k] > best)
+            best = counts[k];
     }
-    return bestAngle - kQuarterPi;
+    const int n = dirs.count;
+    int start = 0;
+    while (start < n && counts[start] == best && counts[(start + n - 1) % n] == best)
+        if (++start == n)
+            return -kQuarterPi;   // every direction alike: the first
+    int bestStart = 0, bestLength = 0;
+    for (int k = start; k < start + n;) {
+        if (counts[k % n] != best) {
+            ++k;
+            continue;
+        }
+        int length = 0;
+        while (length < n && counts[(k + length) % n] == best)
+            ++length;
+        if (length > bestLength) {
+            bestLength = length;
+            bestStart = k % n;
+        }
+        k += length;
+    }
+    double a = (bestStart + (bestLength - 1) * 0.5) * 0.02;
+    if (a >= n * 0.02)
+        a -= n * 0.02;
+    return a - kQuarterPi;
 }
 
 namespace {
@@ -402,7 +426,7 @@ int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, i
 }
 
 bool FitHanXinTriple(const HanXinFinder* const triple[3], GridPoint* pPredicted, double* pdCornerAngle,
-                     GridPoint points[3])
+                     GridPoint points[3], GridPoint* pPredictedByMean)
 {
     const GridPoint c1 = CentreOf(*triple[0]), c2 = CentreOf(*triple[1]), c3 = CentreOf(*triple[2]);
     const double d12 = Distance(c1, c2), d23 = Distance(c2, c3), d13 = Distance(c1, c3);
@@ -427,10 +451,17 @@ bool FitHanXinTriple(const HanXinFinder* const triple[3], GridPoint* pPredicted,
     const double tol = s >= 20.0 ? 0.174 : 0.348;
     if (AngleGap(kHalfPi, C.angle - fa.angle) > tol || AngleGap(kHalfPi, fb.angle - C.angle) > tol)
         return false;
+    // The fourth finder's block lies four modules (4/3 of a size) further
+    // out along the diagonal.
     const double a = Distance(c, A), b = Distance(c, B);
-    const double D = std::sqrt(a * a + b * b) + std::sqrt(2.0) * 4.0 / 3.0 * s;
     const double theta = std::atan2(B.y - c.y, B.x - c.x) + std::atan2(a, b);
-    *pPredicted = GridPoint{c.x + D * std::cos(theta), c.y + D * std::sin(theta)};
+    const auto along = [&](double dSize) {
+        const double D = std::sqrt(a * a + b * b) + std::sqrt(2.0) * 4.0 / 3.0 * dSize;
+        return GridPoint{c.x + D * std::cos(theta), c.y + D * std::sin(theta)};
+    };
+    *pPredicted = along(s);
+    if (pPredictedByMean)
+        *pPredictedByMean = along((triple[0]->size + triple[1]->size + triple[2]->size) / 3.0);
     *pdCornerAngle = C.angle;
     points[0] = A;
     points[1] = c;
@@ -515,11 +546,12 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 if (!IsQrFinderTriple(centres, nullptr, nullptr))
                     continue;
                 const HanXinFinder* triple[3] = {&f[i], &f[j], &f[k]};
-                GridPoint predicted, fitted[3];
+                GridPoint predicted, byMean, fitted[3];
                 double cornerAngle = 0.0;
                 int32_t m = -1;
-                if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted) ||
-                    !FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m))
+                if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted, &byMean) ||
+                    (!FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m) &&
+                     !FindNearestHanXinFinder(byMean, cornerAngle, f, n, &m)))
                     continue;
                 const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(f[m]), fitted[2]};
                 rc = TryPoints(points, f[m].size, f[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
