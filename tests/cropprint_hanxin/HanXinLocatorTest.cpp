@@ -34,7 +34,10 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
     const std::string text = "HX-4711 Lot 2024/17";
     const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::HanXinSymbol(text, 0, 2, -1, DATA_MODE));
     ASSERT_FALSE(m.Empty());
-    for (double angle : {0.0, 90.0, 180.0, 270.0, 3.0, 93.0, 184.0, 357.0, 45.0, 135.0, 225.0, 315.0}) {
+    // Turned away from a diagonal, a symbol shows the pattern to the row
+    // scan in only two or three of its finders, seldom side by side on a row.
+    for (double angle : {0.0, 90.0, 180.0, 270.0, 3.0, 93.0, 184.0, 357.0, 45.0, 135.0, 225.0, 315.0, 15.0, 28.0, 30.0,
+                         37.5, 60.0, 121.0, 212.5, 302.0, 334.5}) {
         Page page(1000, 900);
         MatrixPlacement place;
         place.cx = 500;
@@ -44,7 +47,9 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
         fixtures::DrawMatrix(page, m, place);
         PageReader r;
         ASSERT_EQ(r.Read(page, 300), 0);
-        ASSERT_EQ(r.list.count, 1) << angle << " degrees";
+        EXPECT_EQ(r.list.count, 1) << angle << " degrees";
+        if (r.list.count != 1)
+            continue;
         const BarcodeResult& res = r.list.items[0];
         EXPECT_EQ(res.symbology, SYMBOLOGY_HANXIN);
         EXPECT_STREQ(res.text, text.c_str());
@@ -246,13 +251,9 @@ TEST(HanXinLocator, ThreeFindersAndAFourthMakeASymbol)
         }
         PageReader r;
         ASSERT_EQ(LocateHanXin(g.state, &bin.image, &r.list), 0);
-        if (!bFourth) {
-            // Without the fourth the three are left to the pair search,
-            // which wants finders turned by 45 degrees.
-            EXPECT_EQ(r.list.count, 0);
-            continue;
-        }
-        ASSERT_EQ(r.list.count, 1);
+        // Without the fourth the symbol is built from the corner finder's
+        // two neighbours, whatever its turn.
+        ASSERT_EQ(r.list.count, 1) << bFourth;
         const BarcodeResult& res = r.list.items[0];
         EXPECT_EQ(res.symbology, SYMBOLOGY_HANXIN);
         EXPECT_STREQ(res.text, "grouped");

@@ -28,6 +28,11 @@ enum : uint32_t {
 // Track flag of this row only: an examined track that missed rows.
 constexpr uint8_t kTrackCoasting = 16;
 
+// Marks of the used flags: a finder tried in a pair, a finder of a symbol
+// read (nonzero both, as a used finder is any mark).
+constexpr uint8_t kUsedTried = 1;
+constexpr uint8_t kUsedRead = 3;
+
 constexpr double kPi = 3.1415926535897;
 constexpr double kTwoPi = 6.2831853071794;
 constexpr double kHalfPi = 1.57079632679485;
@@ -506,6 +511,51 @@ GridPoint OffsetFromFinder(double x, double y, double dAngle, double dSize)
     return GridPoint{x + r * std::cos(dAngle - kThreeQuarterPi), y + r * std::sin(dAngle - kThreeQuarterPi)};
 }
 
+namespace {
+
+// The decode attempts from two finders of a symbol turned by any angle, in
+// the decoder's order: 1 when they are the corner finder and the one
+// opposite it (their angles alike), 2 when they are the corner's two
+// neighbours (their angles half a turn apart; which corner lies on which
+// side of them is tried both ways), 0 when they are neither.
+int TurnedPairAttempts(const HanXinFinder& a, const HanXinFinder& b, GridPoint attempts[2][4])
+{
+    const double d = Distance(CentreOf(a), CentreOf(b));
+    // The smallest symbol's neighbours lie more than five sizes apart.
+    if (static_cast<int32_t>(std::fabs(a.size - b.size)) >= 6 || d < 4.0 * a.size)
+        return 0;
+    const double tol = a.size < 20.0 ? 0.348 : 0.174;
+    const double gap = AngleGap(a.angle, b.angle);
+    GridPoint U1, U2;
+    if (gap <= tol) {
+        // The opposite finder's block lies four modules further out along
+        // the diagonal: moved by them, it comes nearer the corner finder.
+        const GridPoint Xa = OffsetFromFinder(a.x, a.y, a.angle, a.size);
+        const GridPoint Xb = OffsetFromFinder(b.x, b.y, b.angle, b.size);
+        const bool bAOpposite = Distance(Xa, CentreOf(b)) < d;
+        if (bAOpposite == (Distance(Xb, CentreOf(a)) < d))
+            return 0;
+        const HanXinFinder& corner = bAOpposite ? b : a;
+        const HanXinFinder& opposite = bAOpposite ? a : b;
+        SquareCornersFromDiagonal(CentreOf(corner), bAOpposite ? Xa : Xb, &U1, &U2);
+        const GridPoint p[4] = {U2, CentreOf(corner), CentreOf(opposite), U1};
+        std::memcpy(attempts[0], p, sizeof(p));
+        return 1;
+    }
+    if (std::fabs(gap - kPi) > tol)
+        return 0;
+    SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
+    const GridPoint Y1 = OffsetFromFinder(U1.x, U1.y, b.angle + kHalfPi, b.size);
+    const GridPoint Y2 = OffsetFromFinder(U2.x, U2.y, b.angle - kHalfPi, b.size);
+    const GridPoint p1[4] = {CentreOf(a), U2, Y1, CentreOf(b)};
+    const GridPoint p2[4] = {CentreOf(b), U1, Y2, CentreOf(a)};
+    std::memcpy(attempts[0], p1, sizeof(p1));
+    std::memcpy(attempts[1], p2, sizeof(p2));
+    return 2;
+}
+
+}  // namespace
+
 int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults,
                  ImageBuffer* pSampleImage)
 {
@@ -556,7 +606,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(f[m]), fitted[2]};
                 rc = TryPoints(points, f[m].size, f[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
                 if (rc == 0 && bRead)
-                    used[i] = used[j] = used[k] = used[m] = 1;
+                    used[i] = used[j] = used[k] = used[m] = kUsedRead;
             }
         }
     }
@@ -607,10 +657,36 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
             } else {
                 continue;
             }
-            used[i] = used[k] = 1;
-            for (int t = 0; t < nAttempts && rc == 0; ++t)
+            used[i] = used[k] = kUsedTried;
+            for (int t = 0; t < nAttempts && rc == 0; ++t) {
                 rc = TryPoints(attempts[t], a.size, a.size, pImage, pSample, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
                                t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bRead);
+                if (bRead)
+                    used[i] = used[k] = kUsedRead;
+            }
+        }
+    }
+
+    // Two finders of a symbol turned by any angle, of those no symbol was
+    // read from (a pair tried above may have been two sightings of one
+    // finder): a symbol turned away from a diagonal shows the pattern to the
+    // row scan in only two or three of its finders, seldom side by side on a
+    // row.
+    for (int32_t i = 0; i + 1 < n && rc == 0 && !bStop; ++i) {
+        for (int32_t k = i + 1; k < n && rc == 0 && used[i] != kUsedRead; ++k) {
+            if ((bStop = full()))
+                break;
+            if (used[k] == kUsedRead)
+                continue;
+            GridPoint attempts[2][4];
+            const int nAttempts = TurnedPairAttempts(f[i], f[k], attempts);
+            bool bPairRead = false;
+            for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
+                rc = TryPoints(attempts[t], f[i].size, f[i].size, pImage, pSample, dec, pResults,
+                               t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
+                               t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bPairRead);
+            if (bPairRead)
+                used[i] = used[k] = kUsedRead;
         }
     }
     EngineFree(used);
