@@ -513,45 +513,66 @@ GridPoint OffsetFromFinder(double x, double y, double dAngle, double dSize)
 
 namespace {
 
+// Whether a finder the row scan did not confirm lies at the point: its
+// pattern checked along the directions of a finder of the same symbol.
+bool FinderAt(const ImageBuffer* pImage, const GridPoint& p, const HanXinFinder& sameSymbol)
+{
+    HanXinFinder f{p.x, p.y, sameSymbol.size, 0.0};
+    return VerifyHanXinFinder(pImage, &f, sameSymbol.angle);
+}
+
 // The decode attempts from two finders of a symbol turned by any angle, in
-// the decoder's order: 1 when they are the corner finder and the one
-// opposite it (their angles alike), 2 when they are the corner's two
-// neighbours (their angles half a turn apart; which corner lies on which
-// side of them is tried both ways), 0 when they are neither.
-int TurnedPairAttempts(const HanXinFinder& a, const HanXinFinder& b, GridPoint attempts[2][4])
+// the decoder's order, each only where the finders built lie on the image:
+// one when they are the corner finder and the one opposite it (their angles
+// alike), up to two when they are the corner's two neighbours (their angles
+// half a turn apart; the corner may lie on either side of them). 0 when
+// they are neither.
+int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b,
+                       GridPoint attempts[2][4])
 {
     const double d = Distance(CentreOf(a), CentreOf(b));
-    // The smallest symbol's neighbours lie more than five sizes apart.
-    if (static_cast<int32_t>(std::fabs(a.size - b.size)) >= 6 || d < 4.0 * a.size)
+    // The smallest symbol's neighbours lie more than five sizes apart, the
+    // largest one's less than ninety.
+    if (static_cast<int32_t>(std::fabs(a.size - b.size)) >= 6 || d < 4.0 * a.size || d > 90.0 * a.size)
         return 0;
     const double tol = a.size < 20.0 ? 0.348 : 0.174;
+    // Seen from either finder, the other lies an eighth of a turn past its
+    // angle: from the corner finder the opposite one, from a neighbour the
+    // other neighbour.
+    const double towardB = std::atan2(b.y - a.y, b.x - a.x);
+    const bool bAFacesB = AngleGap(towardB, a.angle + kQuarterPi) <= tol;
+    const bool bBFacesA = AngleGap(towardB + kPi, b.angle + kQuarterPi) <= tol;
     const double gap = AngleGap(a.angle, b.angle);
     GridPoint U1, U2;
     if (gap <= tol) {
-        // The opposite finder's block lies four modules further out along
-        // the diagonal: moved by them, it comes nearer the corner finder.
-        const GridPoint Xa = OffsetFromFinder(a.x, a.y, a.angle, a.size);
-        const GridPoint Xb = OffsetFromFinder(b.x, b.y, b.angle, b.size);
-        const bool bAOpposite = Distance(Xa, CentreOf(b)) < d;
-        if (bAOpposite == (Distance(Xb, CentreOf(a)) < d))
+        if (bAFacesB == bBFacesA)
             return 0;
-        const HanXinFinder& corner = bAOpposite ? b : a;
-        const HanXinFinder& opposite = bAOpposite ? a : b;
-        SquareCornersFromDiagonal(CentreOf(corner), bAOpposite ? Xa : Xb, &U1, &U2);
+        // The opposite finder's block lies four modules further out along
+        // the diagonal than a corner's would: moved by them, it is where
+        // the square of the three others closes.
+        const HanXinFinder& corner = bAFacesB ? a : b;
+        const HanXinFinder& opposite = bAFacesB ? b : a;
+        const GridPoint X = OffsetFromFinder(opposite.x, opposite.y, opposite.angle, opposite.size);
+        SquareCornersFromDiagonal(CentreOf(corner), X, &U1, &U2);
+        if (!FinderAt(pImage, U1, corner) && !FinderAt(pImage, U2, corner))
+            return 0;
         const GridPoint p[4] = {U2, CentreOf(corner), CentreOf(opposite), U1};
         std::memcpy(attempts[0], p, sizeof(p));
         return 1;
     }
-    if (std::fabs(gap - kPi) > tol)
+    if (std::fabs(gap - kPi) > tol || !bAFacesB || !bBFacesA)
         return 0;
     SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
     const GridPoint Y1 = OffsetFromFinder(U1.x, U1.y, b.angle + kHalfPi, b.size);
     const GridPoint Y2 = OffsetFromFinder(U2.x, U2.y, b.angle - kHalfPi, b.size);
     const GridPoint p1[4] = {CentreOf(a), U2, Y1, CentreOf(b)};
     const GridPoint p2[4] = {CentreOf(b), U1, Y2, CentreOf(a)};
-    std::memcpy(attempts[0], p1, sizeof(p1));
-    std::memcpy(attempts[1], p2, sizeof(p2));
-    return 2;
+    int n = 0;
+    if (FinderAt(pImage, U2, a))
+        std::memcpy(attempts[n++], p1, sizeof(p1));
+    if (FinderAt(pImage, U1, a))
+        std::memcpy(attempts[n++], p2, sizeof(p2));
+    return n;
 }
 
 }  // namespace
@@ -679,7 +700,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
             if (used[k] == kUsedRead)
                 continue;
             GridPoint attempts[2][4];
-            const int nAttempts = TurnedPairAttempts(f[i], f[k], attempts);
+            const int nAttempts = TurnedPairAttempts(pImage, f[i], f[k], attempts);
             bool bPairRead = false;
             for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
                 rc = TryPoints(attempts[t], f[i].size, f[i].size, pImage, pSample, dec, pResults,
