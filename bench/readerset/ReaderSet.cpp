@@ -216,7 +216,7 @@ void Usage(FILE* f)
                  "  --seed N       seed of the set (default 1)\n"
                  "  --verbose      one line per image\n"
                  "  --dump DIR     writes every image the engine misreads or reads less of than zxing-cpp\n"
-                 "                 as a PGM into DIR (which must exist)\n"
+                 "                 (Han Xin: misses a symbol of) as a PGM into DIR (which must exist)\n"
                  "  exits with 1 when the engine reads a symbol with a wrong text\n",
                  Keys<Symbology>(static_cast<int>(Symbology::Count), readerset::SymbologyKey).c_str(),
                  Keys<Family>(static_cast<int>(Family::Count), readerset::FamilyKey).c_str(),
@@ -325,7 +325,9 @@ int main(int argc, char** argv)
                     total->symbols += one->symbols, total->read += one->read, total->wrong += one->wrong;
                     total->falseSymbols += one->falseSymbols, total->duplicates += one->duplicates;
                 }
-                const bool worse = e.read < p.read || e.wrong || e.falseSymbols || e.duplicates;
+                // zxing-cpp reads no Han Xin: there every symbol the engine misses counts.
+                const int yardstick = s == Symbology::HanXin ? static_cast<int>(img.symbols.size()) : p.read;
+                const bool worse = e.read < yardstick || e.wrong || e.falseSymbols || e.duplicates;
                 if (verbose)
                     std::printf("  %s %s #%d %s %s: engine %d/%zu%s, zxing %d/%zu, %.1f / %.1f ms\n",
                                 readerset::SymbologyKey(s), readerset::FamilyKey(f), i,

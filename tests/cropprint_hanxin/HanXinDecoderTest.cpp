@@ -1,6 +1,7 @@
 // The Han Xin decoder on symbols drawn from libzint module matrices, and its
 // data modes on hand-made codeword data.
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <zint.h>
 
 #include <cmath>
@@ -184,16 +185,32 @@ TEST(HanXinDecoder, TextsOfEveryMode)
     }
 }
 
-TEST(HanXinDecoder, EciIsRefused)
+TEST(HanXinDecoder, EciDesignatorIsPassedOver)
 {
-    fixtures::MatrixSymbol s = HanXinSymbol("caf\xC3\xA9", 0, 2, -1, UNICODE_MODE);
-    s.eci = 26;
-    g_nDecoderError = 0;
-    const Decoded d = Decode(DrawHanXin(Encode(s), 4));
-    EXPECT_EQ(d.rc, -3);
-    EXPECT_STREQ(d.result->text, "");
-    EXPECT_STREQ(d.result->formatName, "");
-    EXPECT_EQ(g_nDecoderError, -40104501);
+    // UTF-8 bytes under the designator 26 come out in the thread's ANSI code
+    // page; a text that code page cannot hold is refused, not garbled.
+    struct Case {
+        const char* data;
+        LCID locale;
+        int rc;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9 12", 0x0409, 0, "caf\xE9 12"},
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE2\x82\xAC 12", 0x0804, 0,
+         "\xA7\xAE\xA7\xE0\xA7\xE3\xA7\xDC\xA7\xD3\xA7\xD1 \x80 12"},
+        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE2\x84\x96 7", 0x0804, -4, ""},
+        {"\xCE\x91\xCE\xB8 7", 0x0409, -4, ""},
+    };
+    for (const Case& c : cases) {
+        fixtures::MatrixSymbol s = HanXinSymbol(c.data, 0, 2, -1, UNICODE_MODE);
+        s.eci = 26;
+        ASSERT_TRUE(SetThreadLocale(c.locale));
+        const Decoded d = Decode(DrawHanXin(Encode(s), 4));
+        SetThreadLocale(0x0409);
+        EXPECT_EQ(d.rc, c.rc) << c.data;
+        EXPECT_EQ(d.Text(), c.text) << c.data;
+    }
 }
 
 TEST(HanXinDecoder, AllocationFailuresReleaseEverything)
@@ -247,6 +264,9 @@ TEST(HanXinData, Segments)
                                   .Put(51, 6).Put(61, 6).Put(62, 6).Put(9, 6).Put(63, 6),
          "Aa\x01 :[\x7F" "9"},
         {"binary", BitWriter().Put(3, 4).Put(3, 13).Put('h', 8).Put(0xE9, 8).Put('!', 8), "h\xE9!"},
+        {"ECI designators of 8 and 16 bits", BitWriter().Put(8, 4).Put(3, 8).Put(3, 4).Put(1, 13).Put(0xE9, 8).Put(8, 4)
+                                                 .Put(0x80, 8).Put(26, 8).Put(3, 4).Put(2, 13).Put(0xC3, 8).Put(0xA9, 8),
+         "\xE9\xE9"},
         {"region 1 and 2, then text", BitWriter().Put(4, 4).Put(4047, 12).Put(3791, 12).Put(4094, 12).Put(0, 12)
                                           .Put(4095, 12).Put(2, 4).Put(10, 6).Put(63, 6),
          "\xE9\xB1?A"},
@@ -282,13 +302,17 @@ TEST(HanXinData, RegionCodes)
 
 TEST(HanXinData, RefusedStreamsLeaveNoText)
 {
-    for (uint32_t mode = 8; mode <= 15; ++mode) {
+    for (uint32_t mode = 9; mode <= 15; ++mode) {
         g_nDecoderError = 0;
         const Parsed p = Parse(BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(mode, 4).Put(0, 16));
         EXPECT_EQ(p.rc, -3) << mode;
         EXPECT_EQ(p.text, "") << mode;
         EXPECT_EQ(g_nDecoderError, -40104501) << mode;
     }
+    // An ECI designator cut off by the end of the data.
+    const Parsed p = Parse(BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(8, 4).Put(0xC0, 8));
+    EXPECT_EQ(p.rc, -3);
+    EXPECT_EQ(p.text, "");
 }
 
 TEST(HanXinData, TextIsBoundedByItsField)

@@ -34,7 +34,10 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
     const std::string text = "HX-4711 Lot 2024/17";
     const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(fixtures::HanXinSymbol(text, 0, 2, -1, DATA_MODE));
     ASSERT_FALSE(m.Empty());
-    for (double angle : {0.0, 90.0, 180.0, 270.0, 3.0, 93.0, 184.0, 357.0, 45.0, 135.0, 225.0, 315.0}) {
+    // Turned away from a diagonal, a symbol shows the pattern to the row
+    // scan in only two or three of its finders, seldom side by side on a row.
+    for (double angle : {0.0, 90.0, 180.0, 270.0, 3.0, 93.0, 184.0, 357.0, 45.0, 135.0, 225.0, 315.0, 15.0, 28.0, 30.0,
+                         37.5, 60.0, 121.0, 212.5, 302.0, 334.5}) {
         Page page(1000, 900);
         MatrixPlacement place;
         place.cx = 500;
@@ -44,7 +47,9 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
         fixtures::DrawMatrix(page, m, place);
         PageReader r;
         ASSERT_EQ(r.Read(page, 300), 0);
-        ASSERT_EQ(r.list.count, 1) << angle << " degrees";
+        EXPECT_EQ(r.list.count, 1) << angle << " degrees";
+        if (r.list.count != 1)
+            continue;
         const BarcodeResult& res = r.list.items[0];
         EXPECT_EQ(res.symbology, SYMBOLOGY_HANXIN);
         EXPECT_STREQ(res.text, text.c_str());
@@ -133,27 +138,37 @@ fixtures::ModuleMatrix FinderPattern()
 
 TEST(HanXinLocator, FinderAngleFollowsItsArms)
 {
-    for (int turn = 0; turn < 4; ++turn) {
-        for (bool bDamaged : {false, true}) {
-            fixtures::ModuleMatrix f = FinderPattern();
-            // Without its outer top arm the pattern matches only to the
-            // left and up-left, two neighbouring directions of three.
-            if (bDamaged)
-                fixtures::FillModules(f, 1, 0, 6, 1, false);
-            Page page(200, 200);
-            MatrixPlacement place;
-            place.cx = 100;
-            place.cy = 100;
-            place.moduleSize = 5;
-            place.angle = 90.0 * turn;
-            fixtures::DrawMatrix(page, f, place);
-            const BinaryPage bin(page);
-            HanXinFinder found;
-            const bool bFound = ConfirmFinder(bin.image, fixtures::MapModulePoint(place, 7, 7, 5.5, 5.5), 5, &found);
-            ASSERT_EQ(bFound, !bDamaged) << turn;
-            if (bFound) {
-                EXPECT_NEAR(found.angle, turn * 1.57079632679485, 0.15) << turn;
-                EXPECT_NEAR(found.size, 15, 2) << turn;
+    // Small blocks too: there many directions round the block's diagonal
+    // are as long as it, and the angle is the middle of them.
+    const struct {
+        double moduleSize, tilt;
+    } kLooks[] = {{5, 0}, {5, 25}, {3, 0}, {3, 25}, {2, 0}};
+    for (const auto& look : kLooks) {
+        for (int turn = 0; turn < 4; ++turn) {
+            for (bool bDamaged : {false, true}) {
+                fixtures::ModuleMatrix f = FinderPattern();
+                // Without its outer top arm the pattern matches only to the
+                // left and up-left, two neighbouring directions of three.
+                if (bDamaged)
+                    fixtures::FillModules(f, 1, 0, 6, 1, false);
+                Page page(200, 200);
+                MatrixPlacement place;
+                place.cx = 100;
+                place.cy = 100;
+                place.moduleSize = look.moduleSize;
+                place.angle = 90.0 * turn + look.tilt;
+                fixtures::DrawMatrix(page, f, place);
+                const BinaryPage bin(page);
+                HanXinFinder found;
+                const bool bFound =
+                    ConfirmFinder(bin.image, fixtures::MapModulePoint(place, 7, 7, 5.5, 5.5), look.moduleSize, &found);
+                const std::string what = std::to_string(look.moduleSize) + " px at " + std::to_string(place.angle);
+                ASSERT_EQ(bFound, !bDamaged) << what;
+                if (bFound) {
+                    const double off = std::remainder(found.angle - place.angle * 3.14159265358979 / 180.0, 6.28318530717959);
+                    EXPECT_NEAR(off, 0.0, 0.1) << what;
+                    EXPECT_NEAR(found.size, 3 * look.moduleSize, 2) << what;
+                }
             }
         }
     }
@@ -236,13 +251,9 @@ TEST(HanXinLocator, ThreeFindersAndAFourthMakeASymbol)
         }
         PageReader r;
         ASSERT_EQ(LocateHanXin(g.state, &bin.image, &r.list), 0);
-        if (!bFourth) {
-            // Without the fourth the three are left to the pair search,
-            // which wants finders turned by 45 degrees.
-            EXPECT_EQ(r.list.count, 0);
-            continue;
-        }
-        ASSERT_EQ(r.list.count, 1);
+        // Without the fourth the symbol is built from the corner finder's
+        // two neighbours, whatever its turn.
+        ASSERT_EQ(r.list.count, 1) << bFourth;
         const BarcodeResult& res = r.list.items[0];
         EXPECT_EQ(res.symbology, SYMBOLOGY_HANXIN);
         EXPECT_STREQ(res.text, "grouped");

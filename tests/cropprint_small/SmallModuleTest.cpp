@@ -104,9 +104,10 @@ TEST(SmallModules, A4PagesAt300And600Dpi)
     }
 }
 
-// Symbols of 2-pixel modules, upright and turned by three quarters: a Data
-// Matrix module grid drifting by a fraction of a pixel per module misses
-// them, and a QR finder's middle bar is only 6 rows high, two scanned rows.
+// Symbols of 2-pixel modules, upright and turned: a Data Matrix module grid
+// drifting by a fraction of a pixel per module misses them, a QR finder's
+// middle bar is only 6 rows high, two scanned rows, and a Han Xin finder's
+// size, measured to a pixel, is a third of a module off.
 TEST(SmallModules, SymbolsOfTwoPixelModules)
 {
     AllReader r;
@@ -116,9 +117,15 @@ TEST(SmallModules, SymbolsOfTwoPixelModules)
         {"Data Matrix 12 x 36", DataMatrix("LOT 4711-B", 28), "DATAMATRIX", 2},
         {"QR version 2", fixtures::QrSymbol("LOT 42-A/7 $9.50", 2), "QR_CODE", 2},
         {"QR version 5", fixtures::QrSymbol("https://example.com/p/4711?batch=2024-117", 5), "QR_CODE", 2},
+        {"Han Xin version 1", fixtures::HanXinSymbol("Qty 500 pcs", 1), "HXCode", 2},
+        {"Han Xin version 3", fixtures::HanXinSymbol("LOT 42-A/7 $9.50", 3), "HXCode", 2},
     };
     for (const Case& c : cases) {
-        for (double angle : {0.0, 270.0}) {
+        // Han Xin is located on the upright image only: every quarter turn
+        // is a case of its own.
+        const std::vector<double> angles =
+            std::string(c.name) == "HXCode" ? std::vector<double>{0.0, 90.0, 180.0, 270.0} : std::vector<double>{0.0, 270.0};
+        for (double angle : angles) {
             const Page page = fixtures::PageWithMatrix(fixtures::EncodeMatrix(c.symbol), c.moduleSize, angle);
             ASSERT_EQ(r.Read(page), 0);
             const std::string what = std::string(c.what) + " at " + std::to_string(static_cast<int>(angle));

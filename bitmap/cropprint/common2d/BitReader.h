@@ -19,3 +19,19 @@ struct BitReader {
         return v;
     }
 };
+
+// The value of an ECI designator after its mode indicator: 8, 16 or 24 bits
+// as its leading bits 0, 10 or 110 tell. -1 when the stream ends first.
+inline int32_t ReadEciDesignator(BitReader& r)
+{
+    if (r.Remaining() < 8)
+        return -1;
+    const uint32_t first = r.Read(8);
+    if ((first & 0x80) == 0)
+        return static_cast<int32_t>(first);
+    const int more = (first & 0x40) == 0 ? 8 : 16;
+    if (r.Remaining() < more)
+        return -1;
+    const uint32_t rest = r.Read(more);
+    return static_cast<int32_t>(more == 8 ? ((first & 0x3F) << 8) | rest : ((first & 0x1F) << 16) | rest);
+}

@@ -28,6 +28,9 @@ enum : int32_t {
     kWideToAnsi = 507,
 };
 
+// Mode indicator of an ECI designator.
+constexpr uint32_t kModeEci = 8;
+
 enum : size_t {
     kCodewordArea = 7828,   // data or EC codewords of the largest symbol, with room to spare
 };
@@ -216,20 +219,26 @@ struct ByteSegment {
     }
 };
 
-// Converts the GB18030 bytes of a segment to the thread's ANSI code page and
-// appends them to the text. 0, -3 when the text has no room, -4 when a
-// conversion fails.
-int ConvertGb18030ToAnsi(const ByteSegment& seg, WCHAR* pWide, char* pAnsi, TextOut* pOut)
+// Converts the bytes of a segment from the code page to the thread's ANSI
+// code page and appends them to the text. With bLossless a character the ANSI
+// code page does not hold fails the conversion instead of becoming its
+// default character. 0, -3 when the text has no room, -4 when a conversion
+// fails.
+int ConvertSegmentToAnsi(const ByteSegment& seg, UINT nCodePage, bool bLossless, WCHAR* pWide, char* pAnsi,
+                         TextOut* pOut)
 {
     if (seg.len == 0)
         return 0;
-    const int nWide = MultiByteToWideChar(54936, 0, seg.bytes, seg.len, pWide, seg.len);
+    const int nWide = MultiByteToWideChar(nCodePage, bLossless ? MB_ERR_INVALID_CHARS : 0, seg.bytes, seg.len, pWide,
+                                          seg.len);
     if (nWide <= 0) {
         HanXinError(DECERR_CODE_PAGE, kGbToWide);
         return -4;
     }
-    const int nAnsi = WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pAnsi, 2 * seg.cap, nullptr, nullptr);
-    if (nAnsi <= 0) {
+    BOOL bLost = FALSE;
+    const int nAnsi = WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pAnsi, 2 * seg.cap, nullptr,
+                                          bLossless ? &bLost : nullptr);
+    if (nAnsi <= 0 || bLost) {
         HanXinError(DECERR_CODE_PAGE, kWideToAnsi);
         return -4;
     }
@@ -309,6 +318,28 @@ bool DecodeBinary(BitReader& r, TextOut* pOut)
         if (!pOut->Put(static_cast<char>(r.Read(8))))
             return false;
     return true;
+}
+
+// Binary mode whose bytes an ECI designator declared to be text of another
+// code page: collected for conversion.
+bool DecodeBinaryBytes(BitReader& r, ByteSegment* pSeg)
+{
+    if (r.Remaining() < 13)
+        return true;
+    const uint32_t count = r.Read(13);
+    for (uint32_t i = 0; i < count && r.Remaining() >= 8; ++i) {
+        if (pSeg->len >= pSeg->cap)
+            return false;
+        pSeg->bytes[pSeg->len++] = static_cast<char>(r.Read(8));
+    }
+    return true;
+}
+
+// The code page of the bytes of binary mode under an ECI designator; 0 for
+// bytes passed on as they are.
+UINT EciCodePage(int32_t nEci)
+{
+    return nEci == 26 ? CP_UTF8 : 0;
 }
 
 // Modes 4 to 7 into GB18030 bytes. false when the segment outgrows its buffer.
@@ -753,16 +784,38 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
     WCHAR* wide = reinterpret_cast<WCHAR*>(segBytes + 3 * segCap);
     BitReader r{pData, nBits, 0};
     int rc = 0;
+    // The code page an ECI designator gave to the bytes of binary mode.
+    UINT nBinaryCodePage = 0;
     while (rc == 0 && r.Remaining() >= 4) {
         const uint32_t mode = r.Read(4);
         if (mode == 0)
             break;
+        if (mode == kModeEci) {
+            // The designator costs neither the symbol nor text: its value
+            // only tells how later bytes are to be read.
+            const int32_t eci = ReadEciDesignator(r);
+            if (eci < 0) {
+                HanXinError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+                rc = -3;
+                break;
+            }
+            nBinaryCodePage = EciCodePage(eci);
+            continue;
+        }
         ByteSegment seg{segBytes, 0, segCap};
+        UINT nCodePage = 54936;
         bool ok = true;
         switch (mode) {
         case 1: ok = DecodeNumeric(r, &out); break;
         case 2: ok = DecodeText(r, &out); break;
-        case 3: ok = DecodeBinary(r, &out); break;
+        case 3:
+            if (nBinaryCodePage == 0) {
+                ok = DecodeBinary(r, &out);
+            } else {
+                ok = DecodeBinaryBytes(r, &seg);
+                nCodePage = nBinaryCodePage;
+            }
+            break;
         case 4: ok = DecodeRegion(r, false, &seg); break;
         case 5: ok = DecodeRegion(r, true, &seg); break;
         case 6: ok = DecodeDoubleByte(r, &seg); break;
@@ -777,7 +830,7 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
             rc = -3;
             break;
         }
-        rc = ConvertGb18030ToAnsi(seg, wide, ansi, &out);
+        rc = ConvertSegmentToAnsi(seg, nCodePage, nCodePage != 54936, wide, ansi, &out);
         if (rc == 0 && OnlyPaddingLeft(r))
             break;
     }

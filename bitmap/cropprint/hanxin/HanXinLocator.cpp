@@ -27,6 +27,11 @@ enum : uint32_t {
 // Track flag of this row only: an examined track that missed rows.
 constexpr uint8_t kTrackCoasting = 16;
 
+// Marks of the used flags: a finder tried in a pair, a finder of a symbol
+// read (nonzero both, as a used finder is any mark).
+constexpr uint8_t kUsedTried = 1;
+constexpr uint8_t kUsedRead = 3;
+
 constexpr double kPi = 3.1415926535897;
 constexpr double kTwoPi = 6.2831853071794;
 constexpr double kHalfPi = 1.57079632679485;
@@ -193,21 +198,45 @@ const OrientationDirections& Directions()
 
 double FindFinderOrientation(const ImageBuffer* pImage, double x, double y, double dSize)
 {
-    // The longest dark line through the block is its diagonal.
+    // The longest dark line through the block is its diagonal. On a small
+    // block many directions round the diagonal reach the same count, as the
+    // walks end at the block's size; the middle of the widest run of such
+    // directions is the diagonal, where the first of them would lie up to a
+    // tenth of a turn off it. Directions a quarter turn apart are one
+    // orientation, so a run may go on past the last direction at the first.
     const OrientationDirections& dirs = Directions();
+    int32_t counts[OrientationDirections::kCapacity];
     int32_t best = -1;
-    double bestAngle = 0.0;
     for (int k = 0; k < dirs.count; ++k) {
-        const double a = k * 0.02;
         const OrientationDirections::Pair& d = dirs.pairs[k];
-        const int32_t count =
-            DarkRun(pImage, x, y, d.dx, d.dy, 0, dSize) + DarkRun(pImage, x, y, d.bx, d.by, 1, dSize);
-        if (count > best) {
-            best = count;
-            bestAngle = a;
-        }
+        counts[k] = DarkRun(pImage, x, y, d.dx, d.dy, 0, dSize) + DarkRun(pImage, x, y, d.bx, d.by, 1, dSize);
+        if (counts[k] > best)
+            best = counts[k];
     }
-    return bestAngle - kQuarterPi;
+    const int n = dirs.count;
+    int start = 0;
+    while (start < n && counts[start] == best && counts[(start + n - 1) % n] == best)
+        if (++start == n)
+            return -kQuarterPi;   // every direction alike: the first
+    int bestStart = 0, bestLength = 0;
+    for (int k = start; k < start + n;) {
+        if (counts[k % n] != best) {
+            ++k;
+            continue;
+        }
+        int length = 0;
+        while (length < n && counts[(k + length) % n] == best)
+            ++length;
+        if (length > bestLength) {
+            bestLength = length;
+            bestStart = k % n;
+        }
+        k += length;
+    }
+    double a = (bestStart + (bestLength - 1) * 0.5) * 0.02;
+    if (a >= n * 0.02)
+        a -= n * 0.02;
+    return a - kQuarterPi;
 }
 
 namespace {
@@ -401,7 +430,7 @@ int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, i
 }
 
 bool FitHanXinTriple(const HanXinFinder* const triple[3], GridPoint* pPredicted, double* pdCornerAngle,
-                     GridPoint points[3])
+                     GridPoint points[3], GridPoint* pPredictedByMean)
 {
     const GridPoint c1 = CentreOf(*triple[0]), c2 = CentreOf(*triple[1]), c3 = CentreOf(*triple[2]);
     const double d12 = Distance(c1, c2), d23 = Distance(c2, c3), d13 = Distance(c1, c3);
@@ -426,10 +455,17 @@ bool FitHanXinTriple(const HanXinFinder* const triple[3], GridPoint* pPredicted,
     const double tol = s >= 20.0 ? 0.174 : 0.348;
     if (AngleGap(kHalfPi, C.angle - fa.angle) > tol || AngleGap(kHalfPi, fb.angle - C.angle) > tol)
         return false;
+    // The fourth finder's block lies four modules (4/3 of a size) further
+    // out along the diagonal.
     const double a = Distance(c, A), b = Distance(c, B);
-    const double D = std::sqrt(a * a + b * b) + std::sqrt(2.0) * 4.0 / 3.0 * s;
     const double theta = std::atan2(B.y - c.y, B.x - c.x) + std::atan2(a, b);
-    *pPredicted = GridPoint{c.x + D * std::cos(theta), c.y + D * std::sin(theta)};
+    const auto along = [&](double dSize) {
+        const double D = std::sqrt(a * a + b * b) + std::sqrt(2.0) * 4.0 / 3.0 * dSize;
+        return GridPoint{c.x + D * std::cos(theta), c.y + D * std::sin(theta)};
+    };
+    *pPredicted = along(s);
+    if (pPredictedByMean)
+        *pPredictedByMean = along((triple[0]->size + triple[1]->size + triple[2]->size) / 3.0);
     *pdCornerAngle = C.angle;
     points[0] = A;
     points[1] = c;
@@ -474,6 +510,72 @@ GridPoint OffsetFromFinder(double x, double y, double dAngle, double dSize)
     return GridPoint{x + r * std::cos(dAngle - kThreeQuarterPi), y + r * std::sin(dAngle - kThreeQuarterPi)};
 }
 
+namespace {
+
+// Whether a finder the row scan did not confirm lies at the point: its
+// pattern checked along the directions of a finder of the same symbol.
+bool FinderAt(const ImageBuffer* pImage, const GridPoint& p, const HanXinFinder& sameSymbol)
+{
+    HanXinFinder f{p.x, p.y, sameSymbol.size, 0.0};
+    return VerifyHanXinFinder(pImage, &f, sameSymbol.angle);
+}
+
+// The decode attempts from two finders of a symbol turned by any angle, in
+// the decoder's order, each only where the finders built lie on the image:
+// one when they are the corner finder and the one opposite it (their angles
+// alike), up to two when they are the corner's two neighbours (their angles
+// half a turn apart; the corner may lie on either side of them). 0 when
+// they are neither.
+int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b,
+                       GridPoint attempts[2][4])
+{
+    const double d = Distance(CentreOf(a), CentreOf(b));
+    // The smallest symbol's neighbours lie more than five sizes apart, the
+    // largest one's less than ninety.
+    if (static_cast<int32_t>(std::fabs(a.size - b.size)) >= 6 || d < 4.0 * a.size || d > 90.0 * a.size)
+        return 0;
+    const double tol = a.size < 20.0 ? 0.348 : 0.174;
+    // Seen from either finder, the other lies an eighth of a turn past its
+    // angle: from the corner finder the opposite one, from a neighbour the
+    // other neighbour.
+    const double towardB = std::atan2(b.y - a.y, b.x - a.x);
+    const bool bAFacesB = AngleGap(towardB, a.angle + kQuarterPi) <= tol;
+    const bool bBFacesA = AngleGap(towardB + kPi, b.angle + kQuarterPi) <= tol;
+    const double gap = AngleGap(a.angle, b.angle);
+    GridPoint U1, U2;
+    if (gap <= tol) {
+        if (bAFacesB == bBFacesA)
+            return 0;
+        // The opposite finder's block lies four modules further out along
+        // the diagonal than a corner's would: moved by them, it is where
+        // the square of the three others closes.
+        const HanXinFinder& corner = bAFacesB ? a : b;
+        const HanXinFinder& opposite = bAFacesB ? b : a;
+        const GridPoint X = OffsetFromFinder(opposite.x, opposite.y, opposite.angle, opposite.size);
+        SquareCornersFromDiagonal(CentreOf(corner), X, &U1, &U2);
+        if (!FinderAt(pImage, U1, corner) && !FinderAt(pImage, U2, corner))
+            return 0;
+        const GridPoint p[4] = {U2, CentreOf(corner), CentreOf(opposite), U1};
+        std::memcpy(attempts[0], p, sizeof(p));
+        return 1;
+    }
+    if (std::fabs(gap - kPi) > tol || !bAFacesB || !bBFacesA)
+        return 0;
+    SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
+    const GridPoint Y1 = OffsetFromFinder(U1.x, U1.y, b.angle + kHalfPi, b.size);
+    const GridPoint Y2 = OffsetFromFinder(U2.x, U2.y, b.angle - kHalfPi, b.size);
+    const GridPoint p1[4] = {CentreOf(a), U2, Y1, CentreOf(b)};
+    const GridPoint p2[4] = {CentreOf(b), U1, Y2, CentreOf(a)};
+    int n = 0;
+    if (FinderAt(pImage, U2, a))
+        std::memcpy(attempts[n++], p1, sizeof(p1));
+    if (FinderAt(pImage, U1, a))
+        std::memcpy(attempts[n++], p2, sizeof(p2));
+    return n;
+}
+
+}  // namespace
+
 int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults,
                  ImageBuffer* pSampleImage)
 {
@@ -514,16 +616,17 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 if (!IsQrFinderTriple(centres, nullptr, nullptr))
                     continue;
                 const HanXinFinder* triple[3] = {&f[i], &f[j], &f[k]};
-                GridPoint predicted, fitted[3];
+                GridPoint predicted, byMean, fitted[3];
                 double cornerAngle = 0.0;
                 int32_t m = -1;
-                if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted) ||
-                    !FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m))
+                if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted, &byMean) ||
+                    (!FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m) &&
+                     !FindNearestHanXinFinder(byMean, cornerAngle, f, n, &m)))
                     continue;
                 const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(f[m]), fitted[2]};
                 rc = TryPoints(points, f[m].size, f[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
                 if (rc == 0 && bRead)
-                    used[i] = used[j] = used[k] = used[m] = 1;
+                    used[i] = used[j] = used[k] = used[m] = kUsedRead;
             }
         }
     }
@@ -574,10 +677,36 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
             } else {
                 continue;
             }
-            used[i] = used[k] = 1;
-            for (int t = 0; t < nAttempts && rc == 0; ++t)
+            used[i] = used[k] = kUsedTried;
+            for (int t = 0; t < nAttempts && rc == 0; ++t) {
                 rc = TryPoints(attempts[t], a.size, a.size, pImage, pSample, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
                                t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bRead);
+                if (bRead)
+                    used[i] = used[k] = kUsedRead;
+            }
+        }
+    }
+
+    // Two finders of a symbol turned by any angle, of those no symbol was
+    // read from (a pair tried above may have been two sightings of one
+    // finder): a symbol turned away from a diagonal shows the pattern to the
+    // row scan in only two or three of its finders, seldom side by side on a
+    // row.
+    for (int32_t i = 0; i + 1 < n && rc == 0 && !bStop; ++i) {
+        for (int32_t k = i + 1; k < n && rc == 0 && used[i] != kUsedRead; ++k) {
+            if ((bStop = full()))
+                break;
+            if (used[k] == kUsedRead)
+                continue;
+            GridPoint attempts[2][4];
+            const int nAttempts = TurnedPairAttempts(pImage, f[i], f[k], attempts);
+            bool bPairRead = false;
+            for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
+                rc = TryPoints(attempts[t], f[i].size, f[i].size, pImage, pSample, dec, pResults,
+                               t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
+                               t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bPairRead);
+            if (bPairRead)
+                used[i] = used[k] = kUsedRead;
         }
     }
     EngineFree(used);

@@ -57,9 +57,12 @@ bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double
 // Whether three finders can be three corners of one symbol: on true, the
 // point where the fourth finder should lie, the corner finder's angle and
 // the finders in the decoder's order (a neighbour, the corner, the other
-// neighbour).
+// neighbour). The point is placed with the first finder's size; with
+// pPredictedByMean, also with the mean size of the three, which tells the
+// module better on small modules, where a size measured to a pixel may be a
+// third of a module off.
 bool FitHanXinTriple(const HanXinFinder* const triple[3], GridPoint* pPredicted, double* pdCornerAngle,
-                     GridPoint points[3]);
+                     GridPoint points[3], GridPoint* pPredictedByMean = nullptr);
 // The nearest finder of the list whose angle matches and whose centre lies
 // within a quarter of its size of the point.
 bool FindNearestHanXinFinder(const GridPoint& point, double dAngle, const HanXinFinder* pFinders, int32_t nCount,

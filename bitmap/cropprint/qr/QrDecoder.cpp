@@ -487,15 +487,7 @@ constexpr uint32_t kModeEci = 7;
 // Moves past the value of an ECI designator; false when the stream ends first.
 bool SkipEciDesignator(BitReader& r)
 {
-    if (r.Remaining() < 8)
-        return false;
-    const uint32_t first = r.Read(8);
-    const int more = (first & 0x80) == 0 ? 0 : (first & 0x40) == 0 ? 8 : 16;
-    if (r.Remaining() < more)
-        return false;
-    if (more > 0)
-        r.Read(more);
-    return true;
+    return ReadEciDesignator(r) >= 0;
 }
 
 // Bits a segment of count characters takes.
