@@ -46,16 +46,19 @@ std::string ExpectedText(const readerset::DrawnSymbol& s)
     return out;
 }
 
+readerset::SetImage SetImageOf(const SetCase& c)
+{
+    return readerset::MakeSetImage(readerset::Symbology::Pdf417, c.family, c.seed, c.index,
+                                   {Content::Digits, Content::Text, Content::Binary, Content::Latin1, Content::Utf8,
+                                    Content::Kanji, Content::Chinese},
+                                   {203, 300, 600});
+}
+
 class Pdf417SetTable : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(Pdf417SetTable, ReadsTheSymbolOnce)
 {
-    const SetCase& c = GetParam();
-    const readerset::SetImage img = readerset::MakeSetImage(
-        readerset::Symbology::Pdf417, c.family, c.seed, c.index,
-        {Content::Digits, Content::Text, Content::Binary, Content::Latin1, Content::Utf8, Content::Kanji,
-         Content::Chinese},
-        {203, 300, 600});
+    const readerset::SetImage img = SetImageOf(GetParam());
     ASSERT_EQ(img.symbols.size(), 1u);
     fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
     ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
@@ -70,4 +73,17 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
                                            SetCase{Family::Blur, 11, 5}));
 
+// A truncated symbol whose rows were sampled short: the row indicators that
+// survive name more columns than the rows hold, and the codewords padded in
+// for the missing ones passed a correction of level 0 as a wrong text. It is
+// refused, or read right.
+TEST(Pdf417SetWrongText, ColumnsBeyondTheSampledRowsAreRefused)
+{
+    const readerset::SetImage img = SetImageOf(SetCase{Family::PrintScan, 9, 66});
+    ASSERT_EQ(img.symbols.size(), 1u);
+    fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+    ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+    for (int32_t i = 0; i < r.list.count; ++i)
+        EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0])) << img.description;
+}
 }  // namespace

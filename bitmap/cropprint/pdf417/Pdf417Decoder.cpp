@@ -472,9 +472,12 @@ int FindPdf417Parameters(const RowSet* rs, int32_t cpr, Params* p)
     p->refSymbolRow = 3 * Quot(rs->rows[t[ref].last].left) + 1;
     // Sizes the symbology cannot have are refused: at least three rows, at
     // most 928 codewords, a level of 0 to 8 and room for data beside the
-    // correction codewords.
+    // correction codewords; and a symbol wider than the codewords sampled in
+    // each row (the right row indicator or, truncated, the last data codeword
+    // stands in for one missing column), whose rows would be padded with
+    // codewords that were never read.
     const int32_t total = p->rows * p->columns;
-    if (p->rows < 3 || p->level > 8 || total > kMaxCodewords || (2 << p->level) >= total)
+    if (p->rows < 3 || p->level > 8 || total > kMaxCodewords || (2 << p->level) >= total || p->columns > cpr + 1)
         return Fail(DECERR_NOT_DECODABLE, kPtImpossibleSize, PDF417_STRUCTURE);
     return 0;
 }
