@@ -1,8 +1,9 @@
 // Images of the generated reader set that a fixed module grid misread:
 // blurred, noisy, low-contrast and printed-and-scanned symbols whose
 // elements are drawn wider or narrower than their modules, and rows split by
-// a few lines where sampling crosses from one row into the next. Each is
-// read once with its text.
+// a few lines where sampling crosses from one row into the next; a turned
+// symbol read first from a short trace and then again whole. Each is read
+// once with its text.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::Noise, 7, 24}, SetCase{Family::Grey, 7, 4},
                                            SetCase{Family::PrintScan, 7, 30}, SetCase{Family::PrintScan, 7, 37},
                                            SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
-                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::PrintScan, 9, 87}));
+                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::PrintScan, 9, 87},
+                                           SetCase{Family::Noise, 1, 30}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in
