@@ -88,4 +88,21 @@ TEST(Pdf417SetWrongText, ColumnsBeyondTheSampledRowsAreRefused)
     for (int32_t i = 0; i < r.list.count; ++i)
         EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0])) << img.description;
 }
+
+// A blurred symbol found between its start and stop patterns but not read
+// still covers its area: no linear symbol is read from inside it.
+TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideALocatedSymbol)
+{
+    const readerset::SetImage img = SetImageOf(SetCase{Family::Blur, 1, 10});
+    ASSERT_EQ(img.symbols.size(), 1u);
+    fixtures::PageReader r({SYMBOLOGY_CODE39, SYMBOLOGY_ITF, SYMBOLOGY_CODE128, SYMBOLOGY_GS1_128, SYMBOLOGY_CODABAR,
+                            SYMBOLOGY_UPC_A, SYMBOLOGY_UPC_E, SYMBOLOGY_EAN8, SYMBOLOGY_EAN13, SYMBOLOGY_CODE93,
+                            SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+    ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+    for (int32_t i = 0; i < r.list.count; ++i) {
+        EXPECT_TRUE(r.list.items[i].symbology == SYMBOLOGY_PDF417 || r.list.items[i].symbology == SYMBOLOGY_PDF417_ALT)
+            << r.list.items[i].symbology << " " << r.list.items[i].text;
+        EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0]));
+    }
+}
 }  // namespace

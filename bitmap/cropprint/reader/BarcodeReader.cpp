@@ -570,6 +570,22 @@ void DropRepeatedStackedSymbols(BarcodeResultList* pList)
     pList->count = out;
 }
 
+// Symbols only located (a PDF417 found between its start and stop patterns
+// but not read) have served to drop linear reads inside them; they are no
+// results.
+void DropLocatedOnly(BarcodeResultList* pList)
+{
+    int32_t out = 0;
+    for (int32_t i = 0; i < pList->count; ++i) {
+        if (pList->items[i].text[0] == '\0')
+            continue;
+        if (out != i)
+            std::memcpy(&pList->items[out], &pList->items[i], sizeof(BarcodeResult));
+        ++out;
+    }
+    pList->count = out;
+}
+
 }  // namespace
 
 void DropLinearInsideMatrixSymbols(BarcodeResultList* pList)
@@ -920,6 +936,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     }
     DropRepeatedStackedSymbols(results);
     DropLinearInsideMatrixSymbols(results);
+    DropLocatedOnly(results);
     FilterBySymbology(results, options->symbologies);
     if (results->count > options->maxResults)
         results->count = options->maxResults;

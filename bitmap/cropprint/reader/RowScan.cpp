@@ -365,6 +365,10 @@ int EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, in
 {
     for (int32_t i = nFirst > 0 ? nFirst : 0; i < pResults->count; ++i) {
         const BarcodeResult& r = pResults->items[i];
+        // A symbol only located, not read (empty text), stays for the next
+        // pass to read.
+        if (r.text[0] == '\0')
+            continue;
         int rc = EraseSymbol(pImage, &r.box, r.angle);
         if (rc != 0)
             return rc;
