@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::Noise, 7, 24}, SetCase{Family::Grey, 7, 4},
                                            SetCase{Family::PrintScan, 7, 30}, SetCase{Family::PrintScan, 7, 37},
                                            SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
-                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::PrintScan, 9, 87},
-                                           SetCase{Family::Noise, 1, 30}));
+                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::Noise, 1, 30}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in

@@ -108,25 +108,16 @@ EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, 
 }
 
 // Walks both ends of a line along the edge: twice down, twice up, once more
-// down, the angle taken afresh from the ends after every walk. Once the two
-// walks down have set the line, a walk that would cut it to less than half
-// its length is not taken: it started from an end point off the edge (a
-// corner rounded by print or blur), from which the edge is missed.
+// down, the angle taken afresh from the ends after every walk.
 void SettlePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom, bool bRight)
 {
     static const int kWalks[5] = {+1, +1, -1, -1, +1};
-    for (int w = 0; w < 5; ++w) {
+    for (int dir : kWalks) {
         const double a = LineAngle(pTop->x, pTop->y, pBottom->x, pBottom->y);
-        const int32_t length = w < 2 ? 0 : pBottom->y - pTop->y;
-        if (kWalks[w] > 0) {
-            const EdgePoint end = WalkPatternEdge(pImage, *pTop, a, +1, bRight);
-            if (2 * (end.y - pTop->y) >= length)
-                *pBottom = end;
-        } else {
-            const EdgePoint end = WalkPatternEdge(pImage, *pBottom, a, -1, bRight);
-            if (2 * (pBottom->y - end.y) >= length)
-                *pTop = end;
-        }
+        if (dir > 0)
+            *pBottom = WalkPatternEdge(pImage, *pTop, a, +1, bRight);
+        else
+            *pTop = WalkPatternEdge(pImage, *pBottom, a, -1, bRight);
     }
 }
 
