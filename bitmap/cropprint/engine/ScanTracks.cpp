@@ -185,6 +185,10 @@ ScanStep EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResult
 {
     for (int32_t i = nFirst > 0 ? nFirst : 0; i < pResults->count; ++i) {
         const BarcodeResult& r = pResults->items[i];
+        // A symbol only located, not read (empty text), stays for the next
+        // pass to read.
+        if (r.text[0] == '\0')
+            continue;
         const ScanStep rc = EraseSymbol(pImage, &r.box, r.angle);
         if (rc != SCAN_OK)
             return rc;

@@ -1,5 +1,6 @@
 #include "pdf417/Pdf417Decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -471,9 +472,12 @@ int FindPdf417Parameters(const RowSet* rs, int32_t cpr, Params* p)
     p->refSymbolRow = 3 * Quot(rs->rows[t[ref].last].left) + 1;
     // Sizes the symbology cannot have are refused: at least three rows, at
     // most 928 codewords, a level of 0 to 8 and room for data beside the
-    // correction codewords.
+    // correction codewords; and a symbol wider than the codewords sampled in
+    // each row (the right row indicator or, truncated, the last data codeword
+    // stands in for one missing column), whose rows would be padded with
+    // codewords that were never read.
     const int32_t total = p->rows * p->columns;
-    if (p->rows < 3 || p->level > 8 || total > kMaxCodewords || (2 << p->level) >= total)
+    if (p->rows < 3 || p->level > 8 || total > kMaxCodewords || (2 << p->level) >= total || p->columns > cpr + 1)
         return Fail(DECERR_NOT_DECODABLE, kPtImpossibleSize, PDF417_STRUCTURE);
     return 0;
 }
@@ -592,13 +596,119 @@ int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut,
     return 0;
 }
 
-// Reads the codewords of a sampled module matrix in symbol order.
-int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, int32_t* codewords, int32_t* pCount, Params* p)
+// Samples the line of one codeword at a quarter module and reads it by its
+// elements: the codeword's first bar is looked for within a module and a
+// half of where the geometry puts it, its eight elements are measured up to
+// the next bar, and their widths are scaled to the codeword's 17 modules.
+// Modules drawn wider or narrower than nominal (blur, ink spread) and a
+// geometry a little off along the row then still give the codeword's
+// pattern. false when no such codeword is seen there.
+bool ReadCodewordElements(const Pdf417WorkImage* work, Vec edge, Vec u, uint8_t* modules)
+{
+    constexpr int kSub = 4, kBefore = 2 * kSub, kCount = 22 * kSub, kSearch = 6;
+    int8_t px[kCount];
+    const Vec base = edge - 2.0 * u;
+    for (int i = 0; i < kCount; ++i) {
+        const int v = At(work, base + ((i + 0.5) / kSub) * u);
+        if (v < 0)
+            return false;
+        px[i] = static_cast<int8_t>(v);
+    }
+    int start = -1;
+    for (int d = 0; d <= kSearch && start < 0; ++d)
+        for (const int i : {kBefore - d, kBefore + d})
+            if (start < 0 && i >= 1 && px[i - 1] == 0 && px[i] == 1)
+                start = i;
+    if (start < 0)
+        return false;
+    int runs[8];
+    int total = 0;
+    for (int e = 0, i = start; e < 8; ++e) {
+        const int8_t colour = e % 2 == 0 ? 1 : 0;
+        int len = 0;
+        while (i < kCount && px[i] == colour) {
+            ++len;
+            ++i;
+        }
+        if (len == 0 || i >= kCount)
+            return false;
+        runs[e] = len;
+        total += len;
+    }
+    if (4 * total < 3 * 17 * kSub || 4 * total > 5 * 17 * kSub)
+        return false;
+    int widths[8];
+    double rest[8];
+    int sum = 0;
+    for (int e = 0; e < 8; ++e) {
+        const double x = runs[e] * 17.0 / total;
+        int k = static_cast<int>(x + 0.5);
+        k = k < 1 ? 1 : k > 6 ? 6 : k;
+        widths[e] = k;
+        rest[e] = x - k;
+        sum += k;
+    }
+    // The rounded widths are brought to 17 modules by the elements whose
+    // rounding moved them furthest.
+    while (sum != 17) {
+        int best = -1;
+        for (int e = 0; e < 8; ++e) {
+            if (sum < 17 ? widths[e] >= 6 : widths[e] <= 1)
+                continue;
+            if (best < 0 || (sum < 17 ? rest[e] > rest[best] : rest[e] < rest[best]))
+                best = e;
+        }
+        if (best < 0)
+            return false;
+        const int step = sum < 17 ? 1 : -1;
+        widths[best] += step;
+        rest[best] -= step;
+        sum += step;
+    }
+    int c = 0;
+    for (int e = 0; e < 8; ++e)
+        for (int k = 0; k < widths[e]; ++k)
+            modules[c++] = e % 2 == 0 ? 1 : 0;
+    return true;
+}
+
+// Drops detected rows of less than a quarter of the median row's lines: the
+// few lines where sampling crosses from one symbol row into the next, read
+// as a row of their own, would break the row indicators' sequence.
+void DropSlivers(RowSet* rs)
+{
+    int32_t sorted[kMaxRows + 1];
+    for (int32_t r = 0; r < rs->count; ++r)
+        sorted[r] = rs->rows[r].lines;
+    std::sort(sorted, sorted + rs->count);
+    const int32_t median = sorted[rs->count / 2];
+    int32_t out = 0, data = 0;
+    for (int32_t r = 0; r < rs->count; ++r) {
+        const DetectedRow row = rs->rows[r];
+        const int32_t end = r + 1 < rs->count ? rs->rows[r + 1].first : rs->dataCount;
+        if (4 * row.lines < median)
+            continue;
+        std::memmove(rs->data + data, rs->data + row.first, sizeof(int32_t) * static_cast<size_t>(end - row.first));
+        rs->rows[out] = row;
+        rs->rows[out].first = data;
+        data += end - row.first;
+        ++out;
+    }
+    rs->count = out;
+    rs->dataCount = data;
+}
+
+// Reads the codewords of a sampled module matrix in symbol order; with
+// bDropSlivers, lines that crossed from one row into the next are left out.
+int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSlivers, int32_t* codewords,
+                       int32_t* pCount, Params* p)
 {
     RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
     if (!rs)
         return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
     int rc = ReadPdf417Codewords(matrix, W, H, rs);
+    if (rc == 0 && bDropSlivers)
+        DropSlivers(rs);
     const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
     if (rc == 0)
         rc = FindPdf417Parameters(rs, cpr, p);
@@ -612,7 +722,7 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, int32_t* cod
 // the right edge when bFollowRight, else parallel to the top edge) and reads
 // its codewords in symbol order. 0, 1 (no memory) or a failure result.
 int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_t W, int32_t H, bool bFollowRight,
-                          int32_t* codewords, int32_t* pCount, Params* p)
+                          bool bResync, int32_t* codewords, int32_t* pCount, Params* p)
 {
     uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
     if (!matrix)
@@ -623,12 +733,18 @@ int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_
         const Vec from = g.c[0] + (r + 0.5) * vl, to = g.c[2] + (r + 0.5) * vr;
         const Vec u = (1.0 / W) * (to - from);
         const Vec rowStart = from + 0.5 * u;
+        uint8_t* line = matrix + static_cast<size_t>(r) * W;
         for (int32_t c = 0; c < W; ++c) {
+            if (bResync && c % 17 == 0 && c + 17 <= W &&
+                ReadCodewordElements(work, from + static_cast<double>(c) * u, u, line + c)) {
+                c += 16;
+                continue;
+            }
             const int px = At(work, rowStart + static_cast<double>(c) * u);
-            matrix[static_cast<size_t>(r) * W + c] = px == 1 ? 1 : 0;
+            line[c] = px == 1 ? 1 : 0;
         }
     }
-    const int rc = CodewordsOfModules(matrix, W, H, codewords, pCount, p);
+    const int rc = CodewordsOfModules(matrix, W, H, bResync, codewords, pCount, p);
     EngineFree(matrix);
     return rc;
 }
@@ -697,7 +813,7 @@ int ReadPdf417Modules(const uint8_t* pMatrix, int32_t nWidth, int32_t nLines, in
     if (!pMatrix || nWidth < 1 || nLines < 1)
         return Fail(DECERR_NOT_DECODABLE, kPtShortRow, PDF417_STRUCTURE);
     Params p{};
-    const int rc = CodewordsOfModules(pMatrix, nWidth, nLines, pCodewords, pnCount, &p);
+    const int rc = CodewordsOfModules(pMatrix, nWidth, nLines, false, pCodewords, pnCount, &p);
     *pnLevel = p.level;
     return rc;
 }
@@ -758,14 +874,17 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     const Vec skew = g.c[3] - (g.c[1] + (g.c[2] - g.c[0]));
     Geometry along = g;
     along.c[1] = g.c[0] + ((g.c[1] - g.c[0]).x * g.leftAxis.x + (g.c[1] - g.c[0]).y * g.leftAxis.y) * g.leftAxis;
-    const bool bPass[3] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5};
+    // When none of these gives correctable codewords, the first two are
+    // read again codeword by codeword from the elements' widths.
+    const bool bPass[5] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5, true, Length(skew) >= 0.5};
     int32_t codewords[kMaxCodewords];
     int32_t n = 0;
     Params p{};
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 5; ++pass) {
         if (!bPass[pass])
             continue;
-        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1, codewords, &n, &p);
+        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1 || pass == 4, pass >= 3, codewords,
+                                   &n, &p);
         if (rc == 1)
             return rc;
         if (rc == 0 && CorrectPdf417Codewords(codewords, n - (2 << p.level), 2 << p.level) != 0)

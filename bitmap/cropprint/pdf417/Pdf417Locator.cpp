@@ -372,8 +372,14 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
         PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtDecoder);
         return 1;
     }
-    // A symbol that cannot be decoded is only skipped.
-    if (rc != 0 || pDecoded->text[0] == '\0' || pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
+    // A symbol that cannot be decoded is only skipped; one between a start
+    // and a stop pattern whose rows were sampled (its structure or its
+    // codewords failed) is kept as located, with an empty text, while the
+    // list has room, so that no linear symbol is read from inside it.
+    const bool bLocated = rc != 0 && !bTruncated && (rc == PDF417_STRUCTURE || rc == PDF417_UNCORRECTABLE) &&
+                          pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY) / 2;
+    if ((rc != 0 && !bLocated) || (rc == 0 && pDecoded->text[0] == '\0') ||
+        pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY))
         return 0;
     BarcodeResult* r = &pResults->items[pResults->count];
     std::memset(r, 0, sizeof(*r));
@@ -389,6 +395,8 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
     r->symbology = bTruncated ? SYMBOLOGY_PDF417_ALT : SYMBOLOGY_PDF417;
     r->angle = -std::atan2(hx, hy) * 180.0 / kPi;
     ++pResults->count;
+    if (bLocated)
+        return 0;
     if (EraseSymbol(pImage, &r->box, r->angle) != 0) {
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_READER, kPtErase);
         return 1;
@@ -431,7 +439,7 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
             rc = DecodePdf417Candidate(pImage, &S, &T, 0, dec, pResults);
             if (rc != 0) {
                 PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtPairDecode);
-            } else if (pResults->count > before) {
+            } else if (pResults->count > before && pResults->items[pResults->count - 1].text[0] != '\0') {
                 used[i] = used[j] = 1;
             }
         }

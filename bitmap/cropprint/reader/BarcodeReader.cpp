@@ -526,18 +526,67 @@ void MergeRound(BarcodeResultList* pList)
     pList->count = out;
 }
 
+// Whether the centre of r lies inside the rotated box of sym.
+bool CentreInside(const BarcodeResult& r, const BarcodeResult& sym)
+{
+    const double th = sym.angle * 3.1415926535897 / 180.0;
+    const double dx = static_cast<double>(r.box.x) - sym.box.x, dy = static_cast<double>(r.box.y) - sym.box.y;
+    const double along = dx * std::cos(th) + dy * std::sin(th);
+    const double across = -dx * std::sin(th) + dy * std::cos(th);
+    return std::fabs(along) * 2 <= sym.box.width && std::fabs(across) * 2 <= sym.box.height;
+}
+
+bool IsStackedCode(int32_t code) { return code == SYMBOLOGY_PDF417 || code == SYMBOLOGY_PDF417_ALT; }
+
+// One PDF417 symbol read in two passes, the first time from too short a
+// trace (so that its erased box left the rest of it for the next pass), is
+// reported once: of two stacked results with one text, one centred inside
+// the other's box, the one with the larger box stays.
+void DropRepeatedStackedSymbols(BarcodeResultList* pList)
+{
+    BarcodeResult* it = pList->items;
+    const auto area = [](const BarcodeResult& r) { return static_cast<int64_t>(r.box.width) * r.box.height; };
+    int32_t out = 0;
+    for (int32_t i = 0; i < pList->count; ++i) {
+        bool bRepeat = false;
+        if (IsStackedCode(it[i].symbology))
+            for (int32_t k = 0; k < pList->count && !bRepeat; ++k) {
+                if (k == i || !IsStackedCode(it[k].symbology) || std::strcmp(it[i].text, it[k].text) != 0 ||
+                    !(CentreInside(it[i], it[k]) || CentreInside(it[k], it[i])))
+                    continue;
+                bRepeat = area(it[i]) < area(it[k]) || (area(it[i]) == area(it[k]) && k < i);
+            }
+        if (bRepeat)
+            continue;
+        if (out != i)
+            std::memcpy(&it[out], &it[i], sizeof(BarcodeResult));
+        ++out;
+    }
+    pList->count = out;
+}
+
+// Symbols only located (a PDF417 found between its start and stop patterns
+// but not read) have served to drop linear reads inside them; they are no
+// results.
+void DropLocatedOnly(BarcodeResultList* pList)
+{
+    int32_t out = 0;
+    for (int32_t i = 0; i < pList->count; ++i) {
+        if (pList->items[i].text[0] == '\0')
+            continue;
+        if (out != i)
+            std::memcpy(&pList->items[out], &pList->items[i], sizeof(BarcodeResult));
+        ++out;
+    }
+    pList->count = out;
+}
+
 }  // namespace
 
 void DropLinearInsideMatrixSymbols(BarcodeResultList* pList)
 {
     BarcodeResult* it = pList->items;
-    const auto inside = [](const BarcodeResult& lin, const BarcodeResult& sym) {
-        const double th = sym.angle * 3.1415926535897 / 180.0;
-        const double dx = static_cast<double>(lin.box.x) - sym.box.x, dy = static_cast<double>(lin.box.y) - sym.box.y;
-        const double along = dx * std::cos(th) + dy * std::sin(th);
-        const double across = -dx * std::sin(th) + dy * std::cos(th);
-        return std::fabs(along) * 2 <= sym.box.width && std::fabs(across) * 2 <= sym.box.height;
-    };
+    const auto inside = CentreInside;
     int32_t out = 0;
     for (int32_t i = 0; i < pList->count; ++i) {
         bool bPhantom = false;
@@ -794,7 +843,9 @@ void FinishResults(BarcodeResultList* results, const DetectOptions* options, dou
         if (results->count == before)
             break;
     }
+    DropRepeatedStackedSymbols(results);
     DropLinearInsideMatrixSymbols(results);
+    DropLocatedOnly(results);
     FilterBySymbology(results, options->symbologies);
     if (results->count > options->maxResults)
         results->count = options->maxResults;

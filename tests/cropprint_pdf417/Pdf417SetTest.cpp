@@ -1,0 +1,107 @@
+// Images of the generated reader set that a fixed module grid misread:
+// blurred, noisy, low-contrast and printed-and-scanned symbols whose
+// elements are drawn wider or narrower than their modules, and rows split by
+// a few lines where sampling crosses from one row into the next; a turned
+// symbol read first from a short trace and then again whole. Each is read
+// once with its text.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "PageReader.h"
+#include "SetImages.h"
+#include "reader/BarcodeReader.h"
+
+namespace {
+
+using readerset::Content;
+using readerset::Family;
+
+struct SetCase {
+    Family family;
+    uint32_t seed;
+    int index;
+};
+
+void PrintTo(const SetCase& c, std::ostream* os)
+{
+    *os << readerset::FamilyKey(c.family) << " seed " << c.seed << " #" << c.index;
+}
+
+// The text the reader returns for the drawn bytes: Latin-1 contents come back
+// as Latin-1 bytes.
+std::string ExpectedText(const readerset::DrawnSymbol& s)
+{
+    if (s.content != Content::Latin1)
+        return s.bytes;
+    std::string out;
+    for (size_t i = 0; i < s.bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s.bytes[i]);
+        if (c >= 0xc2 && c <= 0xc3 && i + 1 < s.bytes.size()) {
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s.bytes[++i]) & 0x3f));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+readerset::SetImage SetImageOf(const SetCase& c)
+{
+    return readerset::MakeSetImage(readerset::Symbology::Pdf417, c.family, c.seed, c.index,
+                                   {Content::Digits, Content::Text, Content::Binary, Content::Latin1, Content::Utf8,
+                                    Content::Kanji, Content::Chinese},
+                                   {203, 300, 600});
+}
+
+class Pdf417SetTable : public ::testing::TestWithParam<SetCase> {};
+
+TEST_P(Pdf417SetTable, ReadsTheSymbolOnce)
+{
+    const readerset::SetImage img = SetImageOf(GetParam());
+    ASSERT_EQ(img.symbols.size(), 1u);
+    fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+    ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+    ASSERT_EQ(r.list.count, 1) << img.description;
+    EXPECT_EQ(std::string(r.list.items[0].text), ExpectedText(img.symbols[0])) << img.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
+                         ::testing::Values(SetCase{Family::Blur, 7, 27}, SetCase{Family::Blur, 7, 37},
+                                           SetCase{Family::Noise, 7, 24}, SetCase{Family::Grey, 7, 4},
+                                           SetCase{Family::PrintScan, 7, 30}, SetCase{Family::PrintScan, 7, 37},
+                                           SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
+                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::Noise, 1, 30}));
+
+// A truncated symbol whose rows were sampled short: the row indicators that
+// survive name more columns than the rows hold, and the codewords padded in
+// for the missing ones passed a correction of level 0 as a wrong text. It is
+// refused, or read right.
+TEST(Pdf417SetWrongText, ColumnsBeyondTheSampledRowsAreRefused)
+{
+    const readerset::SetImage img = SetImageOf(SetCase{Family::PrintScan, 9, 66});
+    ASSERT_EQ(img.symbols.size(), 1u);
+    fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+    ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+    for (int32_t i = 0; i < r.list.count; ++i)
+        EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0])) << img.description;
+}
+
+// A blurred symbol found between its start and stop patterns but not read
+// still covers its area: no linear symbol is read from inside it.
+TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideALocatedSymbol)
+{
+    const readerset::SetImage img = SetImageOf(SetCase{Family::Blur, 1, 10});
+    ASSERT_EQ(img.symbols.size(), 1u);
+    fixtures::PageReader r({SYMBOLOGY_CODE39, SYMBOLOGY_ITF, SYMBOLOGY_CODE128, SYMBOLOGY_GS1_128, SYMBOLOGY_CODABAR,
+                            SYMBOLOGY_UPC_A, SYMBOLOGY_UPC_E, SYMBOLOGY_EAN8, SYMBOLOGY_EAN13, SYMBOLOGY_CODE93,
+                            SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+    ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+    for (int32_t i = 0; i < r.list.count; ++i) {
+        EXPECT_TRUE(r.list.items[i].symbology == SYMBOLOGY_PDF417 || r.list.items[i].symbology == SYMBOLOGY_PDF417_ALT)
+            << r.list.items[i].symbology << " " << r.list.items[i].text;
+        EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0]));
+    }
+}
+}  // namespace
