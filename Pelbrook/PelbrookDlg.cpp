@@ -501,6 +501,53 @@ bool CPelbrookDlg::SaveMedia()
 {
     CString strName;
     m_editName.GetWindowText(strName);
+    if (!CheckMediaName(strName))
+        return false;
+
+    const BYTE byMethod = SelectionCode(m_comboMethod);
+    const BYTE byType = SelectionCode(m_comboType);
+    LimitEveryField();
+
+    const double dStep = UnitStep();
+    const double dWidth = ReadValue(IDC_WIDTH);
+    const double dLength = ReadValue(IDC_LENGTH);
+    const bool bTopBottom = GetDlgItem(IDC_MARGIN_TOP)->IsWindowVisible();
+    if (!CheckRequiredFields(dStep, dWidth, dLength, bTopBottom))
+        return false;
+
+    MediaItem item;
+    item.strMediaName = strName;
+    item.byMediaType = byType;
+    item.byMediaMethod = byMethod;
+    item.fMediaWidth = static_cast<FLOAT>(dWidth);
+    item.fMediaLength = static_cast<FLOAT>(dLength);
+    item.fMarginRight = static_cast<FLOAT>(ReadValue(IDC_MARGIN_RIGHT));
+    item.fMarginLeft = static_cast<FLOAT>(ReadValue(IDC_MARGIN_LEFT));
+    item.fMarginTop = static_cast<FLOAT>(ReadValue(IDC_MARGIN_TOP));
+    item.fMarginBottom = static_cast<FLOAT>(ReadValue(IDC_MARGIN_BOTTOM));
+    item.byMediaSensorSetting = m_checkSensor.GetCheck() == BST_CHECKED ? 1 : 0;
+    item.fGapHeight = static_cast<FLOAT>(ReadValue(IDC_GAP_HEIGHT));
+    item.fGapOffset = static_cast<FLOAT>(ReadValue(IDC_GAP_OFFSET));
+    item.fMarkHeight = static_cast<FLOAT>(ReadValue(IDC_MARK_HEIGHT));
+    item.fMarkOffset = static_cast<FLOAT>(ReadValue(IDC_MARK_OFFSET));
+    if (!CheckMarginSums(item, static_cast<FLOAT>(dStep), bTopBottom))
+        return false;
+    if (IsInch())
+        ToStoredMillimetres(&item);
+    return StoreMedia(strName, item);
+}
+
+bool CPelbrookDlg::RefuseRegisteredName(const CString& strName)
+{
+    CString strFormat, strText;
+    strFormat.LoadString(IDS_NAME_REGISTERED);
+    strText.Format(strFormat, strName.Left(MAX_PATH - 1).GetString());
+    AfxMessageBox(strText, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool CPelbrookDlg::CheckMediaName(const CString& strName)
+{
     if (strName.IsEmpty()) {
         ShowError(IDS_TYPE_MEDIA_NAME);
         return false;
@@ -511,20 +558,13 @@ bool CPelbrookDlg::SaveMedia()
         ShowError(IDS_NAME_EXISTS);
         return false;
     }
-    auto refuseRegistered = [&] {
-        CString strFormat, strText;
-        strFormat.LoadString(IDS_NAME_REGISTERED);
-        strText.Format(strFormat, strName.Left(MAX_PATH - 1).GetString());
-        AfxMessageBox(strText, MB_OK | MB_ICONERROR);
-        return false;
-    };
     if (strName.CompareNoCase(kA4FormName) == 0 || strName.CompareNoCase(kLetterFormName) == 0)
-        return refuseRegistered();
+        return RefuseRegisteredName(strName);
+    return true;
+}
 
-    const BYTE byMethod = SelectionCode(m_comboMethod);
-    const BYTE byType = SelectionCode(m_comboType);
-
-    // Every field as it would be after leaving it.
+void CPelbrookDlg::LimitEveryField()
+{
     LimitWidth();
     LimitLength();
     LimitTopOrBottom(IDC_MARGIN_BOTTOM);
@@ -535,12 +575,11 @@ bool CPelbrookDlg::SaveMedia()
     LimitGapOffset();
     LimitSensorHeight(IDC_MARK_HEIGHT);
     LimitMarkOffset();
+}
 
-    const double dStep = UnitStep();
-    const double dWidth = ReadValue(IDC_WIDTH);
-    const double dLength = ReadValue(IDC_LENGTH);
+bool CPelbrookDlg::CheckRequiredFields(double dStep, double dWidth, double dLength, bool bTopBottom)
+{
     const ModelLimits& l = m_Limits.Limits;
-    const bool bTopBottom = GetDlgItem(IDC_MARGIN_TOP)->IsWindowVisible();
     // An empty size or margin field is refused with its bounds.
     const struct {
         int nID;
@@ -560,24 +599,11 @@ bool CPelbrookDlg::SaveMedia()
             ShowInvalidValue(FieldName(r.nField), r.dLower, r.dUpper);
             return false;
         }
+    return true;
+}
 
-    MediaItem item;
-    item.strMediaName = strName;
-    item.byMediaType = byType;
-    item.byMediaMethod = byMethod;
-    item.fMediaWidth = static_cast<FLOAT>(dWidth);
-    item.fMediaLength = static_cast<FLOAT>(dLength);
-    item.fMarginRight = static_cast<FLOAT>(ReadValue(IDC_MARGIN_RIGHT));
-    item.fMarginLeft = static_cast<FLOAT>(ReadValue(IDC_MARGIN_LEFT));
-    item.fMarginTop = static_cast<FLOAT>(ReadValue(IDC_MARGIN_TOP));
-    item.fMarginBottom = static_cast<FLOAT>(ReadValue(IDC_MARGIN_BOTTOM));
-    item.byMediaSensorSetting = m_checkSensor.GetCheck() == BST_CHECKED ? 1 : 0;
-    item.fGapHeight = static_cast<FLOAT>(ReadValue(IDC_GAP_HEIGHT));
-    item.fGapOffset = static_cast<FLOAT>(ReadValue(IDC_GAP_OFFSET));
-    item.fMarkHeight = static_cast<FLOAT>(ReadValue(IDC_MARK_HEIGHT));
-    item.fMarkOffset = static_cast<FLOAT>(ReadValue(IDC_MARK_OFFSET));
-
-    const FLOAT fStep = static_cast<FLOAT>(dStep);
+bool CPelbrookDlg::CheckMarginSums(const MediaItem& item, FLOAT fStep, bool bTopBottom)
+{
     const FLOAT fSides = item.fMarginLeft + item.fMarginRight;
     if (fSides < 0.0f || fSides - (item.fMediaWidth - fStep) >= kMarginSumTolerance) {
         ShowInvalidValue(FieldName(IDS_FIELD_LEFT, IDS_FIELD_RIGHT), m_dLeftMinMargin + m_dRightMinMargin,
@@ -589,37 +615,43 @@ bool CPelbrookDlg::SaveMedia()
         ShowInvalidValue(FieldName(IDS_FIELD_TOP, IDS_FIELD_BOTTOM), 0.0, item.fMediaLength - fStep);
         return false;
     }
+    return true;
+}
 
-    if (IsInch()) {
-        // The store and the forms hold millimetres; the size stays within
-        // the model's millimetre limits.  A value that still shows what the
-        // stored medium shows keeps its stored millimetres, so that saving
-        // an unchanged medium never moves it through the inch rounding.
-        MediaItem stored;
-        bool bStored = false;
-        if (m_Args.byEditMode == EDIT_MODE_EDIT) {
-            CString strKey;
-            FindMediaFormsKey(m_Args.strDriverName, m_Item.strMediaName, strKey);
-            bStored = ReadMediaRecord(strKey, m_Args.strDriverName, m_Item.strMediaName, MEDIA_MANAGER_UNIT_MM, stored);
-        }
-        auto toMm = [&](FLOAT fInches, FLOAT fStoredMm) {
-            return bStored && KeepsStoredMillimetres(fInches, fStoredMm) ? fStoredMm : InchesToMillimetres(fInches);
-        };
-        EditorLimits mm = {};
-        LoadModelLimits(MEDIA_MANAGER_UNIT_MM, m_Args.byModelIndex, &mm);
-        item.fMediaWidth = std::max(std::min(toMm(item.fMediaWidth, stored.fMediaWidth), m_Limits.fReferenceMaxWidth),
-                                    mm.Limits.fMinWidth);
-        item.fMediaLength = std::max(std::min(toMm(item.fMediaLength, stored.fMediaLength), mm.Limits.fMaxLength),
-                                     mm.Limits.fMinLength);
-        const std::pair<FLOAT*, FLOAT> rest[] = {
-            {&item.fMarginRight, stored.fMarginRight}, {&item.fMarginLeft, stored.fMarginLeft},
-            {&item.fMarginTop, stored.fMarginTop},     {&item.fMarginBottom, stored.fMarginBottom},
-            {&item.fGapHeight, stored.fGapHeight},     {&item.fGapOffset, stored.fGapOffset},
-            {&item.fMarkHeight, stored.fMarkHeight},   {&item.fMarkOffset, stored.fMarkOffset}};
-        for (const auto& field : rest)
-            *field.first = toMm(*field.first, field.second);
+void CPelbrookDlg::ToStoredMillimetres(MediaItem* pItem)
+{
+    // The store and the forms hold millimetres; the size stays within the
+    // model's millimetre limits.  A value that still shows what the stored
+    // medium shows keeps its stored millimetres, so that saving an
+    // unchanged medium never moves it through the inch rounding.
+    MediaItem stored;
+    bool bStored = false;
+    if (m_Args.byEditMode == EDIT_MODE_EDIT) {
+        CString strKey;
+        FindMediaFormsKey(m_Args.strDriverName, m_Item.strMediaName, strKey);
+        bStored = ReadMediaRecord(strKey, m_Args.strDriverName, m_Item.strMediaName, MEDIA_MANAGER_UNIT_MM, stored);
     }
+    auto toMm = [&](FLOAT fInches, FLOAT fStoredMm) {
+        return bStored && KeepsStoredMillimetres(fInches, fStoredMm) ? fStoredMm : InchesToMillimetres(fInches);
+    };
+    EditorLimits mm = {};
+    LoadModelLimits(MEDIA_MANAGER_UNIT_MM, m_Args.byModelIndex, &mm);
+    MediaItem& item = *pItem;
+    item.fMediaWidth = std::max(std::min(toMm(item.fMediaWidth, stored.fMediaWidth), m_Limits.fReferenceMaxWidth),
+                                mm.Limits.fMinWidth);
+    item.fMediaLength = std::max(std::min(toMm(item.fMediaLength, stored.fMediaLength), mm.Limits.fMaxLength),
+                                 mm.Limits.fMinLength);
+    const std::pair<FLOAT*, FLOAT> rest[] = {
+        {&item.fMarginRight, stored.fMarginRight}, {&item.fMarginLeft, stored.fMarginLeft},
+        {&item.fMarginTop, stored.fMarginTop},     {&item.fMarginBottom, stored.fMarginBottom},
+        {&item.fGapHeight, stored.fGapHeight},     {&item.fGapOffset, stored.fGapOffset},
+        {&item.fMarkHeight, stored.fMarkHeight},   {&item.fMarkOffset, stored.fMarkOffset}};
+    for (const auto& field : rest)
+        *field.first = toMm(*field.first, field.second);
+}
 
+bool CPelbrookDlg::StoreMedia(const CString& strName, const MediaItem& item)
+{
     bool bFormExists = false;
     if (HANDLE hPrinter = OpenPrinterForForms(m_Args.strPrinterName)) {
         bFormExists = SpoolerFormExists(hPrinter, strName) != FALSE;
@@ -629,7 +661,7 @@ bool CPelbrookDlg::SaveMedia()
     const bool bEdit = m_Args.byEditMode == EDIT_MODE_EDIT;
     const bool bRenamed = bEdit && strName.CompareNoCase(m_Item.strMediaName) != 0;
     if ((!bEdit || bRenamed) && bMediaExists)
-        return refuseRegistered();
+        return RefuseRegisteredName(strName);
     if (!bMediaExists && bFormExists && AfxMessageBox(IDS_OVERWRITE_FORM, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return false;
 

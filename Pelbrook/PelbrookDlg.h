@@ -109,6 +109,16 @@ private:
     void ShowError(UINT nID);
     // The checks and the writes of OK; false when a check refused.
     bool SaveMedia();
+    // Its steps: the name, every field as it would be after leaving it, the
+    // empty fields and the margin sums, the inch values in millimetres,
+    // then the form and the media store.
+    bool CheckMediaName(const CString& strName);
+    bool RefuseRegisteredName(const CString& strName);
+    void LimitEveryField();
+    bool CheckRequiredFields(double dStep, double dWidth, double dLength, bool bTopBottom);
+    bool CheckMarginSums(const MediaItem& item, FLOAT fStep, bool bTopBottom);
+    void ToStoredMillimetres(MediaItem* pItem);
+    bool StoreMedia(const CString& strName, const MediaItem& item);
 
     MediaManagerArgs m_Args;
     EditorLimits m_Limits = {};

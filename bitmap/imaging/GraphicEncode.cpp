@@ -311,16 +311,16 @@ BYTE* LzssEncode(const BYTE* pData, DWORD cbData, DWORD* pcbOut)
     // Inserts the string at r, the position after the last insert: when that
     // one repeated the string d bytes back and the new last byte does too,
     // the string at r - d is r's full-length match and is replaced at once.
-    auto insertNext = [&](int r) {
-        const int q = (r - repeatDistance) & (kRing - 1);
-        if (repeatDistance != 0 && t.dad[q] != kNil && t.text[r + kMaxMatch - 1] == t.text[q + kMaxMatch - 1]) {
-            t.ReplaceNode(q, r);
+    auto insertNext = [&](int at) {
+        const int q = (at - repeatDistance) & (kRing - 1);
+        if (repeatDistance != 0 && t.dad[q] != kNil && t.text[at + kMaxMatch - 1] == t.text[q + kMaxMatch - 1]) {
+            t.ReplaceNode(q, at);
             matchPosition = q;
             matchLength = kMaxMatch;
             return;
         }
-        matchLength = t.InsertNode(r, matchPosition);
-        repeatDistance = matchLength == kMaxMatch ? (r - matchPosition) & (kRing - 1) : 0;
+        matchLength = t.InsertNode(at, matchPosition);
+        repeatDistance = matchLength == kMaxMatch ? (at - matchPosition) & (kRing - 1) : 0;
     };
     for (len = 0; len < kMaxMatch && in < inEnd; ++len) t.text[r + len] = *in++;
     for (int i = 1; i <= kMaxMatch; ++i) t.InsertNode(r - i, matchPosition);

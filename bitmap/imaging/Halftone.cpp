@@ -198,12 +198,12 @@ void ErrorDiffusionRow(const BYTE* src, BYTE* dst, DWORD width, DWORD y, SHORT* 
             int thr = 128 + s_ErrorNoiseTable[(noiseBase + i) & 1023] + mrow[i & 31];
             if (p == 0) thr = 0x7FFF;          // level 0 is always black
             else if (p == 255) thr = -0x8000;  // level 255 always white
-            int black = v <= thr;
-            int cur = black ? v : v - 255;
+            int isBlack = v <= thr;
+            int cur = isBlack ? v : v - 255;
             C[i + 3] = static_cast<SHORT>(cur);
             c2 = c1;
             c1 = cur;
-            bits = (bits << 1) | static_cast<unsigned>(black);
+            bits = (bits << 1) | static_cast<unsigned>(isBlack);
         }
         dst[x >> 3] = static_cast<BYTE>(bits << (8 - (end - x)));
         x = end;

@@ -282,7 +282,7 @@ static void CopyRect(const MonoBitmap& src, LONG sx, LONG sy, MonoBitmap* pDst, 
         }
         for (; j <= jFast1; ++j)
             d[j] |= static_cast<BYTE>(((static_cast<unsigned>(sk[j]) << 8 | sk[j + 1]) << sh) >> 8);
-        for (LONG j = jFast1 + 1; j <= j1; ++j) edge(s, d, j);
+        for (LONG jTail = jFast1 + 1; jTail <= j1; ++jTail) edge(s, d, jTail);
     }
 }
 

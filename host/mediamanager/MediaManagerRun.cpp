@@ -175,11 +175,11 @@ void MediaManagerRun::PrintList(HWND hList)
     std::string enabled, disabled;
     for (int id : {IDC_MEDIA_NEW, IDC_MEDIA_EDIT, IDC_MEDIA_DELETE}) {
         std::string& to = IsEnabled(hList, id) ? enabled : disabled;
-        std::string text;
+        std::string label;
         for (char c : ItemText(hList, id))
             if (c != '&' && c != '.')
-                text += c;
-        to += (to.empty() ? "" : ", ") + text;
+                label += c;
+        to += (to.empty() ? "" : ", ") + label;
     }
     std::fprintf(m_out, "  buttons: %s%s%s\n", enabled.empty() ? "none" : enabled.c_str(),
                  disabled.empty() ? "" : "; disabled: ", disabled.c_str());

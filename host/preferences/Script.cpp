@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 
 #include "DialogView.h"
@@ -475,12 +476,73 @@ void ScriptRunner::Show(HWND hWnd)
         std::fprintf(m_out, "%s\n", line.c_str());
 }
 
+namespace {
+
+// Verbs that act on the sheet or the machine rather than on a named control.
+bool NamesNoControl(const std::string& verb)
+{
+    static const char* const kVerbs[] = {"answer", "file", "folder", "show", "picture",
+                                         "apply",  "ok",   "cancel", "page", "key"};
+    return std::find(std::begin(kVerbs), std::end(kVerbs), verb) != std::end(kVerbs);
+}
+
+// Types text into an edit field: "set" replaces its text and leaves the
+// field, "type" goes on at the end of it.
+bool TypeIntoField(HWND hControl, const std::string& verb, const std::string& text)
+{
+    if (verb == "type") {
+        // Typing goes on at the end of the field's text.
+        if (GetFocus() != hControl)
+            SetFocus(hControl);
+        const int nLength = GetWindowTextLengthW(hControl);
+        SendMessageW(hControl, EM_SETSEL, static_cast<WPARAM>(nLength), nLength);
+    }
+    // An empty text erases the field's text.
+    const std::u16string typed = text.empty() && verb == "set" ? u"\b" : Wide(text);
+    const bool done = PlatTest_TypeText(hControl, typed.c_str(), verb == "set");
+    // Setting a field ends with leaving it, as a person goes on to the next.
+    if (done && verb == "set")
+        PlatTest_PressKey(GetParent(hControl), VK_TAB);
+    return done;
+}
+
+// The up-down arrows a control names: itself, or the first one after the field.
+HWND ArrowsOf(HWND hControl)
+{
+    if (ClassIs(hControl, UPDOWN_CLASSW))
+        return hControl;
+    // The arrows of a field: the up-down control after it.
+    const std::vector<HWND> siblings = ChildrenOf(GetParent(hControl));
+    for (auto it = std::find(siblings.begin(), siblings.end(), hControl); it != siblings.end(); ++it)
+        if (ClassIs(*it, UPDOWN_CLASSW))
+            return *it;
+    return nullptr;
+}
+
+}  // namespace
+
 bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
+{
+    if (NamesNoControl(command.verb))
+        return RunWithoutControl(scope, command);
+    HWND hControl = FindControl(scope, command);
+    if (!hControl)
+        return false;
+    // The sheet's own buttons do what the host does for them.
+    const std::string hostVerb = SheetButtonVerb(scope, command.verb, hControl);
+    if (hostVerb != command.verb) {
+        ScriptCommand host = command;
+        host.args.clear();
+        host.verb = hostVerb;
+        return RunOne(scope, host);
+    }
+    return RunOnControl(scope, command, hControl);
+}
+
+bool ScriptRunner::RunWithoutControl(Scope& scope, const ScriptCommand& command)
 {
     const std::string& verb = command.verb;
     const std::vector<std::string>& args = command.args;
-
-    // Commands that name no control.
     if (verb == "answer") {
         static const std::map<std::string, int> answers = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
         auto it = answers.find(Lower(args[0]));
@@ -506,22 +568,8 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
         std::string reason;
         return DrawPicture(scope.window, args[0], &reason) || Fail(command, reason);
     }
-    if (verb == "apply" || verb == "ok") {
-        // The button takes the focus, so the field being typed in is left
-        // and its limits apply first, as with a click.
-        if (HWND hButton = GetDlgItem(m_sheet.Window(), verb == "ok" ? IDOK : ID_APPLY_NOW))
-            SetFocus(hButton);
-        std::string reason;
-        if (!m_sheet.Apply(&reason))
-            return Fail(command, reason);
-        std::fprintf(m_out, "  settings applied and saved for printer \"%s\"\n",
-                     Utf16ToUtf8(m_sheet.PrinterName().c_str()).c_str());
-        if (verb == "ok") {
-            m_sheet.Close();
-            m_closed = true;
-        }
-        return true;
-    }
+    if (verb == "apply" || verb == "ok")
+        return ApplySheet(command);
     if (verb == "cancel") {
         if (HWND hCancel = GetDlgItem(scope.window, IDCANCEL))
             PlatTest_Click(hCancel);
@@ -530,53 +578,84 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
         std::fprintf(m_out, "  closed without applying\n");
         return true;
     }
-    if (verb == "page") {
-        const std::vector<std::u16string>& titles = m_sheet.PageTitles();
-        int index = -1;
-        if (AllDigits(args[0])) {
-            index = std::atoi(args[0].c_str()) - 1;
-        } else {
-            for (size_t i = 0; i < titles.size(); ++i)
-                if (PlainName(Utf16ToUtf8(titles[i].c_str())) == PlainName(args[0]))
-                    index = static_cast<int>(i);
-        }
-        if (index < 0 || index >= static_cast<int>(titles.size()))
-            return Fail(command, "the sheet has no page \"" + args[0] + "\"");
-        if (!PlatTest_ActivatePage(scope.window, index))
-            return Fail(command, "the current page refused to be left");
-        return true;
-    }
-    if (verb == "key") {
-        const std::string key = Lower(args[0]);
-        UINT vk = key == "enter" ? VK_RETURN : key == "escape" ? VK_ESCAPE : key == "tab" ? VK_TAB : 0;
-        if (!vk)
-            return Fail(command, "the key is enter, escape or tab");
-        if (scope.sheet && vk != VK_TAB) {
-            // The sheet's Enter is its OK, its Escape its Cancel.
-            ScriptCommand close = command;
-            close.verb = vk == VK_RETURN ? "ok" : "cancel";
-            close.args.clear();
-            return RunOne(scope, close);
-        }
-        HWND hTarget = scope.sheet ? scope.Containers().front() : scope.window;
-        if (!PlatTest_PressKey(hTarget, vk))
-            return Fail(command, "the key cannot be pressed here");
-        return true;
-    }
+    if (verb == "page")
+        return TurnPage(scope, command);
+    return PressKey(scope, command);
+}
 
-    // Commands on a control: find it by id or by its text.
+bool ScriptRunner::ApplySheet(const ScriptCommand& command)
+{
+    const bool ok = command.verb == "ok";
+    // The button takes the focus, so the field being typed in is left
+    // and its limits apply first, as with a click.
+    if (HWND hButton = GetDlgItem(m_sheet.Window(), ok ? IDOK : ID_APPLY_NOW))
+        SetFocus(hButton);
+    std::string reason;
+    if (!m_sheet.Apply(&reason))
+        return Fail(command, reason);
+    std::fprintf(m_out, "  settings applied and saved for printer \"%s\"\n",
+                 Utf16ToUtf8(m_sheet.PrinterName().c_str()).c_str());
+    if (ok) {
+        m_sheet.Close();
+        m_closed = true;
+    }
+    return true;
+}
+
+bool ScriptRunner::TurnPage(Scope& scope, const ScriptCommand& command)
+{
+    const std::string& page = command.args[0];
+    const std::vector<std::u16string>& titles = m_sheet.PageTitles();
+    int index = -1;
+    if (AllDigits(page)) {
+        index = std::atoi(page.c_str()) - 1;
+    } else {
+        for (size_t i = 0; i < titles.size(); ++i)
+            if (PlainName(Utf16ToUtf8(titles[i].c_str())) == PlainName(page))
+                index = static_cast<int>(i);
+    }
+    if (index < 0 || index >= static_cast<int>(titles.size()))
+        return Fail(command, "the sheet has no page \"" + page + "\"");
+    if (!PlatTest_ActivatePage(scope.window, index))
+        return Fail(command, "the current page refused to be left");
+    return true;
+}
+
+bool ScriptRunner::PressKey(Scope& scope, const ScriptCommand& command)
+{
+    const std::string key = Lower(command.args[0]);
+    UINT vk = key == "enter" ? VK_RETURN : key == "escape" ? VK_ESCAPE : key == "tab" ? VK_TAB : 0;
+    if (!vk)
+        return Fail(command, "the key is enter, escape or tab");
+    if (scope.sheet && vk != VK_TAB) {
+        // The sheet's Enter is its OK, its Escape its Cancel.
+        ScriptCommand close = command;
+        close.verb = vk == VK_RETURN ? "ok" : "cancel";
+        close.args.clear();
+        return RunOne(scope, close);
+    }
+    HWND hTarget = scope.sheet ? scope.Containers().front() : scope.window;
+    if (!PlatTest_PressKey(hTarget, vk))
+        return Fail(command, "the key cannot be pressed here");
+    return true;
+}
+
+HWND ScriptRunner::FindControl(const Scope& scope, const ScriptCommand& command)
+{
+    // By id or by its text.
+    const std::string& wanted = command.args[0];
     HWND hControl = nullptr;
     bool hiddenMatch = false;
     for (HWND hContainer : scope.Containers()) {
         if (hControl)
             break;
-        if (AllDigits(args[0])) {
-            hControl = GetDlgItem(hContainer, std::atoi(args[0].c_str()));
+        if (AllDigits(wanted)) {
+            hControl = GetDlgItem(hContainer, std::atoi(wanted.c_str()));
             continue;
         }
         const std::vector<HWND> children = ChildrenOf(hContainer);
         for (size_t i = 0; i < children.size() && !hControl; ++i) {
-            if (PlainName(dialogview::WindowText(children[i])) != PlainName(args[0]) || IsPicture(children[i]))
+            if (PlainName(dialogview::WindowText(children[i])) != PlainName(wanted) || IsPicture(children[i]))
                 continue;
             if (!InfoOf(children[i]).bVisible) {
                 hiddenMatch = true;
@@ -589,25 +668,30 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
         }
     }
     if (!hControl)
-        return Fail(command, hiddenMatch ? "\"" + args[0] + "\" is hidden on the " + scope.Name()
-                                         : "there is no control \"" + args[0] + "\" on the " + scope.Name() +
-                                               "; \"show\" lists its controls");
-    const PLATTEST_CONTROL info = InfoOf(hControl);
-    const std::string name = "\"" + args[0] + "\"";
+        Fail(command, hiddenMatch ? "\"" + wanted + "\" is hidden on the " + scope.Name()
+                                  : "there is no control \"" + wanted + "\" on the " + scope.Name() +
+                                        "; \"show\" lists its controls");
+    return hControl;
+}
 
-    // The sheet's own buttons do what the host does for them.
-    if (scope.sheet && GetParent(hControl) == scope.window && (verb == "press" || verb == "click")) {
-        ScriptCommand host = command;
-        host.args.clear();
-        if (info.nId == IDOK)
-            host.verb = "ok";
-        else if (info.nId == IDCANCEL)
-            host.verb = "cancel";
-        else if (info.nId == ID_APPLY_NOW)
-            host.verb = "apply";
-        if (host.verb != verb)
-            return RunOne(scope, host);
-    }
+std::string ScriptRunner::SheetButtonVerb(const Scope& scope, const std::string& verb, HWND hControl)
+{
+    if (!scope.sheet || GetParent(hControl) != scope.window || (verb != "press" && verb != "click"))
+        return verb;
+    const PLATTEST_CONTROL info = InfoOf(hControl);
+    if (info.nId == IDOK)
+        return "ok";
+    if (info.nId == IDCANCEL)
+        return "cancel";
+    if (info.nId == ID_APPLY_NOW)
+        return "apply";
+    return verb;
+}
+
+bool ScriptRunner::RunOnControl(Scope& scope, const ScriptCommand& command, HWND hControl)
+{
+    const PLATTEST_CONTROL info = InfoOf(hControl);
+    const std::string name = "\"" + command.args[0] + "\"";
 
     auto owned = std::make_unique<DialogRun>(DialogRun{this, &command.block, scope.depth + 1});
     DialogRun& run = *owned;
@@ -616,64 +700,8 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
 
     bool done = false;
     std::string reason;
-    if (verb == "set" || verb == "type") {
-        if (!ClassIs(hControl, u"Edit"))
-            return Fail(command, name + " is not an edit field");
-        if (verb == "type") {
-            // Typing goes on at the end of the field's text.
-            if (GetFocus() != hControl)
-                SetFocus(hControl);
-            const int nLength = GetWindowTextLengthW(hControl);
-            SendMessageW(hControl, EM_SETSEL, static_cast<WPARAM>(nLength), nLength);
-        }
-        // An empty text erases the field's text.
-        const std::u16string text = args[1].empty() && verb == "set" ? u"\b" : Wide(args[1]);
-        done = PlatTest_TypeText(hControl, text.c_str(), verb == "set");
-        // Setting a field ends with leaving it, as a person goes on to the next.
-        if (done && verb == "set")
-            PlatTest_PressKey(GetParent(hControl), VK_TAB);
-    } else if (verb == "pick") {
-        if (!ClassIs(hControl, u"ComboBox") && !ClassIs(hControl, u"ListBox"))
-            return Fail(command, name + " is not a list");
-        if (args[1].size() > 1 && args[1][0] == '#' && AllDigits(args[1].substr(1)))
-            done = PlatTest_PickItem(hControl, std::atoi(args[1].c_str() + 1) - 1);
-        else
-            done = PlatTest_PickItemText(hControl, Wide(args[1]).c_str());
-        if (!done && info.bEnabled)
-            reason = "the list " + name + " has no item \"" + args[1] + "\"; it offers " + ItemsText(hControl);
-    } else if (verb == "tick" || verb == "untick") {
-        const bool want = verb == "tick";
-        if (!ClassIs(hControl, u"Button"))
-            return Fail(command, name + " is not a check box");
-        done = (info.nCheck == BST_CHECKED) == want || PlatTest_Click(hControl);
-    } else if (verb == "choose") {
-        done = ClassIs(hControl, u"Button") && PlatTest_Click(hControl);
-    } else if (verb == "press" || verb == "click") {
-        if (IsPicture(hControl)) {
-            const POINT p = CentreInParent(hControl);
-            done = PlatTest_ClickAt(GetParent(hControl), p.x, p.y);
-        } else {
-            done = PlatTest_Click(hControl);
-        }
-    } else if (verb == "arrow") {
-        HWND hArrows = hControl;
-        if (!ClassIs(hArrows, UPDOWN_CLASSW)) {
-            // The arrows of a field: the up-down control after it.
-            hArrows = nullptr;
-            const std::vector<HWND> siblings = ChildrenOf(GetParent(hControl));
-            auto it = std::find(siblings.begin(), siblings.end(), hControl);
-            for (; it != siblings.end() && !hArrows; ++it)
-                if (ClassIs(*it, UPDOWN_CLASSW))
-                    hArrows = *it;
-        }
-        const std::string way = Lower(args[1]);
-        if (!hArrows || (way != "up" && way != "down"))
-            return Fail(command, hArrows ? "the arrow is up or down" : name + " has no arrows");
-        done = PlatTest_ClickArrow(hArrows, way == "up");
-    } else if (verb == "hover") {
-        const POINT p = CentreInParent(hControl);
-        done = PlatTest_MouseHover(GetParent(hControl), p.x, p.y);
-    }
+    if (!ActOnControl(command, hControl, info, name, &done, &reason))
+        return false;
 
     if (!done) {
         if (command.hasBlock) {
@@ -692,12 +720,58 @@ bool ScriptRunner::RunOne(Scope& scope, const ScriptCommand& command)
     if (command.hasBlock && !run.ran) {
         PlatTest_ClearDialogs();
         m_dialogs = 0;
-        return Fail(command, verb + " " + name + " opened no dialog, so the commands in braces were not run");
+        return Fail(command, command.verb + " " + name + " opened no dialog, so the commands in braces were not run");
     }
     if (command.hasBlock && !run.ok) {
         if (m_error.empty())
             m_error = LineError(command.line, "a command in the dialog failed");
         return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::ActOnControl(const ScriptCommand& command, HWND hControl, const PLATTEST_CONTROL& info,
+                                const std::string& name, bool* pDone, std::string* pReason)
+{
+    const std::string& verb = command.verb;
+    const std::vector<std::string>& args = command.args;
+    bool& done = *pDone;
+    if (verb == "set" || verb == "type") {
+        if (!ClassIs(hControl, u"Edit"))
+            return Fail(command, name + " is not an edit field");
+        done = TypeIntoField(hControl, verb, args[1]);
+    } else if (verb == "pick") {
+        if (!ClassIs(hControl, u"ComboBox") && !ClassIs(hControl, u"ListBox"))
+            return Fail(command, name + " is not a list");
+        if (args[1].size() > 1 && args[1][0] == '#' && AllDigits(args[1].substr(1)))
+            done = PlatTest_PickItem(hControl, std::atoi(args[1].c_str() + 1) - 1);
+        else
+            done = PlatTest_PickItemText(hControl, Wide(args[1]).c_str());
+        if (!done && info.bEnabled)
+            *pReason = "the list " + name + " has no item \"" + args[1] + "\"; it offers " + ItemsText(hControl);
+    } else if (verb == "tick" || verb == "untick") {
+        const bool want = verb == "tick";
+        if (!ClassIs(hControl, u"Button"))
+            return Fail(command, name + " is not a check box");
+        done = (info.nCheck == BST_CHECKED) == want || PlatTest_Click(hControl);
+    } else if (verb == "choose") {
+        done = ClassIs(hControl, u"Button") && PlatTest_Click(hControl);
+    } else if (verb == "press" || verb == "click") {
+        if (IsPicture(hControl)) {
+            const POINT p = CentreInParent(hControl);
+            done = PlatTest_ClickAt(GetParent(hControl), p.x, p.y);
+        } else {
+            done = PlatTest_Click(hControl);
+        }
+    } else if (verb == "arrow") {
+        HWND hArrows = ArrowsOf(hControl);
+        const std::string way = Lower(args[1]);
+        if (!hArrows || (way != "up" && way != "down"))
+            return Fail(command, hArrows ? "the arrow is up or down" : name + " has no arrows");
+        done = PlatTest_ClickArrow(hArrows, way == "up");
+    } else if (verb == "hover") {
+        const POINT p = CentreInParent(hControl);
+        done = PlatTest_MouseHover(GetParent(hControl), p.x, p.y);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 class PreferencesSheet;
+struct PLATTEST_CONTROL;
 
 struct ScriptCommand {
     int line = 0;
@@ -55,6 +56,19 @@ private:
 
     bool RunIn(Scope& scope, const std::vector<ScriptCommand>& commands);
     bool RunOne(Scope& scope, const ScriptCommand& command);
+    // The steps of one command: the verbs that name no control, then finding
+    // the named control and acting on it, with the dialog a press opens.
+    bool RunWithoutControl(Scope& scope, const ScriptCommand& command);
+    bool ApplySheet(const ScriptCommand& command);
+    bool TurnPage(Scope& scope, const ScriptCommand& command);
+    bool PressKey(Scope& scope, const ScriptCommand& command);
+    HWND FindControl(const Scope& scope, const ScriptCommand& command);
+    static std::string SheetButtonVerb(const Scope& scope, const std::string& verb, HWND hControl);
+    bool RunOnControl(Scope& scope, const ScriptCommand& command, HWND hControl);
+    // False when the control cannot take the verb; otherwise whether it
+    // took it in *pDone, with the reason in *pReason when it did not.
+    bool ActOnControl(const ScriptCommand& command, HWND hControl, const PLATTEST_CONTROL& info,
+                      const std::string& name, bool* pDone, std::string* pReason);
     bool Fail(const ScriptCommand& command, const std::string& reason);
     void ReportEvents();
 

@@ -574,150 +574,198 @@ bool WaitForPrinterTurn(const Printer& printer, DWORD dwJobId)
     }
 }
 
-}  // namespace
-
-int RunJob(const JobOptions& options)
+// Every argument is checked before anything is started or any file is
+// touched: the pages, then the settings on a block of their own.  False
+// once the reason is told.
+bool ReadJobArguments(const JobOptions& options, std::vector<PageImage>* pPages)
 {
-    // Every argument is checked before anything is started or any file is
-    // touched: the pages, then the settings on a block of their own.
     if (options.pages.empty()) {
         std::fprintf(stderr, "kw-runjob: no page given; name one or more PGM or PBM files\n");
-        return 2;
+        return false;
     }
-    std::vector<PageImage> pages;
     for (const std::string& path : options.pages) {
         PageImage page;
         std::string error;
         if (!ReadPageImage(path, &page, &error)) {
             std::fprintf(stderr, "kw-runjob: %s\n", error.c_str());
-            return 2;
+            return false;
         }
-        if (!pages.empty() && page.bitsPerPixel != pages.front().bitsPerPixel) {
+        if (!pPages->empty() && page.bitsPerPixel != pPages->front().bitsPerPixel) {
             std::fprintf(stderr, "kw-runjob: all pages of a job must have the same depth\n");
-            return 2;
+            return false;
         }
-        pages.push_back(std::move(page));
+        pPages->push_back(std::move(page));
     }
-    {
-        OEMDEV scratch{};
-        for (const std::string& setting : options.fieldSettings) {
-            std::string error;
-            if (!SetOemDevField(&scratch, sizeof(scratch), setting, &error)) {
-                std::fprintf(stderr, "kw-runjob: --set %s\n", error.c_str());
-                return 2;
-            }
+    OEMDEV scratch{};
+    for (const std::string& setting : options.fieldSettings) {
+        std::string error;
+        if (!SetOemDevField(&scratch, sizeof(scratch), setting, &error)) {
+            std::fprintf(stderr, "kw-runjob: --set %s\n", error.c_str());
+            return false;
         }
     }
+    return true;
+}
 
-    Printer printer;
-    if (!OpenJobPrinter(options.printer, &printer)) return 1;
-
-    int exitCode = 1;
+// What a job holds while it runs, released however far it got.
+struct JobRun {
     Plugin plugin;
     SpoolHelper helper;
     FILE* pSpool = nullptr;
     DWORD dwJobId = 0;
     DRVENABLEDATA pluginDed = {};
     bool bDriverEnabled = false;
-    do {
-        if (!LoadRenderPlugin(&plugin)) break;
-        IPrintOemUni2* pOem = plugin.pOem;
 
-        if (FAILED(pOem->PublishDriverInterface(static_cast<IUnknown*>(&helper)))) {
-            std::fprintf(stderr, "kw-runjob: PublishDriverInterface failed\n");
-            break;
-        }
-        DWORD dwSignature = 0, cbNeeded = 0;
-        if (FAILED(pOem->GetInfo(OEMGI_GETSIGNATURE, &dwSignature, sizeof(dwSignature), &cbNeeded))) {
-            std::fprintf(stderr, "kw-runjob: GetInfo failed\n");
-            break;
-        }
-        if (FAILED(pOem->EnableDriver(0x20000, sizeof(pluginDed), &pluginDed))) {
-            std::fprintf(stderr, "kw-runjob: EnableDriver failed\n");
-            break;
-        }
-        bDriverEnabled = true;
+    void Release(const Printer& printer)
+    {
+        if (plugin.pOem && bDriverEnabled) plugin.pOem->DisableDriver();
+        UnloadRenderPlugin(&plugin);
+        if (pSpool) std::fclose(pSpool);
+        if (dwJobId != 0) EndDocPrinter(printer.hPrinter);
+    }
+};
 
-        // Device resolution: --dpi, else the model's, else 203.
-        DWORD dpi = kDefaultDpi;
-        ModelLimits limits;
-        if (options.dpi > 0) dpi = static_cast<DWORD>(options.dpi);
-        else if (GetModelLimits(printer.driverName.c_str(), &limits)) dpi = limits.dwDpi;
+// Loads the render plug-in, hands it the spool helper and enables it.
+bool StartRenderPlugin(JobRun* pRun)
+{
+    if (!LoadRenderPlugin(&pRun->plugin)) return false;
+    IPrintOemUni2* pOem = pRun->plugin.pOem;
+    if (FAILED(pOem->PublishDriverInterface(static_cast<IUnknown*>(&pRun->helper)))) {
+        std::fprintf(stderr, "kw-runjob: PublishDriverInterface failed\n");
+        return false;
+    }
+    DWORD dwSignature = 0, cbNeeded = 0;
+    if (FAILED(pOem->GetInfo(OEMGI_GETSIGNATURE, &dwSignature, sizeof(dwSignature), &cbNeeded))) {
+        std::fprintf(stderr, "kw-runjob: GetInfo failed\n");
+        return false;
+    }
+    if (FAILED(pOem->EnableDriver(0x20000, sizeof(pRun->pluginDed), &pRun->pluginDed))) {
+        std::fprintf(stderr, "kw-runjob: EnableDriver failed\n");
+        return false;
+    }
+    pRun->bDriverEnabled = true;
+    return true;
+}
 
-        // An application lists the printer's papers before it prints; through
-        // the host this lets the UI plug-in register the media as forms.
-        if (!UiPlugin_QueryPapers(printer.hPrinter, printer.name.data())) {
-            std::fprintf(stderr, "kw-runjob: the UI plug-in's paper query failed\n");
-            break;
-        }
+// Device resolution: --dpi, else the model's, else 203.
+DWORD JobDpi(const JobOptions& options, const Printer& printer)
+{
+    ModelLimits limits;
+    if (options.dpi > 0) return static_cast<DWORD>(options.dpi);
+    if (GetModelLimits(printer.driverName.c_str(), &limits)) return limits.dwDpi;
+    return kDefaultDpi;
+}
 
-        JobDevMode job;
-        if (!BuildJobDevMode(pOem, plugin.hModule, printer, options, pages.front(), dpi, &job)) break;
+// Every page is handed over at the size the host renders for the form.
+bool FitPagesToForm(const JobOptions& options, const Printer& printer, JobDevMode& job,
+                    std::vector<PageImage>* pPages)
+{
+    uint32_t areaWidth = 0, areaHeight = 0;
+    std::string error;
+    if (!JobPageArea(printer.hPrinter, *job.Public(), *job.Private(), &areaWidth, &areaHeight, &error)) {
+        std::fprintf(stderr, "kw-runjob: nothing printed: %s\n", error.c_str());
+        return false;
+    }
+    int nPage = 0;
+    for (PageImage& page : *pPages) {
+        const uint32_t fromWidth = page.width, fromHeight = page.height;
+        ReportPageFit(++nPage, FitPageToArea(&page, areaWidth, areaHeight, options.clip), fromWidth, fromHeight,
+                      page);
+    }
+    return true;
+}
 
-        // Every page is handed over at the size the host renders for the form.
-        uint32_t areaWidth = 0, areaHeight = 0;
-        std::string error;
-        if (!JobPageArea(printer.hPrinter, *job.Public(), *job.Private(), &areaWidth, &areaHeight, &error)) {
-            std::fprintf(stderr, "kw-runjob: nothing printed: %s\n", error.c_str());
-            break;
-        }
-        int nPage = 0;
-        for (PageImage& page : pages) {
-            const uint32_t fromWidth = page.width, fromHeight = page.height;
-            ReportPageFit(++nPage, FitPageToArea(&page, areaWidth, areaHeight, options.clip), fromWidth, fromHeight,
-                          page);
-        }
+// Everything is checked: the spool file and the job start now, and the job
+// waits for its turn on the printer.
+bool StartSpoolJob(const JobOptions& options, const Printer& printer, JobRun* pRun)
+{
+    pRun->pSpool = std::fopen(options.spoolFile.c_str(), "wb");
+    if (pRun->pSpool == nullptr) {
+        std::fprintf(stderr, "kw-runjob: cannot create %s: %s\n", options.spoolFile.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::u16string docName = Utf8ToUtf16(options.document, Utf8Malformed::Replace);
+    DOC_INFO_1W docInfo = {};
+    docInfo.pDocName = docName.data();
+    pRun->dwJobId = StartDocPrinterW(printer.hPrinter, 1, reinterpret_cast<LPBYTE>(&docInfo));
+    if (pRun->dwJobId == 0) {
+        std::fprintf(stderr, "kw-runjob: cannot start the document (%s)\n", DescribeError(GetLastError()).c_str());
+        return false;
+    }
+    if (!WaitForPrinterTurn(printer, pRun->dwJobId)) {
+        std::fprintf(stderr, "kw-runjob: the job left the printer's queue before it printed (%s)\n",
+                     DescribeError(GetLastError()).c_str());
+        return false;
+    }
+    pRun->helper.SetSpoolFile(pRun->pSpool);
+    return true;
+}
 
-        // Everything is checked: the spool file and the job start now.
-        pSpool = std::fopen(options.spoolFile.c_str(), "wb");
-        if (pSpool == nullptr) {
-            std::fprintf(stderr, "kw-runjob: cannot create %s: %s\n", options.spoolFile.c_str(), std::strerror(errno));
-            break;
-        }
-        std::u16string docName = Utf8ToUtf16(options.document, Utf8Malformed::Replace);
-        DOC_INFO_1W docInfo = {};
-        docInfo.pDocName = docName.data();
-        dwJobId = StartDocPrinterW(printer.hPrinter, 1, reinterpret_cast<LPBYTE>(&docInfo));
-        if (dwJobId == 0) {
-            std::fprintf(stderr, "kw-runjob: cannot start the document (%s)\n", DescribeError(GetLastError()).c_str());
-            break;
-        }
-        if (!WaitForPrinterTurn(printer, dwJobId)) {
-            std::fprintf(stderr, "kw-runjob: the job left the printer's queue before it printed (%s)\n",
-                         DescribeError(GetLastError()).c_str());
-            break;
-        }
-        helper.SetSpoolFile(pSpool);
+// Tells what the job wrote, what the driver told the user and what was not
+// printed; the exit code of the job.
+int ReportJobOutcome(const JobOptions& options, const JobRun& run, const PageImage& firstPage, int nPages,
+                     bool bPrinted, int nFirstMessage)
+{
+    const unsigned long long cbWritten = run.helper.BytesWritten();
+    std::printf("job %u \"%s\" on \"%s\": %d page(s), %llu byte(s) written to %s\n",
+                static_cast<unsigned>(run.dwJobId), options.document.c_str(), options.printer.c_str(), nPages,
+                cbWritten, options.spoolFile.c_str());
+    const std::vector<std::string> messages = ConsoleMessagesSince(nFirstMessage);
+    for (const std::string& text : messages) std::fprintf(stderr, "kw-runjob: the driver says: %s\n", text.c_str());
+    if (cbWritten == 0) {
+        if (firstPage.bitsPerPixel == 1)
+            std::fprintf(stderr, "kw-runjob: nothing printed: the driver prints only 8-bit grey pages and the "
+                                 "pages are 1-bit images (PBM); give them as 8-bit PGM files\n");
+        else
+            std::fprintf(stderr, "kw-runjob: nothing printed%s\n",
+                         messages.empty() ? "" : " (see the driver's message above)");
+    } else if (!messages.empty()) {
+        std::fprintf(stderr, "kw-runjob: not everything was printed (see the driver's message above)\n");
+    }
+    return bPrinted && cbWritten > 0 && messages.empty() ? 0 : 1;
+}
 
-        const int nFirstMessage = PlatTest_ConsoleMessageCount();
-        int nPages = 0;
-        const bool bPrinted = PrintPages(pOem, plugin.hModule, printer, pluginDed, &job, dpi, pages,
-                                         options.bandRows, &nPages);
-        std::fflush(pSpool);
+// The job from the plug-in's start to the spool file's last byte; the exit
+// code.
+int PrintJob(const JobOptions& options, Printer& printer, std::vector<PageImage>* pPages, JobRun* pRun)
+{
+    if (!StartRenderPlugin(pRun)) return 1;
+    IPrintOemUni2* pOem = pRun->plugin.pOem;
+    const DWORD dpi = JobDpi(options, printer);
 
-        std::printf("job %u \"%s\" on \"%s\": %d page(s), %llu byte(s) written to %s\n",
-                    static_cast<unsigned>(dwJobId), options.document.c_str(), options.printer.c_str(), nPages,
-                    helper.BytesWritten(), options.spoolFile.c_str());
-        // What the driver told the user, and what was not printed.
-        const std::vector<std::string> messages = ConsoleMessagesSince(nFirstMessage);
-        for (const std::string& text : messages) std::fprintf(stderr, "kw-runjob: the driver says: %s\n", text.c_str());
-        if (helper.BytesWritten() == 0) {
-            if (pages.front().bitsPerPixel == 1)
-                std::fprintf(stderr, "kw-runjob: nothing printed: the driver prints only 8-bit grey pages and the "
-                                     "pages are 1-bit images (PBM); give them as 8-bit PGM files\n");
-            else
-                std::fprintf(stderr, "kw-runjob: nothing printed%s\n",
-                             messages.empty() ? "" : " (see the driver's message above)");
-        } else if (!messages.empty()) {
-            std::fprintf(stderr, "kw-runjob: not everything was printed (see the driver's message above)\n");
-        }
-        if (bPrinted && helper.BytesWritten() > 0 && messages.empty()) exitCode = 0;
-    } while (false);
+    // An application lists the printer's papers before it prints; through
+    // the host this lets the UI plug-in register the media as forms.
+    if (!UiPlugin_QueryPapers(printer.hPrinter, printer.name.data())) {
+        std::fprintf(stderr, "kw-runjob: the UI plug-in's paper query failed\n");
+        return 1;
+    }
 
-    if (plugin.pOem && bDriverEnabled) plugin.pOem->DisableDriver();
-    UnloadRenderPlugin(&plugin);
-    if (pSpool) std::fclose(pSpool);
-    if (dwJobId != 0) EndDocPrinter(printer.hPrinter);
+    JobDevMode job;
+    if (!BuildJobDevMode(pOem, pRun->plugin.hModule, printer, options, pPages->front(), dpi, &job)) return 1;
+    if (!FitPagesToForm(options, printer, job, pPages)) return 1;
+    if (!StartSpoolJob(options, printer, pRun)) return 1;
+
+    const int nFirstMessage = PlatTest_ConsoleMessageCount();
+    int nPages = 0;
+    const bool bPrinted = PrintPages(pOem, pRun->plugin.hModule, printer, pRun->pluginDed, &job, dpi, *pPages,
+                                     options.bandRows, &nPages);
+    std::fflush(pRun->pSpool);
+    return ReportJobOutcome(options, *pRun, pPages->front(), nPages, bPrinted, nFirstMessage);
+}
+
+}  // namespace
+
+int RunJob(const JobOptions& options)
+{
+    std::vector<PageImage> pages;
+    if (!ReadJobArguments(options, &pages)) return 2;
+
+    Printer printer;
+    if (!OpenJobPrinter(options.printer, &printer)) return 1;
+
+    JobRun run;
+    const int exitCode = PrintJob(options, printer, &pages, &run);
+    run.Release(printer);
     ClosePrinter(printer.hPrinter);
     return exitCode;
 }

@@ -175,7 +175,7 @@ T* Keyed(std::vector<T>& list, K key, const T& like)
 // that is not there are passed over (its record was removed or lost).
 bool ApplyRecord(const std::vector<std::string_view>& f, State& s)
 {
-    auto formKey = [](const SpoolForm& f) -> const std::u16string& { return f.name; };
+    auto formKey = [](const SpoolForm& form) -> const std::u16string& { return form.name; };
     auto jobKey = [](const SpoolJob& j) { return j.id; };
     if (f[0].size() != 1) return false;
     const char tag = f[0][0];

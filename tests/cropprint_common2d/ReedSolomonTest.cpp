@@ -134,7 +134,7 @@ TEST_P(RsFields, BeyondCapacityNeverReportsAFalseCorrection)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, RsFields, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RsDecode, CleanBlockUnchangedAndFailureCodeRecorded)
 {

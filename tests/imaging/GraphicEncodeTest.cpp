@@ -106,7 +106,7 @@ class PlainLzss {
 public:
     Bytes Encode(const Bytes& in)
     {
-        enum { N = 4096, F = 18, THRESHOLD = 2, NIL = N };
+        enum { THRESHOLD = 2 };  // N, F and NIL are the class's
         for (int i = N + 1; i <= N + 256; i++) rson[i] = NIL;
         for (int i = 0; i < N; i++) dad[i] = NIL;
         std::fill(std::begin(text), std::end(text), 0);
