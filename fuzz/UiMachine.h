@@ -3,23 +3,15 @@
 // does.
 #pragma once
 
-#include <filesystem>
-
 #include "FuzzMachine.h"
+#include "MachineSetUp.h"
 #include "OemUI.h"
 
 // The UI plug-in's object; null when it could not be made.
 inline IPrintOemUI* FuzzUiPlugin()
 {
     static IPrintOemUI* pOemUI = []() -> IPrintOemUI* {
-        if (!FuzzMachine()) return nullptr;
-        char hostDir[4096];
-        if (!PlatTest_ToHostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3", hostDir, sizeof hostDir))
-            return nullptr;
-        std::error_code ec;
-        std::filesystem::create_directories(hostDir, ec);
-        std::filesystem::copy_file(KW_RESOURCE_SO, std::filesystem::path(hostDir) / "KWMD37Ar.so",
-                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (!FuzzMachine() || !InstallResourceLibrary(KW_RESOURCE_SO)) return nullptr;
         if (!DllMain(reinterpret_cast<HINSTANCE>(&g_cComponents), DLL_PROCESS_ATTACH, nullptr)) return nullptr;
         IClassFactory* pFactory = nullptr;
         if (FAILED(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&pFactory))))

@@ -9,6 +9,8 @@
 #include <platform_test.h>
 #include <windows.h>
 
+#include "MachineSetUp.h"
+
 namespace {
 
 const int kValuesPerKey = 13;
@@ -17,18 +19,11 @@ class Machine {
 public:
     Machine()
     {
-        char tmpl[] = "/tmp/kw-store-bench-XXXXXX";
-        if (mkdtemp(tmpl)) m_folder = tmpl;
-        PlatTest_SetMachineFolder(m_folder.c_str());
-    }
-    ~Machine()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        MakeMachineFolder(m_scratch, "kw-store-bench-");
     }
 
 private:
-    std::string m_folder;
+    ScratchFolder m_scratch;
 };
 
 HKEY CreateKey(int i)

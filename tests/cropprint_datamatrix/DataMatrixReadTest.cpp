@@ -24,6 +24,7 @@
 #include "datamatrix/DataMatrixLocator.h"
 #include "engine/EngineAlloc.h"
 #include "reader/BarcodeReader.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -478,9 +479,9 @@ TEST(ReadBarcodesProgram, ReadsDataMatrixAndLinearSymbolsOfAPage)
 {
     std::vector<fixtures::PlacedSymbol> placed;
     const Page page = fixtures::MakeMixedMatrixPage(6, 3, fixtures::DataMatrixCatalogue(), &placed);
-    char dir[] = "/tmp/kw_readbarcodes_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/page.pgm";
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.MakeUnique("kw_readbarcodes_"));
+    const std::string path = scratch.Path() + "/page.pgm";
     ASSERT_TRUE(fixtures::WritePgm(page, path));
     const std::string command = std::string(KW_READBARCODES) + " " + path + " 2>&1";
     FILE* f = popen(command.c_str(), "r");
@@ -491,8 +492,6 @@ TEST(ReadBarcodesProgram, ReadsDataMatrixAndLinearSymbolsOfAPage)
     while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
         output.append(buf.data(), n);
     const int status = pclose(f);
-    std::remove(path.c_str());
-    rmdir(dir);
     EXPECT_EQ(status, 0) << output;
     for (const auto& p : placed)
         EXPECT_NE(output.find(p.name + "\t" + p.text + "\t"), std::string::npos) << p.name << " " << p.text;

@@ -18,7 +18,7 @@
 #include "JobFixture.h"
 #include "LabelCheck.h"
 #include "Messages.h"
-#include "SheetFixture.h"
+#include "LabelSheet.h"
 
 namespace {
 
@@ -46,13 +46,6 @@ GreyImage ToPage(const sheet::Sheet& s, int dpi)
                      [&](LONG x, LONG y) { return s.page.bits[static_cast<size_t>(y) * s.page.stride + x]; });
 }
 
-std::u16string ConsoleText(int index)
-{
-    WCHAR title[300] = {}, text[300] = {};
-    EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
-    return text;
-}
-
 // The "driver_" files of the temporary folder (the name keeps the first
 // three characters of the prefix).
 std::vector<std::string> HeldLabelFiles()
@@ -68,29 +61,15 @@ std::vector<std::string> HeldLabelFiles()
     return files;
 }
 
-// A machine with the resource library, so that the user messages have texts.
-class CropJob : public testing::Test {
+// Mode A jobs on the A4 sheet form.
+class CropJob : public CropJobTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(m_resources.hModule, nullptr);
-        PlatTest_ClearConsoleMessages();
-        g_process.Reset();
-    }
-    void TearDown() override { g_process.Reset(); }
+    CropJob() : CropJobTest("cropjob") {}
 
-    // A crop-print job on the A4 sheet form.
-    void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
+    static void Prepare(InProcessJob& job, const WCHAR* cropMedium, int dpi)
     {
-        job.oem.byCropPrint = 1;
-        job.oem.byCropPrintMode = 0;
-        job.oem.dwDpi = static_cast<DWORD>(dpi);
-        SetText(job.oem.szLabelPaperSize, cropMedium);
-        GetBuiltInMediaDefaults(kTestDriver, u"4X4", &job.oem.Media);
+        PrepareCrop(job, 0, dpi, cropMedium, u"4X4");
     }
-
-    TestMachine m_machine{"cropjob"};
-    DriverResources m_resources{KW_RESOURCE_LIBRARY};
 };
 
 TEST_F(CropJob, HeldLabelIsPrintedBeforeTheNextPagesFirstLabel)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ int RunSheetTool(const std::string& dir, const std::string& args, std::string* o
 TEST(MakeLabelSheet, ArgumentsAreCheckedBeforeAnyFileIsMade)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(testing::TempDir()) / ("make-label-sheet-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.MakeUnique("make-label-sheet-"));
+    const fs::path dir = scratch.Path();
     struct Case {
         const char* args;
         int status;
@@ -48,7 +49,6 @@ TEST(MakeLabelSheet, ArgumentsAreCheckedBeforeAnyFileIsMade)
     ASSERT_EQ(RunSheetTool(dir.string(), "sheet.pgm 203 1 2", &out), 0) << out;
     EXPECT_EQ(out, "LABEL01\nLABEL02\n");
     EXPECT_GT(fs::file_size(dir / "sheet.pgm"), 1000000u);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "SheetFixture.h"
+#include "LabelSheet.h"
 
 namespace {
 

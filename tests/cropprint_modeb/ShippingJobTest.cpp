@@ -36,34 +36,22 @@ GreyImage ToJobPage(const fixtures::Page& page)
 }
 
 // A 300-dpi job of crop print mode B on a machine with the resource library.
-class ShippingJob : public testing::Test {
+class ShippingJob : public CropJobTest {
 protected:
+    ShippingJob() : CropJobTest("shippingjob") {}
     void SetUp() override
     {
-        ASSERT_NE(m_resources.hModule, nullptr);
-        PlatTest_ClearConsoleMessages();
-        g_process.Reset();
+        CropJobTest::SetUp();
+        if (HasFatalFailure()) return;
         m_machine.AddBuiltInForm(u"4X6");
         m_machine.AddBuiltInForm(u"4X4");
     }
-    void TearDown() override { g_process.Reset(); }
-
-    static std::u16string ConsoleText(int index)
-    {
-        WCHAR title[300] = {}, text[300] = {};
-        EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
-        return text;
-    }
 
     // A crop-print job in mode B on the A4 form at 300 dpi.
-    void Prepare(InProcessJob& job, const WCHAR* cropMedium)
+    static void Prepare(InProcessJob& job, const WCHAR* cropMedium)
     {
         job.publicDm.dmPrintQuality = 300;
-        job.oem.byCropPrint = 1;
-        job.oem.byCropPrintMode = 1;
-        job.oem.dwDpi = 300;
-        SetText(job.oem.szLabelPaperSize, cropMedium);
-        GetBuiltInMediaDefaults(kTestDriver, u"4X6", &job.oem.Media);
+        PrepareCrop(job, 1, 300, cropMedium, u"4X6");
     }
 
     // Sets or removes the model's switch that accepts anti-aliased, rescaled barcodes.
@@ -80,9 +68,6 @@ protected:
             RegDeleteValueW(h, CROP_ANTIALIAS_VALUE_NAME);
         RegCloseKey(h);
     }
-
-    TestMachine m_machine{"shippingjob"};
-    DriverResources m_resources{KW_RESOURCE_LIBRARY};
 };
 
 TEST_F(ShippingJob, EachLabelComesOutAtTheMediumsWidthAndReadsAsOnThePage)

@@ -15,6 +15,7 @@
 #include "ModeBFixture.h"
 #include "PrintedTexts.h"
 #include "ScratchFolder.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(ShippingRunner, APageThatCannotBeSplitPrintsNothingAndSaysSo)
     ASSERT_EQ(PlatTest_ConsoleMessageCount(), 1);
     WCHAR title[300] = {}, text[300] = {};
     ASSERT_TRUE(PlatTest_GetConsoleMessage(0, title, 300, text, 300));
-    EXPECT_EQ(std::u16string(title), u"Quenwick HK-81 (300 dpi)");
+    EXPECT_EQ(std::u16string(title), kHK81);
     EXPECT_EQ(std::u16string(text), u"No barcodes were detected in the document.");
 }
 

@@ -136,10 +136,8 @@ class ReadBarcodesProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kw-readbarcodes-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        scratch.Adopt(dir);
+        ASSERT_TRUE(scratch.MakeUnique("kw-readbarcodes-"));
+        dir = scratch.Path();
     }
     void TearDown() override { scratch.Remove(); }
     std::string dir;

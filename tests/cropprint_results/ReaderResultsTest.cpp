@@ -24,7 +24,7 @@
 #include "LabelArt.h"
 #include "MatrixFixtures.h"
 #include "QrFixtures.h"
-#include "SheetFixture.h"
+#include "LabelSheet.h"
 #include "StackedFixtures.h"
 #include "engine/EngineAlloc.h"
 #include "finder/CropDetector.h"

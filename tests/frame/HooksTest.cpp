@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "FrameTestUtil.h"
+#include "PluginMachine.h"
 #include "LabelMedia.h"
 #include "OemUni2.h"
+#include "TestPrinters.h"
 
 namespace {
 
 const char16_t kPrinter[] = u"Label Printer";
-const char16_t kDriver[] = u"Quenwick PX-120 (203 dpi)";
+constexpr const auto& kDriver = kPX120;
 const char16_t kMedium[] = u"Frame Test Label";
 
 int g_nHostStartPages;
@@ -83,7 +84,7 @@ protected:
         g_nHostStartPages = g_nHostEndDocs = 0;
         g_pLastSurface = nullptr;
         g_flLastEndDoc = 0;
-        TestMachine::AddPrinter(kPrinter, kDriver);
+        PluginMachine::AddPrinter(kPrinter, kDriver);
         StoreMedium();
         ASSERT_TRUE(OpenPrinterW(kPrinter, &m_hPrinter, nullptr));
 
@@ -134,7 +135,7 @@ protected:
         return FALSE;
     }
 
-    TestMachine m_machine;
+    PluginMachine m_machine;
     HANDLE m_hPrinter = nullptr;
     IPrintOemUni2* m_pOem = nullptr;
     DRVENABLEDATA m_pluginDed = {};

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FrameTestUtil.h"
+#include "PluginMachine.h"
 #include "MediaStore.h"
 #include "SpoolerForms.h"
 #include "OemDev.h"
@@ -32,10 +32,10 @@ typedef HRESULT (*PFN_DllCanUnloadNow)();
 
 TEST(LoadPlugin, FromTheDriverFolderThroughItsExports)
 {
-    TestMachine machine;
-    TestMachine::InstallDriverFile("KWMD37Av6.so");
-    TestMachine::InstallDriverFile("KWMD37Ar.so");
-    std::u16string path = TestMachine::DriverFolder() + u"\\KWMD37Av6.dll";
+    PluginMachine machine;
+    PluginMachine::InstallDriverFile("KWMD37Av6.so");
+    PluginMachine::InstallDriverFile("KWMD37Ar.so");
+    std::u16string path = PluginMachine::DriverFolder() + u"\\KWMD37Av6.dll";
 
     HMODULE hPlugin = LoadLibraryW(path.c_str());
     ASSERT_NE(hPlugin, nullptr);
@@ -71,9 +71,9 @@ TEST(LoadPlugin, FromTheDriverFolderThroughItsExports)
 
 TEST(LoadPlugin, LoadsWithoutTheResourceLibrary)
 {
-    TestMachine machine;
-    TestMachine::InstallDriverFile("KWMD37Av3.so");
-    std::u16string path = TestMachine::DriverFolder() + u"\\KWMD37Av3.dll";
+    PluginMachine machine;
+    PluginMachine::InstallDriverFile("KWMD37Av3.so");
+    std::u16string path = PluginMachine::DriverFolder() + u"\\KWMD37Av3.dll";
     HMODULE hPlugin = LoadLibraryW(path.c_str());
     ASSERT_NE(hPlugin, nullptr);
     EXPECT_NE(GetProcAddress(hPlugin, "DllGetClassObject"), nullptr);
@@ -120,7 +120,7 @@ protected:
         RegCloseKey(hKey);
     }
 
-    TestMachine m_machine;
+    PluginMachine m_machine;
     const std::string m_bin = KW_BIN_DIR;
 };
 

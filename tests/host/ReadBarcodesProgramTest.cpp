@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ int RunReader(const std::string& args, std::string* out) { return RunProgram("'"
 TEST(ReadBarcodesProgram, ChecksArgumentsAndImageHeaders)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(testing::TempDir()) / ("kw-readbarcodes-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.MakeUnique("kw-readbarcodes-"));
+    const fs::path dir = scratch.Path();
     auto write = [&](const char* name, const std::string& content) {
         std::ofstream(dir / name, std::ios::binary) << content;
         return "'" + (dir / name).string() + "'";
@@ -44,7 +46,6 @@ TEST(ReadBarcodesProgram, ChecksArgumentsAndImageHeaders)
         EXPECT_EQ(RunReader(c.args, &out), c.status) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

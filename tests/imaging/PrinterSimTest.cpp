@@ -1,6 +1,7 @@
 #include "GraphicEncode.h"
 #include "PrinterSim.h"
 #include "TestImages.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -433,9 +434,9 @@ TEST(PrinterStandIn, SurvivesDamagedStreams)
 TEST(PrinterStandIn, ProgramWritesLabelsAndSummaries)
 {
     namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/kw-printer-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    const fs::path dir = tmpl;
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.MakeUnique("kw-printer-test-"));
+    const fs::path dir = scratch.Path();
 
     const Bytes img = LabelLikeImage(13, 40, 9);
     Stream st;
@@ -516,7 +517,6 @@ TEST(PrinterStandIn, ProgramWritesLabelsAndSummaries)
     EXPECT_EQ(2, run("--colour " + good.string(), out));
     EXPECT_EQ(0, run("--help", out));
     EXPECT_NE(std::string::npos, out.find("--byte-order")) << out;
-    fs::remove_all(dir);
 }
 
 }  // namespace

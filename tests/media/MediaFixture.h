@@ -9,13 +9,7 @@
 #include <string>
 
 #include "LabelMedia.h"
-
-inline constexpr const WCHAR* kHK94 = u"Quenwick HK-94 (203 dpi)";
-inline constexpr const WCHAR* kPX120 = u"Quenwick PX-120 (203 dpi)";
-inline constexpr const WCHAR* kMV510 = u"Quenwick MV-510B (203 dpi)";
-inline constexpr const WCHAR* kMV520 = u"Quenwick MV-520W (203 dpi)";
-inline constexpr const WCHAR* kMV610 = u"Quenwick MV-610B (203 dpi)";
-inline constexpr const WCHAR* kMV620 = u"Quenwick MV-620W (203 dpi)";
+#include "TestPrinters.h"
 
 // The 13 stored values, in MediaValueNames order (lengths in tenths of a mm).
 using MediaValues = std::array<DWORD, MEDIA_VALUE_COUNT>;

@@ -128,10 +128,10 @@ TEST_F(MediaTest, BuiltInMediaHaveFixedDefaults)
         float width, length, side;
     };
     const Case cases[] = {
-        {kMV510, u"2X4", 50.8f, 101.6f, 1.4f},
-        {kMV520, u"4X4", 101.6f, 101.6f, 1.4f},
-        {kMV610, u"2X4", 50.8f, 101.6f, 0.0f},
-        {kMV620, u"6X8", 152.4f, 203.2f, 0.0f},
+        {kMV510B, u"2X4", 50.8f, 101.6f, 1.4f},
+        {kMV520W, u"4X4", 101.6f, 101.6f, 1.4f},
+        {kMV610B, u"2X4", 50.8f, 101.6f, 0.0f},
+        {kMV620W, u"6X8", 152.4f, 203.2f, 0.0f},
         {kHK94, u"4X6", 101.6f, 152.4f, 0.0f},
         {u"No such model", u"2X4", 50.8f, 101.6f, 0.0f},
     };
@@ -170,13 +170,13 @@ TEST_F(MediaTest, BuiltInMediaHaveFixedDefaults)
     }
 
     // A stored "4X6" with other values reads as the built-in medium.
-    AddPrinter(u"P", kMV510);
+    AddPrinter(u"P", kMV510B);
     MediaValues v = DefaultValues(3, 999, 888);
     v[V_SENSOR] = 1;
     v[V_GAP] = 77;
     StoreMedium(u"P", u"4X6", v);
     LabelMediaRecord r = {};
-    ASSERT_TRUE(ReadMediaRecord(FormsKeyOf(u"P").c_str(), kMV510, u"4X6", &r));
+    ASSERT_TRUE(ReadMediaRecord(FormsKeyOf(u"P").c_str(), kMV510B, u"4X6", &r));
     EXPECT_EQ(r.byMediaType, 0);
     EXPECT_EQ(r.fMediaWidth, 101.6f);
     EXPECT_EQ(r.fMediaLength, 152.4f);

@@ -4,6 +4,7 @@
 #include <platform_test.h>
 
 #include "ModelInfoFixture.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -179,11 +180,11 @@ TEST_F(ModelInfoTest, EveryBuildCarriesItsModelBlock)
         DWORD code, flags, flags2;
     };
     const Build builds[] = {
-        {"qwhk94tf", u"Quenwick HK-94 (203 dpi)", 0x4F43, 0x34810033, 0x203},
-        {"qwpx220trf", u"Quenwick PX-220WR (203 dpi)", 0x3543, 0x34810033, 0x203},
-        {"qwmv620tf", u"Quenwick MV-620W (203 dpi)", 0x4143, 0x30810023, 0x3},
-        {"qwhk84tf", u"Quenwick HK-84 (203 dpi)", 0x4843, 0x34810033, 0x203},
-        {"qwhk710tf", u"Quenwick HK-710N (203 dpi)", 0x4E43, 0x34810033, 0x203},
+        {"qwhk94tf", kHK94, 0x4F43, 0x34810033, 0x203},
+        {"qwpx220trf", kPX220WR, 0x3543, 0x34810033, 0x203},
+        {"qwmv620tf", kMV620W, 0x4143, 0x30810023, 0x3},
+        {"qwhk84tf", kHK84, 0x4843, 0x34810033, 0x203},
+        {"qwhk710tf", kHK710N, 0x4E43, 0x34810033, 0x203},
     };
     const std::vector<BYTE> devMode = MakeDevMode(203, 203);
     for (const Build& b : builds) {

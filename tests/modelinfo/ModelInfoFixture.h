@@ -9,10 +9,7 @@
 #include <map>
 #include <string>
 #include <vector>
-
-inline constexpr const WCHAR* kHK94 = u"Quenwick HK-94 (203 dpi)";
-inline constexpr const WCHAR* kHK95 = u"Quenwick HK-95 (300 dpi)";
-inline constexpr const WCHAR* kPX120 = u"Quenwick PX-120 (203 dpi)";
+#include "TestPrinters.h"
 
 typedef DWORD(WINAPI* MyDeviceCapabilitiesProc)(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODEA*);
 

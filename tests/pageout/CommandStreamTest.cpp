@@ -12,12 +12,9 @@
 
 #include "CommandStream.h"
 #include "PageFixtures.h"
+#include "TestPrinters.h"
 
 namespace {
-
-const WCHAR kHk[] = u"Quenwick HK-80 (203 dpi)";
-const WCHAR kPx[] = u"Quenwick PX-120 (203 dpi)";
-const WCHAR kMv[] = u"Quenwick MV-510B (203 dpi)";
 
 // The first-page example: die-cut 101.6 x 152.4 mm, sensor 0, gap 3 mm,
 // speed and darkness left to the printer, direct thermal, no mirror, feed
@@ -25,7 +22,7 @@ const WCHAR kMv[] = u"Quenwick MV-510B (203 dpi)";
 OEMDEV FirstPageBlock()
 {
     OEMDEV dev{};
-    SetText(dev.szDriverName, kHk);
+    SetText(dev.szDriverName, kHK80);
     dev.dwDpi = 203;
     dev.byUseCurrentPrinter = 1;
     dev.byGraphicFormat = 2;
@@ -172,24 +169,24 @@ TEST(CommandStream, PostPrintTableOfTheThreeClasses)
         BYTE action;
         Lines lines;
     } cases[] = {
-        {kPx, 0, {}},
-        {kPx, 1, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF"}},
-        {kPx, 2, {"SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON"}},
-        {kPx, 3, {"SET TEAR OFF", "SET REWIND OFF", "SET CUTTER OFF", "SET PARTIAL_CUTTER OFF", "SET PEEL ON"}},
-        {kPx, 4, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF"}},
-        {kPx, 5, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET CUTTER OFF"}},
-        {kPx, 6, {}},
-        {kMv, 1, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF"}},
-        {kMv, 2, {"SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON"}},
-        {kMv, 3, {}},
-        {kMv, 4, {}},
-        {kHk, 0, {}},
-        {kHk, 1, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF"}},
-        {kHk, 2, {"SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON"}},
-        {kHk, 3, {"SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON", "SET REWIND ON"}},
-        {kHk, 4, {"SET TEAR OFF", "SET REWIND OFF", "SET CUTTER OFF", "SET PARTIAL_CUTTER OFF", "SET PEEL ON"}},
-        {kHk, 5, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF"}},
-        {kHk, 9, {}},
+        {kPX120, 0, {}},
+        {kPX120, 1, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF"}},
+        {kPX120, 2, {"SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON"}},
+        {kPX120, 3, {"SET TEAR OFF", "SET REWIND OFF", "SET CUTTER OFF", "SET PARTIAL_CUTTER OFF", "SET PEEL ON"}},
+        {kPX120, 4, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF"}},
+        {kPX120, 5, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET CUTTER OFF"}},
+        {kPX120, 6, {}},
+        {kMV510B, 1, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF"}},
+        {kMV510B, 2, {"SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON"}},
+        {kMV510B, 3, {}},
+        {kMV510B, 4, {}},
+        {kHK80, 0, {}},
+        {kHK80, 1, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF"}},
+        {kHK80, 2, {"SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON"}},
+        {kHK80, 3, {"SET PEEL OFF", "SET PARTIAL_CUTTER OFF", "SET CUTTER OFF", "SET TEAR ON", "SET REWIND ON"}},
+        {kHK80, 4, {"SET TEAR OFF", "SET REWIND OFF", "SET CUTTER OFF", "SET PARTIAL_CUTTER OFF", "SET PEEL ON"}},
+        {kHK80, 5, {"SET TEAR OFF", "SET REWIND OFF", "SET PEEL OFF", "SET PARTIAL_CUTTER OFF"}},
+        {kHK80, 9, {}},
     };
     for (const Case& c : cases) {
         Job job;
@@ -216,20 +213,20 @@ TEST(CommandStream, CutPlansOverTheJob)
         SHORT copies;
         std::vector<Lines> pages;  // runs of each page; the last page is the job's last
     } cases[] = {
-        {"PX partial cut after every label", kPx, 5, 0, 1, 3,
+        {"PX partial cut after every label", kPX120, 5, 0, 1, 3,
          {{"SET PARTIAL_CUTTER 1", "PRINT 1,3"}, {"PRINT 1,3"}}},
-        {"PX full cut after every label", kPx, 4, 0, 1, 2, {{"SET CUTTER 1", "PRINT 1,2"}}},
-        {"HK cut after the job, two pages", kHk, 5, 2, 1, 4, {{"SET CUTTER OFF", "PRINT 1,4"}, {"SET CUTTER 4", "PRINT 1,4"}}},
-        {"interval 5, one page of 12", kHk, 5, 3, 5, 12, {{"SET CUTTER 5", "PRINT 1,10", "SET CUTTER 2", "PRINT 1,2"}}},
-        {"interval 5, three pages of 3", kHk, 5, 3, 5, 3,
+        {"PX full cut after every label", kPX120, 4, 0, 1, 2, {{"SET CUTTER 1", "PRINT 1,2"}}},
+        {"HK cut after the job, two pages", kHK80, 5, 2, 1, 4, {{"SET CUTTER OFF", "PRINT 1,4"}, {"SET CUTTER 4", "PRINT 1,4"}}},
+        {"interval 5, one page of 12", kHK80, 5, 3, 5, 12, {{"SET CUTTER 5", "PRINT 1,10", "SET CUTTER 2", "PRINT 1,2"}}},
+        {"interval 5, three pages of 3", kHK80, 5, 3, 5, 3,
          {{"SET CUTTER 5", "PRINT 1,3"}, {"PRINT 1,3"}, {"SET CUTTER 3", "PRINT 1,3"}}},
-        {"interval 5, two pages of 4", kHk, 5, 3, 5, 4, {{"SET CUTTER 5", "PRINT 1,4"}, {"PRINT 1,1", "SET CUTTER 3", "PRINT 1,3"}}},
-        {"interval 4, two pages of 2", kHk, 5, 3, 4, 2, {{"SET CUTTER 4", "PRINT 1,2"}, {"PRINT 1,2"}}},
-        {"after identical copies, uncollated", kHk, 5, 1, 1, 3, {{"SET CUTTER 3", "PRINT 1,3"}, {"PRINT 1,3"}}},
-        {"MV with action 4", kMv, 4, 0, 1, 2, {{"PRINT 1,2"}, {"PRINT 1,2"}}},
-        {"HK action 4 is no cut", kHk, 4, 0, 1, 2, {{"PRINT 1,2"}}},
-        {"interval below 1 taken as 1", kHk, 5, 3, 0, 3, {{"SET CUTTER 1", "PRINT 1,3"}}},
-        {"copies below 1 taken as 1", kHk, 5, 0, 1, 0, {{"SET CUTTER 1", "PRINT 1,1"}}},
+        {"interval 5, two pages of 4", kHK80, 5, 3, 5, 4, {{"SET CUTTER 5", "PRINT 1,4"}, {"PRINT 1,1", "SET CUTTER 3", "PRINT 1,3"}}},
+        {"interval 4, two pages of 2", kHK80, 5, 3, 4, 2, {{"SET CUTTER 4", "PRINT 1,2"}, {"PRINT 1,2"}}},
+        {"after identical copies, uncollated", kHK80, 5, 1, 1, 3, {{"SET CUTTER 3", "PRINT 1,3"}, {"PRINT 1,3"}}},
+        {"MV with action 4", kMV510B, 4, 0, 1, 2, {{"PRINT 1,2"}, {"PRINT 1,2"}}},
+        {"HK action 4 is no cut", kHK80, 4, 0, 1, 2, {{"PRINT 1,2"}}},
+        {"interval below 1 taken as 1", kHK80, 5, 3, 0, 3, {{"SET CUTTER 1", "PRINT 1,3"}}},
+        {"copies below 1 taken as 1", kHK80, 5, 0, 1, 0, {{"SET CUTTER 1", "PRINT 1,1"}}},
     };
     for (const Case& c : cases) {
         Job job;

@@ -8,6 +8,7 @@
 
 #include "PageCollect.h"
 #include "PageFixtures.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(PageSettingsFile, FieldsAtTheirOffsets)
     live.dwScaleY = 1500;
     SetText(live.szLogDirectory, u"C:\\logs");
     strcpy(live.szLastSizeCommand, "SIZE 1.0 mm, 2.0 mm");
-    SetText(live.szDriverName, u"Quenwick HK-80 (203 dpi)");
+    SetText(live.szDriverName, kHK80);
     live.dwDpi = 203;
     live.fMaxLength = 2000.0f;
     live.Media.byMediaType = 3;

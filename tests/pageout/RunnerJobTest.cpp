@@ -15,6 +15,7 @@
 
 #include "LabelCheck.h"
 #include "ScratchFolder.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ protected:
         defaults.DesiredAccess = PRINTER_ALL_ACCESS;
         ASSERT_TRUE(OpenPrinterW(u"Label Printer", &hPrinter, &defaults));
         LabelMediaRecord rec{};
-        GetBuiltInMediaDefaults(u"Quenwick HK-94 (203 dpi)", u"4X6", &rec);
+        GetBuiltInMediaDefaults(kHK94, u"4X6", &rec);
         AddOrSetSpoolerForm(hPrinter, u"4X6", &rec);
         ClosePrinter(hPrinter);
     }

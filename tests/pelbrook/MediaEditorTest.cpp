@@ -10,6 +10,7 @@
 #include "DialogFixture.h"
 #include "PelbrookDlg.h"
 #include "resource.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(MediaEditorTest, ANewMediumStartsEmptyWithTheSensorDefaults)
          u"Invalid value for \"Width\". \"Width\" must be between \"20.0\" and \"112.0\"."},
         {kPX120, 1, u"0.12", u"inch", 3,
          u"Invalid value for \"Width\". \"Width\" must be between \"0.79\" and \"4.41\"."},
-        {u"Quenwick HK-705D (203 dpi)", 0, u"3.0", u"mm", 2,
+        {kHK705D, 0, u"3.0", u"mm", 2,
          u"Invalid value for \"Width\". \"Width\" must be between \"20.0\" and \"120.0\"."},
     };
     for (const Case& c : cases) {

@@ -34,14 +34,14 @@ TEST_F(MediaListTest, BuiltInEntriesPerModelAndUnitThenTheStoredMedia)
         Texts builtIn;
     };
     const Case cases[] = {
-        {kMV510, 0, {u"2X4 (50.8 mm X 101.6 mm)"}},
+        {kMV510B, 0, {u"2X4 (50.8 mm X 101.6 mm)"}},
         {kPX120, 0, {u"2X4 (50.8 mm X 101.6 mm)", u"4X4 (101.6 mm X 101.6 mm)", u"4X6 (101.6 mm X 152.4 mm)"}},
         {kHK94, 0,
          {u"2X4 (50.8 mm X 101.6 mm)", u"4X4 (101.6 mm X 101.6 mm)", u"4X6 (101.6 mm X 152.4 mm)",
           u"6X8 (152.4 mm X 203.2 mm)"}},
         {kHK94, 1,
          {u"2X4 (2.00\" X 4.00\")", u"4X4 (4.00\" X 4.00\")", u"4X6 (4.00\" X 6.00\")", u"6X8 (6.00\" X 8.00\")"}},
-        {kMV510, 1, {u"2X4 (2.00\" X 4.00\")"}},
+        {kMV510B, 1, {u"2X4 (2.00\" X 4.00\")"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.driver) + (c.unit ? " inch" : " mm"));

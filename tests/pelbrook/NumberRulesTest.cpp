@@ -7,6 +7,7 @@
 
 #include "ModelRules.h"
 #include "PelbrookFixture.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -108,10 +109,10 @@ TEST(EditorLimits, TheTearRuleWidensHk84To86Only)
         {kHK85, 2, 1, 4.65f, 118.0f},
         {kHK85, 3, 1, 4.49f, 114.0f},
         {kHK84, 2, 0, 118.0f, 118.0f},
-        {u"Quenwick HK-86 (600 dpi)", 2, 0, 118.0f, 118.0f},
+        {kHK86, 2, 0, 118.0f, 118.0f},
         {kHK84, 5, 0, 114.0f, 114.0f},
         {kPX120, 2, 1, 4.41f, 112.0f},
-        {u"Quenwick HK-80 (203 dpi)", 2, 0, 120.0f, 120.0f},
+        {kHK80, 2, 0, 120.0f, 120.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << Narrow(c.driver) << " action " << int(c.action) << " unit " << int(c.unit));
@@ -125,12 +126,12 @@ TEST(EditorLimits, TheTearRuleWidensHk84To86Only)
 
 TEST(EditorLimits, RowsComeFromTheUnitsTable)
 {
-    const BYTE row = static_cast<BYTE>(FindModelLimitsRow(kMV510));
+    const BYTE row = static_cast<BYTE>(FindModelLimitsRow(kMV510B));
     WCHAR name[MODEL_NAME_LEN] = {};
     DWORD dpi = 0;
     float print = 0, minW = 0, maxW = 0, minL = 0, maxL = 0;
     GetModelLimits(1, row, name, &dpi, &print, &minW, &maxW, &minL, &maxL);
-    EXPECT_EQ(std::u16string(name), kMV510);
+    EXPECT_EQ(std::u16string(name), kMV510B);
     EXPECT_EQ(dpi, 203u);
     EXPECT_EQ(print, 1.89f);
     EXPECT_EQ(minW, 0.2f);
@@ -144,13 +145,13 @@ TEST(EditorLimits, RowsComeFromTheUnitsTable)
 
 TEST(ModelTests, ThermalTransferWideModelsAndBuiltInTexts)
 {
-    EXPECT_TRUE(SupportsThermalTransfer(u"Quenwick HK-710N (203 dpi)"));
-    EXPECT_FALSE(SupportsThermalTransfer(u"Quenwick HK-705D (203 dpi)"));
-    EXPECT_FALSE(SupportsThermalTransfer(kMV510));
-    EXPECT_FALSE(SupportsThermalTransfer(u"Quenwick MV-620W (203 dpi)"));
+    EXPECT_TRUE(SupportsThermalTransfer(kHK710N));
+    EXPECT_FALSE(SupportsThermalTransfer(kHK705D));
+    EXPECT_FALSE(SupportsThermalTransfer(kMV510B));
+    EXPECT_FALSE(SupportsThermalTransfer(kMV620W));
     EXPECT_TRUE(SupportsThermalTransfer(u"Some Other Printer"));
     EXPECT_TRUE(IsWideModel(kHK94));
-    EXPECT_TRUE(IsWideModel(u"Quenwick HK-95 (300 dpi)"));
+    EXPECT_TRUE(IsWideModel(kHK95));
     EXPECT_FALSE(IsWideModel(u"quenwick hk-94 (203 dpi)"));
     EXPECT_FALSE(IsWideModel(kHK84));
 

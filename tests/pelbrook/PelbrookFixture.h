@@ -13,12 +13,7 @@
 #include <string>
 
 #include "LabelMedia.h"
-
-inline constexpr const WCHAR* kPX120 = u"Quenwick PX-120 (203 dpi)";
-inline constexpr const WCHAR* kHK84 = u"Quenwick HK-84 (203 dpi)";
-inline constexpr const WCHAR* kHK85 = u"Quenwick HK-85 (300 dpi)";
-inline constexpr const WCHAR* kHK94 = u"Quenwick HK-94 (203 dpi)";
-inline constexpr const WCHAR* kMV510 = u"Quenwick MV-510B (203 dpi)";
+#include "TestPrinters.h"
 
 // The 13 stored values of a medium, in the store's order.
 using StoredValues = std::array<DWORD, MEDIA_VALUE_COUNT>;

@@ -13,15 +13,14 @@
 #include <platform_test.h>
 #include <windows.h>
 
+#include "MachineSetUp.h"
+
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kw-platform-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_folder = tmpl;
-        setenv("KW_MACHINE", m_folder.c_str(), 1);
-        PlatTest_SetMachineFolder(m_folder.c_str());
+        ASSERT_TRUE(MakeMachineFolder(m_scratch, "kw-platform-test-"));
+        m_folder = m_scratch.Path();
     }
     void TearDown() override
     {
@@ -29,8 +28,7 @@ protected:
         PlatTest_DenyRegistryWrites(FALSE);
         PlatTest_DenySpoolerWrites(FALSE);
         PlatTest_SetSpoolWriteLimit(-1);
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        m_scratch.Remove();
     }
     // Runs body in a child process (another process of the same machine);
     // its exit status is the number of failed checks.
@@ -51,6 +49,7 @@ protected:
         info.pPortName = const_cast<LPWSTR>(u"USB001");
         return AddPrinterW(nullptr, 2, (LPBYTE)&info);
     }
+    ScratchFolder m_scratch;
     std::string m_folder;
 };
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "machine/Machine.h"
 
 namespace {
@@ -17,17 +18,16 @@ class MachineLockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kw-machine-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_folder = tmpl;
+        ASSERT_TRUE(m_scratch.MakeUnique("kw-machine-lock-"));
+        m_folder = m_scratch.Path();
         kw::SetMachineFolderOverride(m_folder.c_str());
     }
     void TearDown() override
     {
         kw::SetMachineFolderOverride(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        m_scratch.Remove();
     }
+    ScratchFolder m_scratch;
     std::string m_folder;
 };
 

@@ -20,7 +20,9 @@
 
 #include "ModelTables.h"
 #include "OemDev.h"
+#include "ScratchFolder.h"
 #include "UserDevMode.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -28,15 +30,11 @@ class HostProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/kw-prefs-host-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        folder_ = templ;
+        ASSERT_TRUE(scratch_.MakeUnique("kw-prefs-host-"));
+        folder_ = scratch_.Path();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    void TearDown() override { scratch_.Remove(); }
+    ScratchFolder scratch_;
     // Runs a command on the test's machine; its exit code and its output
     // (standard output and error together).
     int Run(const std::string& command, std::string* pOutput = nullptr)
@@ -248,7 +246,7 @@ TEST_F(HostProgramTest, SaysToMakeTheMachineFirst)
 // pages allow, and the job prints.
 TEST_F(HostProgramTest, ASpoiledBlockFromOutsideOpensAndPrintsWithinBounds)
 {
-    const WCHAR kDriver[] = u"Quenwick HK-81 (300 dpi)";
+    constexpr const auto& kDriver = kHK81;
     Machine("Quenwick HK-81 (300 dpi)");
     const std::string apply = Script("apply.txt", "apply\n");
     std::string output;

@@ -7,6 +7,7 @@
 
 #include "Presets.h"
 #include "UiPages.h"
+#include "TestPrinters.h"
 
 namespace prefstest {
 namespace {
@@ -352,7 +353,7 @@ TEST_F(OtherPageTest, AnotherDriversExportIsNotImported)
     OpenOther(kHK80);
     PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");
     ASSERT_TRUE(Click(IDC_EXPORT));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"COMMON", u"DriverName", u"Quenwick HK-81 (300 dpi)",
+    ASSERT_TRUE(WritePrivateProfileStringW(u"COMMON", u"DriverName", kHK81,
                                            u"C:\\Users\\Tester\\Documents\\saved.dat"));
     PlatTest_ClearMessageBoxes();
     PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");

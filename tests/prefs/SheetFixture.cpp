@@ -2,12 +2,11 @@
 
 #include <filesystem>
 
+#include "MachineSetUp.h"
 #include "UserDevMode.h"
 
 namespace prefstest {
 namespace {
-
-const char kDriverFolder[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
 // The scripts queued for the next dialogs; freed with the test.
 std::vector<std::unique_ptr<std::function<void(HWND)>>> g_scripts;
@@ -22,23 +21,14 @@ void RunFunction(HWND hDlg, void* pContext)
 void SheetTest::SetUp()
 {
     MachineTest::SetUp();
-    setenv("PROGRAMDATA", "C:\\ProgramData", 1);
-    setenv("USERPROFILE", "C:\\Users\\Tester", 1);
-    for (const WCHAR* folder : {u"C:\\ProgramData", u"C:\\Users", u"C:\\Users\\Tester", u"C:\\Users\\Tester\\Documents"})
-        CreateDirectoryW(folder, nullptr);
+    MakeUserFolders(u"Tester");
     // The resource library in the driver folder, loaded as the plug-in's
     // entry routine loads it.
-    char hostDir[4096];
-    WCHAR wideDir[MAX_PATH] = {};
-    for (size_t i = 0; kDriverFolder[i]; ++i)
-        wideDir[i] = static_cast<WCHAR>(kDriverFolder[i]);
-    ASSERT_TRUE(PlatTest_ToHostPath(wideDir, hostDir, sizeof(hostDir)));
-    std::filesystem::create_directories(hostDir);
-    std::filesystem::copy_file(KW_RESOURCE_SO, std::filesystem::path(hostDir) / "KWMD37Ar.so",
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(InstallResourceLibrary(KW_RESOURCE_SO));
+    const std::filesystem::path hostDir = HostDriverFolder();
     // A program that starts and ends at once stands for the media manager,
     // so that starting it succeeds.
-    std::filesystem::copy_file("/bin/true", std::filesystem::path(hostDir) / "KWMD37Act",
+    std::filesystem::copy_file("/bin/true", hostDir / "KWMD37Act",
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(DllMain(reinterpret_cast<HINSTANCE>(&g_cComponents), DLL_PROCESS_ATTACH, nullptr));
     ASSERT_NE(g_hResourceModule, reinterpret_cast<HINSTANCE>(&g_cComponents)) << "the resource library loads";

@@ -14,12 +14,12 @@
 #include "PreferencesSheet.h"
 #include "UiDialogIds.h"
 #include "UiTestSupport.h"
+#include "TestPrinters.h"
 
 namespace prefstest {
 
 using namespace uitest;
 
-inline const WCHAR kHK81[] = u"Quenwick HK-81 (300 dpi)";
 inline const WCHAR kPrinter[] = u"Label";
 
 class SheetTest : public MachineTest {

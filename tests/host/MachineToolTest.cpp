@@ -14,7 +14,8 @@
 
 #include <windows.h>
 
-#include "FrameTestUtil.h"
+#include "PluginMachine.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    TestMachine m_machine;
+    PluginMachine m_machine;
     const std::string m_bin = KW_BIN_DIR;
 };
 
@@ -70,7 +71,7 @@ TEST_F(MachineTool, AddPrinterFinishesAPrinterWhoseToolWasKilledAfterTheAdd)
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        std::u16string name = u"Desk", driver = u"Quenwick HK-94 (203 dpi)", port = u"FILE:";
+        std::u16string name = u"Desk", driver = kHK94, port = u"FILE:";
         PRINTER_INFO_2W info = {};
         info.pPrinterName = name.data();
         info.pDriverName = driver.data();

@@ -18,10 +18,11 @@
 #include "PageCollect.h"
 #include "PageFixtures.h"
 #include "SpoolerForms.h"
+#include "MachineSetUp.h"
+#include "TestPrinters.h"
 #include "platform_test.h"
-#include "ScratchFolder.h"
 
-inline const WCHAR kTestDriver[] = u"Quenwick HK-80 (203 dpi)";
+inline constexpr const auto& kTestDriver = kHK80;
 inline const WCHAR kTestPrinter[] = u"Label Printer";
 
 // A fresh machine folder for this test.
@@ -32,17 +33,10 @@ struct TestMachine {
 
     explicit TestMachine(const std::string& name)
     {
-        dir = testing::TempDir() + "kw-pageout-" + name + "-" + std::to_string(getpid());
-        scratch.Adopt(dir);
-        setenv("KW_MACHINE", dir.c_str(), 1);
-        PlatTest_SetMachineFolder(dir.c_str());
+        EXPECT_TRUE(MakeMachineFolder(scratch, "kw-pageout-" + name + "-"));
+        dir = scratch.Path();
         PlatTest_ResetMachine();
-        PRINTER_INFO_2W pi{};
-        pi.pPrinterName = const_cast<WCHAR*>(kTestPrinter);
-        pi.pDriverName = const_cast<WCHAR*>(kTestDriver);
-        pi.pPortName = const_cast<WCHAR*>(u"FILE:");
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        if (h != nullptr) ClosePrinter(h);
+        AddFilePrinter(kTestPrinter, kTestDriver);
         PRINTER_DEFAULTSW defaults{};
         defaults.DesiredAccess = PRINTER_ALL_ACCESS;
         EXPECT_TRUE(OpenPrinterW(kTestPrinter, &hPrinter, &defaults));
@@ -245,4 +239,42 @@ struct InProcessJob {
             pPdev->cbPageBits = 0;
         }
     }
+};
+
+// The text of the console message at that index; a failed check when there
+// is none.
+inline std::u16string ConsoleText(int index)
+{
+    WCHAR title[300] = {}, text[300] = {};
+    EXPECT_TRUE(PlatTest_GetConsoleMessage(index, title, 300, text, 300));
+    return text;
+}
+
+// Crop-print jobs on a machine of their own with the resource library, so
+// that the user messages have texts; no console message and no process-wide
+// state is left from an earlier test.
+class CropJobTest : public testing::Test {
+protected:
+    explicit CropJobTest(const std::string& name) : m_machine(name) {}
+    void SetUp() override
+    {
+        ASSERT_NE(m_resources.hModule, nullptr);
+        PlatTest_ClearConsoleMessages();
+        g_process.Reset();
+    }
+    void TearDown() override { g_process.Reset(); }
+
+    // Crop print in that mode (0 for A, 1 for B) at that resolution onto the
+    // crop medium, with the defaults of the built-in medium of the job.
+    static void PrepareCrop(InProcessJob& job, BYTE byMode, int dpi, const WCHAR* cropMedium, const WCHAR* jobMedium)
+    {
+        job.oem.byCropPrint = 1;
+        job.oem.byCropPrintMode = byMode;
+        job.oem.dwDpi = static_cast<DWORD>(dpi);
+        SetText(job.oem.szLabelPaperSize, cropMedium);
+        GetBuiltInMediaDefaults(kTestDriver, jobMedium, &job.oem.Media);
+    }
+
+    TestMachine m_machine;
+    DriverResources m_resources{KW_RESOURCE_LIBRARY};
 };

@@ -16,8 +16,9 @@
 #include "OemUni2.h"
 #include "PageCollect.h"
 #include "SpoolerForms.h"
+#include "TestPrinters.h"
 
-inline const WCHAR kPageOutJobDriver[] = u"Quenwick HK-86 (600 dpi)";
+inline constexpr const auto& kPageOutJobDriver = kHK86;
 inline const WCHAR kPageOutJobPrinter[] = u"Bench Printer";
 
 // Stores a medium of 13 values under a printer's Forms key.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelTables.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -16,16 +17,16 @@ TEST(ModelTables, LookupsByExactName)
         BOOL mv, px, hk;
     };
     const Case cases[] = {
-        {u"Quenwick HK-705D (203 dpi)", 0, FALSE, FALSE, TRUE},
-        {u"Quenwick HK-84 (203 dpi)", 4, FALSE, FALSE, TRUE},
+        {kHK705D, 0, FALSE, FALSE, TRUE},
+        {kHK84, 4, FALSE, FALSE, TRUE},
         {u"Quenwick HK-84 (300 dpi)", -1, FALSE, FALSE, TRUE},
-        {u"Quenwick MV-510B (203 dpi)", 7, TRUE, FALSE, FALSE},
+        {kMV510B, 7, TRUE, FALSE, FALSE},
         {u"quenwick mv-510b (203 dpi)", -1, FALSE, FALSE, TRUE},
-        {u"Quenwick MV-620W (203 dpi)", 10, TRUE, FALSE, FALSE},
-        {u"Quenwick PX-120 (203 dpi)", 11, FALSE, TRUE, FALSE},
-        {u"Quenwick PX-230WR (300 dpi)", 16, FALSE, TRUE, FALSE},
+        {kMV620W, 10, TRUE, FALSE, FALSE},
+        {kPX120, 11, FALSE, TRUE, FALSE},
+        {kPX230WR, 16, FALSE, TRUE, FALSE},
         {u"Quenwick PX-230WR (300 dpi) ", -1, FALSE, FALSE, TRUE},
-        {u"Quenwick HK-95 (300 dpi)", 18, FALSE, FALSE, TRUE},
+        {kHK95, 18, FALSE, FALSE, TRUE},
         {u"", -1, FALSE, FALSE, TRUE},
     };
     for (const Case& c : cases) {
@@ -43,7 +44,7 @@ TEST(ModelTables, LookupsByExactName)
 
 TEST(ModelTables, Hk84RowSpeedAndWidthRule)
 {
-    const char16_t* pszHk84 = u"Quenwick HK-84 (203 dpi)";
+    const char16_t* pszHk84 = kHK84;
     ModelLimits limits = {};
     ASSERT_TRUE(GetModelLimits(pszHk84, &limits));
     EXPECT_EQ(limits.dwDpi, 203u);
@@ -57,15 +58,15 @@ TEST(ModelTables, Hk84RowSpeedAndWidthRule)
     // The 118 mm rule: Tear widens HK-84, HK-85 and HK-86 only.
     EXPECT_EQ(GetMaxMediaWidth(pszHk84, 2, 114.0f), 118.0f);
     EXPECT_EQ(GetMaxMediaWidth(pszHk84, 5, 114.0f), 114.0f);
-    EXPECT_EQ(GetMaxMediaWidth(u"Quenwick HK-86 (600 dpi)", 2, 114.0f), 118.0f);
-    EXPECT_EQ(GetMaxMediaWidth(u"Quenwick HK-80 (203 dpi)", 2, 120.0f), 120.0f);
+    EXPECT_EQ(GetMaxMediaWidth(kHK86, 2, 114.0f), 118.0f);
+    EXPECT_EQ(GetMaxMediaWidth(kHK80, 2, 120.0f), 120.0f);
 
     // Thermal transfer: not for HK-705D and the MV models.
-    EXPECT_TRUE(SupportsThermalTransfer(u"Quenwick HK-710N (203 dpi)"));
-    EXPECT_TRUE(SupportsThermalTransfer(u"Quenwick PX-120 (203 dpi)"));
+    EXPECT_TRUE(SupportsThermalTransfer(kHK710N));
+    EXPECT_TRUE(SupportsThermalTransfer(kPX120));
     EXPECT_TRUE(SupportsThermalTransfer(u"Not a model"));
-    EXPECT_FALSE(SupportsThermalTransfer(u"Quenwick HK-705D (203 dpi)"));
-    EXPECT_FALSE(SupportsThermalTransfer(u"Quenwick MV-620W (203 dpi)"));
+    EXPECT_FALSE(SupportsThermalTransfer(kHK705D));
+    EXPECT_FALSE(SupportsThermalTransfer(kMV620W));
 }
 
 TEST(ModelTables, DefaultSpeedIndexIsInsideEveryList)
@@ -85,7 +86,7 @@ TEST(ModelTables, DefaultSpeedIndexIsInsideEveryList)
 
 TEST(ModelTables, MvSpeedsInMillimetresPerSecond)
 {
-    int row = FindModelLimitsRow(u"Quenwick MV-510B (203 dpi)");
+    int row = FindModelLimitsRow(kMV510B);
     std::string shown;
     for (UINT i = 0; i < GetPrintSpeedCount(row); ++i) {
         char szText[32];
@@ -110,7 +111,7 @@ TEST(ModelTables, InchLimitsFollowTheSameRows)
 TEST(ModelTables, ModelIdsAndLibraries)
 {
     WCHAR szId[MODEL_NAME_LEN], sz32[MODEL_NAME_LEN], sz64[MODEL_NAME_LEN];
-    ASSERT_TRUE(GetModelIdAndLibraries(u"Quenwick PX-220WR (203 dpi)", szId, sz32, sz64));
+    ASSERT_TRUE(GetModelIdAndLibraries(kPX220WR, szId, sz32, sz64));
     EXPECT_EQ(std::u16string(szId), u"qwpx220tr");
     EXPECT_EQ(std::u16string(sz32), u"qwpx220trf.dll");
     EXPECT_EQ(std::u16string(sz64), u"qwpx220trf6.dll");
@@ -134,10 +135,10 @@ TEST(ModelTables, ClassListsAndTests)
     const UINT* pIds = GetPostPrintActionIds(u"No Such Model", &count);
     ASSERT_EQ(count, 6u);
     EXPECT_EQ(pIds[3], 14u);  // HK list: Rewind Printed Labels
-    pIds = GetPostPrintActionIds(u"Quenwick PX-130 (300 dpi)", &count);
+    pIds = GetPostPrintActionIds(kPX130, &count);
     ASSERT_EQ(count, 6u);
     EXPECT_EQ(pIds[5], 17u);
-    GetPostPrintActionIds(u"Quenwick MV-610B (203 dpi)", &count);
+    GetPostPrintActionIds(kMV610B, &count);
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(GraphicFormatIds[0], 23u);
     EXPECT_EQ(GraphicFormatIds[2], 22u);
@@ -148,10 +149,10 @@ TEST(ModelTables, ClassListsAndTests)
         BOOL hk85or86;
         BOOL hk95;
     } cases[] = {
-        {u"Quenwick HK-81 (300 dpi)", TRUE, FALSE, FALSE},  {u"Quenwick HK-85 (300 dpi)", TRUE, TRUE, FALSE},
-        {u"Quenwick HK-86 (600 dpi)", FALSE, TRUE, FALSE},  {u"Quenwick PX-230W (300 dpi)", TRUE, FALSE, FALSE},
-        {u"Quenwick PX-120 (203 dpi)", FALSE, FALSE, FALSE}, {u"Quenwick HK-95 (300 dpi)", TRUE, FALSE, TRUE},
-        {u"Quenwick HK-94 (203 dpi)", FALSE, FALSE, FALSE},
+        {kHK81, TRUE, FALSE, FALSE},  {kHK85, TRUE, TRUE, FALSE},
+        {kHK86, FALSE, TRUE, FALSE},  {kPX230W, TRUE, FALSE, FALSE},
+        {kPX120, FALSE, FALSE, FALSE}, {kHK95, TRUE, FALSE, TRUE},
+        {kHK94, FALSE, FALSE, FALSE},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsCropPrintModel(c.name), c.crop);

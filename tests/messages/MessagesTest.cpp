@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "FrameTestUtil.h"
+#include "PluginMachine.h"
 #include "Messages.h"
 #include "OemPdev.h"
+#include "TestPrinters.h"
 
 namespace {
 
-const char16_t kTitle[] = u"Quenwick HK-85 (300 dpi)";
+constexpr const auto& kTitle = kHK85;
 
 // Attaches the plug-in's entry routine as a host would, in a machine with
 // or without the resource library.
@@ -18,8 +19,8 @@ class Messages : public ::testing::Test {
 protected:
     void Attach(bool bWithResourceLibrary)
     {
-        if (bWithResourceLibrary) TestMachine::InstallDriverFile("KWMD37Ar.so");
-        else TestMachine::DriverFolder();
+        if (bWithResourceLibrary) PluginMachine::InstallDriverFile("KWMD37Ar.so");
+        else PluginMachine::DriverFolder();
         m_hOwn = GetModuleHandleW(nullptr);
         ASSERT_TRUE(DllMain(m_hOwn, DLL_PROCESS_ATTACH, nullptr));
         PlatTest_ClearConsoleMessages();
@@ -37,7 +38,7 @@ protected:
         return std::u16string(szTitle) + u"|" + szText;
     }
 
-    TestMachine m_machine;
+    PluginMachine m_machine;
     HMODULE m_hOwn = nullptr;
 };
 

@@ -1,4 +1,5 @@
-// A machine folder of the test's own, and installing built driver files.
+// A machine folder of the test's own for the plug-ins, and installing built
+// driver files.
 #pragma once
 
 #include <cstdlib>
@@ -10,26 +11,18 @@
 #include <windows.h>
 #include <platform_test.h>
 
-class TestMachine {
-public:
-    TestMachine()
-    {
-        char szTemplate[] = "/tmp/kw-frame-test-XXXXXX";
-        const char* pszDir = mkdtemp(szTemplate);
-        EXPECT_NE(pszDir, nullptr);
-        m_folder = pszDir ? pszDir : "";
-        setenv("KW_MACHINE", m_folder.c_str(), 1);
-        PlatTest_SetMachineFolder(m_folder.c_str());
-    }
-    ~TestMachine()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    TestMachine(const TestMachine&) = delete;
-    TestMachine& operator=(const TestMachine&) = delete;
+#include "MachineSetUp.h"
 
-    const std::string& Folder() const { return m_folder; }
+class PluginMachine {
+public:
+    PluginMachine()
+    {
+        EXPECT_TRUE(MakeMachineFolder(m_scratch, "kw-frame-test-"));
+    }
+    PluginMachine(const PluginMachine&) = delete;
+    PluginMachine& operator=(const PluginMachine&) = delete;
+
+    const std::string& Folder() const { return m_scratch.Path(); }
 
     // "C:\Windows\System32\spool\drivers\x64\3", made when missing.
     static std::u16string DriverFolder()
@@ -73,5 +66,5 @@ public:
     }
 
 private:
-    std::string m_folder;
+    ScratchFolder m_scratch;
 };

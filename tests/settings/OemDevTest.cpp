@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "OemDev.h"
+#include "TestPrinters.h"
 
 namespace {
 
-const char16_t kPX120[] = u"Quenwick PX-120 (203 dpi)";
-const char16_t kHK84[] = u"Quenwick HK-84 (203 dpi)";
-const char16_t kMV510[] = u"Quenwick MV-510B (203 dpi)";
 const char16_t kUnknown[] = u"Some Other Printer";
 
 // A block as another build writes it: values placed at their byte offsets,
@@ -93,7 +91,7 @@ TEST(MediaTypeMapping, ToTheSettings)
         {kPX120, 257, TRUE, 4, 0},    {kHK84, 257, TRUE, 5, 0},    {kUnknown, 257, TRUE, 5, 0},
         {kPX120, 260, TRUE, 4, 2},    {kHK84, 260, TRUE, 5, 2},    {kPX120, 258, TRUE, 1, 3},
         {kHK84, 258, TRUE, 1, 3},     {kHK84, 259, FALSE, 2, 3},   {kHK84, 1, FALSE, 2, 3},
-        {kMV510, 257, FALSE, 2, 3},   {kMV510, 258, FALSE, 2, 3},  {kMV510, 260, FALSE, 2, 3},
+        {kMV510B, 257, FALSE, 2, 3},   {kMV510B, 258, FALSE, 2, 3},  {kMV510B, 260, FALSE, 2, 3},
     };
     for (const Case& c : cases) {
         BYTE action = 2, occurrence = 3;
@@ -124,7 +122,7 @@ TEST(MediaTypeMapping, FromTheSettings)
         EXPECT_EQ(dmMediaType, c.dmMediaType) << int(c.action) << "/" << int(c.occurrence);
     }
     DWORD dmMediaType = 999;
-    EXPECT_FALSE(MediaTypeFromSettings(kMV510, 1, 0, &dmMediaType));
+    EXPECT_FALSE(MediaTypeFromSettings(kMV510B, 1, 0, &dmMediaType));
     EXPECT_EQ(dmMediaType, 999u);
 }
 

@@ -2,6 +2,8 @@
 // goes, without running a shell.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,6 +24,17 @@ public:
         std::filesystem::remove_all(m_path, ec);
         std::filesystem::create_directories(m_path, ec);
         return std::filesystem::is_directory(m_path, ec);
+    }
+    // Makes a new folder of a name no other process holds, in the temporary
+    // folder: the prefix and six characters. False when it cannot be made.
+    bool MakeUnique(const std::string& prefix)
+    {
+        Remove();
+        std::error_code ec;
+        std::string path = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+        if (ec || mkdtemp(path.data()) == nullptr) return false;
+        m_path = path;
+        return true;
     }
     // Takes charge of a folder made elsewhere (or still to be made).
     void Adopt(const std::string& path)

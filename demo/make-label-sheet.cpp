@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ArgNumbers.h"
-#include "SheetFixture.h"
+#include "LabelSheet.h"
 
 namespace {
 

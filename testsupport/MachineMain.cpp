@@ -2,6 +2,8 @@
 // parallel test processes never share a registry or a spooler.
 #include <gtest/gtest.h>
 
+#include "ScratchFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,13 +11,10 @@
 int main(int argc, char** argv)
 {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tests";
-    std::string folder = (std::filesystem::temp_directory_path() / ("kw-" + program + "-XXXXXX")).string();
-    if (mkdtemp(folder.data()) == nullptr)
+    ScratchFolder folder;
+    if (!folder.MakeUnique("kw-" + program + "-"))
         return 2;
-    setenv("KW_MACHINE", folder.c_str(), 1);
+    setenv("KW_MACHINE", folder.Path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -13,21 +13,11 @@
 #include <vector>
 
 #include "OemDev.h"
+#include "MachineSetUp.h"
 #include "OemUI.h"
+#include "TestPrinters.h"
 
 namespace uitest {
-
-inline const WCHAR kHK80[] = u"Quenwick HK-80 (203 dpi)";
-inline const WCHAR kHK84[] = u"Quenwick HK-84 (203 dpi)";
-inline const WCHAR kHK85[] = u"Quenwick HK-85 (300 dpi)";
-inline const WCHAR kHK94[] = u"Quenwick HK-94 (203 dpi)";
-inline const WCHAR kHK95[] = u"Quenwick HK-95 (300 dpi)";
-inline const WCHAR kHK705D[] = u"Quenwick HK-705D (203 dpi)";
-inline const WCHAR kMV510B[] = u"Quenwick MV-510B (203 dpi)";
-inline const WCHAR kMV610B[] = u"Quenwick MV-610B (203 dpi)";
-inline const WCHAR kMV620W[] = u"Quenwick MV-620W (203 dpi)";
-inline const WCHAR kPX120[] = u"Quenwick PX-120 (203 dpi)";
-inline const WCHAR kPX220W[] = u"Quenwick PX-220W (203 dpi)";
 
 inline std::string Narrow(const std::u16string& s)
 {
@@ -42,36 +32,18 @@ class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/kw-oemui-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        folder_ = templ;
-        setenv("KW_MACHINE", folder_.c_str(), 1);
-        PlatTest_SetMachineFolder(folder_.c_str());
+        ASSERT_TRUE(MakeMachineFolder(scratch_, "kw-oemui-"));
+        folder_ = scratch_.Path();
         PlatTest_ResetMachine();
         PlatTest_SetLocale(u".", 0);
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    void TearDown() override { scratch_.Remove(); }
 
+    ScratchFolder scratch_;
     std::string folder_;
 };
 
-inline bool AddPrinter(const WCHAR* name, const WCHAR* driver)
-{
-    PRINTER_INFO_2W info = {};
-    std::u16string n(name), d(driver), port(u"FILE:");
-    info.pPrinterName = n.data();
-    info.pDriverName = d.data();
-    info.pPortName = port.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    if (!h)
-        return false;
-    ClosePrinter(h);
-    return true;
-}
+inline bool AddPrinter(const WCHAR* name, const WCHAR* driver) { return AddFilePrinter(name, driver); }
 
 // An open printer, closed with the object.
 class Printer {
