@@ -30,3 +30,10 @@ EngineBuffer<T> AllocEngineBuffer(size_t count)
 {
     return EngineBuffer<T>(static_cast<T*>(EngineAlloc(sizeof(T) * count)));
 }
+
+// A zeroed buffer of count elements; empty when the allocation fails.
+template <class T>
+EngineBuffer<T> CallocEngineBuffer(size_t count)
+{
+    return EngineBuffer<T>(static_cast<T*>(EngineCalloc(count, sizeof(T))));
+}

@@ -198,16 +198,16 @@ int CropDetector::AdoptFinderLabels(LabelImage* records, uint32_t recordCount, u
     for (uint32_t i = 0; i < count; ++i) {
         LabelImage& record = records[i];
         const size_t size = static_cast<size_t>(record.stride) * record.height;
-        uint8_t* pixels = static_cast<uint8_t*>(EngineAlloc(size));
+        EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(size);
         if (!pixels) {
             failed = true;
             break;
         }
         if (record.pixels && size)
-            std::memcpy(pixels, record.pixels, size);
+            std::memcpy(pixels.get(), record.pixels, size);
 
         LabelImage label;
-        label.pixels = pixels;
+        label.pixels = pixels.get();
         label.width = record.width;
         label.stride = record.stride;
         label.height = record.height;
@@ -219,10 +219,10 @@ int CropDetector::AdoptFinderLabels(LabelImage* records, uint32_t recordCount, u
             label.vstBarLocationList = record.vstBarLocationList;
             m_vLabelImages.push_back(label);
         } catch (const std::bad_alloc&) {
-            EngineFree(pixels);  // not yet owned by the detector
             failed = true;
             break;
         }
+        pixels.release();  // owned by the detector from here on
         try {
             labels->push_back(label);
         } catch (const std::bad_alloc&) {

@@ -200,20 +200,11 @@ void Unite(GridBox* g, const ComponentBox& b)
 
 // Buffers of BuildLabelCrops, released together on every path.
 struct CropBuffers {
-    uint8_t* binary = nullptr;
-    uint32_t* labels = nullptr;
-    ComponentBox* components = nullptr;
-    GridBox* grid = nullptr;
-    GridBox* cells = nullptr;
-
-    ~CropBuffers()
-    {
-        EngineFree(binary);
-        EngineFree(labels);
-        EngineFree(components);
-        EngineFree(grid);
-        EngineFree(cells);
-    }
+    EngineBuffer<uint8_t> binary;
+    EngineBuffer<uint32_t> labels;
+    EngineBuffer<ComponentBox> components;
+    EngineBuffer<GridBox> grid;
+    EngineBuffer<GridBox> cells;
 };
 
 int BuildCropsFromSortedList(const ImageInfo* page, BarcodeResultList* results, ImageRect* rects,
@@ -228,45 +219,45 @@ int BuildCropsFromSortedList(const ImageInfo* page, BarcodeResultList* results, 
 
     // Binary image and its connected components.
     const size_t imageBytes = static_cast<size_t>(page->stride) * page->height;
-    buf.binary = static_cast<uint8_t*>(EngineAlloc(imageBytes));
+    buf.binary = AllocEngineBuffer<uint8_t>(imageBytes);
     if (!buf.binary) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointNoBinaryImage);
         return DETECT_NO_MEMORY;
     }
     const ImageBuffer source{W, static_cast<int32_t>(page->stride), H, 1, 8, page->pixels};
-    ImageBuffer binary{W, static_cast<int32_t>(page->stride), H, 1, 8, buf.binary};
+    ImageBuffer binary{W, static_cast<int32_t>(page->stride), H, 1, 8, buf.binary.get()};
     if (ThresholdImage(&source, &binary, kBinaryThreshold) != BI_OK) {
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointThreshold);
         return DETECT_STEP_FAILED;
     }
-    buf.labels = static_cast<uint32_t*>(EngineCalloc(static_cast<size_t>(W) * H, sizeof(uint32_t)));
+    buf.labels = CallocEngineBuffer<uint32_t>(static_cast<size_t>(W) * H);
     if (!buf.labels) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointNoLabelMap);
         return DETECT_NO_MEMORY;
     }
-    LabelMap map{static_cast<uint32_t>(W), static_cast<uint32_t>(H), 1, 32, buf.labels};
+    LabelMap map{static_cast<uint32_t>(W), static_cast<uint32_t>(H), 1, 32, buf.labels.get()};
     uint32_t labelCount = 0;
     if (LabelConnectedComponents(&binary, &map, &labelCount) != BI_OK) {
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointComponents);
         return DETECT_STEP_FAILED;
     }
 
-    buf.components = static_cast<ComponentBox*>(EngineCalloc(labelCount, sizeof(ComponentBox)));
+    buf.components = CallocEngineBuffer<ComponentBox>(labelCount);
     if (!buf.components) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointNoComponentBoxes);
         return DETECT_NO_MEMORY;
     }
-    buf.grid = static_cast<GridBox*>(EngineCalloc(static_cast<size_t>(n), sizeof(GridBox)));
+    buf.grid = CallocEngineBuffer<GridBox>(static_cast<size_t>(n));
     if (!buf.grid) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointNoGridBoxes);
         return DETECT_NO_MEMORY;
     }
-    buf.cells = static_cast<GridBox*>(EngineCalloc(static_cast<size_t>(n), sizeof(GridBox)));
+    buf.cells = CallocEngineBuffer<GridBox>(static_cast<size_t>(n));
     if (!buf.cells) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointNoCells);
         return DETECT_NO_MEMORY;
     }
-    ComputeComponentBoxes(&map, buf.components, labelCount);
+    ComputeComponentBoxes(&map, buf.components.get(), labelCount);
 
     // Each barcode's grid box: the union of the components that meet its box
     // taken one pixel wider and higher.
@@ -290,7 +281,7 @@ int BuildCropsFromSortedList(const ImageInfo* page, BarcodeResultList* results, 
     }
 
     const GridShape shape = CountColumnsAndRows(items, n, items[0].box.width / 10);
-    if (!ComputeCells(buf.grid, buf.cells, n, shape, IsUpcEan(symbology))) {
+    if (!ComputeCells(buf.grid.get(), buf.cells.get(), n, shape, IsUpcEan(symbology))) {
         PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_FINDER, kPointColumnIncomplete);
         return DETECT_NOT_FOUND;
     }
@@ -312,7 +303,7 @@ int BuildCropsFromSortedList(const ImageInfo* page, BarcodeResultList* results, 
 
     // Neighbouring shapes inside the cell join the label while each lies
     // within reach of the label grown so far.
-    std::sort(buf.components, buf.components + labelCount,
+    std::sort(buf.components.get(), buf.components.get() + labelCount,
               [](const ComponentBox& a, const ComponentBox& b) { return a.left < b.left; });
     for (int32_t i = 0; i < n; ++i) {
         GridBox& g = buf.grid[i];

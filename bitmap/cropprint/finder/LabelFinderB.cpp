@@ -62,20 +62,19 @@ void ReleaseRecords(LabelImage* labels, uint32_t count)
 }
 
 // A binary copy of the page with packed rows (`width` bytes), for projections.
-int BinarisePacked(const ImageInfo* page, uint8_t** binary, uint32_t pointNoMemory,
+int BinarisePacked(const ImageInfo* page, EngineBuffer<uint8_t>* binary, uint32_t pointNoMemory,
                    uint32_t pointThreshold)
 {
-    *binary = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(page->width) * page->height));
+    *binary = AllocEngineBuffer<uint8_t>(static_cast<size_t>(page->width) * page->height);
     if (!*binary) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, pointNoMemory);
         return DETECT_NO_MEMORY;
     }
     const ImageBuffer source = AsImageBuffer(page);
     ImageBuffer destination{static_cast<int32_t>(page->width), static_cast<int32_t>(page->width),
-                            static_cast<int32_t>(page->height), 1, 8, *binary};
+                            static_cast<int32_t>(page->height), 1, 8, binary->get()};
     if (ThresholdImage(&source, &destination, kBinaryThreshold) != BI_OK) {
-        EngineFree(*binary);
-        *binary = nullptr;
+        binary->reset();
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, pointThreshold);
         return DETECT_INVALID_ARGUMENT;
     }
@@ -166,17 +165,17 @@ int SplitColumns(const ImageInfo* page, ImageRect* regions, uint32_t* count, int
         return DETECT_INVALID_ARGUMENT;
     }
     *count = 0;
-    uint8_t* binary = nullptr;
+    EngineBuffer<uint8_t> binary;
     int rc = BinarisePacked(page, &binary, kPointColumnsNoMemory, kPointColumnsThreshold);
     if (rc != DETECT_OK)
         return rc;
 
     const int32_t W = static_cast<int32_t>(page->width), H = static_cast<int32_t>(page->height);
-    const ImageBuffer image{W, W, H, 1, 8, binary};
+    const ImageBuffer image{W, W, H, 1, 8, binary.get()};
     ImageRect whole{0, 0, W, H};
     Projection columns{nullptr, 0};
     const int projected = ProjectRectAxis(&image, &whole, &columns, 0);
-    EngineFree(binary);
+    binary.reset();
     if (projected != BI_OK) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointColumnsProjection);
         return DETECT_INVALID_ARGUMENT;
@@ -184,6 +183,7 @@ int SplitColumns(const ImageInfo* page, ImageRect* regions, uint32_t* count, int
     BlankGap* gaps = nullptr;
     int32_t gapCount = 0;
     rc = FindBlankGaps(columns.counts, columns.length, leastWidth, &gaps, &gapCount);
+    const EngineBuffer<BlankGap> ownedGaps(gaps);
     FreeProjection(&columns);
     if (rc != DETECT_OK) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointColumnsGaps);
@@ -193,7 +193,6 @@ int SplitColumns(const ImageInfo* page, ImageRect* regions, uint32_t* count, int
     ImageRect pieces[LABEL_IMAGE_CAPACITY];
     bool overflow = false;
     const int32_t n = PiecesBetweenGaps(gaps, gapCount, W, pieces, LABEL_IMAGE_CAPACITY, &overflow);
-    EngineFree(gaps);
     if (overflow) {
         PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_FINDER, kPointTooManyColumns);
         return DETECT_NOT_FOUND;
@@ -212,13 +211,13 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointRowsBadColumns);
         return DETECT_INVALID_ARGUMENT;
     }
-    uint8_t* binary = nullptr;
+    EngineBuffer<uint8_t> binary;
     int rc = BinarisePacked(page, &binary, kPointRowsNoMemory, kPointRowsThreshold);
     if (rc != DETECT_OK)
         return rc;
 
     const int32_t W = static_cast<int32_t>(page->width), H = static_cast<int32_t>(page->height);
-    const ImageBuffer image{W, W, H, 1, 8, binary};
+    const ImageBuffer image{W, W, H, 1, 8, binary.get()};
     const uint32_t columnCount = *count;
     ImageRect found[LABEL_IMAGE_CAPACITY];
     uint32_t n = 0;
@@ -235,6 +234,7 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
         BlankGap* gaps = nullptr;
         int32_t gapCount = 0;
         const int gapped = FindBlankGaps(rows.counts, rows.length, leastHeight, &gaps, &gapCount);
+        const EngineBuffer<BlankGap> ownedGaps(gaps);
         const int32_t h = rows.length;
         FreeProjection(&rows);
         if (gapped != DETECT_OK) {
@@ -245,7 +245,6 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
         ImageRect pieces[LABEL_IMAGE_CAPACITY];
         bool overflow = false;
         const int32_t pieceCount = PiecesBetweenGaps(gaps, gapCount, h, pieces, LABEL_IMAGE_CAPACITY, &overflow);
-        EngineFree(gaps);
         if (pieceCount < 0) {
             PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointBlankColumn);
             rc = DETECT_INVALID_ARGUMENT;
@@ -263,7 +262,6 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
             rc = DETECT_NOT_FOUND;
         }
     }
-    EngineFree(binary);
     if (rc != DETECT_OK)
         return rc;
     for (uint32_t k = 0; k < n; ++k)

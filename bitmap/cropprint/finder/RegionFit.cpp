@@ -356,11 +356,9 @@ int TrimLinearBoxes(const ImageInfo* binary, BarcodeResultList* barcodes)
             ClampBox(b.box, static_cast<int32_t>(binary->width), static_cast<int32_t>(binary->height));
         if (box.width <= 0 || box.height <= 0)
             continue;
-        uint8_t* columns = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(box.width), 1));
-        uint8_t* rows = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(box.height), 1));
+        const EngineBuffer<uint8_t> columns = CallocEngineBuffer<uint8_t>(static_cast<size_t>(box.width));
+        const EngineBuffer<uint8_t> rows = CallocEngineBuffer<uint8_t>(static_cast<size_t>(box.height));
         if (!columns || !rows) {
-            EngineFree(columns);
-            EngineFree(rows);
             PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointTrimNoMemory);
             return DETECT_NO_MEMORY;
         }
@@ -373,16 +371,14 @@ int TrimLinearBoxes(const ImageInfo* binary, BarcodeResultList* barcodes)
         }
         int32_t first = 0, end = 0;
         if (IsNearHorizontal(b.angle, 10.0)) {
-            if (FirstRunEndingEarly(rows, box.height, &first, &end)) {
+            if (FirstRunEndingEarly(rows.get(), box.height, &first, &end)) {
                 b.box.y = box.y + first;
                 b.box.height = end - first;
             }
-        } else if (FirstRunEndingEarly(columns, box.width, &first, &end)) {
+        } else if (FirstRunEndingEarly(columns.get(), box.width, &first, &end)) {
             b.box.x = box.x + first;
             b.box.width = end - first;
         }
-        EngineFree(columns);
-        EngineFree(rows);
     }
     return DETECT_OK;
 }
