@@ -393,17 +393,19 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
     ContourSet set;
     std::memset(&set, 0, sizeof(set));
     LabelMap map{static_cast<uint32_t>(ww), static_cast<uint32_t>(wh), 1, 32, nullptr};
-    uint8_t* exitMask = nullptr;
+    EngineBuffer<uint32_t> labels;
+    EngineBuffer<uint8_t> exitMask;
     int rc = 0;
     const uint32_t capacity = std::max<uint32_t>(1, static_cast<uint32_t>(ww) * wh / 4);
     if (AllocContourSet(&set, capacity) != BI_OK) {
         Record(ERRCAT_NO_MEMORY, kPtContourSet);
         rc = 1;
-    } else if (!(map.labels = static_cast<uint32_t*>(EngineCalloc(static_cast<size_t>(ww) * wh, sizeof(uint32_t)))) ||
-               !(exitMask = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(ww) * wh, 1)))) {
+    } else if (!(labels = CallocEngineBuffer<uint32_t>(static_cast<size_t>(ww) * wh)) ||
+               !(exitMask = CallocEngineBuffer<uint8_t>(static_cast<size_t>(ww) * wh))) {
         Record(ERRCAT_NO_MEMORY, kPtContourMap);
         rc = 1;
     } else {
+        map.labels = labels.get();
         const int pad = PadImage(&window, &padded, 1);
         if (pad == BI_NO_MEMORY) {
             Record(ERRCAT_NO_MEMORY, kPtPadded);
@@ -411,12 +413,12 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
         } else if (pad != BI_OK) {
             Record(ERRCAT_STEP_FAILED, kPtPadFailed);
             rc = 1;
-        } else if (TraceContour(&padded, &map, &set, exitMask, sx + 1, wy + 1, 1, DIR_UP_LEFT) != BI_OK) {
+        } else if (TraceContour(&padded, &map, &set, exitMask.get(), sx + 1, wy + 1, 1, DIR_UP_LEFT) != BI_OK) {
             Record(ERRCAT_NOT_FOUND, kPtTraceFailed);
             rc = 1;
         } else {
             set.innerFlag[set.count - 1] = 1;
-            if (FillContour(&map, exitMask, &set, set.count, CONTOUR_FILL_VALUE) != BI_OK) {
+            if (FillContour(&map, exitMask.get(), &set, set.count, CONTOUR_FILL_VALUE) != BI_OK) {
                 Record(ERRCAT_STEP_FAILED, kPtFillFailed);
                 rc = 1;
             }
@@ -432,8 +434,6 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
                    std::fabs(1.0 - 4 * 3.1415926535 * A / (P * P)) < 0.35;
     }
     FreeContourSet(&set);
-    EngineFree(map.labels);
-    EngineFree(exitMask);
     EngineFree(padded.pixels);
     return rc;
 }
