@@ -415,6 +415,37 @@ TEST(ReadBarcodes, FailureInAnyAllocationGivesAFailureAndAnEmptyList)
     EXPECT_EQ(r.list.count, 2);
 }
 
+TEST(ReadBarcodes, FailureInAnyAllocationOfAResampledReadGivesAFailureAndAnEmptyList)
+{
+    // Above 300 dpi the page is read through a resampled copy that the read
+    // owns: every failing allocation, the copy's included, ends in a failure
+    // with an empty list, and the sanitizer build sees nothing left behind.
+    SymbolDrawing s;
+    s.zintSymbology = BARCODE_CODE39;
+    s.data = "HI";
+    s.moduleWidth = 4.0;
+    s.height = 120;
+    Page page(900, 500);
+    fixtures::DrawSymbol(page, s, 450, 250);
+    Reader r;
+    ASSERT_EQ(r.Read(page, 600), 0);
+    ASSERT_EQ(r.list.count, 1);
+    int failures = 0;
+    for (int n = 1; n <= 80; ++n) {
+        EngineAlloc_FailAfter(n);
+        const int rc = r.Read(page, 600);
+        EngineAlloc_FailAfter(-1);
+        if (rc != 0) {
+            ++failures;
+            EXPECT_TRUE(rc == 3 || rc == 7) << "allocation " << n << " gave " << rc;
+            EXPECT_EQ(r.list.count, 0) << "allocation " << n;
+        }
+    }
+    EXPECT_GT(failures, 5);
+    ASSERT_EQ(r.Read(page, 600), 0);
+    EXPECT_EQ(r.list.count, 1);
+}
+
 TEST(ReadBarcodes, AppendedRecordsAreCleared)
 {
     SymbolDrawing s;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
@@ -80,16 +81,14 @@ void CopyResult(BarcodeResult* pDest, const BarcodeResult* pSrc)
 // A list with room for 100 results.
 BarcodeResultList* NewResultList()
 {
-    BarcodeResultList* p = static_cast<BarcodeResultList*>(EngineAlloc(sizeof(BarcodeResultList)));
-    if (!p)
+    EngineBuffer<BarcodeResultList> list = AllocEngineBuffer<BarcodeResultList>(1);
+    if (!list)
         return nullptr;
-    p->count = 0;
-    p->items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-    if (!p->items) {
-        EngineFree(p);
+    list[0].count = 0;
+    list[0].items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
+    if (!list[0].items)
         return nullptr;
-    }
-    return p;
+    return list.release();
 }
 
 void FreeResultList(BarcodeResultList* p)
@@ -125,7 +124,7 @@ template <typename Sampler>
 void ResampleTo(const Sampler& S, int32_t W, int32_t H, int32_t bpp, uint8_t* dst, int32_t W2, int32_t H2)
 {
     const int32_t dstStride = W2 * bpp;
-    ResampleTap* columns = static_cast<ResampleTap*>(EngineAlloc(sizeof(ResampleTap) * static_cast<size_t>(W2)));
+    const EngineBuffer<ResampleTap> columns = AllocEngineBuffer<ResampleTap>(static_cast<size_t>(W2));
     if (columns)
         for (int32_t j = 0; j < W2; ++j)
             columns[j] = TapOf(j, W, W2);
@@ -156,7 +155,6 @@ void ResampleTo(const Sampler& S, int32_t W, int32_t H, int32_t bpp, uint8_t* ds
             }
         }
     }
-    EngineFree(columns);
 }
 
 // ---------------------------------------------------------------------------
@@ -755,11 +753,11 @@ PassInput MakePassInput(const ImageInfo* image, const DetectOptions* options)
     return in;
 }
 
-// Above 300 dpi the passes read the region resampled to 300 dpi: *ppResampled
-// gets the new pixels (EngineAlloc, the caller frees them), the input points
+// Above 300 dpi the passes read the region resampled to 300 dpi: *pResampled
+// gets the new pixels (they free themselves with it), the input points
 // at them and *pdScale is the factor back to the page. DETECT_OK, or
 // DETECT_NO_MEMORY (the point recorded).
-int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, uint8_t** ppResampled, double* pdScale)
+int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, EngineBuffer<uint8_t>* pResampled, double* pdScale)
 {
     PassInput& in = *pIn;
     const uint32_t bpp = static_cast<uint32_t>(in.image.bytesPerPixel);
@@ -767,7 +765,8 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, uint8_t** ppResampled, doubl
     uint32_t h2 = static_cast<uint32_t>(static_cast<uint64_t>(in.image.height) * 300 / nDpi);
     if (w2 == 0) w2 = 1;
     if (h2 == 0) h2 = 1;
-    uint8_t* resampled = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(w2) * h2 * bpp));
+    EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(w2) * h2 * bpp);
+    uint8_t* resampled = buffer.get();
     if (!resampled) {
         RecordReader(ERRCAT_NO_MEMORY, kPointResampleNoMemory);
         return DETECT_NO_MEMORY;
@@ -791,7 +790,7 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, uint8_t** ppResampled, doubl
     in.image.width = static_cast<int32_t>(w2);
     in.image.height = static_cast<int32_t>(h2);
     in.image.stride = static_cast<int32_t>(w2 * bpp);
-    *ppResampled = resampled;
+    *pResampled = std::move(buffer);
     *pdScale = nDpi / 300.0;
     return DETECT_OK;
 }
@@ -877,7 +876,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
     if (rc != DETECT_OK)
         return rc;
     PassInput in = MakePassInput(image, options);
-    uint8_t* resampled = nullptr;
+    EngineBuffer<uint8_t> resampled;
     double scale = 1.0;
     if (options->dpi > 300) {
         rc = ResampleTo300Dpi(&in, options->dpi, &resampled, &scale);
@@ -885,7 +884,7 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options, BarcodeRe
             return rc;
     }
     rc = RunReadingPasses(in, options->extraThresholds, results);
-    EngineFree(resampled);
+    resampled.reset();
     if (rc != DETECT_OK)
         return rc;
     FinishResults(results, options, scale, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
