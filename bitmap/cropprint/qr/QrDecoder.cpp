@@ -716,13 +716,13 @@ int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
     UnmaskQrModules(q, format & 7);
     MarkQrFunctionModules(q, V);
 
-    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(kCodewordBuffer));
+    const EngineBuffer<uint8_t> codewords = AllocEngineBuffer<uint8_t>(kCodewordBuffer);
     if (!codewords) {
         QrError(DECERR_NO_MEMORY, kCodewordsNoMemory);
         return 1;
     }
-    uint8_t* data = codewords;
-    uint8_t* ec = codewords + kDataArea;
+    uint8_t* data = codewords.get();
+    uint8_t* ec = data + kDataArea;
     QrBlockLayout layout;
     int rc = SetQrBlockLayout(V, format >> 3, &layout);
     if (rc == 0)
@@ -732,7 +732,6 @@ int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
         rc = CorrectQrBlocks(layout, data, ec, &nData);
     if (rc == 0)
         rc = ParseQrBitStream(data, 8 * nData, V, pResult);
-    EngineFree(codewords);
     if (rc != 0) {
         // A symbol that fails leaves nothing behind.
         std::memset(pResult->text, 0, sizeof(pResult->text));
@@ -760,27 +759,24 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
         w = 7.0 * (Distance(c, a) + Distance(c, b)) / 2.0 / (N - 7);
     }
 
-    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
+    const EngineBuffer<uint8_t> modules = AllocEngineBuffer<uint8_t>(static_cast<size_t>(N) * N);
     if (!modules) {
         QrError(DECERR_NO_MEMORY, kMatrixNoMemory);
         return 1;
     }
     ComputeQrCorners(centres, w, &corners);
     for (const GridPoint& p : corners.p) {
-        if (!(p.x >= 0.0 && p.x < W && p.y >= 0.0 && p.y < H)) {
-            EngineFree(modules);
+        if (!(p.x >= 0.0 && p.x < W && p.y >= 0.0 && p.y < H))
             return -6;
-        }
     }
-    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N),
-                    static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * static_cast<size_t>(N) * N))};
+    EngineBuffer<GridPoint> points = AllocEngineBuffer<GridPoint>(static_cast<size_t>(N) * N);
+    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N), points.get()};
     if (!grid.points) {
-        EngineFree(modules);
         QrError(DECERR_NO_MEMORY, kGridNoMemory);
         return 1;
     }
     const DecoderImage binImage{pixels, W, H, 1, DECODER_FORMAT_BINARY};
-    ModuleMatrix matrix{modules, N, N, N};
+    ModuleMatrix matrix{modules.get(), N, N, N};
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
                     static_cast<uint32_t>(N * N));
     SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
@@ -788,10 +784,9 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     for (int32_t c = 1; c < N; ++c)
         rowLength += Distance(grid.points[c - 1], grid.points[c]);
     const double moduleWidth = rowLength / (N - 1);
-    EngineFree(grid.points);
+    points.reset();
 
-    const int rc = DecodeQrModules(modules, N, pResult);
-    EngineFree(modules);
+    const int rc = DecodeQrModules(modules.get(), N, pResult);
     if (rc != 0)
         return rc;
     std::strcpy(pResult->formatName, "QR_CODE");
@@ -809,19 +804,19 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     const int32_t bpp = pImage->bytesPerPixel > 0 ? pImage->bytesPerPixel : 1;
     // A binary crop (the reader's) is read as it is; any other image gets a
     // binary copy, dark below 129. `bin` is what this call owns.
-    uint8_t* bin = nullptr;
+    EngineBuffer<uint8_t> bin;
     uint8_t* pixels = pImage->pixels;
     if (pImage->format != static_cast<int32_t>(DECODER_FORMAT_BINARY) || bpp != 1) {
-        bin = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1)));
+        bin = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1));
         if (!bin) {
             QrError(DECERR_NO_MEMORY, kBinaryNoMemory);
             return 1;
         }
         for (size_t i = 0, n = static_cast<size_t>(W) * H; i < n; ++i)
             bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
-        pixels = bin;
+        pixels = bin.get();
     }
-    const size_t pitch = bin || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
+    const size_t pitch = bin != nullptr || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
     const BinaryView view{pixels, W, H, pitch};
 
     // Axis angle from the given finders, then each finder centred on its
@@ -837,7 +832,6 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     }
     if (std::fabs(widths[0] - widths[1]) > 5.0 || std::fabs(widths[1] - widths[2]) > 5.0 ||
         std::fabs(widths[0] - widths[2]) > 5.0) {
-        EngineFree(bin);
         QrError(DECERR_NOT_DECODABLE, kFinderWidths);
         return -6;
     }
@@ -855,10 +849,8 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     }
     // A large symbol's estimate may also come out beyond 40 when its width
     // is measured short.
-    if (!(version >= 1.0 && version < 43.0)) {
-        EngineFree(bin);
+    if (!(version >= 1.0 && version < 43.0))
         return 0;
-    }
     // A tilted finder's width may come out a pixel short or long, which moves
     // the version estimate of a large symbol by one: when the estimate does
     // not decode, its neighbours are tried.
@@ -889,6 +881,5 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     // An estimate beyond 40 that reads as no version holds no symbol.
     if (V > 40 && rc < 0)
         rc = 0;
-    EngineFree(bin);
     return rc;
 }
