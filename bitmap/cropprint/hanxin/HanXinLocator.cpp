@@ -583,12 +583,12 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
     if (n < 1)
         return 0;
     ImageBuffer* pSample = pSampleImage ? pSampleImage : pImage;
-    DecoderResult* dec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+    const EngineBuffer<DecoderResult> decoded = AllocEngineBuffer<DecoderResult>(1);
+    DecoderResult* dec = decoded.get();
     if (!dec)
         return 2;
-    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(n), 1));
+    const EngineBuffer<uint8_t> used = CallocEngineBuffer<uint8_t>(static_cast<size_t>(n));
     if (!used) {
-        EngineFree(dec);
         RecordLocator(ERRCAT_NO_MEMORY, kUsedNoMemory);
         return 2;
     }
@@ -709,8 +709,6 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 used[i] = used[k] = kUsedRead;
         }
     }
-    EngineFree(used);
-    EngineFree(dec);
     return rc;
 }
 
