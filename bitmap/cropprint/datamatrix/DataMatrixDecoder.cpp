@@ -183,7 +183,7 @@ int EstimateModuleCount(const int32_t* pProfile, int32_t nCount, int32_t nOutlie
 {
     int32_t peakIndex = 0, peak = 0;
     FindHistogramPeak(pProfile, 0, nCount - 1, &peakIndex, &peak);
-    int32_t* hist = static_cast<int32_t*>(EngineCalloc(static_cast<size_t>(peak) + 1, sizeof(int32_t)));
+    const EngineBuffer<int32_t> hist = CallocEngineBuffer<int32_t>(static_cast<size_t>(peak) + 1);
     if (!hist)
         return Fail(DECERR_NO_MEMORY, DMERR_HISTOGRAM_NO_MEMORY, DM_NO_MEMORY);
     for (int32_t i = 0; i < nCount; ++i)
@@ -199,8 +199,7 @@ int EstimateModuleCount(const int32_t* pProfile, int32_t nCount, int32_t nOutlie
         }
     }
     int32_t index = 0, count = 0;
-    FindHistogramPeak(hist, static_cast<int32_t>(bound * 0.85), bound, &index, &count);
-    EngineFree(hist);
+    FindHistogramPeak(hist.get(), static_cast<int32_t>(bound * 0.85), bound, &index, &count);
     *pnModules = 1 + index;
     return DM_OK;
 }
@@ -269,15 +268,13 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
                          ModuleMatrix* pMatrix, double* pdModuleSize)
 {
     const size_t nModules = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    GridPoint* points = static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * nModules));
+    const EngineBuffer<GridPoint> points = AllocEngineBuffer<GridPoint>(nModules);
     if (!points)
         return Fail(DECERR_NO_MEMORY, DMERR_GRID_NO_MEMORY, DM_NO_MEMORY);
     uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(nModules));
-    if (!modules) {
-        EngineFree(points);
+    if (!modules)
         return Fail(DECERR_NO_MEMORY, DMERR_MATRIX_NO_MEMORY, DM_NO_MEMORY);
-    }
-    ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points};
+    ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points.get()};
     ModuleMatrix matrix{modules, columns, rows, columns};
     BuildModuleGrid(pCorners, grid.columns, grid.rows, &grid, static_cast<uint32_t>(nModules));
     SampleModuleGrid(pImage, &grid, &matrix);
@@ -285,7 +282,6 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
     for (int32_t i = 1; i < columns; ++i)
         sum += Distance(points[i - 1], points[i]);
     *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
-    EngineFree(points);
     *pMatrix = matrix;
     return DM_OK;
 }
@@ -297,7 +293,8 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
 {
     pMatrix->pixels = nullptr;
     const int32_t nLines = std::max(TimingLineCount(pCorners, 0), TimingLineCount(pCorners, 1)) + 1;
-    int32_t* profile = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(nLines)));
+    EngineBuffer<int32_t> buffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(nLines));
+    int32_t* profile = buffer.get();
     if (!profile)
         return Fail(DECERR_NO_MEMORY, DMERR_PROFILE_NO_MEMORY, DM_NO_MEMORY);
     int32_t columns = 0, rows = 0;
@@ -306,7 +303,7 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
         rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))
         rc = RecountRowsNearEdge(pCorners, columns, profile, &rows);
-    EngineFree(profile);
+    buffer.reset();
     if (rc != DM_OK)
         return rc;
     // Counts beyond the largest symbol (noise on a big dark area) match no
@@ -342,7 +339,8 @@ int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t 
     int rc = LookUpDataMatrixSize(pMatrix->height, pMatrix->width, &size);
     if (rc != DM_OK)
         return rc;
-    DataMatrixCodewords* codewords = static_cast<DataMatrixCodewords*>(EngineAlloc(sizeof(DataMatrixCodewords)));
+    const EngineBuffer<DataMatrixCodewords> buffer = AllocEngineBuffer<DataMatrixCodewords>(1);
+    DataMatrixCodewords* codewords = buffer.get();
     rc = codewords ? ExtractDataMatrixCodewords(pMatrix, &size, codewords)
                    : Fail(DECERR_NO_MEMORY, DMERR_CODEWORDS_NO_MEMORY, DM_NO_MEMORY);
     if (rc == DM_OK) {
@@ -353,7 +351,6 @@ int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t 
     if (rc == DM_OK)
         rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords), pszText,
                                   cchText, pnLength);
-    EngineFree(codewords);
     return rc;
 }
 

@@ -239,6 +239,8 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
 {
     ImageBuffer* pImage = pContext->image;
     // Made for the first stripe that reaches the decoder, and reused.
+    // Made for the first candidate that is decoded, then reused.
+    EngineBuffer<DecoderResult> decoded;
     DecoderResult* pDecoded = nullptr;
     for (int32_t i = 0; i < pStripes->count; ++i) {
         if (pResults->count >= kMaxResults)
@@ -259,7 +261,8 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         if (!IsInside(pImage, a) || !IsInside(pImage, b) || !IsInside(pImage, c) || !IsInside(pImage, d))
             continue;
         if (!pDecoded) {
-            pDecoded = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+            decoded = AllocEngineBuffer<DecoderResult>(1);
+            pDecoded = decoded.get();
             if (!pDecoded)
                 return 2;
         }
@@ -272,7 +275,6 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
                                   {static_cast<double>(c.x), static_cast<double>(c.y)}}};
         const ImageBuffer* pSample = SampledImage(pContext);
         if (!pSample) {
-            EngineFree(pDecoded);
             RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
             return 1;
         }
@@ -282,7 +284,6 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         // A symbol that cannot be read, or whose sampling leaves the image,
         // is passed over; only a failure of the decoder itself ends the scan.
         if (rc != DM_OK && rc != DM_NOT_DECODABLE && rc != DM_LINE_OUTSIDE) {
-            EngineFree(pDecoded);
             RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
             return 1;
         }
@@ -302,14 +303,12 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             ++pResults->count;
             const int erc = EraseScannedSymbol(pContext, &r->box, r->angle);
             if (erc != 0) {
-                EngineFree(pDecoded);
-                RecordReader(ERRCAT_STEP_FAILED, kPointEraseFailed);
+                    RecordReader(ERRCAT_STEP_FAILED, kPointEraseFailed);
                 return erc;
             }
         }
         s.flags |= STRIPE_FLAG_TRIED;
     }
-    EngineFree(pDecoded);
     return 0;
 }
 

@@ -136,7 +136,8 @@ int ExtractDataMatrixCodewords(const ModuleMatrix* pMatrix, const DataMatrixSize
 {
     const DataMatrixSymbolAttributes& a = *pSize->attributes;
     const size_t nModules = static_cast<size_t>(a.mappingRows) * a.mappingColumns;
-    uint8_t* mapping = static_cast<uint8_t*>(EngineCalloc(2, nModules));
+    const EngineBuffer<uint8_t> buffer = CallocEngineBuffer<uint8_t>(2 * nModules);
+    uint8_t* mapping = buffer.get();
     if (!mapping) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_DATAMATRIX, DMERR_MAPPING_NO_MEMORY);
         return DM_NO_MEMORY;
@@ -150,7 +151,6 @@ int ExtractDataMatrixCodewords(const ModuleMatrix* pMatrix, const DataMatrixSize
     PlaceDataMatrixCodewords(&p, all, nTotal);
     std::memcpy(pCodewords->data, all, a.dataCodewords);
     std::memcpy(pCodewords->error, all + a.dataCodewords, a.errorCodewords);
-    EngineFree(mapping);
     return DM_OK;
 }
 
