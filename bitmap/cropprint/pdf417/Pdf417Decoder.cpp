@@ -347,12 +347,12 @@ int ReadPdf417Codewords(const uint8_t* matrix, int32_t W, int32_t H, RowSet* rs)
 {
     rs->count = 0;
     rs->dataCount = 0;
-    int32_t* counts = static_cast<int32_t*>(EngineCalloc(static_cast<size_t>(W), sizeof(int32_t)));
-    uint8_t* modules = counts ? static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W))) : nullptr;
-    if (!modules) {
-        EngineFree(counts);
+    const EngineBuffer<int32_t> countBuffer = CallocEngineBuffer<int32_t>(static_cast<size_t>(W));
+    int32_t* counts = countBuffer.get();
+    const EngineBuffer<uint8_t> moduleBuffer = counts ? AllocEngineBuffer<uint8_t>(static_cast<size_t>(W)) : nullptr;
+    uint8_t* modules = moduleBuffer.get();
+    if (!modules)
         return Fail(DECERR_NO_MEMORY, kPtCountArray, 1);
-    }
     int rc = 0;
     int32_t groupLines = 1;
     auto finishGroup = [&]() -> int {
@@ -396,8 +396,6 @@ int ReadPdf417Codewords(const uint8_t* matrix, int32_t W, int32_t H, RowSet* rs)
         rc = Fail(DECERR_NOT_DECODABLE, kPtTooManyRows, PDF417_STRUCTURE);
     if (rc == 0 && rs->dataCount == 0)
         rc = Fail(DECERR_NOT_DECODABLE, kPtNoData, PDF417_STRUCTURE);
-    EngineFree(counts);
-    EngineFree(modules);
     return rc;
 }
 
@@ -703,7 +701,8 @@ void DropSlivers(RowSet* rs)
 int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSlivers, int32_t* codewords,
                        int32_t* pCount, Params* p)
 {
-    RowSet* rs = static_cast<RowSet*>(EngineAlloc(sizeof(RowSet)));
+    const EngineBuffer<RowSet> rowSet = AllocEngineBuffer<RowSet>(1);
+    RowSet* rs = rowSet.get();
     if (!rs)
         return Fail(DECERR_NO_MEMORY, kPtRowBuffers, 1);
     int rc = ReadPdf417Codewords(matrix, W, H, rs);
@@ -714,7 +713,6 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSl
         rc = FindPdf417Parameters(rs, cpr, p);
     if (rc == 0)
         rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
-    EngineFree(rs);
     return rc;
 }
 
@@ -724,7 +722,8 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSl
 int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_t W, int32_t H, bool bFollowRight,
                           bool bResync, int32_t* codewords, int32_t* pCount, Params* p)
 {
-    uint8_t* matrix = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(W) * H));
+    const EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W) * H);
+    uint8_t* matrix = buffer.get();
     if (!matrix)
         return Fail(DECERR_NO_MEMORY, kPtMatrix, 1);
     const Vec vl = (1.0 / H) * (g.c[1] - g.c[0]);
@@ -744,9 +743,7 @@ int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_
             line[c] = px == 1 ? 1 : 0;
         }
     }
-    const int rc = CodewordsOfModules(matrix, W, H, bResync, codewords, pCount, p);
-    EngineFree(matrix);
-    return rc;
+    return CodewordsOfModules(matrix, W, H, bResync, codewords, pCount, p);
 }
 
 }  // namespace

@@ -409,14 +409,14 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
 {
     if (nLines <= 0)
         return 0;
-    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(nLines), 1));
+    const EngineBuffer<uint8_t> used = CallocEngineBuffer<uint8_t>(static_cast<size_t>(nLines));
     if (!used) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtUsedFlags);
         return 2;
     }
-    DecoderResult* dec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
+    const EngineBuffer<DecoderResult> decoded = AllocEngineBuffer<DecoderResult>(1);
+    DecoderResult* dec = decoded.get();
     if (!dec) {
-        EngineFree(used);
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtDecoderResult);
         return 2;
     }
@@ -460,8 +460,6 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
         else if (pResults->count > before)
             used[i] = 1;
     }
-    EngineFree(dec);
-    EngineFree(used);
     return rc;
 }
 

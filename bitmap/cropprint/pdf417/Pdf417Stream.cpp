@@ -76,14 +76,13 @@ int32_t TextCompaction(const int32_t* cw, int32_t i, int32_t L, TextOut* out)
 {
     const int32_t span = L > i ? L - i : 0;
     // Two sub-values per codeword; a byte shift stores its byte beside.
-    int32_t* sub = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * (2 * static_cast<size_t>(span) + 1)));
+    const EngineBuffer<int32_t> sub = AllocEngineBuffer<int32_t>(2 * static_cast<size_t>(span) + 1);
     if (!sub) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_PDF417, kTextSubValues);
         return -2;
     }
-    int32_t* shifted = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * (2 * static_cast<size_t>(span) + 1)));
+    const EngineBuffer<int32_t> shifted = AllocEngineBuffer<int32_t>(2 * static_cast<size_t>(span) + 1);
     if (!shifted) {
-        EngineFree(sub);
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_PDF417, kTextShiftBytes);
         return -2;
     }
@@ -174,8 +173,6 @@ int32_t TextCompaction(const int32_t* cw, int32_t i, int32_t L, TextOut* out)
             break;
         }
     }
-    EngineFree(sub);
-    EngineFree(shifted);
     return i;
 }
 
