@@ -271,14 +271,22 @@ static bool CropInsidePage(const CropRect& crop, const SURFOBJ* psoPage)
            y + crop.height <= static_cast<unsigned long long>(psoPage->sizlBitmap.cy);
 }
 
+// The crops found on the page, when there are some and every one lies
+// inside it; the page is then counted as a cropped page.
+static bool AcceptPageCrops(const std::vector<CropRect>& crops, const SURFOBJ* psoPage, CropPrintSettings* pSettings)
+{
+    if (crops.empty()) return false;
+    for (const CropRect& crop : crops)
+        if (!CropInsidePage(crop, psoPage)) return false;
+    pSettings->oemDevmode.dwCropPageCount += 1;
+    return true;
+}
+
 BYTE CropPrint::DCLLFRPrint(SURFOBJ* psoPage, CropPrintSettings* pSettings, PDEVOBJ pdevobj, BOOL bLastPage)
 {
     (void)bLastPage;
     const std::vector<CropRect> crops = GetCropList(psoPage);
-    if (crops.empty()) return CROP_NOTHING_DETECTED;
-    for (const CropRect& crop : crops)
-        if (!CropInsidePage(crop, psoPage)) return CROP_NOTHING_DETECTED;
-    pSettings->oemDevmode.dwCropPageCount += 1;
+    if (!AcceptPageCrops(crops, psoPage, pSettings)) return CROP_NOTHING_DETECTED;
 
     const LONG W = GetPrintableLabelWidth(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
     for (const CropRect& crop : crops)
@@ -299,10 +307,7 @@ BYTE CropPrint::DieCutLabelPrint(SURFOBJ* psoPage, CropPrintSettings* pSettings,
 {
     (void)bLastPage;
     const std::vector<CropRect> crops = GetCropList(psoPage);
-    if (crops.empty()) return CROP_NOTHING_DETECTED;
-    for (const CropRect& crop : crops)
-        if (!CropInsidePage(crop, psoPage)) return CROP_NOTHING_DETECTED;
-    pSettings->oemDevmode.dwCropPageCount += 1;
+    if (!AcceptPageCrops(crops, psoPage, pSettings)) return CROP_NOTHING_DETECTED;
 
     const LONG W = GetPrintableLabelWidth(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
     const LONG L = GetPrintableLabelLength(&pSettings->oemDevmode.Media, pSettings->oemDevmode.dwDpi);
