@@ -401,8 +401,7 @@ bool ScriptRunner::CheckDeferred(const Scope& scope, const ScriptCommand& comman
         const std::unique_ptr<DialogRun> run = std::move(*it);
         it = m_deferred.erase(it);
         if (!run->ran) {
-            PlatTest_ClearDialogs();
-            m_dialogs = 0;
+            DropDialogScripts();
             return Fail(command, "a press in its dialog opened no dialog, so the commands in braces were not run");
         }
         if (!run->ok) {
@@ -422,6 +421,13 @@ void ScriptRunner::DialogScript(HWND hDlg, void* pContext)
     std::fprintf(pRun->pRunner->m_out, "%*sdialog \"%s\" opened\n", pRun->depth * 2, "",
                  dialogview::WindowText(hDlg).c_str());
     pRun->ok = pRun->pRunner->RunIn(scope, *pRun->pCommands);
+}
+
+void ScriptRunner::DropDialogScripts()
+{
+    // Clearing the scripts clears the record of dialogs run too.
+    PlatTest_ClearDialogs();
+    m_dialogs = 0;
 }
 
 bool ScriptRunner::Fail(const ScriptCommand& command, const std::string& reason)
@@ -700,14 +706,17 @@ bool ScriptRunner::RunOnControl(Scope& scope, const ScriptCommand& command, HWND
 
     bool done = false;
     std::string reason;
-    if (!ActOnControl(command, hControl, info, name, &done, &reason))
+    if (!ActOnControl(command, hControl, info, name, &done, &reason)) {
+        // The control cannot take the verb: nothing opened, and the script
+        // pushed for the dialog must not wait for the next one that does.
+        if (command.hasBlock)
+            DropDialogScripts();
         return false;
+    }
 
     if (!done) {
-        if (command.hasBlock) {
-            PlatTest_ClearDialogs();
-            m_dialogs = 0;
-        }
+        if (command.hasBlock)
+            DropDialogScripts();
         if (reason.empty())
             reason = name + (info.bEnabled ? " cannot take this action" : " is disabled");
         return Fail(command, reason);
@@ -718,8 +727,7 @@ bool ScriptRunner::RunOnControl(Scope& scope, const ScriptCommand& command, HWND
         return true;
     }
     if (command.hasBlock && !run.ran) {
-        PlatTest_ClearDialogs();
-        m_dialogs = 0;
+        DropDialogScripts();
         return Fail(command, command.verb + " " + name + " opened no dialog, so the commands in braces were not run");
     }
     if (command.hasBlock && !run.ok) {

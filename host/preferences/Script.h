@@ -53,6 +53,9 @@ private:
     struct DialogRun;
     static void DialogScript(HWND hDlg, void* pContext);
     bool CheckDeferred(const Scope& scope, const ScriptCommand& command);
+    // Drops the dialog scripts still waiting, when the dialog they were
+    // pushed for will not open (they point at runs about to end).
+    void DropDialogScripts();
 
     bool RunIn(Scope& scope, const std::vector<ScriptCommand>& commands);
     bool RunOne(Scope& scope, const ScriptCommand& command);

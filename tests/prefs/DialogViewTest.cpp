@@ -1,6 +1,7 @@
 // The drawing and the listing of a dialog as a person sees it: what is
 // visible is drawn and listed in its state, what is hidden is not, and the
-// PNG file holds the picture.
+// PNG file holds the picture; and the script that acts on the sheet as a
+// person does.
 #include "SheetFixture.h"
 
 #include <png.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 #include "DialogView.h"
+#include "Script.h"
 
 namespace prefstest {
 namespace {
@@ -104,6 +106,35 @@ TEST_F(SheetTest, ListingShowsTheControlsOfTheCurrentPage)
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find(" 1188 "), std::string::npos) << "the hidden crop-print button is not listed";
         EXPECT_EQ(line.find(" 1194 "), std::string::npos) << "nor the hidden looks of the preset buttons";
+    }
+}
+
+// A command with a dialog block that its control cannot take opens nothing;
+// the script it queued for that dialog is dropped with its run, so the next
+// dialog runs the script queued for it.
+TEST_F(SheetTest, ACommandItsControlCannotTakeLeavesNoScriptForTheNextDialog)
+{
+    Open(kHK80);
+    for (const char* text : {"tick Copies {\n}\n", "pick Collate x {\n}\n"}) {
+        SCOPED_TRACE(text);
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        ASSERT_TRUE(ParseScript(text, &commands, &error)) << error;
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        {
+            ScriptRunner runner(*sheet_, "", out);
+            EXPECT_FALSE(runner.Run(commands));
+            EXPECT_NE(runner.Error().find("line 1: \"Co"), std::string::npos) << runner.Error();
+        }
+        std::fclose(out);
+        HWND opened = nullptr;
+        OnNextDialog([&opened](HWND dlg) {
+            opened = dlg;
+            PlatTest_Click(GetDlgItem(dlg, IDC_ADVANCED_OK));
+        });
+        ASSERT_TRUE(Click(IDC_ADVANCED_BUTTON));
+        EXPECT_NE(opened, nullptr) << "the Advanced dialog ran the script queued for it";
     }
 }
 
