@@ -20,8 +20,9 @@ enum : int {
 // Results of the row scan's inner steps (tracing a bar, laying a scan line,
 // building a strip, decoding a track, removing specks, erasing a symbol): one
 // meaning for each value in every such step. A locator's step may return
-// other non-zero codes, which the row scan passes up as they are; the reader
-// asks only whether a scan came back SCAN_OK.
+// other non-zero codes, which the row scan passes up as they are, in a
+// ScanStep of that value; the reader asks only whether a scan came back
+// SCAN_OK.
 enum ScanStep : int {
     SCAN_OK = 0,
     SCAN_FAILED = 1,      // the step cannot be done on this input (no slope, no line, a decoder's failure)

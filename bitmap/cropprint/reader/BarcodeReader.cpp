@@ -328,7 +328,7 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
     } else if (!(pTurned = NewResultList())) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnListNoMemory);
         rc = DETECT_NO_MEMORY;
-    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != 0) {
+    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != SCAN_OK) {
         RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnScan);
         rc = DETECT_STEP_FAILED;
     } else {
@@ -417,7 +417,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     }
     const uint8_t mode = pIn->scanMode;
     if (mode == 0 || mode == 2) {
-        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr) != 0) {
+        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr) != SCAN_OK) {
             RecordReader(ERRCAT_STEP_FAILED, kPointScanRows);
             return DETECT_STEP_FAILED;
         }

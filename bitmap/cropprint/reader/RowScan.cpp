@@ -28,6 +28,10 @@ void RecordReader(uint32_t category, uint32_t point)
     PushErrorHistory(category, ERRMOD_READER, point);
 }
 
+// A locator's step answers in its own codes (0 when done); the scan passes
+// a failing code up as it is.
+ScanStep LocatorStep(int code) { return static_cast<ScanStep>(code); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -172,8 +176,8 @@ ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
 // ---------------------------------------------------------------------------
 // Context
 
-int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
-                    int32_t nRowStep, BarcodeResultList* pResults)
+ScanStep InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
+                         int32_t nRowStep, BarcodeResultList* pResults)
 {
     std::memset(pContext, 0, sizeof(*pContext));
     pContext->image = pImage;
@@ -194,8 +198,8 @@ int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig
         const ScanLocator& loc = g_ScanLocators[i];
         if (!(c.*loc.pSwitch) || !loc.pfnInit)
             continue;
-        int rc = loc.pfnInit(pContext);
-        if (rc != 0) {
+        const ScanStep rc = LocatorStep(loc.pfnInit(pContext));
+        if (rc != SCAN_OK) {
             FreeScanContext(pContext);
             return rc;
         }
@@ -220,7 +224,7 @@ void FreeScanContext(ScanContext* pContext)
 // ---------------------------------------------------------------------------
 // Tracking
 
-int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y)
+ScanStep FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y)
 {
     BarTrackList* pTracks = &pContext->barTracks;
     BarTrackList* pNew = &pContext->newBars;
@@ -260,8 +264,8 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
     }
     MergeBarCandidates(pTracks, pNew, 5, step);
     if (pContext->config.linear) {
-        int rc = DecodeLinearTracks(pContext, pTracks, pContext->results);
-        if (rc != 0) {
+        const ScanStep rc = DecodeLinearTracks(pContext, pTracks, pContext->results);
+        if (rc != SCAN_OK) {
             RecordReader(ERRCAT_PASSED_UP, kPointLinearTracks);
             return rc;
         }
@@ -269,8 +273,8 @@ int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns
     for (const ScanLocator& loc : g_ScanLocators) {
         if (!(pContext->config.*loc.pSwitch) || !loc.pfnBarTracks)
             continue;
-        int rc = loc.pfnBarTracks(pContext, pTracks);
-        if (rc != 0) {
+        const ScanStep rc = LocatorStep(loc.pfnBarTracks(pContext, pTracks));
+        if (rc != SCAN_OK) {
             RecordReader(ERRCAT_PASSED_UP, loc.nBarTracksPoint);
             return rc;
         }
@@ -296,8 +300,9 @@ struct ScanContextDeleter {
 
 }  // namespace
 
-int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
-             const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom, int32_t nTurn)
+ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
+                  const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom,
+                  int32_t nTurn)
 {
     std::unique_ptr<ScanContext, ScanContextDeleter> context(
         static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext))));
@@ -308,8 +313,8 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
     }
     if (nRowStep <= 0)
         nRowStep = 1;
-    int rc = InitScanContext(pContext, pImage, pConfig, nRowStep, pResults);
-    if (rc != 0) {
+    ScanStep rc = InitScanContext(pContext, pImage, pConfig, nRowStep, pResults);
+    if (rc != SCAN_OK) {
         RecordReader(ERRCAT_PASSED_UP, kPointContext);
         return rc;
     }
@@ -325,12 +330,12 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         return SCAN_NO_MEMORY;
     }
     const ScanConfig& c = pContext->config;
-    for (int32_t y = 0; y < pImage->height && rc == 0; y += nRowStep) {
+    for (int32_t y = 0; y < pImage->height && rc == SCAN_OK; y += nRowStep) {
         int32_t n = 0;
         RowRuns(pImage->pixels + static_cast<size_t>(y) * pImage->stride, pImage->width, &n, runs);
         if (c.linear || c.qr) {
             rc = FindBarCandidates(pContext, runs, n, y);
-            if (rc != 0) {
+            if (rc != SCAN_OK) {
                 RecordReader(ERRCAT_PASSED_UP, kPointBarCandidates);
                 break;
             }
@@ -338,13 +343,13 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         for (const ScanLocator& loc : g_ScanLocators) {
             if (!(c.*loc.pSwitch) || !loc.pfnRow)
                 continue;
-            rc = loc.pfnRow(pContext, runs, n, y, pResults);
-            if (rc != 0) {
+            rc = LocatorStep(loc.pfnRow(pContext, runs, n, y, pResults));
+            if (rc != SCAN_OK) {
                 RecordReader(ERRCAT_PASSED_UP, loc.nRowPoint);
                 break;
             }
         }
-        if (rc != 0)
+        if (rc != SCAN_OK)
             break;
         // Covers the scan has passed retire.
         int32_t out = 0;
@@ -356,14 +361,14 @@ int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
         }
         pContext->coverCount = out;
     }
-    if (rc != 0) {
+    if (rc != SCAN_OK) {
         RecordReader(ERRCAT_PASSED_UP, kPointRows);
     } else {
         for (const ScanLocator& loc : g_ScanLocators) {
             if (!(c.*loc.pSwitch) || !loc.pfnAfter)
                 continue;
-            rc = loc.pfnAfter(pContext, pResults);
-            if (rc != 0) {
+            rc = LocatorStep(loc.pfnAfter(pContext, pResults));
+            if (rc != SCAN_OK) {
                 RecordReader(ERRCAT_PASSED_UP, loc.nAfterPoint);
                 break;
             }

@@ -15,7 +15,7 @@
 extern const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT];
 
 // SCAN_OK; SCAN_NO_MEMORY; or the code of a locator's failing set-up.
-int InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
+ScanStep InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanConfig* pConfig,
                     int32_t nRowStep, BarcodeResultList* pResults);
 void FreeScanContext(ScanContext* pContext);
 
@@ -25,12 +25,13 @@ void FreeScanContext(ScanContext* pContext);
 // image's size, into which pTurnFrom is turned by nTurn degrees when a
 // decoder first samples it. SCAN_OK, or the code of the first failing step
 // (SCAN_NO_MEMORY when the scan's own allocation fails).
-int ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
-             const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
-             const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0);
+ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
+                  const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
+                  const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0);
 // Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
 // SCAN_NO_MEMORY.
 ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity);
 
-// Step of one row for linear and QR candidates.
-int FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y);
+// Step of one row for linear and QR candidates: SCAN_OK, or the code of the
+// first failing step (a linear track's, or a locator's on the tracks).
+ScanStep FindBarCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y);
