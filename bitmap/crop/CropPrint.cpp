@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -495,7 +496,8 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODE
         }
     }
 
-    CropPrintSettings* pSettings = new (std::nothrow) CropPrintSettings();
+    const std::unique_ptr<CropPrintSettings> pOwnedSettings(new (std::nothrow) CropPrintSettings());
+    CropPrintSettings* pSettings = pOwnedSettings.get();
     if (pSettings == nullptr) return;
     if (pPagePublic != nullptr) pSettings->publicDevmode = *pPagePublic;
     pSettings->oemDevmode = *pPage;
@@ -508,7 +510,6 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODE
     const BYTE byEarlier = pPage->byCropStatus;
     if (byEarlier == CROP_BARCODE_TOO_LARGE || byEarlier == CROP_IMAGE_SIZE_ERROR || byEarlier == CROP_MEDIA_TOO_NARROW) {
         if (bLastPage) WriteImage_CropPrint_PageOut_Spooler_FromTmp(pSettings, abyModelName, pdevobj, TRUE);
-        delete pSettings;
         return;
     }
 
@@ -534,5 +535,4 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODE
 
     if (bLastPage) WriteImage_CropPrint_PageOut_Spooler_FromTmp(pSettings, abyModelName, pdevobj, TRUE);
     SendCropMessages(pPage, bLastPage);
-    delete pSettings;
 }

@@ -293,15 +293,14 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
     }
     const int32_t W = source->width, H = source->height;
     const int32_t Wd = destination->width, Hd = destination->height;
-    BilinearTap* columns = static_cast<BilinearTap*>(EngineAlloc(sizeof(BilinearTap) * static_cast<size_t>(Wd)));
+    const EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd));
     // reaching[e]: the first destination column whose right neighbour lies
     // at source column e or beyond (Wd - 1 when none does before the last).
-    int32_t* reaching = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * (static_cast<size_t>(W) + 1)));
-    if (!columns || !reaching) {
-        EngineFree(columns);
-        EngineFree(reaching);
+    const EngineBuffer<int32_t> reachingBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(W) + 1);
+    BilinearTap* columns = columnBuffer.get();
+    int32_t* reaching = reachingBuffer.get();
+    if (!columns || !reaching)
         return BI_NO_MEMORY;
-    }
     for (int32_t xd = 0; xd < Wd; ++xd) {
         BilinearTap& c = columns[xd];
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
@@ -358,8 +357,6 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
         last[xd] = dark(v / (c.f + c.g));
     }
     last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
-    EngineFree(columns);
-    EngineFree(reaching);
     return BI_OK;
 }
 
@@ -392,14 +389,13 @@ int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination)
 
     // Byte offset of each destination column's source pixel, and the source
     // row of each destination row.
-    int64_t* columnOffset = static_cast<int64_t*>(EngineAlloc(sizeof(int64_t) * static_cast<size_t>(Wd)));
+    const EngineBuffer<int64_t> columnOffset = AllocEngineBuffer<int64_t>(static_cast<size_t>(Wd));
     if (!columnOffset) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 25);
         return BI_NO_MEMORY;
     }
-    int32_t* sourceRow = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(Hd)));
+    const EngineBuffer<int32_t> sourceRow = AllocEngineBuffer<int32_t>(static_cast<size_t>(Hd));
     if (!sourceRow) {
-        EngineFree(columnOffset);
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 27);
         return BI_NO_MEMORY;
     }
@@ -427,8 +423,6 @@ int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination)
             }
         }
     }
-    EngineFree(sourceRow);
-    EngineFree(columnOffset);
     return BI_OK;
 }
 
@@ -793,7 +787,8 @@ int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* 
     // Room for every provisional label of a binary image; grown when an image
     // of several dark values needs more.
     size_t capacity = static_cast<size_t>(H + (W * H) / 4 + W);
-    uint32_t* parent = static_cast<uint32_t*>(EngineAlloc(capacity * sizeof(uint32_t)));
+    EngineBuffer<uint32_t> parentBuffer = AllocEngineBuffer<uint32_t>(capacity);
+    uint32_t* parent = parentBuffer.get();
     if (!parent) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, 3);
         return BI_FAILED;
@@ -828,10 +823,12 @@ int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* 
                     size_t grown = capacity * 2;
                     uint32_t* p = static_cast<uint32_t*>(EngineRealloc(parent, grown * sizeof(uint32_t)));
                     if (!p) {
-                        EngineFree(parent);
                         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, 3);
                         return BI_FAILED;
                     }
+                    // The grown block replaces the old one, which realloc has released.
+                    parentBuffer.release();
+                    parentBuffer.reset(p);
                     parent = p;
                     capacity = grown;
                 }
@@ -865,7 +862,6 @@ int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* 
     for (int64_t i = 0; i < W * H; ++i)
         map->labels[i] = parent[map->labels[i]];
 
-    EngineFree(parent);
     *labelCount = finalCount + 1;
     return BI_OK;
 }
@@ -1191,7 +1187,8 @@ int FillContour(LabelMap* contourMap, const uint8_t* exitMask, const ContourSet*
     // Runs alternate between the contour and the rest, so a window of n
     // pixels has at most n + 1 runs, plus the count entry.
     const uint32_t capacity = static_cast<uint32_t>(right - left + 3);
-    uint32_t* runs = static_cast<uint32_t*>(EngineAlloc(sizeof(uint32_t) * capacity));
+    const EngineBuffer<uint32_t> runBuffer = AllocEngineBuffer<uint32_t>(capacity);
+    uint32_t* runs = runBuffer.get();
     if (!runs) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_CONTOUR, kFillNoMemory);
         return BI_NO_MEMORY;
@@ -1228,7 +1225,6 @@ int FillContour(LabelMap* contourMap, const uint8_t* exitMask, const ContourSet*
             x = gapEnd + static_cast<int32_t>(runs[i + 1]);
         }
     }
-    EngineFree(runs);
     return BI_OK;
 }
 
@@ -1291,7 +1287,8 @@ int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
     const uint32_t width = static_cast<uint32_t>(rect->width);
     const uint32_t height = static_cast<uint32_t>(rect->height);
     const uint32_t stride = PaddedStride(width, image->bytesPerPixel);
-    uint8_t* pixels = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(stride) * height));
+    EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(stride) * height);
+    uint8_t* pixels = buffer.get();
     if (!pixels) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointCutNoMemory);
         return DETECT_NO_MEMORY;
@@ -1300,7 +1297,6 @@ int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
     ImageBuffer destination{rect->width, static_cast<int32_t>(stride), rect->height,
                             static_cast<int32_t>(image->bytesPerPixel), 8, pixels};
     if (CopyImageRect(&source, &destination, rect) != BI_OK) {
-        EngineFree(pixels);
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointCutOutside);
         return DETECT_STEP_FAILED;
     }
@@ -1309,6 +1305,6 @@ int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
         for (uint32_t y = 0; y < height; ++y)
             std::memset(pixels + static_cast<size_t>(y) * stride + width * image->bytesPerPixel, 255,
                         stride - width * image->bytesPerPixel);
-    *region = ImageInfo{pixels, width, stride, height, image->format, image->bytesPerPixel};
+    *region = ImageInfo{buffer.release(), width, stride, height, image->format, image->bytesPerPixel};
     return DETECT_OK;
 }
