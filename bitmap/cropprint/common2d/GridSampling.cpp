@@ -77,7 +77,8 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         return pOut;
     const int32_t bpp = pSource->bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(r.width) * bpp;
-    uint8_t* copy = static_cast<uint8_t*>(EngineAlloc(rowBytes * r.height));
+    EngineBuffer<uint8_t> copyBuffer = AllocEngineBuffer<uint8_t>(rowBytes * r.height);
+    uint8_t* copy = copyBuffer.get();
     if (!copy) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropCopyNoMemory);
         return pOut;
@@ -86,13 +87,13 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         std::memcpy(copy + y * rowBytes,
                     pSource->pixels + (static_cast<size_t>(r.y + y) * pSource->width + r.x) * bpp, rowBytes);
     if (dScaleX == 1.0 && dScaleY == 1.0) {
-        *pOut = DecoderImage{copy, r.width, r.height, bpp, pSource->format};
+        *pOut = DecoderImage{copyBuffer.release(), r.width, r.height, bpp, pSource->format};
         return pOut;
     }
-    uint8_t* result = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(outW) * outH, bpp));
+    EngineBuffer<uint8_t> resultBuffer = CallocEngineBuffer<uint8_t>(static_cast<size_t>(outW) * outH * bpp);
+    uint8_t* result = resultBuffer.get();
     if (!result) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropResultNoMemory);
-        EngineFree(copy);
         return pOut;
     }
     const bool binary = pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
@@ -101,8 +102,7 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         ImageBuffer src{r.width, static_cast<int32_t>(rowBytes), r.height, 1, 8, copy};
         ImageBuffer dst{outW, outW, outH, 1, 8, result};
         if (ResampleBinaryBilinear(&src, &dst) == BI_OK) {
-            EngineFree(copy);
-            *pOut = DecoderImage{result, outW, outH, bpp, pSource->format};
+            *pOut = DecoderImage{resultBuffer.release(), outW, outH, bpp, pSource->format};
             return pOut;
         }
     }
@@ -117,8 +117,7 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
     if (binary)
         for (size_t i = 0; i < static_cast<size_t>(outW) * outH; ++i)
             result[i * bpp] = result[i * bpp] > 128 ? 1 : 0;
-    EngineFree(copy);
-    *pOut = DecoderImage{result, outW, outH, bpp, pSource->format};
+    *pOut = DecoderImage{resultBuffer.release(), outW, outH, bpp, pSource->format};
     return pOut;
 }
 
