@@ -319,9 +319,9 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
     // Images of the generated reader set (symbology, family, seed, index)
     // that were not read: modules of 2 or 3 pixels turned by a quarter (a
     // 12 x 12 symbol of 2-pixel modules has arms of 24 pixels), a
-    // tilt, low contrast, perspective and printed-and-scanned symbols whose
-    // ragged arms turn the grid off the modules or whose timing edges count
-    // short.
+    // tilt, low contrast, perspective, blurred and printed-and-scanned
+    // symbols whose ragged arms turn the grid off the modules or whose
+    // timing edges count short.
     using readerset::Family;
     using readerset::Symbology;
     struct Case {
@@ -342,6 +342,9 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::Grey, 23, 9},
         {Symbology::DataMatrixRect, Family::Tilt, 11, 21},
         {Symbology::DataMatrix, Family::Small, 23, 10},
+        {Symbology::DataMatrix, Family::Blur, 1, 19},
+        {Symbology::DataMatrixRect, Family::Blur, 11, 33},
+        {Symbology::DataMatrix, Family::Perspective, 7, 17},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
