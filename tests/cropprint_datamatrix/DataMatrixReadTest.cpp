@@ -138,19 +138,23 @@ TEST(DataMatrixRead, PagesAt203And600Dpi)
     }
 }
 
-TEST(DataMatrixRead, ArmsShorterThanTwentyEightPixelsAreRefused)
+TEST(DataMatrixRead, ArmsShorterThanEighteenPixelsAreRefused)
 {
-    // 12 x 12 modules: 2 pixels give arms of 24, 3 pixels arms of 36, 4
-    // pixels arms of 48 (below the full-length arm of 50 pixels).
-    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("ARM", 2));
-    ASSERT_EQ(m.width, 12);
-    Reader r;
-    ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 2, 0)), 0);
-    EXPECT_EQ(r.list.count, 0);
-    for (double moduleSize : {3.0, 4.0, 5.0}) {
-        ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, moduleSize, 0)), 0);
-        ASSERT_EQ(r.list.count, 1) << moduleSize;
-        EXPECT_STREQ(r[0].text, "ARM");
+    // The smallest symbols, 10 x 10 and 12 x 12 modules: modules of 2
+    // pixels give arms of 20 and 24 pixels, which read in every quarter
+    // turn; modules of 1 pixel give arms of 10 and 12, which are refused.
+    for (int nSize : {1, 2}) {
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("ARM", nSize));
+        ASSERT_EQ(m.width, 8 + 2 * nSize);
+        Reader r;
+        ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, 1, 0)), 0);
+        EXPECT_EQ(r.list.count, 0) << m.width;
+        for (double moduleSize : {2.0, 3.0, 4.0, 5.0})
+            for (double angle : {0.0, 90.0, 180.0, 270.0}) {
+                ASSERT_EQ(r.Read(fixtures::PageWithMatrix(m, moduleSize, angle)), 0);
+                ASSERT_EQ(r.list.count, 1) << m.width << " modules of " << moduleSize << " at " << angle;
+                EXPECT_STREQ(r[0].text, "ARM");
+            }
     }
 }
 
@@ -313,10 +317,11 @@ std::string Latin1Of(const std::string& utf8)
 TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
 {
     // Images of the generated reader set (symbology, family, seed, index)
-    // that were not read: modules of 2 or 3 pixels turned by a quarter, a
-    // tilt, low contrast, perspective and printed-and-scanned symbols whose
-    // ragged arms turn the grid off the modules or whose timing edges count
-    // short.
+    // that were not read: modules of 2 or 3 pixels turned by a quarter (a
+    // 12 x 12 symbol of 2-pixel modules has arms of 24 pixels), a
+    // tilt, low contrast, perspective, blurred and printed-and-scanned
+    // symbols whose ragged arms turn the grid off the modules or whose
+    // timing edges count short.
     using readerset::Family;
     using readerset::Symbology;
     struct Case {
@@ -336,6 +341,10 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::PrintScan, 23, 1},
         {Symbology::DataMatrix, Family::Grey, 23, 9},
         {Symbology::DataMatrixRect, Family::Tilt, 11, 21},
+        {Symbology::DataMatrix, Family::Small, 23, 10},
+        {Symbology::DataMatrix, Family::Blur, 1, 19},
+        {Symbology::DataMatrixRect, Family::Blur, 11, 33},
+        {Symbology::DataMatrix, Family::Perspective, 7, 17},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

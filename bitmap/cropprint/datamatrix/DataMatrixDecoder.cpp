@@ -432,7 +432,7 @@ int DecodeMatrix(const ModuleMatrix* pMatrix, DecoderResult* pResult, int32_t* p
 // Whether the sampled border is that of a symbol: the solid L dark, the
 // two timing edges alternating from the dark corner modules, with at most
 // one module in ten wrong.
-bool HasDataMatrixBorder(const ModuleMatrix* pMatrix)
+int32_t BorderMisses(const ModuleMatrix* pMatrix)
 {
     const int32_t C = pMatrix->width, R = pMatrix->height;
     auto at = [pMatrix](int32_t x, int32_t y) { return pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride + x]; };
@@ -441,7 +441,65 @@ bool HasDataMatrixBorder(const ModuleMatrix* pMatrix)
         wrong += (at(x, R - 1) == 0) + (at(x, 0) != ((x & 1) == 0 ? 1 : 0));
     for (int32_t y = 0; y < R; ++y)
         wrong += (at(0, y) == 0) + (at(C - 1, y) != (((R - 1 - y) & 1) == 0 ? 1 : 0));
-    return wrong * 10 <= 2 * (R + C);
+    return wrong;
+}
+
+bool HasDataMatrixBorder(const ModuleMatrix* pMatrix)
+{
+    return BorderMisses(pMatrix) * 10 <= 2 * (pMatrix->width + pMatrix->height);
+}
+
+// The corners with the ends of the two arms moved square to their arms, by
+// nAcrossB steps at the end b and nAcrossC steps at the end c, the fourth
+// corner following.
+CornerQuad ShiftedArmEnds(const CornerQuad* pCorners, int nAcrossB, int nAcrossC, double dStep)
+{
+    CornerQuad q = *pCorners;
+    const GridPoint a = q.p[2];
+    auto shift = [&a, dStep](GridPoint& end, int n) {
+        const double len = Distance(a, end);
+        if (n == 0 || !(len > 0))
+            return;
+        const double ux = (end.x - a.x) / len, uy = (end.y - a.y) / len;
+        end.x -= n * dStep * uy;
+        end.y += n * dStep * ux;
+    };
+    shift(q.p[0], nAcrossB);
+    shift(q.p[3], nAcrossC);
+    q.p[1] = GridPoint{q.p[0].x + q.p[3].x - a.x, q.p[0].y + q.p[3].y - a.y};
+    return q;
+}
+
+// Samples the grid of the given size with the arms' far ends where the
+// border reads best: the ends as located and moved a step either way square
+// to their arms. Blur or ink spread thins the timing edges' modules to a
+// pixel or two, so an arm end a pixel off turns the far modules of the grid
+// off them; the border, known in every symbol, tells the best fit. The
+// located corners win ties.
+int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
+                         double dStep, ModuleMatrix* pMatrix, double* pdModuleSize)
+{
+    int32_t best = -1;
+    int bestB = 0, bestC = 0;
+    for (int k = 0; k < 9; ++k) {
+        // (0, 0) first.
+        const int nB = (k / 3 + 1) % 3 - 1, nC = (k % 3 + 1) % 3 - 1;
+        const CornerQuad q = ShiftedArmEnds(pCorners, nB, nC, dStep);
+        ModuleMatrix m{nullptr, 0, 0, 0};
+        double size = 0.0;
+        const int rc = SampleDataMatrixGrid(pImage, &q, columns, rows, &m, &size);
+        if (rc != DM_OK)
+            return rc;
+        const int32_t misses = BorderMisses(&m);
+        EngineFree(m.pixels);
+        if (best < 0 || misses < best) {
+            best = misses;
+            bestB = nB;
+            bestC = nC;
+        }
+    }
+    const CornerQuad q = ShiftedArmEnds(pCorners, bestB, bestC, dStep);
+    return SampleDataMatrixGrid(pImage, &q, columns, rows, pMatrix, pdModuleSize);
 }
 
 // Whether the sampled matrix's left column and bottom row, the solid L of a
@@ -509,7 +567,8 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
                 continue;
             EngineFree(matrix.pixels);
             matrix.pixels = nullptr;
-            const int src = SampleDataMatrixGrid(pWork, &corners, a.symbolColumns, a.symbolRows, &matrix, &moduleSize);
+            const int src =
+                SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix, &moduleSize);
             if (src != DM_OK) {
                 rc = src;
                 break;

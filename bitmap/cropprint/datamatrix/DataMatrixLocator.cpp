@@ -544,8 +544,9 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     // A small symbol's arms are shorter: looked for only on a stripe lower
     // than a full-length arm (not on the bars of linear symbols) and when no
     // full-length arm was found, so that a piece of a larger finder never
-    // wins over it.
-    if (m.rows < DM_MIN_ARM)
+    // wins over it. The arm along the stripe is a pixel shorter than the
+    // stripe's rows: a stripe of 50 rows holds an arm of 49 pixels.
+    if (m.rows <= DM_MIN_ARM)
         for (const auto& arm : arms)
             if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
                 TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))

@@ -106,7 +106,7 @@ StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDi
 // of a rectangle) when the other arm is at least nMinArm long.
 enum : int32_t {
     DM_MIN_ARM = 50,         // the arm a finder is first looked for with
-    DM_MIN_SHORT_ARM = 28,   // a small symbol's arm (10 modules of 3 pixels), looked for when no longer arm is found
+    DM_MIN_SHORT_ARM = 18,   // a small symbol's arm (10 modules of 2 pixels), looked for when no longer arm is found
 };
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
                     StripePoint* pB, StripePoint* pC, int32_t nMinArm = DM_MIN_ARM, bool bShortSide = false);
