@@ -26,6 +26,8 @@ enum : int32_t {
     kSegmentOverrun = 503,
     kGbToWide = 505,
     kWideToAnsi = 507,
+    kUtf8Invalid = 509,
+    kBinaryNotUtf8 = 511,
 };
 
 // Mode indicator of an ECI designator.
@@ -219,35 +221,54 @@ struct ByteSegment {
     }
 };
 
-// Converts the bytes of a segment from the code page to the thread's ANSI
-// code page and appends them to the text. With bLossless a character the ANSI
-// code page does not hold fails the conversion instead of becoming its
-// default character. 0, -3 when the text has no room, -4 when a conversion
-// fails.
-int ConvertSegmentToAnsi(const ByteSegment& seg, UINT nCodePage, bool bLossless, WCHAR* pWide, char* pAnsi,
-                         TextOut* pOut)
+// The form the decoded text takes: the thread's ANSI code page, or UTF-8
+// when that code page cannot hold every character of the symbol.
+enum class TextForm { Ansi, Utf8 };
+
+// Returned inside the decoder when the ANSI code page lacks a character, so
+// that the symbol is decoded again into UTF-8.
+constexpr int kNotHeldInAnsi = 2;
+
+// Converts the bytes of a segment from the code page to the text's form and
+// appends them to the text. UTF-8 bytes must be valid UTF-8. 0,
+// kNotHeldInAnsi when the ANSI code page lacks a character (nothing is
+// appended), -3 when the text has no room, -4 when a conversion fails.
+int ConvertSegment(const ByteSegment& seg, UINT nCodePage, TextForm form, WCHAR* pWide, char* pConverted,
+                   TextOut* pOut)
 {
     if (seg.len == 0)
         return 0;
-    const int nWide = MultiByteToWideChar(nCodePage, bLossless ? MB_ERR_INVALID_CHARS : 0, seg.bytes, seg.len, pWide,
-                                          seg.len);
+    const DWORD dwFlags = nCodePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    const int nWide = MultiByteToWideChar(nCodePage, dwFlags, seg.bytes, seg.len, pWide, seg.len);
     if (nWide <= 0) {
         HanXinError(DECERR_CODE_PAGE, kGbToWide);
         return -4;
     }
+    const int cbConverted = 2 * seg.cap;
+    if (nCodePage == CP_UTF8) {
+        // Only bytes that come back unchanged from UTF-16 are UTF-8 text.
+        const int nBack = WideCharToMultiByte(CP_UTF8, 0, pWide, nWide, pConverted, cbConverted, nullptr, nullptr);
+        if (nBack != seg.len || std::memcmp(pConverted, seg.bytes, static_cast<size_t>(seg.len)) != 0) {
+            HanXinError(DECERR_CODE_PAGE, kUtf8Invalid);
+            return -4;
+        }
+    }
     BOOL bLost = FALSE;
-    const int nAnsi = WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pAnsi, 2 * seg.cap, nullptr,
-                                          bLossless ? &bLost : nullptr);
-    if (nAnsi <= 0 || bLost) {
+    const int nOut = form == TextForm::Utf8
+                         ? WideCharToMultiByte(CP_UTF8, 0, pWide, nWide, pConverted, cbConverted, nullptr, nullptr)
+                         : WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pConverted, cbConverted, nullptr, &bLost);
+    if (nOut <= 0) {
         HanXinError(DECERR_CODE_PAGE, kWideToAnsi);
         return -4;
     }
-    if (nAnsi > pOut->cap - pOut->len) {
+    if (bLost)
+        return kNotHeldInAnsi;
+    if (nOut > pOut->cap - pOut->len) {
         HanXinError(DECERR_NOT_DECODABLE, kSegmentOverrun);
         return -3;
     }
-    std::memcpy(pOut->text + pOut->len, pAnsi, static_cast<size_t>(nAnsi));
-    pOut->len += nAnsi;
+    std::memcpy(pOut->text + pOut->len, pConverted, static_cast<size_t>(nOut));
+    pOut->len += nOut;
     pOut->text[pOut->len] = '\0';
     return 0;
 }
@@ -768,20 +789,23 @@ uint16_t HanXinRegionCode(uint32_t v, bool bRegion2)
     return static_cast<uint16_t>(code);
 }
 
-int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult)
+namespace {
+
+// The segment buffers of one decoding: a segment's bytes, their converted
+// form and their UTF-16 form.
+struct SegmentArea {
+    char* bytes;
+    char* converted;
+    WCHAR* wide;
+    int32_t cap;
+};
+
+// Decodes the segments of the data into the text in the given form. 0, -3,
+// -4, or kNotHeldInAnsi when the ANSI form cannot hold the text.
+int DecodeSegments(const uint8_t* pData, int32_t nBits, TextForm form, const SegmentArea& area, TextOut* pOut)
 {
-    TextOut out{pResult->text, 0, static_cast<int32_t>(DECODER_TEXT_SIZE) - 1};
-    out.text[0] = '\0';
-    // Bounded buffers for one segment of modes 4 to 7: its GB18030 bytes, their
-    // UTF-16 form and their ANSI form.
-    const int32_t segCap = static_cast<int32_t>(DECODER_TEXT_SIZE);
-    char* segBytes = static_cast<char*>(EngineAlloc(static_cast<size_t>(segCap) * 3 + sizeof(WCHAR) * segCap));
-    if (!segBytes) {
-        HanXinError(DECERR_NO_MEMORY, kSegmentNoMemory);
-        return 1;
-    }
-    char* ansi = segBytes + segCap;
-    WCHAR* wide = reinterpret_cast<WCHAR*>(segBytes + 3 * segCap);
+    pOut->len = 0;
+    pOut->text[0] = '\0';
     BitReader r{pData, nBits, 0};
     int rc = 0;
     // The code page an ECI designator gave to the bytes of binary mode.
@@ -802,15 +826,24 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
             nBinaryCodePage = EciCodePage(eci);
             continue;
         }
-        ByteSegment seg{segBytes, 0, segCap};
+        ByteSegment seg{area.bytes, 0, area.cap};
         UINT nCodePage = 54936;
         bool ok = true;
         switch (mode) {
-        case 1: ok = DecodeNumeric(r, &out); break;
-        case 2: ok = DecodeText(r, &out); break;
+        case 1: ok = DecodeNumeric(r, pOut); break;
+        case 2: ok = DecodeText(r, pOut); break;
         case 3:
             if (nBinaryCodePage == 0) {
-                ok = DecodeBinary(r, &out);
+                const int32_t start = pOut->len;
+                ok = DecodeBinary(r, pOut);
+                // Bytes of no known code page cannot stand in a UTF-8 text.
+                for (int32_t i = start; ok && form == TextForm::Utf8 && i < pOut->len; ++i) {
+                    if (static_cast<uint8_t>(pOut->text[i]) >= 0x80) {
+                        HanXinError(DECERR_CODE_PAGE, kBinaryNotUtf8);
+                        rc = -4;
+                        break;
+                    }
+                }
             } else {
                 ok = DecodeBinaryBytes(r, &seg);
                 nCodePage = nBinaryCodePage;
@@ -830,10 +863,38 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
             rc = -3;
             break;
         }
-        rc = ConvertSegmentToAnsi(seg, nCodePage, nCodePage != 54936, wide, ansi, &out);
+        if (rc == 0)
+            rc = ConvertSegment(seg, nCodePage, form, area.wide, area.converted, pOut);
         if (rc == 0 && OnlyPaddingLeft(r))
             break;
     }
+    return rc;
+}
+
+}  // namespace
+
+int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult)
+{
+    TextOut out{pResult->text, 0, static_cast<int32_t>(DECODER_TEXT_SIZE) - 1};
+    out.text[0] = '\0';
+    // Bounded buffers for one segment of modes 4 to 7 or of ECI bytes: its
+    // bytes, their converted form and their UTF-16 form.
+    const int32_t segCap = static_cast<int32_t>(DECODER_TEXT_SIZE);
+    char* segBytes = static_cast<char*>(EngineAlloc(static_cast<size_t>(segCap) * 3 + sizeof(WCHAR) * segCap));
+    if (!segBytes) {
+        HanXinError(DECERR_NO_MEMORY, kSegmentNoMemory);
+        return 1;
+    }
+    const SegmentArea area{segBytes, segBytes + segCap, reinterpret_cast<WCHAR*>(segBytes + 3 * segCap), segCap};
+    // The text comes in the thread's ANSI code page and the second text
+    // repeats it. A text that code page cannot hold is never given with
+    // substitutes: it is decoded again into UTF-8, and the second text stays
+    // empty to tell that form.
+    int rc = DecodeSegments(pData, nBits, TextForm::Ansi, area, &out);
+    if (rc == 0)
+        CopyBounded(pResult->secondText, DECODER_TEXT_SIZE, out.text, static_cast<size_t>(out.len) + 1);
+    else if (rc == kNotHeldInAnsi)
+        rc = DecodeSegments(pData, nBits, TextForm::Utf8, area, &out);
     EngineFree(segBytes);
     if (rc != 0)
         out.text[0] = '\0';
