@@ -249,6 +249,8 @@ Parsed Parse(BitWriter w)
 {
     auto r = std::make_unique<DecoderResult>();
     InitDecoderResult(r.get());
+    // A second text left from an earlier symbol must not survive.
+    std::strcpy(r->secondText, "stale");
     const int32_t n = w.Codewords();
     const int rc = DecodeHanXinData(w.bytes.data(), n, r.get());
     return {rc, r->text, r->secondText};

@@ -877,6 +877,7 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
 {
     TextOut out{pResult->text, 0, static_cast<int32_t>(DECODER_TEXT_SIZE) - 1};
     out.text[0] = '\0';
+    pResult->secondText[0] = '\0';
     // Bounded buffers for one segment of modes 4 to 7 or of ECI bytes: its
     // bytes, their converted form and their UTF-16 form.
     const int32_t segCap = static_cast<int32_t>(DECODER_TEXT_SIZE);
