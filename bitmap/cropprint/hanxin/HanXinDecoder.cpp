@@ -256,7 +256,8 @@ int ConvertSegment(const ByteSegment& seg, UINT nCodePage, TextForm form, WCHAR*
     BOOL bLost = FALSE;
     const int nOut = form == TextForm::Utf8
                          ? WideCharToMultiByte(CP_UTF8, 0, pWide, nWide, pConverted, cbConverted, nullptr, nullptr)
-                         : WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pConverted, cbConverted, nullptr, &bLost);
+                         : WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pConverted, cbConverted, nullptr,
+                                               &bLost);
     if (nOut <= 0) {
         HanXinError(DECERR_CODE_PAGE, kWideToAnsi);
         return -4;
@@ -408,8 +409,8 @@ bool DecodeFourByte(BitReader& r, ByteSegment* pSeg)
 
 // Samples the N x N matrix of the version from the refined finders.
 // 0, -6 when a corner lies outside the image, 1 out of memory.
-int SampleHanXin(const HanXinRequest& req, const GridPoint points[4], double dWidth, int nVersion, uint8_t** ppModules,
-                 ModuleMatrix* pMatrix)
+int SampleHanXin(const HanXinRequest& req, const GridPoint points[4], double dWidth, int nVersion,
+                 EngineBuffer<uint8_t>* pModules, ModuleMatrix* pMatrix)
 {
     const int32_t N = HanXinSize(nVersion);
     CornerQuad corners;
@@ -417,22 +418,22 @@ int SampleHanXin(const HanXinRequest& req, const GridPoint points[4], double dWi
     for (const GridPoint& p : corners.p)
         if (!(p.x >= 0.0 && p.x < req.image.width && p.y >= 0.0 && p.y < req.image.height))
             return -6;
-    EngineFree(*ppModules);
-    *ppModules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
-    if (!*ppModules) {
+    // The matrix of an earlier size goes before the new one is allocated.
+    pModules->reset();
+    *pModules = AllocEngineBuffer<uint8_t>(static_cast<size_t>(N) * N);
+    if (!*pModules) {
         HanXinError(DECERR_NO_MEMORY, kMatrixNoMemory);
         return 1;
     }
-    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N),
-                    static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * static_cast<size_t>(N) * N))};
-    if (!grid.points) {
+    const EngineBuffer<GridPoint> gridPoints = AllocEngineBuffer<GridPoint>(static_cast<size_t>(N) * N);
+    if (!gridPoints) {
         HanXinError(DECERR_NO_MEMORY, kGridNoMemory);
         return 1;
     }
-    *pMatrix = ModuleMatrix{*ppModules, N, N, N};
+    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N), gridPoints.get()};
+    *pMatrix = ModuleMatrix{pModules->get(), N, N, N};
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid, static_cast<uint32_t>(N * N));
     SampleModuleGrid(&req.image, &grid, pMatrix);
-    EngineFree(grid.points);
     return 0;
 }
 
@@ -455,23 +456,21 @@ int DecodeModules(ModuleMatrix* pMatrix, const HanXinFunctionInfo& info, Decoder
             bits[nBits++] = bits[i] == 1 ? 1 : 0;
     if (nBits < 8 * blocks.total)
         return -8;
-    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(2 * kCodewordArea));
+    const EngineBuffer<uint8_t> codewords = AllocEngineBuffer<uint8_t>(2 * kCodewordArea);
     if (!codewords) {
         HanXinError(DECERR_NO_MEMORY, kCodewordsNoMemory);
         return 1;
     }
-    uint8_t* data = codewords;
-    uint8_t* ec = codewords + kCodewordArea;
+    uint8_t* data = codewords.get();
+    uint8_t* ec = data + kCodewordArea;
     DeinterleaveHanXinCodewords(bits, blocks, data, ec);
-    int rc = CorrectHanXinBlocks(blocks, data, ec);
-    if (rc == 0) {
-        int32_t nData = 0;
-        for (const HanXinBlockGroup& g : blocks.group)
-            nData += g.blocks * g.dataPerBlock;
-        rc = DecodeHanXinData(data, 8 * nData, pResult);
-    }
-    EngineFree(codewords);
-    return rc;
+    const int rc = CorrectHanXinBlocks(blocks, data, ec);
+    if (rc != 0)
+        return rc;
+    int32_t nData = 0;
+    for (const HanXinBlockGroup& g : blocks.group)
+        nData += g.blocks * g.dataPerBlock;
+    return DecodeHanXinData(data, 8 * nData, pResult);
 }
 
 int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
@@ -488,7 +487,7 @@ int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
     if (version > HANXIN_MAX_VERSION)
         version = HANXIN_MAX_VERSION;
 
-    uint8_t* modules = nullptr;
+    EngineBuffer<uint8_t> modules;
     ModuleMatrix matrix{};
     HanXinFunctionInfo info{};
     int rc = SampleHanXin(req, points, width, version, &modules, &matrix);
@@ -511,7 +510,6 @@ int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
     }
     if (rc == 0)
         rc = DecodeModules(&matrix, info, pResult);
-    EngineFree(modules);
     return rc;
 }
 
@@ -881,7 +879,9 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
     // Bounded buffers for one segment of modes 4 to 7 or of ECI bytes: its
     // bytes, their converted form and their UTF-16 form.
     const int32_t segCap = static_cast<int32_t>(DECODER_TEXT_SIZE);
-    char* segBytes = static_cast<char*>(EngineAlloc(static_cast<size_t>(segCap) * 3 + sizeof(WCHAR) * segCap));
+    const EngineBuffer<char> segBuffer =
+        AllocEngineBuffer<char>(static_cast<size_t>(segCap) * 3 + sizeof(WCHAR) * segCap);
+    char* segBytes = segBuffer.get();
     if (!segBytes) {
         HanXinError(DECERR_NO_MEMORY, kSegmentNoMemory);
         return 1;
@@ -896,7 +896,6 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
         CopyBounded(pResult->secondText, DECODER_TEXT_SIZE, out.text, static_cast<size_t>(out.len) + 1);
     else if (rc == kNotHeldInAnsi)
         rc = DecodeSegments(pData, nBits, TextForm::Utf8, area, &out);
-    EngineFree(segBytes);
     if (rc != 0)
         out.text[0] = '\0';
     return rc;
