@@ -26,13 +26,14 @@ HanXinFinderCentres HanXinFinderPositions(const MatrixPlacement& place, int32_t 
 
 const std::vector<HanXinCatalogueEntry>& HanXinCatalogue()
 {
-    // Texts come back in the reader's ANSI code page (1252 here): Chinese
-    // characters it lacks become '?', Latin letters and signs keep their byte.
+    // Texts come back in the reader's ANSI code page (1252 here), Latin
+    // letters and signs as their byte; a text with Chinese characters, which
+    // that code page lacks, comes whole in UTF-8.
     static const std::vector<HanXinCatalogueEntry> kEntries = {
         {"HX-4711 Lot 2024/17", DATA_MODE, "HX-4711 Lot 2024/17"},
         {"0123456789012345678901", DATA_MODE, "0123456789012345678901"},
         {"\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g",
-         UNICODE_MODE, "????????: 500g"},
+         UNICODE_MODE, "\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g"},
         {"Temp \xC2\xB1" "2\xC2\xB0" "C \xC3\x97 3", UNICODE_MODE, "Temp \xB1" "2\xB0" "C \xD7 3"},
         {"Gr\xC3\xB6\xC3\x9F" "e \xC3\x84 40", UNICODE_MODE, "Gr\xF6\xDF" "e \xC4 40"},
         {"https://example.com/hx?id=0042", DATA_MODE, "https://example.com/hx?id=0042"},

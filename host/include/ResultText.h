@@ -15,11 +15,13 @@
 constexpr LCID kChineseLocale = 0x0804;
 
 // A Han Xin text comes in the thread's ANSI code page (read with the Chinese
-// thread locale so that its characters survive) and is converted to UTF-8;
-// every other decoder's text is passed on as its bytes.
+// thread locale so that its characters survive) and is converted to UTF-8,
+// unless that code page could not hold it: the text is then UTF-8 already,
+// and its second text is empty. Every other decoder's text is passed on as
+// its bytes.
 inline std::string PrintableText(const BarcodeResult& r)
 {
-    if (r.symbology != SYMBOLOGY_HANXIN || r.text[0] == '\0')
+    if (r.symbology != SYMBOLOGY_HANXIN || r.text[0] == '\0' || r.secondText[0] == '\0')
         return r.text;
     const int nWide = MultiByteToWideChar(CP_THREAD_ACP, 0, r.text, -1, nullptr, 0);
     std::vector<WCHAR> wide(static_cast<size_t>(nWide > 0 ? nWide : 1));

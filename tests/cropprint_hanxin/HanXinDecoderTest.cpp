@@ -157,10 +157,13 @@ TEST(HanXinDecoder, FunctionInformationFromEitherCopy)
 
 TEST(HanXinDecoder, TextsOfEveryMode)
 {
+    // Read in code page 1252, which the second text repeats. A text that
+    // code page cannot hold comes whole in UTF-8 (exactly the data), with an
+    // empty second text.
     struct Case {
         const char* data;
         int inputMode;
-        const char* text;   // in code page 1252
+        const char* text;   // in code page 1252; null: the data, in UTF-8
     };
     const Case cases[] = {
         {"12345", DATA_MODE, "12345"},
@@ -172,35 +175,38 @@ TEST(HanXinDecoder, TextsOfEveryMode)
         // Region 1: Chinese characters (not in code page 1252), signs and
         // pinyin letters, then text again.
         {"\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6\xE8\x8C\xB6 \xC2\xB1\xC2\xB1\xC2\xB1\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9t",
-         UNICODE_MODE, "?????? \xB1\xB1\xB1\xE9\xE9\xE9\xE9t"},
+         UNICODE_MODE, nullptr},
         // Region 2.
-        {"\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D" "x", UNICODE_MODE, "??????x"},
-        // Four-byte characters (Latin letters).
+        {"\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D\xE4\xBA\x8D" "x", UNICODE_MODE, nullptr},
+        // Latin letters come as their bytes.
         {"Gr\xC3\xB6\xC3\x9F" "e \xC3\x84", UNICODE_MODE, "Gr\xF6\xDF" "e \xC4"},
     };
     for (const Case& c : cases) {
         const Decoded d = Decode(DrawHanXin(Encode(HanXinSymbol(c.data, 0, 2, -1, c.inputMode)), 4));
         EXPECT_EQ(d.rc, 0) << c.data;
-        EXPECT_EQ(d.Text(), c.text) << c.data;
+        EXPECT_EQ(d.Text(), c.text ? c.text : c.data) << c.data;
+        EXPECT_STREQ(d.result->secondText, c.text ? c.text : "") << c.data;
     }
 }
 
 TEST(HanXinDecoder, EciDesignatorIsPassedOver)
 {
     // UTF-8 bytes under the designator 26 come out in the thread's ANSI code
-    // page; a text that code page cannot hold is refused, not garbled.
+    // page, repeated in the second text; a text that code page cannot hold
+    // (accented Greek, Polish) comes in UTF-8, never with substitutes, and
+    // its second text is empty.
     struct Case {
         const char* data;
         LCID locale;
-        int rc;
-        const char* text;
+        const char* text;   // null: the data, in UTF-8
     };
     const Case cases[] = {
-        {"caf\xC3\xA9 12", 0x0409, 0, "caf\xE9 12"},
-        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE2\x82\xAC 12", 0x0804, 0,
+        {"caf\xC3\xA9 12", 0x0409, "caf\xE9 12"},
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE2\x82\xAC 12", 0x0804,
          "\xA7\xAE\xA7\xE0\xA7\xE3\xA7\xDC\xA7\xD3\xA7\xD1 \x80 12"},
-        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE2\x84\x96 7", 0x0804, -4, ""},
-        {"\xCE\x91\xCE\xB8 7", 0x0409, -4, ""},
+        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE2\x84\x96 7", 0x0804, nullptr},
+        {"Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84", 0x0804, nullptr},
+        {"\xCE\x91\xCE\xB8 7", 0x0409, nullptr},
     };
     for (const Case& c : cases) {
         fixtures::MatrixSymbol s = HanXinSymbol(c.data, 0, 2, -1, UNICODE_MODE);
@@ -208,8 +214,9 @@ TEST(HanXinDecoder, EciDesignatorIsPassedOver)
         ASSERT_TRUE(SetThreadLocale(c.locale));
         const Decoded d = Decode(DrawHanXin(Encode(s), 4));
         SetThreadLocale(0x0409);
-        EXPECT_EQ(d.rc, c.rc) << c.data;
-        EXPECT_EQ(d.Text(), c.text) << c.data;
+        EXPECT_EQ(d.rc, 0) << c.data;
+        EXPECT_EQ(d.Text(), c.text ? c.text : c.data) << c.data;
+        EXPECT_STREQ(d.result->secondText, c.text ? c.text : "") << c.data;
     }
 }
 
@@ -235,15 +242,18 @@ TEST(HanXinDecoder, AllocationFailuresReleaseEverything)
 struct Parsed {
     int rc;
     std::string text;
+    std::string second;
 };
 
 Parsed Parse(BitWriter w)
 {
     auto r = std::make_unique<DecoderResult>();
     InitDecoderResult(r.get());
+    // A second text left from an earlier symbol must not survive.
+    std::strcpy(r->secondText, "stale");
     const int32_t n = w.Codewords();
     const int rc = DecodeHanXinData(w.bytes.data(), n, r.get());
-    return {rc, r->text};
+    return {rc, r->text, r->secondText};
 }
 
 TEST(HanXinData, Segments)
@@ -255,32 +265,34 @@ TEST(HanXinData, Segments)
         const char* name;
         BitWriter bits;
         const char* text;
+        bool utf8;   // the ANSI code page (1252) cannot hold the text
     };
     const Case cases[] = {
-        {"numeric ending in one digit", BitWriter().Put(1, 4).Put(123, 10).Put(4, 10).Put(1021, 10), "1234"},
-        {"numeric ending in two digits", BitWriter().Put(1, 4).Put(123, 10).Put(45, 10).Put(1022, 10), "12345"},
-        {"numeric ending in three digits", BitWriter().Put(1, 4).Put(7, 10).Put(1023, 10), "007"},
+        {"numeric ending in one digit", BitWriter().Put(1, 4).Put(123, 10).Put(4, 10).Put(1021, 10), "1234", false},
+        {"numeric ending in two digits", BitWriter().Put(1, 4).Put(123, 10).Put(45, 10).Put(1022, 10), "12345", false},
+        {"numeric ending in three digits", BitWriter().Put(1, 4).Put(7, 10).Put(1023, 10), "007", false},
         {"text 1 and text 2", BitWriter().Put(2, 4).Put(10, 6).Put(36, 6).Put(62, 6).Put(1, 6).Put(28, 6).Put(44, 6)
                                   .Put(51, 6).Put(61, 6).Put(62, 6).Put(9, 6).Put(63, 6),
-         "Aa\x01 :[\x7F" "9"},
-        {"binary", BitWriter().Put(3, 4).Put(3, 13).Put('h', 8).Put(0xE9, 8).Put('!', 8), "h\xE9!"},
+         "Aa\x01 :[\x7F" "9", false},
+        {"binary", BitWriter().Put(3, 4).Put(3, 13).Put('h', 8).Put(0xE9, 8).Put('!', 8), "h\xE9!", false},
         {"ECI designators of 8 and 16 bits", BitWriter().Put(8, 4).Put(3, 8).Put(3, 4).Put(1, 13).Put(0xE9, 8).Put(8, 4)
                                                  .Put(0x80, 8).Put(26, 8).Put(3, 4).Put(2, 13).Put(0xC3, 8).Put(0xA9, 8),
-         "\xE9\xE9"},
+         "\xE9\xE9", false},
         {"region 1 and 2, then text", BitWriter().Put(4, 4).Put(4047, 12).Put(3791, 12).Put(4094, 12).Put(0, 12)
                                           .Put(4095, 12).Put(2, 4).Put(10, 6).Put(63, 6),
-         "\xE9\xB1?A"},
+         "\xC3\xA9\xC2\xB1\xE4\xBA\x8D" "A", true},
         {"double byte then four byte", BitWriter().Put(6, 4).Put(7413, 15).Put(32767, 15).Put(7, 4).Put(62, 21).Put(2, 4)
                                            .Put(11, 6).Put(63, 6),
-         "\x96\xC4" "B"},
-        {"terminator ends the text", BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(0, 4).Put(3, 4).Put(1, 13).Put('b', 8), "a"},
+         "\x96\xC4" "B", false},
+        {"terminator ends the text", BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(0, 4).Put(3, 4).Put(1, 13).Put('b', 8), "a", false},
         {"padding ends the text", BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(0, 4).Put(0, 3).Put(0xEC, 8).Put(0x11, 8)
-                                      .Put(0xEC, 8), "a"},
+                                      .Put(0xEC, 8), "a", false},
     };
     for (const Case& c : cases) {
         const Parsed p = Parse(c.bits);
         EXPECT_EQ(p.rc, 0) << c.name;
         EXPECT_EQ(p.text, c.text) << c.name;
+        EXPECT_EQ(p.second, c.utf8 ? "" : c.text) << c.name;
     }
 }
 
@@ -313,6 +325,27 @@ TEST(HanXinData, RefusedStreamsLeaveNoText)
     const Parsed p = Parse(BitWriter().Put(3, 4).Put(1, 13).Put('a', 8).Put(8, 4).Put(0xC0, 8));
     EXPECT_EQ(p.rc, -3);
     EXPECT_EQ(p.text, "");
+
+    // Texts that have no true UTF-8 form (read in code page 1252).
+    struct Case {
+        const char* name;
+        BitWriter bits;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"invalid UTF-8 under ECI 26", BitWriter().Put(8, 4).Put(26, 8).Put(3, 4).Put(2, 13).Put(0xC3, 8).Put(0x28, 8),
+         -99104509},
+        {"bytes of no code page beside a character 1252 lacks",
+         BitWriter().Put(3, 4).Put(1, 13).Put(0xE9, 8).Put(5, 4).Put(0, 12).Put(4095, 12), -99104511},
+    };
+    for (const Case& c : cases) {
+        g_nDecoderError = 0;
+        const Parsed q = Parse(c.bits);
+        EXPECT_EQ(q.rc, -4) << c.name;
+        EXPECT_EQ(q.text, "") << c.name;
+        EXPECT_EQ(q.second, "") << c.name;
+        EXPECT_EQ(g_nDecoderError, c.error) << c.name;
+    }
 }
 
 TEST(HanXinData, TextIsBoundedByItsField)

@@ -26,6 +26,8 @@ enum : int32_t {
     kSegmentOverrun = 503,
     kGbToWide = 505,
     kWideToAnsi = 507,
+    kUtf8Invalid = 509,
+    kBinaryNotUtf8 = 511,
 };
 
 // Mode indicator of an ECI designator.
@@ -219,35 +221,55 @@ struct ByteSegment {
     }
 };
 
-// Converts the bytes of a segment from the code page to the thread's ANSI
-// code page and appends them to the text. With bLossless a character the ANSI
-// code page does not hold fails the conversion instead of becoming its
-// default character. 0, -3 when the text has no room, -4 when a conversion
-// fails.
-int ConvertSegmentToAnsi(const ByteSegment& seg, UINT nCodePage, bool bLossless, WCHAR* pWide, char* pAnsi,
-                         TextOut* pOut)
+// The form the decoded text takes: the thread's ANSI code page, or UTF-8
+// when that code page cannot hold every character of the symbol.
+enum class TextForm { Ansi, Utf8 };
+
+// Returned inside the decoder when the ANSI code page lacks a character, so
+// that the symbol is decoded again into UTF-8.
+constexpr int kNotHeldInAnsi = 2;
+
+// Converts the bytes of a segment from the code page to the text's form and
+// appends them to the text. UTF-8 bytes must be valid UTF-8. 0,
+// kNotHeldInAnsi when the ANSI code page lacks a character (nothing is
+// appended), -3 when the text has no room, -4 when a conversion fails.
+int ConvertSegment(const ByteSegment& seg, UINT nCodePage, TextForm form, WCHAR* pWide, char* pConverted,
+                   TextOut* pOut)
 {
     if (seg.len == 0)
         return 0;
-    const int nWide = MultiByteToWideChar(nCodePage, bLossless ? MB_ERR_INVALID_CHARS : 0, seg.bytes, seg.len, pWide,
-                                          seg.len);
+    const DWORD dwFlags = nCodePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    const int nWide = MultiByteToWideChar(nCodePage, dwFlags, seg.bytes, seg.len, pWide, seg.len);
     if (nWide <= 0) {
         HanXinError(DECERR_CODE_PAGE, kGbToWide);
         return -4;
     }
+    const int cbConverted = 2 * seg.cap;
+    if (nCodePage == CP_UTF8) {
+        // Only bytes that come back unchanged from UTF-16 are UTF-8 text.
+        const int nBack = WideCharToMultiByte(CP_UTF8, 0, pWide, nWide, pConverted, cbConverted, nullptr, nullptr);
+        if (nBack != seg.len || std::memcmp(pConverted, seg.bytes, static_cast<size_t>(seg.len)) != 0) {
+            HanXinError(DECERR_CODE_PAGE, kUtf8Invalid);
+            return -4;
+        }
+    }
     BOOL bLost = FALSE;
-    const int nAnsi = WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pAnsi, 2 * seg.cap, nullptr,
-                                          bLossless ? &bLost : nullptr);
-    if (nAnsi <= 0 || bLost) {
+    const int nOut = form == TextForm::Utf8
+                         ? WideCharToMultiByte(CP_UTF8, 0, pWide, nWide, pConverted, cbConverted, nullptr, nullptr)
+                         : WideCharToMultiByte(CP_THREAD_ACP, 0, pWide, nWide, pConverted, cbConverted, nullptr,
+                                               &bLost);
+    if (nOut <= 0) {
         HanXinError(DECERR_CODE_PAGE, kWideToAnsi);
         return -4;
     }
-    if (nAnsi > pOut->cap - pOut->len) {
+    if (bLost)
+        return kNotHeldInAnsi;
+    if (nOut > pOut->cap - pOut->len) {
         HanXinError(DECERR_NOT_DECODABLE, kSegmentOverrun);
         return -3;
     }
-    std::memcpy(pOut->text + pOut->len, pAnsi, static_cast<size_t>(nAnsi));
-    pOut->len += nAnsi;
+    std::memcpy(pOut->text + pOut->len, pConverted, static_cast<size_t>(nOut));
+    pOut->len += nOut;
     pOut->text[pOut->len] = '\0';
     return 0;
 }
@@ -387,8 +409,8 @@ bool DecodeFourByte(BitReader& r, ByteSegment* pSeg)
 
 // Samples the N x N matrix of the version from the refined finders.
 // 0, -6 when a corner lies outside the image, 1 out of memory.
-int SampleHanXin(const HanXinRequest& req, const GridPoint points[4], double dWidth, int nVersion, uint8_t** ppModules,
-                 ModuleMatrix* pMatrix)
+int SampleHanXin(const HanXinRequest& req, const GridPoint points[4], double dWidth, int nVersion,
+                 EngineBuffer<uint8_t>* pModules, ModuleMatrix* pMatrix)
 {
     const int32_t N = HanXinSize(nVersion);
     CornerQuad corners;
@@ -396,22 +418,22 @@ int SampleHanXin(const HanXinRequest& req, const GridPoint points[4], double dWi
     for (const GridPoint& p : corners.p)
         if (!(p.x >= 0.0 && p.x < req.image.width && p.y >= 0.0 && p.y < req.image.height))
             return -6;
-    EngineFree(*ppModules);
-    *ppModules = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(N) * N));
-    if (!*ppModules) {
+    // The matrix of an earlier size goes before the new one is allocated.
+    pModules->reset();
+    *pModules = AllocEngineBuffer<uint8_t>(static_cast<size_t>(N) * N);
+    if (!*pModules) {
         HanXinError(DECERR_NO_MEMORY, kMatrixNoMemory);
         return 1;
     }
-    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N),
-                    static_cast<GridPoint*>(EngineAlloc(sizeof(GridPoint) * static_cast<size_t>(N) * N))};
-    if (!grid.points) {
+    const EngineBuffer<GridPoint> gridPoints = AllocEngineBuffer<GridPoint>(static_cast<size_t>(N) * N);
+    if (!gridPoints) {
         HanXinError(DECERR_NO_MEMORY, kGridNoMemory);
         return 1;
     }
-    *pMatrix = ModuleMatrix{*ppModules, N, N, N};
+    ModuleGrid grid{static_cast<uint32_t>(N), static_cast<uint32_t>(N), gridPoints.get()};
+    *pMatrix = ModuleMatrix{pModules->get(), N, N, N};
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid, static_cast<uint32_t>(N * N));
     SampleModuleGrid(&req.image, &grid, pMatrix);
-    EngineFree(grid.points);
     return 0;
 }
 
@@ -434,23 +456,21 @@ int DecodeModules(ModuleMatrix* pMatrix, const HanXinFunctionInfo& info, Decoder
             bits[nBits++] = bits[i] == 1 ? 1 : 0;
     if (nBits < 8 * blocks.total)
         return -8;
-    uint8_t* codewords = static_cast<uint8_t*>(EngineAlloc(2 * kCodewordArea));
+    const EngineBuffer<uint8_t> codewords = AllocEngineBuffer<uint8_t>(2 * kCodewordArea);
     if (!codewords) {
         HanXinError(DECERR_NO_MEMORY, kCodewordsNoMemory);
         return 1;
     }
-    uint8_t* data = codewords;
-    uint8_t* ec = codewords + kCodewordArea;
+    uint8_t* data = codewords.get();
+    uint8_t* ec = data + kCodewordArea;
     DeinterleaveHanXinCodewords(bits, blocks, data, ec);
-    int rc = CorrectHanXinBlocks(blocks, data, ec);
-    if (rc == 0) {
-        int32_t nData = 0;
-        for (const HanXinBlockGroup& g : blocks.group)
-            nData += g.blocks * g.dataPerBlock;
-        rc = DecodeHanXinData(data, 8 * nData, pResult);
-    }
-    EngineFree(codewords);
-    return rc;
+    const int rc = CorrectHanXinBlocks(blocks, data, ec);
+    if (rc != 0)
+        return rc;
+    int32_t nData = 0;
+    for (const HanXinBlockGroup& g : blocks.group)
+        nData += g.blocks * g.dataPerBlock;
+    return DecodeHanXinData(data, 8 * nData, pResult);
 }
 
 int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
@@ -467,7 +487,7 @@ int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
     if (version > HANXIN_MAX_VERSION)
         version = HANXIN_MAX_VERSION;
 
-    uint8_t* modules = nullptr;
+    EngineBuffer<uint8_t> modules;
     ModuleMatrix matrix{};
     HanXinFunctionInfo info{};
     int rc = SampleHanXin(req, points, width, version, &modules, &matrix);
@@ -490,7 +510,6 @@ int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
     }
     if (rc == 0)
         rc = DecodeModules(&matrix, info, pResult);
-    EngineFree(modules);
     return rc;
 }
 
@@ -768,20 +787,23 @@ uint16_t HanXinRegionCode(uint32_t v, bool bRegion2)
     return static_cast<uint16_t>(code);
 }
 
-int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult)
+namespace {
+
+// The segment buffers of one decoding: a segment's bytes, their converted
+// form and their UTF-16 form.
+struct SegmentArea {
+    char* bytes;
+    char* converted;
+    WCHAR* wide;
+    int32_t cap;
+};
+
+// Decodes the segments of the data into the text in the given form. 0, -3,
+// -4, or kNotHeldInAnsi when the ANSI form cannot hold the text.
+int DecodeSegments(const uint8_t* pData, int32_t nBits, TextForm form, const SegmentArea& area, TextOut* pOut)
 {
-    TextOut out{pResult->text, 0, static_cast<int32_t>(DECODER_TEXT_SIZE) - 1};
-    out.text[0] = '\0';
-    // Bounded buffers for one segment of modes 4 to 7: its GB18030 bytes, their
-    // UTF-16 form and their ANSI form.
-    const int32_t segCap = static_cast<int32_t>(DECODER_TEXT_SIZE);
-    char* segBytes = static_cast<char*>(EngineAlloc(static_cast<size_t>(segCap) * 3 + sizeof(WCHAR) * segCap));
-    if (!segBytes) {
-        HanXinError(DECERR_NO_MEMORY, kSegmentNoMemory);
-        return 1;
-    }
-    char* ansi = segBytes + segCap;
-    WCHAR* wide = reinterpret_cast<WCHAR*>(segBytes + 3 * segCap);
+    pOut->len = 0;
+    pOut->text[0] = '\0';
     BitReader r{pData, nBits, 0};
     int rc = 0;
     // The code page an ECI designator gave to the bytes of binary mode.
@@ -802,15 +824,24 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
             nBinaryCodePage = EciCodePage(eci);
             continue;
         }
-        ByteSegment seg{segBytes, 0, segCap};
+        ByteSegment seg{area.bytes, 0, area.cap};
         UINT nCodePage = 54936;
         bool ok = true;
         switch (mode) {
-        case 1: ok = DecodeNumeric(r, &out); break;
-        case 2: ok = DecodeText(r, &out); break;
+        case 1: ok = DecodeNumeric(r, pOut); break;
+        case 2: ok = DecodeText(r, pOut); break;
         case 3:
             if (nBinaryCodePage == 0) {
-                ok = DecodeBinary(r, &out);
+                const int32_t start = pOut->len;
+                ok = DecodeBinary(r, pOut);
+                // Bytes of no known code page cannot stand in a UTF-8 text.
+                for (int32_t i = start; ok && form == TextForm::Utf8 && i < pOut->len; ++i) {
+                    if (static_cast<uint8_t>(pOut->text[i]) >= 0x80) {
+                        HanXinError(DECERR_CODE_PAGE, kBinaryNotUtf8);
+                        rc = -4;
+                        break;
+                    }
+                }
             } else {
                 ok = DecodeBinaryBytes(r, &seg);
                 nCodePage = nBinaryCodePage;
@@ -830,11 +861,41 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
             rc = -3;
             break;
         }
-        rc = ConvertSegmentToAnsi(seg, nCodePage, nCodePage != 54936, wide, ansi, &out);
+        if (rc == 0)
+            rc = ConvertSegment(seg, nCodePage, form, area.wide, area.converted, pOut);
         if (rc == 0 && OnlyPaddingLeft(r))
             break;
     }
-    EngineFree(segBytes);
+    return rc;
+}
+
+}  // namespace
+
+int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult)
+{
+    TextOut out{pResult->text, 0, static_cast<int32_t>(DECODER_TEXT_SIZE) - 1};
+    out.text[0] = '\0';
+    pResult->secondText[0] = '\0';
+    // Bounded buffers for one segment of modes 4 to 7 or of ECI bytes: its
+    // bytes, their converted form and their UTF-16 form.
+    const int32_t segCap = static_cast<int32_t>(DECODER_TEXT_SIZE);
+    const EngineBuffer<char> segBuffer =
+        AllocEngineBuffer<char>(static_cast<size_t>(segCap) * 3 + sizeof(WCHAR) * segCap);
+    char* segBytes = segBuffer.get();
+    if (!segBytes) {
+        HanXinError(DECERR_NO_MEMORY, kSegmentNoMemory);
+        return 1;
+    }
+    const SegmentArea area{segBytes, segBytes + segCap, reinterpret_cast<WCHAR*>(segBytes + 3 * segCap), segCap};
+    // The text comes in the thread's ANSI code page and the second text
+    // repeats it. A text that code page cannot hold is never given with
+    // substitutes: it is decoded again into UTF-8, and the second text stays
+    // empty to tell that form.
+    int rc = DecodeSegments(pData, nBits, TextForm::Ansi, area, &out);
+    if (rc == 0)
+        CopyBounded(pResult->secondText, DECODER_TEXT_SIZE, out.text, static_cast<size_t>(out.len) + 1);
+    else if (rc == kNotHeldInAnsi)
+        rc = DecodeSegments(pData, nBits, TextForm::Utf8, area, &out);
     if (rc != 0)
         out.text[0] = '\0';
     return rc;

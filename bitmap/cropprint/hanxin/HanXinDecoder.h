@@ -2,7 +2,8 @@
 // patterns the locator found. The finders are refined on the binary image,
 // the version comes from their distance and is confirmed by the function
 // information, the modules are sampled once on an affine grid, and the text
-// ends up in the thread's ANSI code page.
+// ends up in the thread's ANSI code page, or in UTF-8 when that code page
+// cannot hold it.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,10 @@ struct HanXinRequest {
 // (-6 geometry or function information, -8 version, -5 an uncorrectable
 // block, -3 a mode the decoder does not read or a segment running past the
 // data or the text, -4 a failed code-page conversion). Only a result of 0
-// leaves a text behind.
+// leaves a text behind. The text is in the thread's ANSI code page and the
+// second text repeats it; a text with a character that code page lacks is
+// never given with substitutes but in UTF-8, and the second text then stays
+// empty, which tells that form.
 int DecodeHanXinSymbol(const HanXinRequest* pRequest, DecoderResult* pResult);
 
 // Decodes a sampled symbol: the N x N modules (1 dark, N = 2V + 21 for
@@ -130,8 +134,9 @@ void DeinterleaveHanXinCodewords(const uint8_t* pBits, const HanXinBlocks& block
 int CorrectHanXinBlocks(const HanXinBlocks& blocks, uint8_t* pData, const uint8_t* pEc);
 
 // Decodes the data codewords (nBits bits) into the result's text, at most
-// DECODER_TEXT_SIZE - 1 bytes and a closing zero. 0, -3, -4, or 1 when no
-// memory is left for a segment's conversion.
+// DECODER_TEXT_SIZE - 1 bytes and a closing zero, and the second text, in
+// the forms DecodeHanXinSymbol tells.
+// 0, -3, -4, or 1 when no memory is left for a segment's conversion.
 int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult);
 
 // GB 2312 code (high byte, low byte) of a 12-bit value of region mode;
