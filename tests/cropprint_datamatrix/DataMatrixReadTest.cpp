@@ -316,7 +316,7 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
     // that were not read: modules of 2 or 3 pixels turned by a quarter, a
     // tilt, low contrast, perspective and printed-and-scanned symbols whose
     // ragged arms turn the grid off the modules or whose timing edges count
-    // short.
+    // short, and printed-and-scanned symbols on grey paper.
     using readerset::Family;
     using readerset::Symbology;
     struct Case {
@@ -336,6 +336,16 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::PrintScan, 23, 1},
         {Symbology::DataMatrix, Family::Grey, 23, 9},
         {Symbology::DataMatrixRect, Family::Tilt, 11, 21},
+        // Printed and scanned on grey paper, in each quarter turn: the
+        // page-wide thresholds close their light modules or break up their
+        // dark ones; a threshold from the symbol's own grey reads them.
+        {Symbology::DataMatrix, Family::PrintScan, 7, 18},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 31},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 1},
+        {Symbology::DataMatrix, Family::PrintScan, 42, 6},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 15},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 14},
+        {Symbology::DataMatrixRect, Family::PrintScan, 42, 37},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

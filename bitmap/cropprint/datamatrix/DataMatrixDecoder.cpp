@@ -530,14 +530,20 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
 
 }  // namespace
 
-int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded)
+namespace {
+
+// Every reading of the symbol on a binary image: the corners as given, the
+// exactly enlarged copy for small modules, square corners and the sizes
+// that fit the arms. *pbSolidL tells whether the first grid showed a
+// symbol's solid L.
+int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult, int32_t* pnLength,
+                 bool* pbSolidL)
 {
-    *pbDecoded = 0;
-    int32_t length = 0;
+    int32_t& length = *pnLength;
     double module = 0.0;
     bool bSolidL = false;
     int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module, &bSolidL);
+    *pbSolidL = bSolidL;
     // An enlarged symbol of modules up to 4 pixels that does not read is
     // read once more on the exactly enlarged copy, which such modules need.
     constexpr double kRetryModule = 4.5;
@@ -557,11 +563,116 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
         if (src != DM_LINE_OUTSIDE)
             rc = src;
     }
-    if (rc != DM_OK)
-        return rc;
+    return rc;
+}
 
+int FinishDecoded(DecoderResult* pResult, int32_t nLength, uint8_t* pbDecoded)
+{
     std::strcpy(pResult->formatName, "DATAMATRIX");
-    std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(length) + 1);
+    std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(nLength) + 1);
     *pbDecoded = 1;
     return DM_OK;
+}
+
+// How far the grey copy reaches beyond the corners' box, in pixels: the
+// corners lie on the binary image's edges, which ink spread or a threshold
+// near the paper's grey moves outwards or inwards by a pixel or two.
+constexpr int32_t kGreyMargin = 3;
+// The thresholds tried, as fractions of the way from the symbol's ink to its
+// paper: the middle first; then nearer the ink, which opens light modules
+// closed by ink spread and blur, and nearer the paper, which keeps thin dark
+// modules.
+constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
+// The ink and the paper of the symbol: these shares of the box's pixels
+// are darker.
+constexpr double kInkShare = 0.03, kPaperShare = 0.95;
+
+}  // namespace
+
+int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
+                     uint8_t* pbDecoded, bool* pbSolidL)
+{
+    *pbDecoded = 0;
+    int32_t length = 0;
+    bool bSolidL = false;
+    const int rc = DecodeBinary(pImage, pCorners, pResult, &length, &bSolidL);
+    if (pbSolidL)
+        *pbSolidL = bSolidL;
+    if (rc != DM_OK)
+        return rc;
+    return FinishDecoded(pResult, length, pbDecoded);
+}
+
+int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
+                         uint8_t* pbDecoded)
+{
+    *pbDecoded = 0;
+    double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
+    for (const GridPoint& p : pCorners->p) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (minX < 0 || minY < 0 || maxX > pGrey->width - 1 || maxY > pGrey->height - 1)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_ENLARGE_OUTSIDE, DM_LINE_OUTSIDE);
+    const int32_t x0 = std::max(0, static_cast<int32_t>(minX) - kGreyMargin);
+    const int32_t y0 = std::max(0, static_cast<int32_t>(minY) - kGreyMargin);
+    const int32_t x1 = std::min(pGrey->width - 1, static_cast<int32_t>(maxX) + kGreyMargin);
+    const int32_t y1 = std::min(pGrey->height - 1, static_cast<int32_t>(maxY) + kGreyMargin);
+    const int32_t W = x1 - x0 + 1, H = y1 - y0 + 1;
+    const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
+    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(size);
+    if (!binary)
+        return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
+
+    // The symbol's own ink and paper, from the histogram of its box.
+    int32_t histogram[256] = {};
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+        for (int32_t x = x0; x <= x1; ++x)
+            ++histogram[row[x]];
+    }
+    auto level = [&histogram, size](double dShare) {
+        const double wanted = dShare * static_cast<double>(size);
+        double below = 0.0;
+        for (int32_t v = 0; v < 256; ++v) {
+            below += histogram[v];
+            if (below > wanted)
+                return v;
+        }
+        return 255;
+    };
+    const int32_t ink = level(kInkShare), paper = level(kPaperShare);
+    if (paper <= ink)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_GREY_FLAT, DM_NOT_DECODABLE);
+
+    CornerQuad corners = *pCorners;
+    for (GridPoint& p : corners.p) {
+        p.x -= x0;
+        p.y -= y0;
+    }
+    const DecoderImage image{binary.get(), W, H, 1, DECODER_FORMAT_BINARY};
+    int rc = DM_NOT_DECODABLE;
+    int32_t previous = -1;
+    for (const double fraction : kGreyLevels) {
+        const int32_t threshold = ink + static_cast<int32_t>(fraction * (paper - ink) + 0.5);
+        if (threshold == previous)
+            continue;
+        previous = threshold;
+        uint8_t* out = binary.get();
+        for (int32_t y = y0; y <= y1; ++y) {
+            const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+            for (int32_t x = x0; x <= x1; ++x)
+                *out++ = row[x] < threshold ? 1 : 0;
+        }
+        int32_t length = 0;
+        bool bSolidL = false;
+        rc = DecodeBinary(&image, &corners, pResult, &length, &bSolidL);
+        if (rc == DM_OK)
+            return FinishDecoded(pResult, length, pbDecoded);
+        if (rc == DM_NO_MEMORY)
+            return rc;
+    }
+    return rc;
 }

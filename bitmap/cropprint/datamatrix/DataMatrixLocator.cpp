@@ -93,6 +93,37 @@ DataMatrixStripe NewStripe(int32_t x, int32_t width, int32_t y)
     return s;
 }
 
+// A point of the scanned image on the upright grey page it was turned from
+// (RotateImagePacked's turns: 270 clockwise, 90 anticlockwise).
+GridPoint OnGreyPage(const ScanContext* pContext, const GridPoint& p)
+{
+    const double W = pContext->greyImage->width, H = pContext->greyImage->height;
+    switch (pContext->greyTurn) {
+    case 270: return GridPoint{p.y, H - 1 - p.x};
+    case 90: return GridPoint{W - 1 - p.y, p.x};
+    case 180: return GridPoint{W - 1 - p.x, H - 1 - p.y};
+    default: return p;
+    }
+}
+
+// A candidate that shows a symbol's solid L but does not read on the pass's
+// binary image is read once more from the grey page, at thresholds of its
+// own: on grey paper, or with ink spread, the page-wide threshold closes or
+// opens its modules. DM_NOT_DECODABLE when the pass has no grey page.
+int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, DecoderResult* pDecoded,
+                     uint8_t* pbDecoded)
+{
+    const ImageBuffer* pGrey = pContext->greyImage;
+    if (!pGrey || pGrey->bytesPerPixel != 1 || pGrey->stride != pGrey->width)
+        return DM_NOT_DECODABLE;
+    CornerQuad corners;
+    for (int i = 0; i < 4; ++i)
+        corners.p[i] = OnGreyPage(pContext, pCorners->p[i]);
+    const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
+    const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded);
+    return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -280,7 +311,10 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         }
         const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
         uint8_t bDecoded = 0;
-        const int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded);
+        bool bSolidL = false;
+        int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL);
+        if (rc == DM_NOT_DECODABLE && bSolidL)
+            rc = DecodeOnGreyPage(pContext, &corners, pDecoded, &bDecoded);
         // A symbol that cannot be read, or whose sampling leaves the image,
         // is passed over; only a failure of the decoder itself ends the scan.
         if (rc != DM_OK && rc != DM_NOT_DECODABLE && rc != DM_LINE_OUTSIDE) {
