@@ -346,6 +346,13 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrixRect, Family::PrintScan, 7, 15},
         {Symbology::DataMatrixRect, Family::PrintScan, 11, 14},
         {Symbology::DataMatrixRect, Family::PrintScan, 42, 37},
+        // Printed and scanned with arms found short or a pixel off their
+        // edge, so that the grid runs off the far end (a long rectangle's
+        // second data region): read with the corners measured again.
+        {Symbology::DataMatrix, Family::PrintScan, 7, 24},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 39},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 17},
+        {Symbology::DataMatrixRect, Family::PrintScan, 42, 8},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
