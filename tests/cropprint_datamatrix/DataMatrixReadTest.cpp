@@ -258,6 +258,25 @@ TEST(DataMatrixFinder, EdgeIsFollowedToItsEndOnItsDarkSide)
     EXPECT_EQ(end.y, 40);
 }
 
+TEST(DataMatrixFinder, DentsOfAnEdgeArePassedOverOnlyWhenAsked)
+{
+    // A bar 10 pixels high from x = 50 to 249 whose bottom edge has a notch
+    // 8 pixels deep at x = 100..104, deeper than a probe reaches.
+    BinaryPage page(300, 100);
+    page.Fill(50, 40, 200, 10);
+    for (int32_t y = 42; y < 50; ++y)
+        for (int32_t x = 100; x <= 104; ++x)
+            page.pixels[static_cast<size_t>(y) * 300 + x] = 0;
+    StripePoint end;
+    EXPECT_LT(FollowEdge(&page.image, {50, 49}, {249, 49}, &end, 1), 100);
+    EXPECT_LT(end.x, 105);
+    EXPECT_EQ(FollowEdge(&page.image, {50, 49}, {249, 49}, &end, 1, 2), 100);
+    EXPECT_EQ(end.x, 249);
+    // Gaps past the edge's end are not counted: the walk still ends there.
+    EXPECT_LT(FollowEdge(&page.image, {50, 49}, {289, 49}, &end, 1, 2), 100);
+    EXPECT_NEAR(end.x, 249, 1);
+}
+
 TEST(DataMatrixFinder, TiltedHorizontalEdgeIsFollowedAcross)
 {
     // A bar 6 pixels high whose bottom edge rises 6 pixels over 120: a walk
@@ -353,6 +372,10 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrixRect, Family::PrintScan, 7, 39},
         {Symbology::DataMatrixRect, Family::PrintScan, 11, 17},
         {Symbology::DataMatrixRect, Family::PrintScan, 42, 8},
+        // Printed and scanned with dents in the solid arms' edges, which
+        // end the arms' walk: found with the arms followed over a dent.
+        {Symbology::DataMatrix, Family::PrintScan, 7, 23},
+        {Symbology::DataMatrixRect, Family::PrintScan, 13, 21},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
