@@ -262,6 +262,25 @@ TEST(DataMatrixFinder, EdgeIsFollowedToItsEndOnItsDarkSide)
     EXPECT_EQ(end.y, 40);
 }
 
+TEST(DataMatrixFinder, DentsOfAnEdgeArePassedOverOnlyWhenAsked)
+{
+    // A bar 10 pixels high from x = 50 to 249 whose bottom edge has a notch
+    // 8 pixels deep at x = 100..104, deeper than a probe reaches.
+    BinaryPage page(300, 100);
+    page.Fill(50, 40, 200, 10);
+    for (int32_t y = 42; y < 50; ++y)
+        for (int32_t x = 100; x <= 104; ++x)
+            page.pixels[static_cast<size_t>(y) * 300 + x] = 0;
+    StripePoint end;
+    EXPECT_LT(FollowEdge(&page.image, {50, 49}, {249, 49}, &end, 1), 100);
+    EXPECT_LT(end.x, 105);
+    EXPECT_EQ(FollowEdge(&page.image, {50, 49}, {249, 49}, &end, 1, 2), 100);
+    EXPECT_EQ(end.x, 249);
+    // Gaps past the edge's end are not counted: the walk still ends there.
+    EXPECT_LT(FollowEdge(&page.image, {50, 49}, {289, 49}, &end, 1, 2), 100);
+    EXPECT_NEAR(end.x, 249, 1);
+}
+
 TEST(DataMatrixFinder, TiltedHorizontalEdgeIsFollowedAcross)
 {
     // A bar 6 pixels high whose bottom edge rises 6 pixels over 120: a walk
@@ -321,7 +340,8 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
     // 12 x 12 symbol of 2-pixel modules has arms of 24 pixels), a
     // tilt, low contrast, perspective, blurred and printed-and-scanned
     // symbols whose ragged arms turn the grid off the modules or whose
-    // timing edges count short.
+    // timing edges count short, and printed-and-scanned symbols on grey
+    // paper.
     using readerset::Family;
     using readerset::Symbology;
     struct Case {
@@ -345,6 +365,27 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::Blur, 1, 19},
         {Symbology::DataMatrixRect, Family::Blur, 11, 33},
         {Symbology::DataMatrix, Family::Perspective, 7, 17},
+        // Printed and scanned on grey paper, in each quarter turn: the
+        // page-wide thresholds close their light modules or break up their
+        // dark ones; a threshold from the symbol's own grey reads them.
+        {Symbology::DataMatrix, Family::PrintScan, 7, 18},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 31},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 1},
+        {Symbology::DataMatrix, Family::PrintScan, 42, 6},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 15},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 14},
+        {Symbology::DataMatrixRect, Family::PrintScan, 42, 37},
+        // Printed and scanned with arms found short or a pixel off their
+        // edge, so that the grid runs off the far end (a long rectangle's
+        // second data region): read with the corners measured again.
+        {Symbology::DataMatrix, Family::PrintScan, 7, 24},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 39},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 17},
+        {Symbology::DataMatrixRect, Family::PrintScan, 42, 8},
+        // Printed and scanned with dents in the solid arms' edges, which
+        // end the arms' walk: found with the arms followed over a dent.
+        {Symbology::DataMatrix, Family::PrintScan, 7, 23},
+        {Symbology::DataMatrixRect, Family::PrintScan, 13, 21},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/EngineAlloc.h"
 
@@ -422,6 +424,142 @@ CornerQuad SquaredCorners(const CornerQuad* pCorners)
     return CornerQuad{{b, GridPoint{b.x + c.x - a.x, b.y + c.y - a.y}, a, c}};
 }
 
+// Whether the image is dark at the point (nearest pixel); outside is light.
+bool IsDarkAt(const DecoderImage* pImage, double x, double y)
+{
+    const double rx = std::floor(x + 0.5), ry = std::floor(y + 0.5);
+    if (rx < 0 || ry < 0 || rx >= pImage->width || ry >= pImage->height)
+        return false;
+    return pImage->pixels[static_cast<size_t>(ry) * static_cast<size_t>(pImage->width) + static_cast<size_t>(rx)] != 0;
+}
+
+// The outer edge of one solid arm, as a line: the arm runs from `from`
+// along (ux, uy) over dLength pixels, its outside lies along (-nx, -ny).
+// At every pixel of the arm the edge is found across it, near the line
+// the locator gave; the offsets are fitted by a straight line, once more
+// without the points more than a pixel and a half off the first fit (specks
+// and dents of ink). The edge is the line from + t u - (*pdAlpha +
+// *pdBeta t) n; false when too few points were found.
+bool FitArmEdge(const DecoderImage* pImage, const GridPoint& from, double ux, double uy, double nx, double ny,
+                double dLength, double* pdAlpha, double* pdBeta)
+{
+    constexpr int32_t kReachOut = 5, kReachIn = 3, kMinPoints = 8;
+    constexpr double kOutlier = 1.5;
+    const int32_t first = static_cast<int32_t>(dLength * 0.05), last = static_cast<int32_t>(dLength * 0.95);
+    if (last - first < kMinPoints)
+        return false;
+    std::vector<std::pair<double, double>> points;
+    points.reserve(static_cast<size_t>(last - first + 1));
+    for (int32_t t = first; t <= last; ++t) {
+        const double bx = from.x + t * ux, by = from.y + t * uy;
+        auto dark = [&](int32_t s) { return IsDarkAt(pImage, bx - s * nx, by - s * ny); };
+        double edge = 0.0;
+        bool bFound = false;
+        if (dark(0)) {
+            for (int32_t s = 1; s <= kReachOut && !bFound; ++s)
+                if (!dark(s)) {
+                    edge = s - 0.5;
+                    bFound = true;
+                }
+        } else {
+            for (int32_t s = -1; s >= -kReachIn && !bFound; --s)
+                if (dark(s)) {
+                    edge = s + 0.5;
+                    bFound = true;
+                }
+        }
+        if (bFound)
+            points.emplace_back(static_cast<double>(t), edge);
+    }
+    double alpha = 0.0, beta = 0.0;
+    for (int round = 0; round < 2; ++round) {
+        double n = 0, st = 0, se = 0, stt = 0, ste = 0;
+        for (const auto& [t, e] : points) {
+            if (round == 1 && std::fabs(e - (alpha + beta * t)) > kOutlier)
+                continue;
+            n += 1;
+            st += t;
+            se += e;
+            stt += t * t;
+            ste += t * e;
+        }
+        const double det = n * stt - st * st;
+        if (n < kMinPoints || !(std::fabs(det) > 0))
+            return false;
+        beta = (n * ste - st * se) / det;
+        alpha = (se - beta * st) / n;
+    }
+    *pdAlpha = alpha;
+    *pdBeta = beta;
+    return true;
+}
+
+// How far the symbol reaches from the corner a along (ux, uy): the lines
+// across it, (vx, vy) over dAcross pixels, are followed outwards from 60 %
+// of dLength; the symbol ends after the last line that is a quarter dark
+// (its timing edge is half dark) once three lines in a row are lighter
+// (the quiet zone). Returns the distance of the symbol's outer edge.
+double MeasureReach(const DecoderImage* pImage, const GridPoint& a, double ux, double uy, double vx, double vy,
+                    double dLength, double dAcross)
+{
+    constexpr double kDarkShare = 0.25;
+    constexpr int32_t kQuietLines = 3;
+    const int32_t n = static_cast<int32_t>(dAcross);
+    int32_t lastDark = static_cast<int32_t>(dLength * 0.6);
+    for (int32_t t = lastDark; t <= static_cast<int32_t>(dLength * 1.6) && t - lastDark <= kQuietLines; ++t) {
+        int32_t dark = 0;
+        for (int32_t s = 0; s <= n; ++s)
+            dark += IsDarkAt(pImage, a.x + t * ux + s * vx, a.y + t * uy + s * vy);
+        if (dark >= kDarkShare * (n + 1))
+            lastDark = t;
+    }
+    return lastDark + 0.5;
+}
+
+// The corners measured again on the image: each solid arm's outer edge
+// fitted along its whole length, the L's corner where the two edges meet,
+// and the symbol's reach along each edge up to the quiet zone. A rough arm
+// end the locator stopped at, a module or more short of the symbol's end,
+// or a point a pixel or two off the edge turns the grid off the modules at
+// the far end, where a long rectangle's second data region lies. False when
+// an edge cannot be fitted.
+bool RefinedCorners(const DecoderImage* pImage, const CornerQuad* pCorners, CornerQuad* pOut)
+{
+    const GridPoint a = pCorners->p[2], b = pCorners->p[0], c = pCorners->p[3];
+    const double lenB = Distance(a, b), lenC = Distance(a, c);
+    constexpr double kMinArm = 8.0;
+    if (lenB < kMinArm || lenC < kMinArm)
+        return false;
+    const double ux = (c.x - a.x) / lenC, uy = (c.y - a.y) / lenC;
+    const double vx = (b.x - a.x) / lenB, vy = (b.y - a.y) / lenB;
+    double alphaC = 0, betaC = 0, alphaB = 0, betaB = 0;
+    if (!FitArmEdge(pImage, a, ux, uy, vx, vy, lenC, &alphaC, &betaC) ||
+        !FitArmEdge(pImage, a, vx, vy, ux, uy, lenB, &alphaB, &betaB))
+        return false;
+    // In the (u, v) frame the edges are v = -(alphaC + betaC t) and
+    // u = -(alphaB + betaB r); they meet at (t, r).
+    const double den = 1.0 - betaC * betaB;
+    if (!(std::fabs(den) > 0.5))
+        return false;
+    const double t = (betaB * alphaC - alphaB) / den;
+    const double r = -(alphaC + betaC * t);
+    const GridPoint corner{a.x + t * ux + r * vx, a.y + t * uy + r * vy};
+    double cx = ux - betaC * vx, cy = uy - betaC * vy;
+    double bx = vx - betaB * ux, by = vy - betaB * uy;
+    const double nc = std::sqrt(cx * cx + cy * cy), nb = std::sqrt(bx * bx + by * by);
+    cx /= nc;
+    cy /= nc;
+    bx /= nb;
+    by /= nb;
+    double reachC = MeasureReach(pImage, corner, cx, cy, bx, by, lenC, lenB);
+    const double reachB = MeasureReach(pImage, corner, bx, by, cx, cy, lenB, reachC);
+    reachC = MeasureReach(pImage, corner, cx, cy, bx, by, lenC, reachB);
+    const GridPoint newB{corner.x + reachB * bx, corner.y + reachB * by};
+    const GridPoint newC{corner.x + reachC * cx, corner.y + reachC * cy};
+    *pOut = CornerQuad{{newB, GridPoint{newB.x + newC.x - corner.x, newB.y + newC.y - corner.y}, corner, newC}};
+    return true;
+}
+
 // Reads the codewords of a sampled matrix, corrects them and decodes the
 // text into the result.
 int DecodeMatrix(const ModuleMatrix* pMatrix, DecoderResult* pResult, int32_t* pnLength)
@@ -589,14 +727,20 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
 
 }  // namespace
 
-int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded)
+namespace {
+
+// Every reading of the symbol on a binary image: the corners as given, the
+// exactly enlarged copy for small modules, square corners and the sizes
+// that fit the arms. *pbSolidL tells whether the first grid showed a
+// symbol's solid L.
+int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult, int32_t* pnLength,
+                 bool* pbSolidL)
 {
-    *pbDecoded = 0;
-    int32_t length = 0;
+    int32_t& length = *pnLength;
     double module = 0.0;
     bool bSolidL = false;
     int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module, &bSolidL);
+    *pbSolidL = bSolidL;
     // An enlarged symbol of modules up to 4 pixels that does not read is
     // read once more on the exactly enlarged copy, which such modules need.
     constexpr double kRetryModule = 4.5;
@@ -616,11 +760,126 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
         if (src != DM_LINE_OUTSIDE)
             rc = src;
     }
-    if (rc != DM_OK)
-        return rc;
+    // Last, the corners measured again along the whole arms.
+    CornerQuad refined;
+    if (rc == DM_NOT_DECODABLE && bSolidL && RefinedCorners(pImage, pCorners, &refined)) {
+        double refinedModule = 0.0;
+        bool bRefinedL = false;
+        const int src = DecodeOnce(pImage, &refined, bSmall && bSmallModule, true, pResult, &length, &refinedModule,
+                                   &bRefinedL);
+        if (src != DM_LINE_OUTSIDE)
+            rc = src;
+    }
+    return rc;
+}
 
+int FinishDecoded(DecoderResult* pResult, int32_t nLength, uint8_t* pbDecoded)
+{
     std::strcpy(pResult->formatName, "DATAMATRIX");
-    std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(length) + 1);
+    std::memcpy(pResult->secondText, pResult->text, static_cast<size_t>(nLength) + 1);
     *pbDecoded = 1;
     return DM_OK;
+}
+
+// How far the grey copy reaches beyond the corners' box, in pixels: the
+// corners lie on the binary image's edges, which ink spread or a threshold
+// near the paper's grey moves outwards or inwards by a pixel or two.
+constexpr int32_t kGreyMargin = 3;
+// The thresholds tried, as fractions of the way from the symbol's ink to its
+// paper: the middle first; then nearer the ink, which opens light modules
+// closed by ink spread and blur, and nearer the paper, which keeps thin dark
+// modules.
+constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
+// The ink and the paper of the symbol: these shares of the box's pixels
+// are darker.
+constexpr double kInkShare = 0.03, kPaperShare = 0.95;
+
+}  // namespace
+
+int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
+                     uint8_t* pbDecoded, bool* pbSolidL)
+{
+    *pbDecoded = 0;
+    int32_t length = 0;
+    bool bSolidL = false;
+    const int rc = DecodeBinary(pImage, pCorners, pResult, &length, &bSolidL);
+    if (pbSolidL)
+        *pbSolidL = bSolidL;
+    if (rc != DM_OK)
+        return rc;
+    return FinishDecoded(pResult, length, pbDecoded);
+}
+
+int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
+                         uint8_t* pbDecoded)
+{
+    *pbDecoded = 0;
+    double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
+    for (const GridPoint& p : pCorners->p) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (minX < 0 || minY < 0 || maxX > pGrey->width - 1 || maxY > pGrey->height - 1)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_ENLARGE_OUTSIDE, DM_LINE_OUTSIDE);
+    const int32_t x0 = std::max(0, static_cast<int32_t>(minX) - kGreyMargin);
+    const int32_t y0 = std::max(0, static_cast<int32_t>(minY) - kGreyMargin);
+    const int32_t x1 = std::min(pGrey->width - 1, static_cast<int32_t>(maxX) + kGreyMargin);
+    const int32_t y1 = std::min(pGrey->height - 1, static_cast<int32_t>(maxY) + kGreyMargin);
+    const int32_t W = x1 - x0 + 1, H = y1 - y0 + 1;
+    const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
+    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(size);
+    if (!binary)
+        return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
+
+    // The symbol's own ink and paper, from the histogram of its box.
+    int32_t histogram[256] = {};
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+        for (int32_t x = x0; x <= x1; ++x)
+            ++histogram[row[x]];
+    }
+    auto level = [&histogram, size](double dShare) {
+        const double wanted = dShare * static_cast<double>(size);
+        double below = 0.0;
+        for (int32_t v = 0; v < 256; ++v) {
+            below += histogram[v];
+            if (below > wanted)
+                return v;
+        }
+        return 255;
+    };
+    const int32_t ink = level(kInkShare), paper = level(kPaperShare);
+    if (paper <= ink)
+        return Fail(DECERR_NOT_DECODABLE, DMERR_GREY_FLAT, DM_NOT_DECODABLE);
+
+    CornerQuad corners = *pCorners;
+    for (GridPoint& p : corners.p) {
+        p.x -= x0;
+        p.y -= y0;
+    }
+    const DecoderImage image{binary.get(), W, H, 1, DECODER_FORMAT_BINARY};
+    int rc = DM_NOT_DECODABLE;
+    int32_t previous = -1;
+    for (const double fraction : kGreyLevels) {
+        const int32_t threshold = ink + static_cast<int32_t>(fraction * (paper - ink) + 0.5);
+        if (threshold == previous)
+            continue;
+        previous = threshold;
+        uint8_t* out = binary.get();
+        for (int32_t y = y0; y <= y1; ++y) {
+            const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+            for (int32_t x = x0; x <= x1; ++x)
+                *out++ = row[x] < threshold ? 1 : 0;
+        }
+        int32_t length = 0;
+        bool bSolidL = false;
+        rc = DecodeBinary(&image, &corners, pResult, &length, &bSolidL);
+        if (rc == DM_OK)
+            return FinishDecoded(pResult, length, pbDecoded);
+        if (rc == DM_NO_MEMORY)
+            return rc;
+    }
+    return rc;
 }

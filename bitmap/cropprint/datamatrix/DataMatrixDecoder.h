@@ -35,6 +35,8 @@ enum : int32_t {
     DMERR_X12_INVALID = 65,
     DMERR_BASE256_SHORT = 67,
     DMERR_TEXT_TOO_LONG = 69,
+    DMERR_GREY_NO_MEMORY = 71,
+    DMERR_GREY_FLAT = 73,         // the symbol's box holds a single grey
 };
 
 // One row of the ECC200 symbol attribute table.
@@ -91,8 +93,19 @@ struct DataMatrixCodewords {
 // width, sets *pbDecoded and returns DM_OK; the text may be empty (only pad
 // codewords). Otherwise DM_NOT_DECODABLE, DM_LINE_OUTSIDE or DM_NO_MEMORY,
 // with the format name untouched and the text not a valid result.
+// *pbSolidL (when given) tells whether the first sampled grid showed the
+// solid L of a symbol: a candidate worth reading again.
 int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded);
+                     uint8_t* pbDecoded, bool* pbSolidL = nullptr);
+
+// Reads the symbol whose corners are given (as for DecodeDataMatrix) from a
+// grey image (one byte per pixel, row pitch the width, 0 black): the
+// corners' box is binarised at thresholds taken from the symbol's own ink
+// and paper, the middle one first, and read as DecodeDataMatrix reads it.
+// For symbols on grey paper or with ink spread, which a page-wide threshold
+// darkens or lightens too far. Same results as DecodeDataMatrix.
+int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
+                         uint8_t* pbDecoded);
 
 // Decodes a sampled symbol (the matrix SampleDataMatrix makes: every module,
 // finder and timing edges included, 1 dark, its first row the top one) into

@@ -19,6 +19,7 @@ constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
 constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
 constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
 constexpr int32_t kMaxResults = 100;
+constexpr int32_t kRaggedGaps = 2;        // dents an arm of ragged ink is followed over
 constexpr double kSolidMargin = 0.15;      // how much darker the solid arm's edge is than a timing edge
 
 // Failure points of the locator (reader module).
@@ -91,6 +92,37 @@ DataMatrixStripe NewStripe(int32_t x, int32_t width, int32_t y)
     s.rows = 1;
     s.matched = 1;
     return s;
+}
+
+// A point of the scanned image on the upright grey page it was turned from
+// (RotateImagePacked's turns: 270 clockwise, 90 anticlockwise).
+GridPoint OnGreyPage(const ScanContext* pContext, const GridPoint& p)
+{
+    const double W = pContext->greyImage->width, H = pContext->greyImage->height;
+    switch (pContext->greyTurn) {
+    case 270: return GridPoint{p.y, H - 1 - p.x};
+    case 90: return GridPoint{W - 1 - p.y, p.x};
+    case 180: return GridPoint{W - 1 - p.x, H - 1 - p.y};
+    default: return p;
+    }
+}
+
+// A candidate that shows a symbol's solid L but does not read on the pass's
+// binary image is read once more from the grey page, at thresholds of its
+// own: on grey paper, or with ink spread, the page-wide threshold closes or
+// opens its modules. DM_NOT_DECODABLE when the pass has no grey page.
+int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, DecoderResult* pDecoded,
+                     uint8_t* pbDecoded)
+{
+    const ImageBuffer* pGrey = pContext->greyImage;
+    if (!pGrey || pGrey->bytesPerPixel != 1 || pGrey->stride != pGrey->width)
+        return DM_NOT_DECODABLE;
+    CornerQuad corners;
+    for (int i = 0; i < 4; ++i)
+        corners.p[i] = OnGreyPage(pContext, pCorners->p[i]);
+    const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
+    const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded);
+    return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
 }  // namespace
@@ -280,7 +312,10 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         }
         const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
         uint8_t bDecoded = 0;
-        const int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded);
+        bool bSolidL = false;
+        int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL);
+        if (rc == DM_NOT_DECODABLE && bSolidL)
+            rc = DecodeOnGreyPage(pContext, &corners, pDecoded, &bDecoded);
         // A symbol that cannot be read, or whose sampling leaves the image,
         // is passed over; only a failure of the decoder itself ends the scan.
         if (rc != DM_OK && rc != DM_NOT_DECODABLE && rc != DM_LINE_OUTSIDE) {
@@ -343,7 +378,8 @@ bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePo
     return false;
 }
 
-int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense)
+int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense,
+               int32_t nGaps)
 {
     const int32_t dx = Q.x - S.x, dy = Q.y - S.y;
     const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
@@ -358,6 +394,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
     int32_t correction = 0, previous = 0, counted = 0;
     StripePoint failed{0, 0};
     bool bFailed = false;
+    int32_t bridging = 0;   // failed steps passed over since the last found one
     // The walk is steered across its main direction: in x along a line that
     // runs more down than across, in y along one that runs more across, so
     // that it stays on an edge a few degrees off the line it was aimed at.
@@ -366,6 +403,8 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
         const StripePoint nominal{S.x + (i * dx) / m + (bAcross ? 0 : correction),
                                   S.y + (i * dy) / m + (bAcross ? correction : 0)};
         bool bOk = false;
+        const StripePoint foundBefore = found, insideBefore = inside;
+        const int32_t correctionBefore = correction, previousBefore = previous;
         if (nominal.x >= 0) {
             StripePoint f, e;
             int32_t offset = 0;
@@ -377,12 +416,24 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
             }
             correction += bAcross ? found.y - nominal.y : found.x - nominal.x;
         }
+        if (!bOk && nGaps > 0 && i < m) {
+            // A dent of the edge is passed over as if the step had not
+            // been made; it counts once a later step finds the edge again.
+            --nGaps;
+            ++bridging;
+            found = foundBefore;
+            inside = insideBefore;
+            correction = correctionBefore;
+            previous = previousBefore;
+            continue;
+        }
         if (!bOk) {
             failed = nominal;
             bFailed = true;
             break;
         }
-        ++counted;
+        counted += 1 + bridging;
+        bridging = 0;
         *pEnd = inside;
     }
     // Where the walk failed, step back towards the start for the edge's end.
@@ -411,7 +462,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
 }
 
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC, int32_t nMinArm, bool bShortSide)
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm, bool bShortSide, int32_t nGaps)
 {
     // With bShortSide the arm along the stripe is the short solid side of a
     // rectangular symbol, accepted only when the solid arm found beside it
@@ -421,13 +472,13 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
     if (static_cast<int32_t>(len) < (bShort ? kMinShortSide : nMinArm))
         return false;
     StripePoint e0, e1, e2;
-    if (FollowEdge(pImage, A, B, &e0, 0) != 100)
+    if (FollowEdge(pImage, A, B, &e0, 0, nGaps) != 100)
         return false;
     const double theta = std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) + kQuarterTurn;
     const int32_t ox = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
     const int32_t oy = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
-    FollowEdge(pImage, A, StripePoint{A.x + ox, A.y + oy}, &e1, 1);
-    FollowEdge(pImage, B, StripePoint{B.x + ox, B.y + oy}, &e2, 0);
+    FollowEdge(pImage, A, StripePoint{A.x + ox, A.y + oy}, &e1, 1, nGaps);
+    FollowEdge(pImage, B, StripePoint{B.x + ox, B.y + oy}, &e2, 0, nGaps);
     const double len2 = Length(A, e1), len3 = Length(B, e2);
     // The arms' ratio compares their spans in pixels, end pixel included, so
     // that the 4 : 1 arms of an 8 x 32 symbol pass whichever arm runs along
@@ -551,7 +602,12 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
             if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
                 TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))
                 return true;
-    // Last, the stripe as the short side of a rectangular symbol turned by
+    // Then the stripe as the short side of a rectangular symbol turned by
     // half a turn, whose only upright L has its short arm along the stripe.
-    return TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, true);
+    if (TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, true))
+        return true;
+    // Last, a stripe of a full arm's height with ragged edges (ink spread,
+    // blur and a threshold near the paper's grey): the arms are followed
+    // over a dent or two.
+    return m.rows >= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, false, kRaggedGaps);
 }

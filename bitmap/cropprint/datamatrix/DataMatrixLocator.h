@@ -108,15 +108,19 @@ enum : int32_t {
     DM_MIN_ARM = 50,         // the arm a finder is first looked for with
     DM_MIN_SHORT_ARM = 18,   // a small symbol's arm (10 modules of 2 pixels), looked for when no longer arm is found
 };
+// nGaps is passed to every FollowEdge (edges of ragged ink).
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC, int32_t nMinArm = DM_MIN_ARM, bool bShortSide = false);
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm = DM_MIN_ARM, bool bShortSide = false,
+                    int32_t nGaps = 0);
 
 // Follows an edge from S towards Q in steps of about five pixels; sense 0
 // has the dark side a quarter turn clockwise from the direction of travel,
 // sense 1 anticlockwise. Returns the per cent of steps that found the edge;
 // *pEnd gets the edge's pixel on the dark side where it was last found (S
-// when it never was).
-int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense);
+// when it never was). With nGaps, up to that many steps that do not find the
+// edge (a dent of ragged ink) are passed over when a later step finds it.
+int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense,
+               int32_t nGaps = 0);
 
 // Looks across the direction dAngle from P for the first pixel of the other
 // colour within five pixels; its offset is signed towards the dark side.

@@ -113,6 +113,12 @@ struct ScanContext {
     // matrixTurn degrees, when a decoder first needs it; null once turned.
     const ImageBuffer* matrixSource;
     int32_t matrixTurn;
+    // The grey page `image` was binarised from (one byte per pixel, 0
+    // black), upright, and the quarter turn of `image` against it, so that
+    // a decoder can sample grey values with a threshold of its own; null
+    // when the pass reads a 1-bit or colour page.
+    const ImageBuffer* greyImage;
+    int32_t greyTurn;
     ScanConfig config;
     int32_t rowStep;
     BarcodeResultList* results;

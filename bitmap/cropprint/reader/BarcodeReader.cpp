@@ -307,7 +307,7 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
 // memory for the list), nPoint + 6 (scanning) and nPoint + 8 (erasing).
 int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t step, ScanConfig* pConfig,
                BarcodeResultList* pList, ImageBuffer* pEraseFrom, int32_t nEraseFirst, uint32_t nPoint,
-               PassBuffers* pBuffers)
+               PassBuffers* pBuffers, const ImageBuffer* pGrey)
 {
     const int32_t W = pBin->width, H = pBin->height;
     const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
@@ -328,7 +328,8 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
     } else if (!(pTurned = NewResultList())) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnListNoMemory);
         rc = DETECT_NO_MEMORY;
-    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees) != SCAN_OK) {
+    } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees,
+                        pGrey) != SCAN_OK) {
         RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnScan);
         rc = DETECT_STEP_FAILED;
     } else {
@@ -416,8 +417,10 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
         return DETECT_STEP_FAILED;
     }
     const uint8_t mode = pIn->scanMode;
+    // The grey page, for the decoders that sample grey values themselves.
+    const ImageBuffer* pGrey = !pIn->packed.bits && pIn->image.bytesPerPixel == 1 ? &pIn->image : nullptr;
     if (mode == 0 || mode == 2) {
-        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr) != SCAN_OK) {
+        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr, nullptr, 0, pGrey) != SCAN_OK) {
             RecordReader(ERRCAT_STEP_FAILED, kPointScanRows);
             return DETECT_STEP_FAILED;
         }
@@ -432,14 +435,15 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, kPointQuarterTurnScan, pBuffers);
+        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, kPointQuarterTurnScan, pBuffers,
+                        pGrey);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, kPointHalfTurnScan, pBuffers);
+        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, kPointHalfTurnScan, pBuffers, pGrey);
     }
     return rc;
 }

@@ -302,7 +302,7 @@ struct ScanContextDeleter {
 
 ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
                   const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom,
-                  int32_t nTurn)
+                  int32_t nTurn, const ImageBuffer* pGrey)
 {
     std::unique_ptr<ScanContext, ScanContextDeleter> context(
         static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext))));
@@ -323,6 +323,8 @@ ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pRes
         pContext->matrixSource = pTurnFrom;
         pContext->matrixTurn = nTurn;
     }
+    pContext->greyImage = pGrey;
+    pContext->greyTurn = nTurn;
     EngineBuffer<int32_t> buffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(pImage->width + 1));
     int32_t* runs = buffer.get();
     if (!runs) {

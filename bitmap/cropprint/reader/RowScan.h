@@ -23,11 +23,14 @@ void FreeScanContext(ScanContext* pContext);
 // pMatrixImage, when given, is the image before speck filling (see
 // ScanContext::matrixImage); with pTurnFrom it is only a buffer of the
 // image's size, into which pTurnFrom is turned by nTurn degrees when a
-// decoder first samples it. SCAN_OK, or the code of the first failing step
+// decoder first samples it. pGrey, when given, is the upright grey page
+// the image was binarised from, turned by nTurn degrees into pImage (see
+// ScanContext::greyImage). SCAN_OK, or the code of the first failing step
 // (SCAN_NO_MEMORY when the scan's own allocation fails).
 ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
                   const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
-                  const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0);
+                  const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0,
+                  const ImageBuffer* pGrey = nullptr);
 // Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
 // SCAN_NO_MEMORY.
 ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity);
