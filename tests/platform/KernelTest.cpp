@@ -86,18 +86,38 @@ TEST_F(KernelTest, TempFileNamesNeverCollideBetweenProcesses)
 {
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared", nullptr));
     const int kChildren = 4, kEach = 100;
+    // A child leaves by _exit, which to the others looks like a kill: the
+    // first call of a child that starts after another has left would sweep
+    // that one's files away. So every child stays until all have made theirs.
+    int done[2], release[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(release), 0);
     std::vector<pid_t> pids;
     for (int c = 0; c < kChildren; ++c) {
         pid_t pid = fork();
         if (pid == 0) {
-            for (int i = 0; i < kEach; ++i) {
+            close(release[1]);
+            bool ok = true;
+            for (int i = 0; i < kEach && ok; ++i) {
                 WCHAR name[MAX_PATH];
-                if (!GetTempFileNameW(u"C:\\Shared", u"job", 0, name)) _exit(1);
+                ok = GetTempFileNameW(u"C:\\Shared", u"job", 0, name) != 0;
             }
-            _exit(0);
+            char c1 = 'x';
+            if (write(done[1], &c1, 1) != 1) _exit(1);
+            while (read(release[0], &c1, 1) > 0) {
+            }
+            _exit(ok ? 0 : 1);
         }
         pids.push_back(pid);
     }
+    close(release[0]);
+    for (int c = 0; c < kChildren; ++c) {
+        char c1;
+        ASSERT_EQ(read(done[0], &c1, 1), 1);
+    }
+    close(release[1]);
+    close(done[0]);
+    close(done[1]);
     for (pid_t pid : pids) {
         int status = 0;
         waitpid(pid, &status, 0);
