@@ -40,6 +40,11 @@ constexpr double kThreeQuarterPi = 2.3561944901922747;
 constexpr double kNear135 = 2.3561944901922747;
 constexpr double kNear315 = 5.4977871437819745;
 
+// Finder blocks shorter than this (modules under about 7 pixels) are the
+// ones whose traced centre may lie a good part of a module off the block's
+// middle; only they are checked and tried again from the middle.
+constexpr double kSmallBlock = 20.0;
+
 void RecordLocator(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
@@ -461,12 +466,14 @@ int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, i
             // the diagonal directions: the pattern is checked once more from
             // the block's middle.
             HanXinFinder g{f.x, f.y, f.size, phi};
-            if (!CentreFinderBlock(pContext->image, &g) || !VerifyHanXinFinder(pContext->image, &g, phi))
+            if (!(f.size < kSmallBlock) || !CentreFinderBlock(pContext->image, &g) ||
+                !VerifyHanXinFinder(pContext->image, &g, phi))
                 continue;
             f = g;
         }
         HanXinFinder centred = f;
-        CentreFinderBlock(pContext->image, &centred);
+        if (f.size < kSmallBlock)
+            CentreFinderBlock(pContext->image, &centred);
         s->centred[s->count] = centred;
         s->finders[s->count++] = f;
         if (s->count >= SCAN_FINDER_CAPACITY) {
@@ -688,7 +695,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 GridPoint first[4];
                 for (int t = 0; t < 2 && rc == 0 && !bRead; ++t) {
                     const HanXinFinder* list = t == 0 ? f : centred;
-                    if (!list)
+                    if (!list || (t == 1 && !(f[i].size < kSmallBlock)))
                         break;
                     const HanXinFinder* triple[3] = {&list[i], &list[j], &list[k]};
                     GridPoint predicted, byMean, fitted[3];
@@ -780,7 +787,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
             bool bPairRead = false;
             for (int c = 0; c < 2 && rc == 0 && !bPairRead; ++c) {
                 const HanXinFinder* list = c == 0 ? f : centred;
-                if (!list)
+                if (!list || (c == 1 && !(f[i].size < kSmallBlock)))
                     break;
                 GridPoint attempts[2][4];
                 const int nAttempts = TurnedPairAttempts(pImage, list[i], list[k], c == 1, attempts);
