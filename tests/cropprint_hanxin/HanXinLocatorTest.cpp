@@ -11,6 +11,7 @@
 #include "HanXinFixtures.h"
 #include "PageReading.h"
 #include "QrFixtures.h"
+#include "SetImages.h"
 #include "StackedFixtures.h"
 #include "engine/EngineAlloc.h"
 #include "hanxin/HanXinLocator.h"
@@ -58,6 +59,42 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
     }
 }
 
+
+TEST(HanXinPage, TurnedSymbolsOfThreePixelModules)
+{
+    // Modules of about 3 pixels, turned or tilted off the axes: the row
+    // scan's trace of a finder block lies up to a third of a module off
+    // its middle, which spoils the pattern check of a finder or the decode.
+    // The last case reads from the traced centres and must go on reading.
+    using readerset::Family;
+    struct Case {
+        Family family;
+        uint32_t seed;
+        int index;
+    };
+    const Case cases[] = {
+        {Family::Tilt, 7, 36},         // 3.5 px, 156.5 degrees: decoded from the blocks' middles
+        {Family::Turn, 2, 4},          // 3.0 px, 229.6 degrees: the same
+        {Family::Tilt, 2, 66},         // 3.0 px, 234.9 degrees: two finders confirmed only from their middles
+        {Family::Perspective, 2, 86},  // 3.2 px in perspective
+    };
+    const std::vector<readerset::Content> contents = {readerset::Content::Digits, readerset::Content::Text,
+                                                      readerset::Content::Binary, readerset::Content::Latin1,
+                                                      readerset::Content::Kanji,  readerset::Content::Chinese};
+    for (const Case& c : cases) {
+        const readerset::SetImage img =
+            readerset::MakeSetImage(readerset::Symbology::HanXin, c.family, c.seed, c.index, contents, {300});
+        ASSERT_EQ(img.symbols.size(), 1u);
+        const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
+                                 " #" + std::to_string(c.index) + ": " + img.description;
+        PageReader r;
+        ASSERT_EQ(r.Read(img.page, 300), 0);
+        EXPECT_EQ(r.list.count, 1) << what;
+        if (r.list.count == 1) {
+            EXPECT_EQ(std::string(r.list.items[0].text), img.symbols[0].bytes) << what;
+        }
+    }
+}
 
 TEST(HanXinPage, MixedPagesAtEveryResolution)
 {

@@ -40,6 +40,11 @@ constexpr double kThreeQuarterPi = 2.3561944901922747;
 constexpr double kNear135 = 2.3561944901922747;
 constexpr double kNear315 = 5.4977871437819745;
 
+// Finder blocks shorter than this (modules under about 7 pixels) are the
+// ones whose traced centre may lie a good part of a module off the block's
+// middle; only they are checked and tried again from the middle.
+constexpr double kSmallBlock = 20.0;
+
 void RecordLocator(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
@@ -324,6 +329,46 @@ bool WalkFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle
     return true;
 }
 
+// Moves a confirmed finder's centre to the middle of its dark block along
+// both axes of the pattern. The row scan's trace of the block finds its
+// centre to about a pixel, which is a third of a module on small modules
+// and enough to cost a turned symbol its decode; the dark run through the
+// block ends at light on both sides along either axis (the pattern's first
+// light run on the one side, the separator on the other), so the middle of
+// the run, walked in quarter pixels, is the block's middle. A run much
+// shorter or longer than the block leaves the centre as it was.
+bool CentreFinderBlock(const ImageBuffer* pImage, HanXinFinder* pFinder)
+{
+    constexpr double kStep = 0.25;
+    const double limit = 1.5 * pFinder->size;
+    double x = pFinder->x, y = pFinder->y;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int axis = 0; axis < 2; ++axis) {
+            const double a = pFinder->angle + axis * kHalfPi;
+            const double dx = std::cos(a), dy = std::sin(a);
+            if (DarkAt(pImage, x, y) != 1)
+                return false;
+            double forward = 0.0, backward = 0.0;
+            while (forward < limit && DarkAt(pImage, x + (forward + kStep) * dx, y + (forward + kStep) * dy) == 1)
+                forward += kStep;
+            while (backward < limit && DarkAt(pImage, x - (backward + kStep) * dx, y - (backward + kStep) * dy) == 1)
+                backward += kStep;
+            const double run = forward + backward;
+            if (forward >= limit || backward >= limit || run < 0.5 * pFinder->size || run > 1.5 * pFinder->size)
+                return false;
+            const double shift = (forward - backward) / 2.0;
+            x += shift * dx;
+            y += shift * dy;
+        }
+    }
+    if (std::fabs(x - pFinder->x) > 0.5 * pFinder->size || std::fabs(y - pFinder->y) > 0.5 * pFinder->size)
+        return false;
+    const bool bMoved = x != pFinder->x || y != pFinder->y;
+    pFinder->x = x;
+    pFinder->y = y;
+    return bMoved;
+}
+
 }  // namespace
 
 void CountFinderRuns(const ImageBuffer* pImage, double x, double y, double dAngle, int32_t counters[5])
@@ -415,8 +460,21 @@ int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, i
             continue;
         HanXinFinder f{measured.x, measured.y, measured.size, 0.0};
         const double phi = FindFinderOrientation(pContext->image, f.x, f.y, f.size);
-        if (!VerifyHanXinFinder(pContext->image, &f, phi))
-            continue;
+        if (!VerifyHanXinFinder(pContext->image, &f, phi)) {
+            // On small modules the trace's centre may lie off the block's
+            // middle by a third of a module, enough to spoil the runs of
+            // the diagonal directions: the pattern is checked once more from
+            // the block's middle.
+            HanXinFinder g{f.x, f.y, f.size, phi};
+            if (!(f.size < kSmallBlock) || !CentreFinderBlock(pContext->image, &g) ||
+                !VerifyHanXinFinder(pContext->image, &g, phi))
+                continue;
+            f = g;
+        }
+        HanXinFinder centred = f;
+        if (f.size < kSmallBlock)
+            CentreFinderBlock(pContext->image, &centred);
+        s->centred[s->count] = centred;
         s->finders[s->count++] = f;
         if (s->count >= SCAN_FINDER_CAPACITY) {
             RecordLocator(ERRCAT_PASSED_UP, kListFull);
@@ -512,6 +570,18 @@ GridPoint OffsetFromFinder(double x, double y, double dAngle, double dSize)
 
 namespace {
 
+// The point four modules (4/3 of a finder size) from p along the line
+// towards q; with a negative size, away from q. The fourth finder's block
+// lies that far out along the symbol's diagonal: taken from two finder
+// centres, the diagonal's direction is far truer than a finder's own angle,
+// which on small modules may be a tenth of a radian off.
+GridPoint AlongDiagonal(const GridPoint& p, const GridPoint& q, double dSize)
+{
+    const double d = Distance(p, q);
+    const double r = std::sqrt(2.0) * 4.0 * dSize / 3.0;
+    return GridPoint{p.x + r * (q.x - p.x) / d, p.y + r * (q.y - p.y) / d};
+}
+
 // Whether a finder the row scan did not confirm lies at the point: its
 // pattern checked along the directions of a finder of the same symbol.
 bool FinderAt(const ImageBuffer* pImage, const GridPoint& p, const HanXinFinder& sameSymbol)
@@ -526,7 +596,7 @@ bool FinderAt(const ImageBuffer* pImage, const GridPoint& p, const HanXinFinder&
 // alike), up to two when they are the corner's two neighbours (their angles
 // half a turn apart; the corner may lie on either side of them). 0 when
 // they are neither.
-int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b,
+int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b, bool bCentred,
                        GridPoint attempts[2][4])
 {
     const double d = Distance(CentreOf(a), CentreOf(b));
@@ -551,7 +621,8 @@ int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const H
         // the square of the three others closes.
         const HanXinFinder& corner = bAFacesB ? a : b;
         const HanXinFinder& opposite = bAFacesB ? b : a;
-        const GridPoint X = OffsetFromFinder(opposite.x, opposite.y, opposite.angle, opposite.size);
+        const GridPoint X = bCentred ? AlongDiagonal(CentreOf(opposite), CentreOf(corner), opposite.size)
+                                     : OffsetFromFinder(opposite.x, opposite.y, opposite.angle, opposite.size);
         SquareCornersFromDiagonal(CentreOf(corner), X, &U1, &U2);
         if (!FinderAt(pImage, U1, corner) && !FinderAt(pImage, U2, corner))
             return 0;
@@ -562,8 +633,8 @@ int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const H
     if (std::fabs(gap - kPi) > tol || !bAFacesB || !bBFacesA)
         return 0;
     SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
-    const GridPoint Y1 = OffsetFromFinder(U1.x, U1.y, b.angle + kHalfPi, b.size);
-    const GridPoint Y2 = OffsetFromFinder(U2.x, U2.y, b.angle - kHalfPi, b.size);
+    const GridPoint Y1 = bCentred ? AlongDiagonal(U1, U2, -b.size) : OffsetFromFinder(U1.x, U1.y, b.angle + kHalfPi, b.size);
+    const GridPoint Y2 = bCentred ? AlongDiagonal(U2, U1, -b.size) : OffsetFromFinder(U2.x, U2.y, b.angle - kHalfPi, b.size);
     const GridPoint p1[4] = {CentreOf(a), U2, Y1, CentreOf(b)};
     const GridPoint p2[4] = {CentreOf(b), U1, Y2, CentreOf(a)};
     int n = 0;
@@ -593,6 +664,10 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
         return 2;
     }
     const HanXinFinder* f = pState->finders;
+    // The finders with their centres moved to their blocks' middles: a
+    // symbol whose decode fails from the traced centres is tried once more
+    // from these. A list the row scan did not fill has none.
+    const HanXinFinder* centred = pState->centred[0].size > 0.0 ? pState->centred : nullptr;
     const auto full = [&]() { return pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY); };
     int rc = 0;
     bool bRead = false;
@@ -615,16 +690,27 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 const GridPoint centres[3] = {CentreOf(f[i]), CentreOf(f[j]), CentreOf(f[k])};
                 if (!IsQrFinderTriple(centres, nullptr, nullptr))
                     continue;
-                const HanXinFinder* triple[3] = {&f[i], &f[j], &f[k]};
-                GridPoint predicted, byMean, fitted[3];
-                double cornerAngle = 0.0;
+                bRead = false;
                 int32_t m = -1;
-                if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted, &byMean) ||
-                    (!FindNearestHanXinFinder(predicted, cornerAngle, f, n, &m) &&
-                     !FindNearestHanXinFinder(byMean, cornerAngle, f, n, &m)))
-                    continue;
-                const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(f[m]), fitted[2]};
-                rc = TryPoints(points, f[m].size, f[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed, kTripleEraseFailed, &bRead);
+                GridPoint first[4];
+                for (int t = 0; t < 2 && rc == 0 && !bRead; ++t) {
+                    const HanXinFinder* list = t == 0 ? f : centred;
+                    if (!list || (t == 1 && !(f[i].size < kSmallBlock)))
+                        break;
+                    const HanXinFinder* triple[3] = {&list[i], &list[j], &list[k]};
+                    GridPoint predicted, byMean, fitted[3];
+                    double cornerAngle = 0.0;
+                    if (!FitHanXinTriple(triple, &predicted, &cornerAngle, fitted, &byMean) ||
+                        (!FindNearestHanXinFinder(predicted, cornerAngle, list, n, &m) &&
+                         !FindNearestHanXinFinder(byMean, cornerAngle, list, n, &m)))
+                        break;
+                    const GridPoint points[4] = {fitted[0], fitted[1], CentreOf(list[m]), fitted[2]};
+                    if (t == 1 && std::memcmp(points, first, sizeof(points)) == 0)
+                        break;
+                    std::memcpy(first, points, sizeof(points));
+                    rc = TryPoints(points, list[m].size, list[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed,
+                                   kTripleEraseFailed, &bRead);
+                }
                 if (rc == 0 && bRead)
                     used[i] = used[j] = used[k] = used[m] = kUsedRead;
             }
@@ -698,13 +784,18 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 break;
             if (used[k] == kUsedRead)
                 continue;
-            GridPoint attempts[2][4];
-            const int nAttempts = TurnedPairAttempts(pImage, f[i], f[k], attempts);
             bool bPairRead = false;
-            for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
-                rc = TryPoints(attempts[t], f[i].size, f[i].size, pImage, pSample, dec, pResults,
-                               t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
-                               t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bPairRead);
+            for (int c = 0; c < 2 && rc == 0 && !bPairRead; ++c) {
+                const HanXinFinder* list = c == 0 ? f : centred;
+                if (!list || (c == 1 && !(f[i].size < kSmallBlock)))
+                    break;
+                GridPoint attempts[2][4];
+                const int nAttempts = TurnedPairAttempts(pImage, list[i], list[k], c == 1, attempts);
+                for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
+                    rc = TryPoints(attempts[t], list[i].size, list[i].size, pImage, pSample, dec, pResults,
+                                   t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
+                                   t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bPairRead);
+            }
             if (bPairRead)
                 used[i] = used[k] = kUsedRead;
         }

@@ -32,6 +32,9 @@ struct HanXinLocatorState {
     BarTrackList candidates;
     int32_t count;
     HanXinFinder finders[SCAN_FINDER_CAPACITY];
+    // The same finders, each centre moved to the middle of its dark block
+    // along the pattern's axes (see LocateHanXin).
+    HanXinFinder centred[SCAN_FINDER_CAPACITY];
 };
 
 // Looks for finder runs in one row, tracks them and examines the tracks.
