@@ -258,6 +258,58 @@ TEST(LinearDecoders, ShortestUncheckedSymbolsReadOnlyOnTwoRows)
     }
 }
 
+// Codabar has no check character: run lists cut from noise in printed and
+// scanned images, which the start and stop rules alone let through, are
+// refused by the character widths and the gaps between characters; a
+// printed symbol whose ink spread widens its bars still reads.
+TEST(LinearDecoders, CodabarOutOfItsPrintedLayoutIsNotRead)
+{
+    const struct {
+        std::vector<int32_t> runs;
+        const char* text;
+    } noise[] = {
+        // A gap of 9 pixels between characters 16 wide.
+        {{21, 3, 2, 1, 1, 4, 1, 3, 1, 1, 1, 8, 1, 1, 3, 6, 1, 1, 1, 2, 2, 2, 1, 1, 2, 6, 1, 3, 1, 2, 1, 9,
+          1, 4, 1, 3, 1, 6, 2, 3, 1, 2, 2, 6, 1, 6, 1, 11, 2, 1, 4, 1, 1, 3, 1, 2, 4, 1},
+         "30"},
+        // Characters nearly twice as wide as the start character.
+        {{5, 9, 1, 1, 1, 2, 1, 3, 1, 2, 1, 5, 2, 1, 1, 2, 1, 11, 1, 8, 1, 3, 1, 4, 1, 3, 1, 3, 3, 4, 1, 4,
+          2, 9, 1, 1, 1, 2, 1, 2, 2, 1, 1, 1, 2, 7, 2, 3, 3, 3, 1, 1, 2, 6, 3, 1, 2, 3, 2, 5, 1, 4, 1, 2,
+          3, 2, 1, 1, 4},
+         "2-"},
+    };
+    for (const auto& c : noise) {
+        std::vector<int32_t> buf = c.runs;
+        LinearRuns runs{buf.data(), static_cast<int32_t>(buf.size()), static_cast<int32_t>(buf.size())};
+        DecoderResult r;
+        InitDecoderResult(&r);
+        int bFound = 1;
+        EXPECT_EQ(DecodeCodabar(&runs, &r, &bFound), 0);
+        EXPECT_EQ(bFound, 0) << "read " << r.text << " for the noise once read as " << c.text;
+    }
+    // Modules of 3 pixels, every bar one pixel wider and every space one narrower.
+    std::vector<int32_t> spread = {0, 36};
+    const std::vector<bool> m = Modules(BARCODE_CODABAR, "A40156B");
+    for (size_t i = 0; i < m.size();) {
+        size_t j = i;
+        while (j < m.size() && m[j] == m[i]) ++j;
+        spread.push_back(static_cast<int32_t>(3 * (j - i)) + (m[i] ? 1 : -1));
+        i = j;
+    }
+    spread.push_back(36);
+    LinearRuns runs{spread.data(), static_cast<int32_t>(spread.size()), static_cast<int32_t>(spread.size())};
+    DecoderResult r;
+    InitDecoderResult(&r);
+    int bFound = 0;
+    EXPECT_EQ(DecodeCodabar(&runs, &r, &bFound), 0);
+    EXPECT_EQ(bFound, 1);
+    EXPECT_STREQ(r.text, "40156");
+    // The same symbol with the gap after its "4" as wide as a character.
+    spread[17] = 30;
+    EXPECT_EQ(DecodeCodabar(&runs, &r, &bFound), 0);
+    EXPECT_EQ(bFound, 0) << r.text;
+}
+
 TEST(LinearDecoders, DisabledSymbologiesAreNotTried)
 {
     const Strip strip = MakeStrip(Modules(BARCODE_CODE128, "1234"), 2, false);

@@ -193,6 +193,14 @@ bool WidthsDiffer(int32_t a, int32_t b)
     return hi > 2 * lo;
 }
 
+// True when neither of two Codabar character widths exceeds the other by
+// more than half.
+bool CodabarWidthsAlike(int32_t a, int32_t b)
+{
+    const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+    return 2 * hi <= 3 * lo;
+}
+
 int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
 {
     const ElementRange e(r, 9);
@@ -866,18 +874,26 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     }
     if (start < 0)
         return 0;
+    // Codabar carries no check character, so chance patterns in noise or in
+    // the modules of other symbols are held to the printed layout: every
+    // character is about as wide as the start character (the widest has one
+    // wide element more than the narrowest), and the gap between two
+    // characters is narrower than half a character.
+    if (2 * r[start + 7] > startWidth)
+        return 0;
     TextBuf chars;
     chars.Add(kCodabarChars[startIndex]);
     for (int pos = start + 8; pos < n - 7; pos += 8) {
         int32_t w;
         int k = ClassifyCodabar(r + pos, &w);
-        if (k < 0)
+        if (k < 0 || !CodabarWidthsAlike(w, startWidth))
             return 0;
         chars.Add(kCodabarChars[k]);
-        if (k < 16)
+        if (k < 16) {
+            if (2 * r[pos + 7] > w)
+                return 0;
             continue;
-        if (WidthsDiffer(w, startWidth))
-            return 0;
+        }
         if (chars.n < 3)
             return 0;
         const bool bRestShort = 2 * SumRuns(r, pos + 8, n) < w;
