@@ -685,12 +685,18 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
 {
     auto room = [&](int need) { return p + need <= n; };
     int nd = 0;
+    // Every digit is seven modules wide; the pattern match scales each one
+    // to its own width, so the widths are compared across the symbol.
+    int32_t narrowest = 0x7fffffff, widest = 0;
     auto matchDigit = [&](bool bLG, int* pIndex) {
         if (!room(4))
             return false;
         int k = BestPatternMatch(r + p, &kEanLG[0][0], bLG ? 20 : 10, 4, 7, 179, 122);
         if (k < 0)
             return false;
+        const int32_t w = SumRuns(r, p, p + 4);
+        narrowest = w < narrowest ? w : narrowest;
+        widest = w > widest ? w : widest;
         *pIndex = k;
         p += 4;
         return true;
@@ -768,7 +774,7 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
     // End guard right after the last digit.
     const int32_t* guard = kind == UPC_E ? kGuardUpcEEnd : kGuardOuter;
     const int gn = kind == UPC_E ? 6 : 3;
-    if (!room(gn) || RunPatternVariance(r + p, gn, guard, gn, 180) >= 256)
+    if (!room(gn) || RunPatternVariance(r + p, gn, guard, gn, 180) >= 256 || 2 * widest > 3 * narrowest)
         return false;
     *pnDigits = nd;
     *pnAfterEnd = p + gn;
