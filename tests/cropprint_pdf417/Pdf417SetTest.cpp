@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
                                            SetCase{Family::Blur, 11, 5}, SetCase{Family::Noise, 1, 30},
                                            // Truncated, its one stop bar printed thinner than a module.
-                                           SetCase{Family::PrintScan, 7, 20}));
+                                           SetCase{Family::PrintScan, 7, 20},
+                                           // A speck of noise just past the end of the start pattern's edge.
+                                           SetCase{Family::PrintScan, 23, 11}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in
