@@ -258,6 +258,73 @@ TEST(LinearDecoders, ShortestUncheckedSymbolsReadOnlyOnTwoRows)
     }
 }
 
+// Run lists cut from noise and from the modules of a PDF417 in the
+// generated reader set, which the start, stop and guard rules alone let
+// through: Codabar (no check character) is held to character widths alike
+// and narrow gaps between characters, EAN/UPC to digits of one width (the
+// check digit passes one chance read in ten).
+TEST(LinearDecoders, ChancePatternsAreNotRead)
+{
+    const struct {
+        int (*decode)(const LinearRuns*, DecoderResult*, int*);
+        std::vector<int32_t> runs;
+        const char* text;
+    } cases[] = {
+        // A gap of 9 pixels between characters 16 wide.
+        {DecodeCodabar,
+         {21, 3, 2, 1, 1, 4, 1, 3, 1, 1, 1, 8, 1, 1, 3, 6, 1, 1, 1, 2, 2, 2, 1, 1, 2, 6, 1, 3, 1, 2, 1, 9,
+          1, 4, 1, 3, 1, 6, 2, 3, 1, 2, 2, 6, 1, 6, 1, 11, 2, 1, 4, 1, 1, 3, 1, 2, 4, 1},
+         "30"},
+        // Characters nearly twice as wide as the start character.
+        {DecodeCodabar,
+         {5, 9, 1, 1, 1, 2, 1, 3, 1, 2, 1, 5, 2, 1, 1, 2, 1, 11, 1, 8, 1, 3, 1, 4, 1, 3, 1, 3, 3, 4, 1, 4,
+          2, 9, 1, 1, 1, 2, 1, 2, 2, 1, 1, 1, 2, 7, 2, 3, 3, 3, 1, 1, 2, 6, 3, 1, 2, 3, 2, 5, 1, 4, 1, 2,
+          3, 2, 1, 1, 4},
+         "2-"},
+        // Digits from 16 to 39 pixels wide.
+        {DecodeEanUpc,
+         {4, 2, 24, 8, 18, 8, 8, 2, 4, 3, 4, 2, 10, 3, 7, 6, 20, 3, 4, 9, 17, 9, 4, 6, 4, 2, 4, 3, 2, 7, 4, 3,
+          4, 9, 10, 3, 6, 61},
+         "10660850"},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> buf = c.runs;
+        LinearRuns runs{buf.data(), static_cast<int32_t>(buf.size()), static_cast<int32_t>(buf.size())};
+        DecoderResult r;
+        InitDecoderResult(&r);
+        int bFound = 1;
+        EXPECT_EQ(c.decode(&runs, &r, &bFound), 0);
+        EXPECT_EQ(bFound, 0) << "read " << r.text << " for the pattern once read as " << c.text;
+    }
+}
+
+// A printed Codabar symbol whose ink spread widens its bars still reads;
+// one whose gap between two characters is as wide as a character does not.
+TEST(LinearDecoders, CodabarWithInkSpreadReadsAndAWideGapEndsIt)
+{
+    // Modules of 3 pixels, every bar one pixel wider and every space one narrower.
+    std::vector<int32_t> spread = {0, 36};
+    const std::vector<bool> m = Modules(BARCODE_CODABAR, "A40156B");
+    for (size_t i = 0; i < m.size();) {
+        size_t j = i;
+        while (j < m.size() && m[j] == m[i]) ++j;
+        spread.push_back(static_cast<int32_t>(3 * (j - i)) + (m[i] ? 1 : -1));
+        i = j;
+    }
+    spread.push_back(36);
+    LinearRuns runs{spread.data(), static_cast<int32_t>(spread.size()), static_cast<int32_t>(spread.size())};
+    DecoderResult r;
+    InitDecoderResult(&r);
+    int bFound = 0;
+    EXPECT_EQ(DecodeCodabar(&runs, &r, &bFound), 0);
+    EXPECT_EQ(bFound, 1);
+    EXPECT_STREQ(r.text, "40156");
+    // The gap after its "4".
+    spread[17] = 30;
+    EXPECT_EQ(DecodeCodabar(&runs, &r, &bFound), 0);
+    EXPECT_EQ(bFound, 0) << r.text;
+}
+
 TEST(LinearDecoders, DisabledSymbologiesAreNotTried)
 {
     const Strip strip = MakeStrip(Modules(BARCODE_CODE128, "1234"), 2, false);

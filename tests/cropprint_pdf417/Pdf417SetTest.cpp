@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::Noise, 7, 24}, SetCase{Family::Grey, 7, 4},
                                            SetCase{Family::PrintScan, 7, 30}, SetCase{Family::PrintScan, 7, 37},
                                            SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
-                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::Noise, 1, 30}));
+                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::Noise, 1, 30},
+                                           // Truncated, its one stop bar printed thinner than a module.
+                                           SetCase{Family::PrintScan, 7, 20},
+                                           // A speck of noise just past the end of the start pattern's edge.
+                                           SetCase{Family::PrintScan, 23, 11}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in
@@ -88,20 +92,37 @@ TEST(Pdf417SetWrongText, ColumnsBeyondTheSampledRowsAreRefused)
         EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0])) << img.description;
 }
 
-// A blurred symbol found between its start and stop patterns but not read
-// still covers its area: no linear symbol is read from inside it.
-TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideALocatedSymbol)
+// No linear symbol is read from inside a PDF417 or from the noise around
+// it. A blurred symbol found between its start and stop patterns but not
+// read still covers its area; a symbol in perspective whose data rows a
+// chance UPC-E would erase before the symbol is decoded is read; printed and
+// scanned symbols whose background noise held chance Codabar patterns are
+// read alone.
+TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideOrAroundTheSymbol)
 {
-    const readerset::SetImage img = SetImageOf(SetCase{Family::Blur, 1, 10});
-    ASSERT_EQ(img.symbols.size(), 1u);
-    fixtures::PageReader r({SYMBOLOGY_CODE39, SYMBOLOGY_ITF, SYMBOLOGY_CODE128, SYMBOLOGY_GS1_128, SYMBOLOGY_CODABAR,
-                            SYMBOLOGY_UPC_A, SYMBOLOGY_UPC_E, SYMBOLOGY_EAN8, SYMBOLOGY_EAN13, SYMBOLOGY_CODE93,
-                            SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
-    ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
-    for (int32_t i = 0; i < r.list.count; ++i) {
-        EXPECT_TRUE(r.list.items[i].symbology == SYMBOLOGY_PDF417 || r.list.items[i].symbology == SYMBOLOGY_PDF417_ALT)
-            << r.list.items[i].symbology << " " << r.list.items[i].text;
-        EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0]));
+    const struct {
+        SetCase set;
+        bool read;
+    } cases[] = {{{Family::Blur, 1, 10}, false},
+                 {{Family::Perspective, 23, 28}, true},
+                 {{Family::PrintScan, 7, 17}, true},
+                 {{Family::PrintScan, 7, 35}, true}};
+    for (const auto& c : cases) {
+        const readerset::SetImage img = SetImageOf(c.set);
+        ASSERT_EQ(img.symbols.size(), 1u);
+        fixtures::PageReader r({SYMBOLOGY_CODE39, SYMBOLOGY_ITF, SYMBOLOGY_CODE128, SYMBOLOGY_GS1_128,
+                                SYMBOLOGY_CODABAR, SYMBOLOGY_UPC_A, SYMBOLOGY_UPC_E, SYMBOLOGY_EAN8, SYMBOLOGY_EAN13,
+                                SYMBOLOGY_CODE93, SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+        ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+        if (c.read) {
+            EXPECT_EQ(r.list.count, 1) << img.description;
+        }
+        for (int32_t i = 0; i < r.list.count; ++i) {
+            EXPECT_TRUE(r.list.items[i].symbology == SYMBOLOGY_PDF417 ||
+                        r.list.items[i].symbology == SYMBOLOGY_PDF417_ALT)
+                << img.description << ": " << r.list.items[i].symbology << " " << r.list.items[i].text;
+            EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0])) << img.description;
+        }
     }
 }
 }  // namespace

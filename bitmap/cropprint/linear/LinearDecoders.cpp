@@ -193,6 +193,14 @@ bool WidthsDiffer(int32_t a, int32_t b)
     return hi > 2 * lo;
 }
 
+// True when neither of two Codabar character widths exceeds the other by
+// more than half.
+bool CodabarWidthsAlike(int32_t a, int32_t b)
+{
+    const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+    return 2 * hi <= 3 * lo;
+}
+
 int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
 {
     const ElementRange e(r, 9);
@@ -677,12 +685,18 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
 {
     auto room = [&](int need) { return p + need <= n; };
     int nd = 0;
+    // Every digit is seven modules wide; the pattern match scales each one
+    // to its own width, so the widths are compared across the symbol.
+    int32_t narrowest = 0x7fffffff, widest = 0;
     auto matchDigit = [&](bool bLG, int* pIndex) {
         if (!room(4))
             return false;
         int k = BestPatternMatch(r + p, &kEanLG[0][0], bLG ? 20 : 10, 4, 7, 179, 122);
         if (k < 0)
             return false;
+        const int32_t w = SumRuns(r, p, p + 4);
+        narrowest = w < narrowest ? w : narrowest;
+        widest = w > widest ? w : widest;
         *pIndex = k;
         p += 4;
         return true;
@@ -760,7 +774,7 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
     // End guard right after the last digit.
     const int32_t* guard = kind == UPC_E ? kGuardUpcEEnd : kGuardOuter;
     const int gn = kind == UPC_E ? 6 : 3;
-    if (!room(gn) || RunPatternVariance(r + p, gn, guard, gn, 180) >= 256)
+    if (!room(gn) || RunPatternVariance(r + p, gn, guard, gn, 180) >= 256 || 2 * widest > 3 * narrowest)
         return false;
     *pnDigits = nd;
     *pnAfterEnd = p + gn;
@@ -866,18 +880,26 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     }
     if (start < 0)
         return 0;
+    // Codabar carries no check character, so chance patterns in noise or in
+    // the modules of other symbols are held to the printed layout: every
+    // character is about as wide as the start character (the widest has one
+    // wide element more than the narrowest), and the gap between two
+    // characters is narrower than half a character.
+    if (2 * r[start + 7] > startWidth)
+        return 0;
     TextBuf chars;
     chars.Add(kCodabarChars[startIndex]);
     for (int pos = start + 8; pos < n - 7; pos += 8) {
         int32_t w;
         int k = ClassifyCodabar(r + pos, &w);
-        if (k < 0)
+        if (k < 0 || !CodabarWidthsAlike(w, startWidth))
             return 0;
         chars.Add(kCodabarChars[k]);
-        if (k < 16)
+        if (k < 16) {
+            if (2 * r[pos + 7] > w)
+                return 0;
             continue;
-        if (WidthsDiffer(w, startWidth))
-            return 0;
+        }
         if (chars.n < 3)
             return 0;
         const bool bRestShort = 2 * SumRuns(r, pos + 8, n) < w;

@@ -142,6 +142,16 @@ Vec SettleCorner(const Pdf417WorkImage* w, Vec est, Vec n, Vec d, bool bTop, boo
         return est;
     const Vec out = bTop ? -1.0 * n : n;   // away from the symbol
     const Vec in = bTop ? n : -1.0 * n;
+    if (!bLeft && At(w, est) == 0) {
+        // The stop side's estimate lies on its bar, a truncated symbol's
+        // bar only one module wide: a point that misses it (the bar printed
+        // thin) is moved back onto it across the row, as otherwise the walk
+        // along the edge runs down past the corner.
+        Vec bar;
+        double distance;
+        if (WalkUntil(w, est, -1.0 * d, 1, &bar, &distance) && distance <= m)
+            est = bar;
+    }
     Vec p = est;
     double r;
     if (At(w, est) == 1) {

@@ -68,19 +68,25 @@ EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, 
             break;
         const int32_t pred = static_cast<int32_t>(std::lround(start.x - nDir * k * t));
         // An 11-pixel window from 5 pixels outside the edge, searched towards
-        // the pattern.
+        // the pattern. A lone dark pixel off the edge followed so far is a
+        // speck of noise, not taken for the edge: the line's end would then
+        // lie off the edge and the walk back along it be blocked.
         int32_t found = -1;
         bool bBlocked = false;
-        for (int32_t i = 0; i < 11; ++i) {
+        const auto dark = [&](int32_t i) {
             const int32_t x = bRight ? pred + 5 - i : pred - 5 + i;
-            if (x < 0 || x >= W)
+            return x >= 0 && x < W && IsDark(pImage, x, y);
+        };
+        for (int32_t i = 0; i < 11; ++i) {
+            if (!dark(i))
                 continue;
-            if (IsDark(pImage, x, y)) {
-                if (i == 0)
-                    bBlocked = true;
-                found = x;
-                break;
-            }
+            const int32_t x = bRight ? pred + 5 - i : pred - 5 + i;
+            if (i == 0)
+                bBlocked = true;
+            else if (i + 1 < 11 && !dark(i + 1) && std::abs(x - pred - prevOffset) >= 2)
+                continue;
+            found = x;
+            break;
         }
         if (bBlocked)
             break;
