@@ -144,11 +144,12 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
 int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeResultList* pResults)
 {
     const int32_t n = pState->count;
-    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(n > 0 ? n : 1), 1));
-    if (!used) {
+    const EngineBuffer<uint8_t> usedBuffer = CallocEngineBuffer<uint8_t>(static_cast<size_t>(n > 0 ? n : 1));
+    if (!usedBuffer) {
         RecordLocator(ERRCAT_NO_MEMORY, kUsedNoMemory);
         return 1;
     }
+    uint8_t* used = usedBuffer.get();
     const QrFinder* f = pState->finders;
     int rc = 0;
     for (int32_t i = 0; i < n && rc == 0; ++i) {
@@ -191,7 +192,6 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
             }
         }
     }
-    EngineFree(used);
     return rc;
 }
 
