@@ -795,37 +795,42 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     return 0;
 }
 
-}  // namespace
-
-int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
-                   size_t nPitch)
+// The decoder's binary pixels: a binary crop (the reader's) is read as it
+// is; any other image gets a binary copy in pCopy, dark below 129. 0, or 1
+// when the copy cannot be allocated.
+int MakeQrBinaryView(const DecoderImage* pImage, size_t nPitch, EngineBuffer<uint8_t>* pCopy, uint8_t** ppPixels,
+                     BinaryView* pView)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const int32_t bpp = pImage->bytesPerPixel > 0 ? pImage->bytesPerPixel : 1;
-    // A binary crop (the reader's) is read as it is; any other image gets a
-    // binary copy, dark below 129. `bin` is what this call owns.
-    EngineBuffer<uint8_t> bin;
     uint8_t* pixels = pImage->pixels;
     if (pImage->format != static_cast<int32_t>(DECODER_FORMAT_BINARY) || bpp != 1) {
-        bin = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1));
-        if (!bin) {
+        *pCopy = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1));
+        if (!*pCopy) {
             QrError(DECERR_NO_MEMORY, kBinaryNoMemory);
             return 1;
         }
+        uint8_t* bin = pCopy->get();
         for (size_t i = 0, n = static_cast<size_t>(W) * H; i < n; ++i)
             bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
-        pixels = bin.get();
+        pixels = bin;
     }
-    const size_t pitch = bin != nullptr || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
-    const BinaryView view{pixels, W, H, pitch};
+    const size_t pitch = *pCopy != nullptr || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
+    *ppPixels = pixels;
+    *pView = BinaryView{pixels, W, H, pitch};
+    return 0;
+}
 
-    // Axis angle from the given finders, then each finder centred on its
-    // middle square and measured.
-    GridPoint centres[3] = {pFinders->centres[0], pFinders->centres[1], pFinders->centres[2]};
+// Axis angle from the given finders, then each finder centred on its middle
+// square and measured. 0, or -6 when the three widths differ by more than
+// five pixels.
+int RefineQrFinders(const BinaryView& view, const QrFinderSet* pFinders, GridPoint centres[3], double widths[3])
+{
+    for (int i = 0; i < 3; ++i)
+        centres[i] = pFinders->centres[i];
     CornerQuad corners;
     ComputeQrCorners(centres, pFinders->width, &corners);
     const double theta = std::atan2(corners.p[0].x - corners.p[2].x, corners.p[2].y - corners.p[0].y);
-    double widths[3];
     for (int i = 0; i < 3; ++i) {
         widths[i] = pFinders->width;
         RefineFinderCentre(view, &centres[i], theta, pFinders->width, &widths[i]);
@@ -835,26 +840,38 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
         QrError(DECERR_NOT_DECODABLE, kFinderWidths);
         return -6;
     }
-    const double w = std::trunc(widths[0]);
+    return 0;
+}
 
-    // Version from the distance between the finders; checked while it is
-    // still a wide number, so an estimate far off cannot wrap into range.
+// Version estimate from the distance between the finders and the finder
+// width w, kept as a wide number so that an estimate far off cannot wrap
+// into range; 0 when the module size is 0. pdMinDistance receives the
+// shorter of the two finder distances.
+double EstimateQrVersion(const GridPoint centres[3], double w, double* pdMinDistance)
+{
     const double module = w / 7.0;
-    double version = 0.0, d01 = 0.0, d12 = 0.0;
-    if (module > 0.0) {
-        d01 = Distance(centres[0], centres[1]);
-        d12 = Distance(centres[1], centres[2]);
-        const double span = (d01 < d12 ? d01 : d12) + w;
-        version = ((span / module) - 21.0) * 0.25 + 1.0 + 0.5;
-    }
-    // A large symbol's estimate may also come out beyond 40 when its width
-    // is measured short.
-    if (!(version >= 1.0 && version < 43.0))
-        return 0;
-    // A tilted finder's width may come out a pixel short or long, which moves
-    // the version estimate of a large symbol by one: when the estimate does
-    // not decode, its neighbours are tried.
-    const int V = static_cast<int>(version);
+    *pdMinDistance = 0.0;
+    if (!(module > 0.0))
+        return 0.0;
+    const double d01 = Distance(centres[0], centres[1]);
+    const double d12 = Distance(centres[1], centres[2]);
+    *pdMinDistance = std::fmin(d01, d12);
+    const double span = (d01 < d12 ? d01 : d12) + w;
+    return ((span / module) - 21.0) * 0.25 + 1.0 + 0.5;
+}
+
+// Decodes at the estimated version V and, when that fails, at the versions
+// around it: a tilted finder's width may come out a pixel short or long,
+// which moves the version estimate of a large symbol by one. Then the
+// versions nearest to the estimate from the unrounded width are tried on a
+// grid whose pitch comes from the finder centres: the truncated width of a
+// finder of 3 or 4-pixel modules is off by up to a seventh of a module, two
+// versions or more at the top of the range.
+int DecodeQrNearVersions(uint8_t* pixels, const BinaryView& view, const GridPoint centres[3], double w,
+                         double dFirstWidth, double dMinDistance, int V, DecoderResult* pResult)
+{
+    const size_t pitch = view.pitch;
+    const int32_t W = view.width, H = view.height;
     int rc = V <= 40 ? DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult) : -6;
     for (int other : {V - 1, V + 1}) {
         if (rc >= 0 || V < 7)
@@ -862,13 +879,9 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
         if (other <= 40)
             rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult);
     }
-    // Then the versions nearest to the estimate from the unrounded width, on
-    // a grid whose pitch comes from the finder centres: the truncated width
-    // of a finder of 3 or 4-pixel modules is off by up to a seventh of a
-    // module, two versions or more at the top of the range.
     if (V >= 7 && rc < 0) {
-        const double span = std::fmin(d01, d12) + widths[0];
-        const double fine = ((span / (widths[0] / 7.0)) - 21.0) * 0.25 + 1.0;
+        const double span = dMinDistance + dFirstWidth;
+        const double fine = ((span / (dFirstWidth / 7.0)) - 21.0) * 0.25 + 1.0;
         const int V0 = static_cast<int>(std::lround(fine));
         for (int other : {V0, V0 - 1, V0 + 1, V0 - 2, V0 + 2}) {
             if (other < 1 || other > 40)
@@ -878,6 +891,33 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
                 break;
         }
     }
+    return rc;
+}
+
+}  // namespace
+
+int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
+                   size_t nPitch)
+{
+    EngineBuffer<uint8_t> copy;   // what this call owns: a binary copy, if one was made
+    uint8_t* pixels = nullptr;
+    BinaryView view{};
+    if (MakeQrBinaryView(pImage, nPitch, &copy, &pixels, &view) != 0)
+        return 1;
+    GridPoint centres[3];
+    double widths[3];
+    const int refined = RefineQrFinders(view, pFinders, centres, widths);
+    if (refined != 0)
+        return refined;
+    const double w = std::trunc(widths[0]);
+    double dMinDistance = 0.0;
+    const double version = EstimateQrVersion(centres, w, &dMinDistance);
+    // A large symbol's estimate may also come out beyond 40 when its width
+    // is measured short.
+    if (!(version >= 1.0 && version < 43.0))
+        return 0;
+    const int V = static_cast<int>(version);
+    int rc = DecodeQrNearVersions(pixels, view, centres, w, widths[0], dMinDistance, V, pResult);
     // An estimate beyond 40 that reads as no version holds no symbol.
     if (V > 40 && rc < 0)
         rc = 0;
