@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -328,6 +331,26 @@ void MarkRect(QrMatrix& q, int32_t col, int32_t row, int32_t w, int32_t h)
                 q.At(r, c) = kFunction;
 }
 
+// Calls fn(column, row) for the centre of every alignment pattern of a
+// version: every pair of its centre coordinates except the three that fall
+// on the finder patterns.
+template <class Fn>
+void ForEachQrAlignmentCentre(int nVersion, Fn fn)
+{
+    const int32_t N = 4 * nVersion + 17;
+    const uint8_t* a = kAlignment[nVersion - 1];
+    auto nearFinder = [](int32_t v) { return v >= 2 && v <= 9; };
+    for (int i = 0; i < 7 && a[i]; ++i) {
+        for (int j = 0; j < 7 && a[j]; ++j) {
+            const int32_t cx = a[i], cy = a[j];
+            if ((nearFinder(cx) && nearFinder(cy)) || (cx >= N - 9 && nearFinder(cy)) ||
+                (cy >= N - 9 && nearFinder(cx)))
+                continue;
+            fn(cx, cy);
+        }
+    }
+}
+
 void MarkQrFunctionModules(QrMatrix& q, int nVersion)
 {
     const int32_t N = q.n;
@@ -340,17 +363,7 @@ void MarkQrFunctionModules(QrMatrix& q, int nVersion)
     }
     MarkRect(q, 0, 6, N, 1);
     MarkRect(q, 6, 0, 1, N);
-    const uint8_t* a = kAlignment[nVersion - 1];
-    auto nearFinder = [](int32_t v) { return v >= 2 && v <= 9; };
-    for (int i = 0; i < 7 && a[i]; ++i) {
-        for (int j = 0; j < 7 && a[j]; ++j) {
-            const int32_t cx = a[i], cy = a[j];
-            if ((nearFinder(cx) && nearFinder(cy)) || (cx >= N - 9 && nearFinder(cy)) ||
-                (cy >= N - 9 && nearFinder(cx)))
-                continue;
-            MarkRect(q, cx - 2, cy - 2, 5, 5);
-        }
-    }
+    ForEachQrAlignmentCentre(nVersion, [&](int32_t cx, int32_t cy) { MarkRect(q, cx - 2, cy - 2, 5, 5); });
 }
 
 // Walks the codeword placement: two-module columns from the bottom right,
@@ -742,6 +755,185 @@ int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
 
 namespace {
 
+// Where the modules lie in the image: the first module's centre and the
+// steps from one module to the next along a row (u) and down a column (v),
+// in pixels, as BuildModuleGrid lays them from the corners.
+struct QrGridBasis {
+    GridPoint origin;
+    GridPoint u;
+    GridPoint v;
+};
+
+QrGridBasis BasisOfCorners(const CornerQuad& k, int32_t N)
+{
+    const GridPoint u{(k.p[1].x - k.p[0].x) / N, (k.p[1].y - k.p[0].y) / N};
+    const GridPoint v{(k.p[3].x - k.p[1].x) / N, (k.p[3].y - k.p[1].y) / N};
+    return QrGridBasis{GridPoint{k.p[0].x + 0.5 * (u.x + v.x), k.p[0].y + 0.5 * (u.y + v.y)}, u, v};
+}
+
+// The image position of module (c, r), fractions allowed.
+GridPoint ModuleCentre(const QrGridBasis& b, double c, double r)
+{
+    return GridPoint{b.origin.x + c * b.u.x + r * b.v.x, b.origin.y + c * b.u.y + r * b.v.y};
+}
+
+// Whether the module centred at p is dark, sampled as SampleModuleGridPitched
+// samples it (the nearest pixel).
+bool DarkAt(const BinaryView& view, const GridPoint& p)
+{
+    return PixelAt(view, p.x + 0.5, p.y + 0.5) == 1;
+}
+
+// A finder (radius 3) or alignment pattern (radius 2): dark on its outer
+// ring and its middle, light between.
+bool PatternDark(int32_t i, int32_t j, int32_t nRadius)
+{
+    const int32_t m = std::max(std::abs(i), std::abs(j));
+    return m == nRadius || m <= nRadius - 2;
+}
+
+// Quarter modules searched each way around a pattern's expected place.
+constexpr int32_t kPatternReach = 6;
+
+// Searches the offsets around module (c, r), in quarter modules, for where
+// the pattern of the radius matches the image best; the mean of the best
+// offsets (in modules) goes to pOffset. False when even the best offset
+// misreads more than an eighth of the pattern's modules.
+bool FindQrPattern(const BinaryView& view, const QrGridBasis& b, int32_t c, int32_t r, int32_t nRadius,
+                   GridPoint* pOffset)
+{
+    const int32_t side = 2 * nRadius + 1, count = side * side;
+    int32_t best = -1, nBest = 0;
+    double sumC = 0.0, sumR = 0.0;
+    for (int32_t dr = -kPatternReach; dr <= kPatternReach; ++dr) {
+        for (int32_t dc = -kPatternReach; dc <= kPatternReach; ++dc) {
+            int32_t score = 0;
+            for (int32_t j = -nRadius; j <= nRadius; ++j) {
+                for (int32_t i = -nRadius; i <= nRadius; ++i) {
+                    const GridPoint p = ModuleCentre(b, c + i + dc / 4.0, r + j + dr / 4.0);
+                    score += DarkAt(view, p) == PatternDark(i, j, nRadius) ? 1 : 0;
+                }
+            }
+            if (score > best) {
+                best = score;
+                nBest = 0;
+                sumC = sumR = 0.0;
+            }
+            if (score == best) {
+                ++nBest;
+                sumC += dc / 4.0;
+                sumR += dr / 4.0;
+            }
+        }
+    }
+    if (best < count - count / 8)
+        return false;
+    *pOffset = GridPoint{sumC / nBest, sumR / nBest};
+    return true;
+}
+
+// How far the modules lie from where the grid puts them, in modules, as a
+// smooth field over the symbol: k[0] + k[1] c + k[2] r + k[3] c r for each
+// axis (c and r in symbol widths).
+struct QrOffsetField {
+    double kc[4];
+    double kr[4];
+};
+
+// Least squares of the field's first nTerms terms through the measured
+// offsets; false when the points do not fix them.
+bool FitQrOffsetField(const GridPoint* pAt, const GridPoint* pOffset, int32_t n, int32_t nTerms,
+                      QrOffsetField* pField)
+{
+    double a[4][4] = {}, bc[4] = {}, br[4] = {};
+    for (int32_t k = 0; k < n; ++k) {
+        const double t[4] = {1.0, pAt[k].x, pAt[k].y, pAt[k].x * pAt[k].y};
+        for (int32_t i = 0; i < nTerms; ++i) {
+            for (int32_t j = 0; j < nTerms; ++j)
+                a[i][j] += t[i] * t[j];
+            bc[i] += t[i] * pOffset[k].x;
+            br[i] += t[i] * pOffset[k].y;
+        }
+    }
+    // Gaussian elimination with partial pivoting, both axes at once.
+    for (int32_t col = 0; col < nTerms; ++col) {
+        int32_t pivot = col;
+        for (int32_t i = col + 1; i < nTerms; ++i)
+            if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
+                pivot = i;
+        if (std::fabs(a[pivot][col]) < 1e-9)
+            return false;
+        std::swap(a[col], a[pivot]);
+        std::swap(bc[col], bc[pivot]);
+        std::swap(br[col], br[pivot]);
+        for (int32_t i = col + 1; i < nTerms; ++i) {
+            const double f = a[i][col] / a[col][col];
+            for (int32_t j = col; j < nTerms; ++j)
+                a[i][j] -= f * a[col][j];
+            bc[i] -= f * bc[col];
+            br[i] -= f * br[col];
+        }
+    }
+    *pField = QrOffsetField{};
+    for (int32_t i = nTerms - 1; i >= 0; --i) {
+        double c = bc[i], r = br[i];
+        for (int32_t j = i + 1; j < nTerms; ++j) {
+            c -= a[i][j] * pField->kc[j];
+            r -= a[i][j] * pField->kr[j];
+        }
+        pField->kc[i] = c / a[i][i];
+        pField->kr[i] = r / a[i][i];
+    }
+    return true;
+}
+
+// Finds the three finder patterns and every alignment pattern near where the
+// grid expects them and fits the offset field through the ones found: the
+// finder centres the grid was laid from may be half a pixel off, and on a
+// large symbol a small error of angle or pitch moves the far modules by a
+// module or more. False when too few patterns were found to fit a field.
+bool MeasureQrOffsetField(const BinaryView& view, const QrGridBasis& b, int V, QrOffsetField* pField)
+{
+    const int32_t N = 4 * V + 17;
+    GridPoint at[3 + 49], offsets[3 + 49];
+    int32_t n = 0;
+    auto measure = [&](int32_t c, int32_t r, int32_t nRadius) {
+        if (FindQrPattern(view, b, c, r, nRadius, &offsets[n]))
+            at[n++] = GridPoint{static_cast<double>(c) / N, static_cast<double>(r) / N};
+    };
+    measure(3, 3, 3);
+    measure(N - 4, 3, 3);
+    measure(3, N - 4, 3);
+    ForEachQrAlignmentCentre(V, [&](int32_t cx, int32_t cy) { measure(cx, cy, 2); });
+    for (int32_t nTerms : {4, 3, 1}) {
+        if (n >= nTerms && FitQrOffsetField(at, offsets, n, nTerms, pField))
+            return true;
+    }
+    return false;
+}
+
+// Lays the grid's module centres moved by the offset field.
+void LayQrGrid(const QrGridBasis& b, const QrOffsetField& f, int32_t N, GridPoint* pPoints)
+{
+    for (int32_t r = 0; r < N; ++r) {
+        for (int32_t c = 0; c < N; ++c) {
+            const double x = static_cast<double>(c) / N, y = static_cast<double>(r) / N;
+            const double dc = f.kc[0] + f.kc[1] * x + f.kc[2] * y + f.kc[3] * x * y;
+            const double dr = f.kr[0] + f.kr[1] * x + f.kr[2] * y + f.kr[3] * x * y;
+            pPoints[static_cast<size_t>(r) * N + c] = ModuleCentre(b, c + dc, r + dr);
+        }
+    }
+}
+
+// Mean distance between neighbouring module centres along the top row.
+double TopRowPitch(const ModuleGrid& grid, int32_t N)
+{
+    double rowLength = 0.0;
+    for (int32_t c = 1; c < N; ++c)
+        rowLength += Distance(grid.points[c - 1], grid.points[c]);
+    return rowLength / (N - 1);
+}
+
 // Samples and decodes the symbol as version V from its refined finder centres
 // and finder width w; DecodeQrSymbol's results. With bPitchFromCentres the
 // grid's module pitch is taken from the distance between the finder centres,
@@ -780,13 +972,26 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
                     static_cast<uint32_t>(N * N));
     SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
-    double rowLength = 0.0;
-    for (int32_t c = 1; c < N; ++c)
-        rowLength += Distance(grid.points[c - 1], grid.points[c]);
-    const double moduleWidth = rowLength / (N - 1);
-    points.reset();
+    double moduleWidth = TopRowPitch(grid, N);
 
-    const int rc = DecodeQrModules(modules.get(), N, pResult);
+    int rc = DecodeQrModules(modules.get(), N, pResult);
+    if (rc < 0) {
+        // The grid spaced from the finders alone did not read: lay it again
+        // through the function patterns found near their expected places.
+        const BinaryView view{pixels, W, H, pitch};
+        const QrGridBasis basis = BasisOfCorners(corners, N);
+        QrOffsetField field;
+        if (MeasureQrOffsetField(view, basis, V, &field)) {
+            LayQrGrid(basis, field, N, grid.points);
+            SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
+            const int again = DecodeQrModules(modules.get(), N, pResult);
+            if (again == 0)
+                moduleWidth = TopRowPitch(grid, N);
+            if (again >= 0)
+                rc = again;   // read, or an allocation failed
+        }
+    }
+    points.reset();
     if (rc != 0)
         return rc;
     std::strcpy(pResult->formatName, "QR_CODE");
