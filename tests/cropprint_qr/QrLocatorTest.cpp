@@ -280,7 +280,9 @@ TEST(QrPage, TellingImagesOfTheGeneratedSet)
     // Images of the generated reader set (family, seed, index) that were not
     // read: tilted symbols of 3-pixel modules and a printed-and-scanned one,
     // whose finder centres come out half a pixel off, enough for a grid laid
-    // from them alone to sample beside the modules.
+    // from them alone to sample beside the modules; and a tilted one whose
+    // bottom-left finder is reached by a track coming down through the data
+    // onto its outer ring.
     using readerset::Family;
     struct Case {
         Family family;
@@ -290,6 +292,7 @@ TEST(QrPage, TellingImagesOfTheGeneratedSet)
         {Family::Tilt, 23, 19},
         {Family::Tilt, 1, 102},
         {Family::PrintScan, 23, 19},
+        {Family::Tilt, 1, 122},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

@@ -112,7 +112,6 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
         }
         if (t.flags & TRACK_FLAG_QR_TESTED)
             continue;
-        t.flags |= TRACK_FLAG_QR_TESTED;
         int32_t runs[5];
         const int32_t cx = t.x + t.width / 2, below = t.firstY + t.rows;
         VerticalRunPattern(pContext->image, runs, cx, below, 5);
@@ -129,6 +128,11 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
             if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500)
                 continue;
         }
+        // Only a track whose column showed the pattern counts as tested: one
+        // that came down through the data onto a finder's outer ring first
+        // meets the ring's runs below it, and is tried again on its next
+        // rows, over the middle bar.
+        t.flags |= TRACK_FLAG_QR_TESTED;
         QrFinder f;
         if (MeasureQrFinder(pContext, &t, &f) != 0)
             continue;
