@@ -9,6 +9,7 @@
 
 #include "PageReading.h"
 #include "QrFixtures.h"
+#include "SetImages.h"
 #include "engine/EngineAlloc.h"
 #include "qr/QrLocator.h"
 #include "reader/BarcodeReader.h"
@@ -154,6 +155,7 @@ TEST(QrPage, LargeVersionsTiltedAreRead)
         {40, 4, {15, 30, 45, 210}},
         {20, 3, {30, 40}},
         {30, 3, {30}},
+        {15, 3, {20}},
     };
     for (const Case& c : cases) {
         const std::string text = "QR TILT V" + std::to_string(c.version);
@@ -270,6 +272,41 @@ TEST(QrPage, FindersOnSharedAndSplitTracks)
         const std::string what = std::string(c.text) + ", module " + std::to_string(c.moduleSize) + " at " +
                                  std::to_string(c.angle) + " degrees, " + std::to_string(c.dpi) + " dpi";
         ExpectExactly(r, {{{}, "QR_CODE", c.text, page.width / 2.0, page.height / 2.0}}, what);
+    }
+}
+
+TEST(QrPage, TellingImagesOfTheGeneratedSet)
+{
+    // Images of the generated reader set (family, seed, index) that were not
+    // read: tilted symbols of 3-pixel modules and a printed-and-scanned one,
+    // whose finder centres come out half a pixel off, enough for a grid laid
+    // from them alone to sample beside the modules; and a tilted one whose
+    // bottom-left finder is reached by a track coming down through the data
+    // onto its outer ring.
+    using readerset::Family;
+    struct Case {
+        Family family;
+        uint32_t seed;
+        int index;
+    } cases[] = {
+        {Family::Tilt, 23, 19},
+        {Family::Tilt, 1, 102},
+        {Family::PrintScan, 23, 19},
+        {Family::Tilt, 1, 122},
+    };
+    std::vector<readerset::Content> contents;
+    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
+        contents.push_back(static_cast<readerset::Content>(i));
+    for (const Case& c : cases) {
+        const readerset::SetImage img =
+            readerset::MakeSetImage(readerset::Symbology::Qr, c.family, c.seed, c.index, contents, {300});
+        ASSERT_EQ(img.symbols.size(), 1u);
+        const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
+                                 " #" + std::to_string(c.index) + ": " + img.description;
+        PageReader r(false);
+        ASSERT_EQ(r.Read(img.page, 300), 0);
+        ASSERT_EQ(r.list.count, 1) << what;
+        EXPECT_EQ(std::string(r.list.items[0].text), img.symbols[0].bytes) << what;
     }
 }
 

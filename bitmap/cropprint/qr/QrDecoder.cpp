@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -328,6 +331,26 @@ void MarkRect(QrMatrix& q, int32_t col, int32_t row, int32_t w, int32_t h)
                 q.At(r, c) = kFunction;
 }
 
+// Calls fn(column, row) for the centre of every alignment pattern of a
+// version: every pair of its centre coordinates except the three that fall
+// on the finder patterns.
+template <class Fn>
+void ForEachQrAlignmentCentre(int nVersion, Fn fn)
+{
+    const int32_t N = 4 * nVersion + 17;
+    const uint8_t* a = kAlignment[nVersion - 1];
+    auto nearFinder = [](int32_t v) { return v >= 2 && v <= 9; };
+    for (int i = 0; i < 7 && a[i]; ++i) {
+        for (int j = 0; j < 7 && a[j]; ++j) {
+            const int32_t cx = a[i], cy = a[j];
+            if ((nearFinder(cx) && nearFinder(cy)) || (cx >= N - 9 && nearFinder(cy)) ||
+                (cy >= N - 9 && nearFinder(cx)))
+                continue;
+            fn(cx, cy);
+        }
+    }
+}
+
 void MarkQrFunctionModules(QrMatrix& q, int nVersion)
 {
     const int32_t N = q.n;
@@ -340,17 +363,7 @@ void MarkQrFunctionModules(QrMatrix& q, int nVersion)
     }
     MarkRect(q, 0, 6, N, 1);
     MarkRect(q, 6, 0, 1, N);
-    const uint8_t* a = kAlignment[nVersion - 1];
-    auto nearFinder = [](int32_t v) { return v >= 2 && v <= 9; };
-    for (int i = 0; i < 7 && a[i]; ++i) {
-        for (int j = 0; j < 7 && a[j]; ++j) {
-            const int32_t cx = a[i], cy = a[j];
-            if ((nearFinder(cx) && nearFinder(cy)) || (cx >= N - 9 && nearFinder(cy)) ||
-                (cy >= N - 9 && nearFinder(cx)))
-                continue;
-            MarkRect(q, cx - 2, cy - 2, 5, 5);
-        }
-    }
+    ForEachQrAlignmentCentre(nVersion, [&](int32_t cx, int32_t cy) { MarkRect(q, cx - 2, cy - 2, 5, 5); });
 }
 
 // Walks the codeword placement: two-module columns from the bottom right,
@@ -742,6 +755,185 @@ int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
 
 namespace {
 
+// Where the modules lie in the image: the first module's centre and the
+// steps from one module to the next along a row (u) and down a column (v),
+// in pixels, as BuildModuleGrid lays them from the corners.
+struct QrGridBasis {
+    GridPoint origin;
+    GridPoint u;
+    GridPoint v;
+};
+
+QrGridBasis BasisOfCorners(const CornerQuad& k, int32_t N)
+{
+    const GridPoint u{(k.p[1].x - k.p[0].x) / N, (k.p[1].y - k.p[0].y) / N};
+    const GridPoint v{(k.p[3].x - k.p[1].x) / N, (k.p[3].y - k.p[1].y) / N};
+    return QrGridBasis{GridPoint{k.p[0].x + 0.5 * (u.x + v.x), k.p[0].y + 0.5 * (u.y + v.y)}, u, v};
+}
+
+// The image position of module (c, r), fractions allowed.
+GridPoint ModuleCentre(const QrGridBasis& b, double c, double r)
+{
+    return GridPoint{b.origin.x + c * b.u.x + r * b.v.x, b.origin.y + c * b.u.y + r * b.v.y};
+}
+
+// Whether the module centred at p is dark, sampled as SampleModuleGridPitched
+// samples it (the nearest pixel).
+bool DarkAt(const BinaryView& view, const GridPoint& p)
+{
+    return PixelAt(view, p.x + 0.5, p.y + 0.5) == 1;
+}
+
+// A finder (radius 3) or alignment pattern (radius 2): dark on its outer
+// ring and its middle, light between.
+bool PatternDark(int32_t i, int32_t j, int32_t nRadius)
+{
+    const int32_t m = std::max(std::abs(i), std::abs(j));
+    return m == nRadius || m <= nRadius - 2;
+}
+
+// Quarter modules searched each way around a pattern's expected place.
+constexpr int32_t kPatternReach = 6;
+
+// Searches the offsets around module (c, r), in quarter modules, for where
+// the pattern of the radius matches the image best; the mean of the best
+// offsets (in modules) goes to pOffset. False when even the best offset
+// misreads more than an eighth of the pattern's modules.
+bool FindQrPattern(const BinaryView& view, const QrGridBasis& b, int32_t c, int32_t r, int32_t nRadius,
+                   GridPoint* pOffset)
+{
+    const int32_t side = 2 * nRadius + 1, count = side * side;
+    int32_t best = -1, nBest = 0;
+    double sumC = 0.0, sumR = 0.0;
+    for (int32_t dr = -kPatternReach; dr <= kPatternReach; ++dr) {
+        for (int32_t dc = -kPatternReach; dc <= kPatternReach; ++dc) {
+            int32_t score = 0;
+            for (int32_t j = -nRadius; j <= nRadius; ++j) {
+                for (int32_t i = -nRadius; i <= nRadius; ++i) {
+                    const GridPoint p = ModuleCentre(b, c + i + dc / 4.0, r + j + dr / 4.0);
+                    score += DarkAt(view, p) == PatternDark(i, j, nRadius) ? 1 : 0;
+                }
+            }
+            if (score > best) {
+                best = score;
+                nBest = 0;
+                sumC = sumR = 0.0;
+            }
+            if (score == best) {
+                ++nBest;
+                sumC += dc / 4.0;
+                sumR += dr / 4.0;
+            }
+        }
+    }
+    if (best < count - count / 8)
+        return false;
+    *pOffset = GridPoint{sumC / nBest, sumR / nBest};
+    return true;
+}
+
+// How far the modules lie from where the grid puts them, in modules, as a
+// smooth field over the symbol: k[0] + k[1] c + k[2] r + k[3] c r for each
+// axis (c and r in symbol widths).
+struct QrOffsetField {
+    double kc[4];
+    double kr[4];
+};
+
+// Least squares of the field's first nTerms terms through the measured
+// offsets; false when the points do not fix them.
+bool FitQrOffsetField(const GridPoint* pAt, const GridPoint* pOffset, int32_t n, int32_t nTerms,
+                      QrOffsetField* pField)
+{
+    double a[4][4] = {}, bc[4] = {}, br[4] = {};
+    for (int32_t k = 0; k < n; ++k) {
+        const double t[4] = {1.0, pAt[k].x, pAt[k].y, pAt[k].x * pAt[k].y};
+        for (int32_t i = 0; i < nTerms; ++i) {
+            for (int32_t j = 0; j < nTerms; ++j)
+                a[i][j] += t[i] * t[j];
+            bc[i] += t[i] * pOffset[k].x;
+            br[i] += t[i] * pOffset[k].y;
+        }
+    }
+    // Gaussian elimination with partial pivoting, both axes at once.
+    for (int32_t col = 0; col < nTerms; ++col) {
+        int32_t pivot = col;
+        for (int32_t i = col + 1; i < nTerms; ++i)
+            if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
+                pivot = i;
+        if (std::fabs(a[pivot][col]) < 1e-9)
+            return false;
+        std::swap(a[col], a[pivot]);
+        std::swap(bc[col], bc[pivot]);
+        std::swap(br[col], br[pivot]);
+        for (int32_t i = col + 1; i < nTerms; ++i) {
+            const double f = a[i][col] / a[col][col];
+            for (int32_t j = col; j < nTerms; ++j)
+                a[i][j] -= f * a[col][j];
+            bc[i] -= f * bc[col];
+            br[i] -= f * br[col];
+        }
+    }
+    *pField = QrOffsetField{};
+    for (int32_t i = nTerms - 1; i >= 0; --i) {
+        double c = bc[i], r = br[i];
+        for (int32_t j = i + 1; j < nTerms; ++j) {
+            c -= a[i][j] * pField->kc[j];
+            r -= a[i][j] * pField->kr[j];
+        }
+        pField->kc[i] = c / a[i][i];
+        pField->kr[i] = r / a[i][i];
+    }
+    return true;
+}
+
+// Finds the three finder patterns and every alignment pattern near where the
+// grid expects them and fits the offset field through the ones found: the
+// finder centres the grid was laid from may be half a pixel off, and on a
+// large symbol a small error of angle or pitch moves the far modules by a
+// module or more. False when too few patterns were found to fit a field.
+bool MeasureQrOffsetField(const BinaryView& view, const QrGridBasis& b, int V, QrOffsetField* pField)
+{
+    const int32_t N = 4 * V + 17;
+    GridPoint at[3 + 49], offsets[3 + 49];
+    int32_t n = 0;
+    auto measure = [&](int32_t c, int32_t r, int32_t nRadius) {
+        if (FindQrPattern(view, b, c, r, nRadius, &offsets[n]))
+            at[n++] = GridPoint{static_cast<double>(c) / N, static_cast<double>(r) / N};
+    };
+    measure(3, 3, 3);
+    measure(N - 4, 3, 3);
+    measure(3, N - 4, 3);
+    ForEachQrAlignmentCentre(V, [&](int32_t cx, int32_t cy) { measure(cx, cy, 2); });
+    for (int32_t nTerms : {4, 3, 1}) {
+        if (n >= nTerms && FitQrOffsetField(at, offsets, n, nTerms, pField))
+            return true;
+    }
+    return false;
+}
+
+// Lays the grid's module centres moved by the offset field.
+void LayQrGrid(const QrGridBasis& b, const QrOffsetField& f, int32_t N, GridPoint* pPoints)
+{
+    for (int32_t r = 0; r < N; ++r) {
+        for (int32_t c = 0; c < N; ++c) {
+            const double x = static_cast<double>(c) / N, y = static_cast<double>(r) / N;
+            const double dc = f.kc[0] + f.kc[1] * x + f.kc[2] * y + f.kc[3] * x * y;
+            const double dr = f.kr[0] + f.kr[1] * x + f.kr[2] * y + f.kr[3] * x * y;
+            pPoints[static_cast<size_t>(r) * N + c] = ModuleCentre(b, c + dc, r + dr);
+        }
+    }
+}
+
+// Mean distance between neighbouring module centres along the top row.
+double TopRowPitch(const ModuleGrid& grid, int32_t N)
+{
+    double rowLength = 0.0;
+    for (int32_t c = 1; c < N; ++c)
+        rowLength += Distance(grid.points[c - 1], grid.points[c]);
+    return rowLength / (N - 1);
+}
+
 // Samples and decodes the symbol as version V from its refined finder centres
 // and finder width w; DecodeQrSymbol's results. With bPitchFromCentres the
 // grid's module pitch is taken from the distance between the finder centres,
@@ -780,13 +972,26 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
                     static_cast<uint32_t>(N * N));
     SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
-    double rowLength = 0.0;
-    for (int32_t c = 1; c < N; ++c)
-        rowLength += Distance(grid.points[c - 1], grid.points[c]);
-    const double moduleWidth = rowLength / (N - 1);
-    points.reset();
+    double moduleWidth = TopRowPitch(grid, N);
 
-    const int rc = DecodeQrModules(modules.get(), N, pResult);
+    int rc = DecodeQrModules(modules.get(), N, pResult);
+    if (rc < 0) {
+        // The grid spaced from the finders alone did not read: lay it again
+        // through the function patterns found near their expected places.
+        const BinaryView view{pixels, W, H, pitch};
+        const QrGridBasis basis = BasisOfCorners(corners, N);
+        QrOffsetField field;
+        if (MeasureQrOffsetField(view, basis, V, &field)) {
+            LayQrGrid(basis, field, N, grid.points);
+            SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
+            const int again = DecodeQrModules(modules.get(), N, pResult);
+            if (again == 0)
+                moduleWidth = TopRowPitch(grid, N);
+            if (again >= 0)
+                rc = again;   // read, or an allocation failed
+        }
+    }
+    points.reset();
     if (rc != 0)
         return rc;
     std::strcpy(pResult->formatName, "QR_CODE");
@@ -795,37 +1000,42 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     return 0;
 }
 
-}  // namespace
-
-int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
-                   size_t nPitch)
+// The decoder's binary pixels: a binary crop (the reader's) is read as it
+// is; any other image gets a binary copy in pCopy, dark below 129. 0, or 1
+// when the copy cannot be allocated.
+int MakeQrBinaryView(const DecoderImage* pImage, size_t nPitch, EngineBuffer<uint8_t>* pCopy, uint8_t** ppPixels,
+                     BinaryView* pView)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const int32_t bpp = pImage->bytesPerPixel > 0 ? pImage->bytesPerPixel : 1;
-    // A binary crop (the reader's) is read as it is; any other image gets a
-    // binary copy, dark below 129. `bin` is what this call owns.
-    EngineBuffer<uint8_t> bin;
     uint8_t* pixels = pImage->pixels;
     if (pImage->format != static_cast<int32_t>(DECODER_FORMAT_BINARY) || bpp != 1) {
-        bin = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1));
-        if (!bin) {
+        *pCopy = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W > 0 ? W : 1) * (H > 0 ? H : 1));
+        if (!*pCopy) {
             QrError(DECERR_NO_MEMORY, kBinaryNoMemory);
             return 1;
         }
+        uint8_t* bin = pCopy->get();
         for (size_t i = 0, n = static_cast<size_t>(W) * H; i < n; ++i)
             bin[i] = pImage->pixels[i * bpp] < 129 ? 1 : 0;
-        pixels = bin.get();
+        pixels = bin;
     }
-    const size_t pitch = bin != nullptr || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
-    const BinaryView view{pixels, W, H, pitch};
+    const size_t pitch = *pCopy != nullptr || nPitch == 0 ? static_cast<size_t>(W) : nPitch;
+    *ppPixels = pixels;
+    *pView = BinaryView{pixels, W, H, pitch};
+    return 0;
+}
 
-    // Axis angle from the given finders, then each finder centred on its
-    // middle square and measured.
-    GridPoint centres[3] = {pFinders->centres[0], pFinders->centres[1], pFinders->centres[2]};
+// Axis angle from the given finders, then each finder centred on its middle
+// square and measured. 0, or -6 when the three widths differ by more than
+// five pixels.
+int RefineQrFinders(const BinaryView& view, const QrFinderSet* pFinders, GridPoint centres[3], double widths[3])
+{
+    for (int i = 0; i < 3; ++i)
+        centres[i] = pFinders->centres[i];
     CornerQuad corners;
     ComputeQrCorners(centres, pFinders->width, &corners);
     const double theta = std::atan2(corners.p[0].x - corners.p[2].x, corners.p[2].y - corners.p[0].y);
-    double widths[3];
     for (int i = 0; i < 3; ++i) {
         widths[i] = pFinders->width;
         RefineFinderCentre(view, &centres[i], theta, pFinders->width, &widths[i]);
@@ -835,26 +1045,38 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
         QrError(DECERR_NOT_DECODABLE, kFinderWidths);
         return -6;
     }
-    const double w = std::trunc(widths[0]);
+    return 0;
+}
 
-    // Version from the distance between the finders; checked while it is
-    // still a wide number, so an estimate far off cannot wrap into range.
+// Version estimate from the distance between the finders and the finder
+// width w, kept as a wide number so that an estimate far off cannot wrap
+// into range; 0 when the module size is 0. pdMinDistance receives the
+// shorter of the two finder distances.
+double EstimateQrVersion(const GridPoint centres[3], double w, double* pdMinDistance)
+{
     const double module = w / 7.0;
-    double version = 0.0, d01 = 0.0, d12 = 0.0;
-    if (module > 0.0) {
-        d01 = Distance(centres[0], centres[1]);
-        d12 = Distance(centres[1], centres[2]);
-        const double span = (d01 < d12 ? d01 : d12) + w;
-        version = ((span / module) - 21.0) * 0.25 + 1.0 + 0.5;
-    }
-    // A large symbol's estimate may also come out beyond 40 when its width
-    // is measured short.
-    if (!(version >= 1.0 && version < 43.0))
-        return 0;
-    // A tilted finder's width may come out a pixel short or long, which moves
-    // the version estimate of a large symbol by one: when the estimate does
-    // not decode, its neighbours are tried.
-    const int V = static_cast<int>(version);
+    *pdMinDistance = 0.0;
+    if (!(module > 0.0))
+        return 0.0;
+    const double d01 = Distance(centres[0], centres[1]);
+    const double d12 = Distance(centres[1], centres[2]);
+    *pdMinDistance = std::fmin(d01, d12);
+    const double span = (d01 < d12 ? d01 : d12) + w;
+    return ((span / module) - 21.0) * 0.25 + 1.0 + 0.5;
+}
+
+// Decodes at the estimated version V and, when that fails, at the versions
+// around it: a tilted finder's width may come out a pixel short or long,
+// which moves the version estimate of a large symbol by one. Then the
+// versions nearest to the estimate from the unrounded width are tried on a
+// grid whose pitch comes from the finder centres: the truncated width of a
+// finder of 3 or 4-pixel modules is off by up to a seventh of a module, two
+// versions or more at the top of the range.
+int DecodeQrNearVersions(uint8_t* pixels, const BinaryView& view, const GridPoint centres[3], double w,
+                         double dFirstWidth, double dMinDistance, int V, DecoderResult* pResult)
+{
+    const size_t pitch = view.pitch;
+    const int32_t W = view.width, H = view.height;
     int rc = V <= 40 ? DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult) : -6;
     for (int other : {V - 1, V + 1}) {
         if (rc >= 0 || V < 7)
@@ -862,13 +1084,9 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
         if (other <= 40)
             rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult);
     }
-    // Then the versions nearest to the estimate from the unrounded width, on
-    // a grid whose pitch comes from the finder centres: the truncated width
-    // of a finder of 3 or 4-pixel modules is off by up to a seventh of a
-    // module, two versions or more at the top of the range.
     if (V >= 7 && rc < 0) {
-        const double span = std::fmin(d01, d12) + widths[0];
-        const double fine = ((span / (widths[0] / 7.0)) - 21.0) * 0.25 + 1.0;
+        const double span = dMinDistance + dFirstWidth;
+        const double fine = ((span / (dFirstWidth / 7.0)) - 21.0) * 0.25 + 1.0;
         const int V0 = static_cast<int>(std::lround(fine));
         for (int other : {V0, V0 - 1, V0 + 1, V0 - 2, V0 + 2}) {
             if (other < 1 || other > 40)
@@ -878,6 +1096,33 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
                 break;
         }
     }
+    return rc;
+}
+
+}  // namespace
+
+int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, DecoderResult* pResult,
+                   size_t nPitch)
+{
+    EngineBuffer<uint8_t> copy;   // what this call owns: a binary copy, if one was made
+    uint8_t* pixels = nullptr;
+    BinaryView view{};
+    if (MakeQrBinaryView(pImage, nPitch, &copy, &pixels, &view) != 0)
+        return 1;
+    GridPoint centres[3];
+    double widths[3];
+    const int refined = RefineQrFinders(view, pFinders, centres, widths);
+    if (refined != 0)
+        return refined;
+    const double w = std::trunc(widths[0]);
+    double dMinDistance = 0.0;
+    const double version = EstimateQrVersion(centres, w, &dMinDistance);
+    // A large symbol's estimate may also come out beyond 40 when its width
+    // is measured short.
+    if (!(version >= 1.0 && version < 43.0))
+        return 0;
+    const int V = static_cast<int>(version);
+    int rc = DecodeQrNearVersions(pixels, view, centres, w, widths[0], dMinDistance, V, pResult);
     // An estimate beyond 40 that reads as no version holds no symbol.
     if (V > 40 && rc < 0)
         rc = 0;

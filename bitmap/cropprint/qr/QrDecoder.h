@@ -1,6 +1,8 @@
 // QR Code decoder: turns one symbol (versions 1 to 40) into text from an
 // image of its region and its three finder-pattern centres. The version comes
-// from the finder geometry; the modules are read once on an affine grid.
+// from the finder geometry; the modules are read on an affine grid, and
+// when that does not decode, once more on the grid moved onto the finder and
+// alignment patterns found near their expected places.
 #pragma once
 
 #include <cstdint>

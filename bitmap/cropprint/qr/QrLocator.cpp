@@ -57,6 +57,24 @@ void MarkFindersOfSymbol(const QrFinder* f, int32_t n, int32_t i, int32_t j, int
     }
 }
 
+// Whether the column cx shows the 1:1:3:1:1 finder pattern around the row
+// below a track; runs receives the runs last measured.
+bool ShowsQrFinderBelow(const ImageBuffer* im, int32_t cx, int32_t below, int32_t runs[5])
+{
+    static const int32_t kFinder[5] = {1, 1, 3, 1, 1};
+    VerticalRunPattern(im, runs, cx, below, 5);
+    if (PatternVariance(runs, 5, kFinder, 7, 204) < 500)
+        return true;
+    // The row below the track can fall past a short middle bar (a finder of
+    // 2-pixel modules has a bar 6 rows high, scanned every third row) into
+    // the light ring around it; the runs then centre on that ring and never
+    // fit. Look again from the track's last row, which lies on its dark bar.
+    if (below >= im->height || im->pixels[static_cast<size_t>(below) * im->stride + cx] != 0)
+        return false;
+    VerticalRunPattern(im, runs, cx, below - 1, 5);
+    return PatternVariance(runs, 5, kFinder, 7, 204) < 500;
+}
+
 }  // namespace
 
 CropRectD QrCropRect(const ImageBuffer* pImage, const QrFrame* pFrame)
@@ -80,7 +98,6 @@ CropRectD QrCropRect(const ImageBuffer* pImage, const QrFrame* pFrame)
 
 int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
 {
-    static const int32_t kFinder[5] = {1, 1, 3, 1, 1};
     QrLocatorState* s = static_cast<QrLocatorState*>(pContext->locatorState[SCAN_LOCATOR_QR]);
     const int32_t step = pContext->rowStep;
     for (int32_t i = 0; i < pTracks->count; ++i) {
@@ -115,19 +132,14 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
         t.flags |= TRACK_FLAG_QR_TESTED;
         int32_t runs[5];
         const int32_t cx = t.x + t.width / 2, below = t.firstY + t.rows;
-        VerticalRunPattern(pContext->image, runs, cx, below, 5);
-        if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500) {
-            // The row below the track can fall past a short middle bar (a
-            // finder of 2-pixel modules has a bar 6 rows high, scanned every
-            // third row) into the light ring around it; the runs then centre
-            // on that ring and never fit. Look again from the track's last
-            // row, which lies on its dark bar.
-            const ImageBuffer* im = pContext->image;
-            if (below >= im->height || im->pixels[static_cast<size_t>(below) * im->stride + cx] != 0)
-                continue;
-            VerticalRunPattern(im, runs, cx, below - 1, 5);
-            if (PatternVariance(runs, 5, kFinder, 7, 204) >= 500)
-                continue;
+        if (!ShowsQrFinderBelow(pContext->image, cx, below, runs)) {
+            // A track that came down through the data onto a finder's outer
+            // ring meets the ring's run of one module below it, not the
+            // middle bar of three: it is tried again on its next rows. A
+            // longer middle run (a bar of a linear symbol) is not.
+            if (2 * runs[2] <= t.width)
+                t.flags = static_cast<uint8_t>(t.flags & ~TRACK_FLAG_QR_TESTED);
+            continue;
         }
         QrFinder f;
         if (MeasureQrFinder(pContext, &t, &f) != 0)
@@ -144,11 +156,12 @@ int TestQrFinderTracks(ScanContext* pContext, BarTrackList* pTracks)
 int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeResultList* pResults)
 {
     const int32_t n = pState->count;
-    uint8_t* used = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(n > 0 ? n : 1), 1));
-    if (!used) {
+    const EngineBuffer<uint8_t> usedBuffer = CallocEngineBuffer<uint8_t>(static_cast<size_t>(n > 0 ? n : 1));
+    if (!usedBuffer) {
         RecordLocator(ERRCAT_NO_MEMORY, kUsedNoMemory);
         return 1;
     }
+    uint8_t* used = usedBuffer.get();
     const QrFinder* f = pState->finders;
     int rc = 0;
     for (int32_t i = 0; i < n && rc == 0; ++i) {
@@ -191,7 +204,6 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
             }
         }
     }
-    EngineFree(used);
     return rc;
 }
 
