@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the host programs need.
 set -euo pipefail
-PKGS="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zint libzint-dev libpng-dev libleptonica-dev libzxing-dev pkg-config"
+PKGS="cmake g++ clang make libgtest-dev libgmock-dev libbenchmark-dev zint libzint-dev libpng-dev libleptonica-dev libzxing-dev pkg-config"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

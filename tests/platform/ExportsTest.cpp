@@ -144,6 +144,14 @@ TEST(Exports, OnlyWindowsNamesAndTestControls)
         const std::string odrIndicator = "__odr_asan.";
         const std::string mangled =
             symbol.rfind(odrIndicator, 0) == 0 ? symbol.substr(odrIndicator.size()) : symbol;
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        // Built by clang, the sanitizers' function-type check also exports
+        // the type information of every function type it compares (typeinfo
+        // and its name, "_ZTIF..." and "_ZTSF..."); it names no symbol.
+        if (mangled.rfind("_ZTIF", 0) == 0 || mangled.rfind("_ZTSF", 0) == 0) continue;
+#endif
+#endif
         std::string name = mangled;
         if (mangled.rfind("_Z", 0) == 0) {
             int status = 0;
