@@ -345,6 +345,10 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::Blur, 1, 19},
         {Symbology::DataMatrixRect, Family::Blur, 11, 33},
         {Symbology::DataMatrix, Family::Perspective, 7, 17},
+        // Tilted near 45 degrees: the solid arms' edges run on a diagonal.
+        {Symbology::DataMatrix, Family::Tilt, 5, 17},
+        {Symbology::DataMatrix, Family::Turn, 11, 10},
+        {Symbology::DataMatrix, Family::Tilt, 23, 0},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
