@@ -386,6 +386,10 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         // end the arms' walk: found with the arms followed over a dent.
         {Symbology::DataMatrix, Family::PrintScan, 7, 23},
         {Symbology::DataMatrixRect, Family::PrintScan, 13, 21},
+        // Tilted near 45 degrees: the solid arms' edges run on a diagonal.
+        {Symbology::DataMatrix, Family::Tilt, 5, 17},
+        {Symbology::DataMatrix, Family::Turn, 11, 10},
+        {Symbology::DataMatrix, Family::Tilt, 23, 0},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

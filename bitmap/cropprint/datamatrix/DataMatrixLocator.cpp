@@ -360,7 +360,11 @@ bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePo
     // Towards the dark side from a light point, away from it from a dark one.
     const bool bPlus = (nSense == 0) != bDarkStart;
     const double a = bPlus ? dAngle + kQuarterTurn : dAngle - kQuarterTurn;
-    const double ca = std::cos(a), sa = std::sin(a);
+    // Each step moves one pixel along the probe's main axis, so that a probe
+    // near a diagonal meets a new pixel at every step and its offsets count
+    // pixels as they do on an upright edge.
+    const double axis = std::max(std::abs(std::cos(a)), std::abs(std::sin(a)));
+    const double ca = std::cos(a) / axis, sa = std::sin(a) / axis;
     for (int32_t d = 1; d <= kProbeReach; ++d) {
         const StripePoint q{P.x + static_cast<int32_t>(d * ca + 0.5), P.y + static_cast<int32_t>(d * sa + 0.5)};
         if (!IsInside(pImage, q))
