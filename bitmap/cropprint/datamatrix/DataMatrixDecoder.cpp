@@ -751,25 +751,22 @@ int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, Decoder
     // A grid that shows the solid L but does not read is read once more with
     // square corners and at the sizes that fit its arms; other candidates
     // (the bars of linear symbols, text) are not worth the time.
-    if (rc == DM_NOT_DECODABLE && bSolidL) {
-        const CornerQuad squared = SquaredCorners(pCorners);
-        double squaredModule = 0.0;
-        bool bSquaredL = false;
-        const int src = DecodeOnce(pImage, &squared, bSmall && bSmallModule, true, pResult, &length, &squaredModule,
-                                   &bSquaredL);
+    // A retry at other corners keeps the first answer when its grid runs
+    // off the image.
+    const auto retryAt = [&](const CornerQuad& corners) {
+        double retryModule = 0.0;
+        bool bRetryL = false;
+        const int src = DecodeOnce(pImage, &corners, bSmall && bSmallModule, true, pResult, &length, &retryModule,
+                                   &bRetryL);
         if (src != DM_LINE_OUTSIDE)
             rc = src;
-    }
+    };
+    if (rc == DM_NOT_DECODABLE && bSolidL)
+        retryAt(SquaredCorners(pCorners));
     // Last, the corners measured again along the whole arms.
     CornerQuad refined;
-    if (rc == DM_NOT_DECODABLE && bSolidL && RefinedCorners(pImage, pCorners, &refined)) {
-        double refinedModule = 0.0;
-        bool bRefinedL = false;
-        const int src = DecodeOnce(pImage, &refined, bSmall && bSmallModule, true, pResult, &length, &refinedModule,
-                                   &bRefinedL);
-        if (src != DM_LINE_OUTSIDE)
-            rc = src;
-    }
+    if (rc == DM_NOT_DECODABLE && bSolidL && RefinedCorners(pImage, pCorners, &refined))
+        retryAt(refined);
     return rc;
 }
 
