@@ -360,6 +360,19 @@ int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t 
 
 namespace {
 
+// The corners' bounding box, in unrounded pixels.
+void CornerBounds(const CornerQuad* pCorners, double* pMinX, double* pMaxX, double* pMinY, double* pMaxY)
+{
+    *pMinX = *pMaxX = pCorners->p[0].x;
+    *pMinY = *pMaxY = pCorners->p[0].y;
+    for (const GridPoint& p : pCorners->p) {
+        *pMinX = std::min(*pMinX, p.x);
+        *pMaxX = std::max(*pMaxX, p.x);
+        *pMinY = std::min(*pMinY, p.y);
+        *pMaxY = std::max(*pMaxY, p.y);
+    }
+}
+
 // Cuts the corners' bounding box out of the image and enlarges it; the
 // corners move into the enlarged copy. The resampling maps the copy's first
 // and last pixels onto the box's, so a copy 3w pixels wide for a box of w
@@ -368,13 +381,8 @@ namespace {
 // which keeps the module grid on modules of 2 or 3 pixels across the symbol.
 int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut)
 {
-    double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
-    for (const GridPoint& p : pCorners->p) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    double minX, maxX, minY, maxY;
+    CornerBounds(pCorners, &minX, &maxX, &minY, &maxY);
     const int32_t x0 = static_cast<int32_t>(minX), y0 = static_cast<int32_t>(minY);
     const CropRectD box{x0, y0, static_cast<int32_t>(maxX) - x0 + 1, static_cast<int32_t>(maxY) - y0 + 1};
     // A box that leaves the image is a symbol the sampling lines would leave.
@@ -811,13 +819,8 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
                          uint8_t* pbDecoded)
 {
     *pbDecoded = 0;
-    double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
-    for (const GridPoint& p : pCorners->p) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    double minX, maxX, minY, maxY;
+    CornerBounds(pCorners, &minX, &maxX, &minY, &maxY);
     if (minX < 0 || minY < 0 || maxX > pGrey->width - 1 || maxY > pGrey->height - 1)
         return Fail(DECERR_NOT_DECODABLE, DMERR_ENLARGE_OUTSIDE, DM_LINE_OUTSIDE);
     const int32_t x0 = std::max(0, static_cast<int32_t>(minX) - kGreyMargin);
