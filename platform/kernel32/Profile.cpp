@@ -8,6 +8,7 @@
 // them, so that nothing deleted can still be read.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct IniFile {
     std::vector<std::u16string> lines;
 };
 
+bool SectionName(const std::u16string& line, std::u16string& name);
+
+// A file as read, with the section header lines found once: their line
+// numbers and names, in file order.
+struct ParsedIni {
+    IniFile ini;
+    std::vector<std::pair<size_t, std::u16string>> headers;
+};
+
 // The file's host path (a bare name is in the Windows folder); false, with
 // ERROR_INVALID_NAME, for a name no file may have.
 bool PathOf(LPCWSTR file, std::string& path)
@@ -33,11 +43,9 @@ bool PathOf(LPCWSTR file, std::string& path)
     return kw::ResolvePath(f, path);
 }
 
-IniFile Read(const std::string& path)
+IniFile Parse(const std::string& bytes)
 {
     IniFile ini;
-    std::string bytes;
-    if (!kw::ReadFileBytes(path, bytes)) return ini;
     ini.exists = true;
     std::u16string text;
     if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
@@ -60,6 +68,34 @@ IniFile Read(const std::string& path)
         pos = end + 1;
     }
     return ini;
+}
+
+// Reads and parses a file. A caller that reads many keys reads the file once
+// for each, and a file of a few hundred lines then costs most of its time in
+// splitting and converting it again: the bytes are read every time, since
+// another process may have changed them, but parsed again only when they
+// differ from the ones this thread parsed last for that path.
+std::shared_ptr<const ParsedIni> Read(const std::string& path)
+{
+    struct Last {
+        std::string path;
+        std::string bytes;
+        std::shared_ptr<const ParsedIni> parsed;
+    };
+    thread_local Last last;
+    std::string bytes;
+    if (!kw::ReadFileBytes(path, bytes)) return std::make_shared<const ParsedIni>();
+    if (last.parsed && last.path == path && last.bytes == bytes) return last.parsed;
+    auto parsed = std::make_shared<ParsedIni>();
+    parsed->ini = Parse(bytes);
+    for (size_t i = 0; i < parsed->ini.lines.size(); ++i) {
+        std::u16string name;
+        if (SectionName(parsed->ini.lines[i], name)) parsed->headers.emplace_back(i, std::move(name));
+    }
+    last.path = path;
+    last.bytes = std::move(bytes);
+    last.parsed = parsed;
+    return parsed;
 }
 
 bool Write(const std::string& path, const IniFile& ini)
@@ -115,14 +151,13 @@ bool KeyValue(const std::u16string& line, std::u16string& key, std::u16string& v
 }
 
 // The line ranges [header, end) of every section of a name, in file order.
-std::vector<std::pair<size_t, size_t>> SectionRanges(const IniFile& ini, std::u16string_view app)
+std::vector<std::pair<size_t, size_t>> SectionRanges(const ParsedIni& parsed, std::u16string_view app)
 {
+    const size_t count = parsed.ini.lines.size();
     std::vector<std::pair<size_t, size_t>> ranges;
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
-        std::u16string name;
-        if (!SectionName(ini.lines[i], name)) continue;
-        if (!ranges.empty() && ranges.back().second == ini.lines.size()) ranges.back().second = i;
-        if (kw::EqualNoCase(name, app)) ranges.push_back({i, ini.lines.size()});
+    for (const auto& [i, name] : parsed.headers) {
+        if (!ranges.empty() && ranges.back().second == count) ranges.back().second = i;
+        if (kw::EqualNoCase(name, app)) ranges.push_back({i, count});
     }
     return ranges;
 }
@@ -208,17 +243,15 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     }
     std::string path;
     if (!PathOf(lpFileName, path)) return CopyValue(u"", lpReturnedString, nSize);
-    IniFile ini = Read(path);
+    const std::shared_ptr<const ParsedIni> parsed = Read(path);
+    const IniFile& ini = parsed->ini;
     if (!lpAppName) {
         std::vector<std::u16string> names;
-        for (const auto& line : ini.lines) {
-            std::u16string name;
-            if (SectionName(line, name)) AddName(names, name);
-        }
+        for (const auto& header : parsed->headers) AddName(names, header.second);
         return CopyList(names, lpReturnedString, nSize);
     }
     std::vector<std::u16string> keys;
-    for (const auto& [first, end] : SectionRanges(ini, kw::View(lpAppName))) {
+    for (const auto& [first, end] : SectionRanges(*parsed, kw::View(lpAppName))) {
         for (size_t i = first + 1; i < end; ++i) {
             std::u16string key, value;
             if (!KeyValue(ini.lines[i], key, value)) continue;
@@ -256,9 +289,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         SetLastError(lock.Error());
         return FALSE;
     }
-    IniFile ini = Read(path);
+    const std::shared_ptr<const ParsedIni> parsed = Read(path);
+    IniFile ini = parsed->ini;
     std::u16string_view app = kw::View(lpAppName);
-    auto ranges = SectionRanges(ini, app);
+    auto ranges = SectionRanges(*parsed, app);
     std::vector<size_t> erase;
     if (!lpKeyName) {
         // Every section of the name goes, with its lines.

@@ -92,6 +92,22 @@ TEST_F(IniTest, ReadsTrimAndDropOnePairOfQuotes)
     EXPECT_EQ(std::u16string(keys, n), std::u16string(u"Key\0q\0r\0long\0later\0", 19));
 }
 
+// Every read sees the file as it is now, even when another program rewrote
+// it in place a moment ago with as many bytes, or removed it.
+TEST_F(IniTest, ReadsSeeChangesMadeByOthersAtOnce)
+{
+    Put("[A]\r\nx=1\r\n");
+    EXPECT_EQ(Get(u"A", u"x"), u"1");
+    for (const char* value : {"2", "3"}) {
+        Put(std::string("[A]\r\nx=") + value + "\r\n");
+        EXPECT_EQ(Get(u"A", u"x"), std::u16string(1, static_cast<char16_t>(value[0])));
+    }
+    Put("[B]\r\nx=3\r\n");
+    EXPECT_EQ(Get(u"A", u"x"), u"<none>");
+    ASSERT_TRUE(DeleteFileW(kFile));
+    EXPECT_EQ(Get(u"B", u"x"), u"<none>");
+}
+
 TEST_F(IniTest, IntegersAsWindowsReadsThem)
 {
     Put("[N]\r\nneg=-15\r\ntail=12abc\r\nempty=\r\nhex=0x1F\r\nplus=  +8\r\nword=abc\r\n");
