@@ -161,11 +161,12 @@ TEST(DataMatrixRead, ArmsShorterThanEighteenPixelsAreRefused)
 TEST(DataMatrixRead, RectanglesWithAShortSideUnderFiftyPixelsReadInEveryQuarterTurn)
 {
     // Turned by half a turn, the only stripe that starts an upright L is the
-    // short solid side; the long solid side beside it makes the finder.
+    // short solid side; the long solid side beside it makes the finder. An
+    // 8 x 18 of 2-pixel modules has a long side of 36 pixels as well.
     struct Case {
         int size;   // zint's size: 25 8 x 18, 26 8 x 32, 27 12 x 26, 28 12 x 36
         double moduleSize;
-    } cases[] = {{25, 4}, {25, 6}, {26, 4}, {27, 4}, {28, 4}};
+    } cases[] = {{25, 2}, {25, 4}, {25, 6}, {26, 4}, {27, 4}, {28, 4}};
     for (const Case& c : cases) {
         const std::string data = "R" + std::to_string(c.size);
         const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, c.size));
