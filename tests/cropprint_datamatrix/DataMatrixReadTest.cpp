@@ -161,11 +161,12 @@ TEST(DataMatrixRead, ArmsShorterThanEighteenPixelsAreRefused)
 TEST(DataMatrixRead, RectanglesWithAShortSideUnderFiftyPixelsReadInEveryQuarterTurn)
 {
     // Turned by half a turn, the only stripe that starts an upright L is the
-    // short solid side; the long solid side beside it makes the finder.
+    // short solid side; the long solid side beside it makes the finder. An
+    // 8 x 18 of 2-pixel modules has a long side of 36 pixels as well.
     struct Case {
         int size;   // zint's size: 25 8 x 18, 26 8 x 32, 27 12 x 26, 28 12 x 36
         double moduleSize;
-    } cases[] = {{25, 4}, {25, 6}, {26, 4}, {27, 4}, {28, 4}};
+    } cases[] = {{25, 2}, {25, 4}, {25, 6}, {26, 4}, {27, 4}, {28, 4}};
     for (const Case& c : cases) {
         const std::string data = "R" + std::to_string(c.size);
         const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, c.size));
@@ -453,6 +454,33 @@ TEST(DataMatrixRead, A4PagesMixedWithLinearSymbolsAreReadCompletely)
         ASSERT_EQ(r.Read(page), 0);
         fixtures::ExpectExactly(r, placed, "seed " + std::to_string(seed));
     }
+}
+
+TEST(DataMatrixRead, RowOfModulesIsNotReadAsALinearSymbol)
+{
+    // A 12 x 36 symbol turned by half a turn on a 600 dpi page of the
+    // generated reader set (rectangles, A4, seed 23, #21), cut out with its
+    // quiet zone: one row of its modules, a module and a half tall once the
+    // page is brought down to 300 dpi, decodes as a two-digit Interleaved
+    // 2 of 5. Taken as a symbol and erased, it cut the Data Matrix in two
+    // before the half-turn scan could find it.
+    std::vector<readerset::Content> contents;
+    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
+        contents.push_back(static_cast<readerset::Content>(i));
+    const readerset::SetImage img = readerset::MakeSetImage(readerset::Symbology::DataMatrixRect,
+                                                            readerset::Family::A4, 23, 21, contents, {203, 300, 600});
+    ASSERT_EQ(img.dpi, 600);
+    const int32_t x0 = 500, y0 = 6300;
+    Page cut(600, 260);
+    ASSERT_LE(y0 + cut.height, img.page.height);
+    for (int32_t y = 0; y < cut.height; ++y)
+        for (int32_t x = 0; x < cut.width; ++x)
+            cut.at(x, y) = img.page.pixels[static_cast<size_t>(y0 + y) * img.page.width + x0 + x];
+    Reader r(true);
+    ASSERT_EQ(r.Read(cut, 600), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_EQ(r[0].symbology, SYMBOLOGY_DATAMATRIX);
+    EXPECT_STREQ(r[0].text, "Ship to: Hall 3, Dock B");
 }
 
 TEST(DataMatrixRead, MixedPageInEveryQuarterTurn)

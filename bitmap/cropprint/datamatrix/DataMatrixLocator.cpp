@@ -610,6 +610,10 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     // half a turn, whose only upright L has its short arm along the stripe.
     if (TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, true))
         return true;
+    // The same for the smallest rectangles (8 x 18 of 2-pixel modules),
+    // whose long solid side is shorter than a full-length arm too.
+    if (m.rows <= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_SHORT_ARM, true))
+        return true;
     // Last, a stripe of a full arm's height with ragged edges (ink spread,
     // blur and a threshold near the paper's grey): the arms are followed
     // over a dent or two.

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr double kPi = 3.1415926535897;
+// The shortest bars a read is taken on, in narrow elements.
+constexpr double kMinBarModules = 3.0;
 
 // Failure points of linear track decoding (module 902000).
 enum : uint32_t {
@@ -322,6 +324,17 @@ BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t 
     return box;
 }
 
+// Whether a read's bars, nLength pixels long, are too short for a printed
+// linear symbol: every linear symbology's bars are at least several times
+// as tall as its narrow element, while a row of a 2D symbol's modules can
+// hold runs that decode as a short symbol on bars one or two modules tall.
+namespace {
+bool IsBarTooShort(int32_t nLength, double dModuleWidth)
+{
+    return nLength < kMinBarModules * dModuleWidth;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------
 
 ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, BarcodeResultList* pResults)
@@ -367,6 +380,10 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
                 FreeCover(&cover);
                 RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
                 return rc;
+            }
+            if (bDecoded && IsBarTooShort(L, pResults->items[pResults->count - 1].moduleWidth)) {
+                --pResults->count;
+                bDecoded = 0;
             }
             if (bDecoded && std::fabs(std::cos(a * kPi / 180.0)) >= 1e-10) {
                 BarcodeResult& res = pResults->items[pResults->count - 1];
