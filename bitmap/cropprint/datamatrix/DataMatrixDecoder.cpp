@@ -831,16 +831,16 @@ constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
 // are darker.
 constexpr double kInkShare = 0.03, kPaperShare = 0.95;
 
-// The symbol's box on the grey page, read in place.
+// A grey image read in place (the page, or a box of it).
 struct GreyBox {
-    const uint8_t* pixels;   // the box's first pixel
+    const uint8_t* pixels;   // the first pixel
     size_t pitch;
     int32_t width;
     int32_t height;
 };
 
 // The grey at a point of the box, interpolated between its four nearest
-// pixels (pixel centres at whole coordinates); beyond the box, its edge.
+// pixels (pixel centres at whole coordinates); beyond the image, its edge.
 double GreyAt(const GreyBox& box, double x, double y)
 {
     x = std::clamp(x, 0.0, static_cast<double>(box.width - 1));
@@ -1200,8 +1200,8 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
         if (rc == DM_NO_MEMORY)
             return rc;
     }
-    // Last, the grey of each module's centre.
-    // on the whole page, where the arms may reach beyond the box.
+    // Last, the grey of each module's centre, read on the whole page, where
+    // the arms may reach beyond the box.
     const GreyBox page{pGrey->pixels, static_cast<size_t>(pGrey->width), pGrey->width, pGrey->height};
     int32_t length = 0;
     rc = DecodeGreyModules(page, pCorners, ink, paper, pResult, &length, pRead);
