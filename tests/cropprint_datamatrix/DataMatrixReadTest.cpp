@@ -391,6 +391,15 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::Tilt, 5, 17},
         {Symbology::DataMatrix, Family::Turn, 11, 10},
         {Symbology::DataMatrix, Family::Tilt, 23, 0},
+        // Blurred or printed and scanned so that no threshold keeps the
+        // modules apart: read from the grey of the module centres, through
+        // the solid L measured on the grey (a timing edge merged into a
+        // false arm, an arm found far short of its end).
+        {Symbology::DataMatrix, Family::Blur, 11, 11},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 39},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 19},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 26},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 36},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

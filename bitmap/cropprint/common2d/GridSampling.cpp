@@ -19,22 +19,25 @@ int32_t RoundHalfUp(double v)
 
 }  // namespace
 
-int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid,
-                    uint32_t nCount)
+GridPoint ModuleCentre(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, uint32_t nColumn,
+                       uint32_t nRow)
 {
-    if (!pCorners || !pGrid || pGrid->rows != nRows || nColumns == 0 || nRows == 0)
-        return -1;
     const GridPoint& p0 = pCorners->p[0];
     const GridPoint& p1 = pCorners->p[1];
     const GridPoint& p3 = pCorners->p[3];
     const double ux = (p1.x - p0.x) / nColumns, uy = (p1.y - p0.y) / nColumns;
     const double vx = (p3.x - p1.x) / nRows, vy = (p3.y - p1.y) / nRows;
     const double ox = p0.x + 0.5 * ux + 0.5 * vx, oy = p0.y + 0.5 * uy + 0.5 * vy;
-    for (uint32_t i = 0; i < nCount; ++i) {
-        const uint32_t r = i / nColumns, c = i % nColumns;
-        pGrid->points[i].x = ox + c * ux + r * vx;
-        pGrid->points[i].y = oy + c * uy + r * vy;
-    }
+    return GridPoint{ox + nColumn * ux + nRow * vx, oy + nColumn * uy + nRow * vy};
+}
+
+int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid,
+                    uint32_t nCount)
+{
+    if (!pCorners || !pGrid || pGrid->rows != nRows || nColumns == 0 || nRows == 0)
+        return -1;
+    for (uint32_t i = 0; i < nCount; ++i)
+        pGrid->points[i] = ModuleCentre(pCorners, nColumns, nRows, i % nColumns, i / nColumns);
     return 0;
 }
 

@@ -46,6 +46,11 @@ struct CropRectD {
 int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid,
                     uint32_t nCount);
 
+// The centre of module (nColumn, nRow) of the grid BuildModuleGrid lays
+// through the corners (the same point, bit for bit).
+GridPoint ModuleCentre(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, uint32_t nColumn,
+                       uint32_t nRow);
+
 // Reads one pixel of the binary image per grid point into the matrix (a
 // point outside the image reads light). -1 when the matrix height differs
 // from the grid's row count.

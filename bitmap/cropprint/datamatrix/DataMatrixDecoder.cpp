@@ -441,6 +441,37 @@ bool IsDarkAt(const DecoderImage* pImage, double x, double y)
     return pImage->pixels[static_cast<size_t>(ry) * static_cast<size_t>(pImage->width) + static_cast<size_t>(rx)] != 0;
 }
 
+// Fits the edge offsets e at positions t along an arm by a straight line e =
+// *pdAlpha + *pdBeta t, once more without the points more than a pixel and
+// a half off the first fit (specks and dents of ink). False when fewer than
+// nMinPoints remain.
+bool FitEdgeLine(const std::vector<std::pair<double, double>>& points, int32_t nMinPoints, double* pdAlpha,
+                 double* pdBeta)
+{
+    constexpr double kOutlier = 1.5;
+    double alpha = 0.0, beta = 0.0;
+    for (int round = 0; round < 2; ++round) {
+        double n = 0, st = 0, se = 0, stt = 0, ste = 0;
+        for (const auto& [t, e] : points) {
+            if (round == 1 && std::fabs(e - (alpha + beta * t)) > kOutlier)
+                continue;
+            n += 1;
+            st += t;
+            se += e;
+            stt += t * t;
+            ste += t * e;
+        }
+        const double det = n * stt - st * st;
+        if (n < nMinPoints || !(std::fabs(det) > 0))
+            return false;
+        beta = (n * ste - st * se) / det;
+        alpha = (se - beta * st) / n;
+    }
+    *pdAlpha = alpha;
+    *pdBeta = beta;
+    return true;
+}
+
 // The outer edge of one solid arm, as a line: the arm runs from `from`
 // along (ux, uy) over dLength pixels, its outside lies along (-nx, -ny).
 // At every pixel of the arm the edge is found across it, near the line
@@ -452,7 +483,6 @@ bool FitArmEdge(const DecoderImage* pImage, const GridPoint& from, double ux, do
                 double dLength, double* pdAlpha, double* pdBeta)
 {
     constexpr int32_t kReachOut = 5, kReachIn = 3, kMinPoints = 8;
-    constexpr double kOutlier = 1.5;
     const int32_t first = static_cast<int32_t>(dLength * 0.05), last = static_cast<int32_t>(dLength * 0.95);
     if (last - first < kMinPoints)
         return false;
@@ -479,27 +509,7 @@ bool FitArmEdge(const DecoderImage* pImage, const GridPoint& from, double ux, do
         if (bFound)
             points.emplace_back(static_cast<double>(t), edge);
     }
-    double alpha = 0.0, beta = 0.0;
-    for (int round = 0; round < 2; ++round) {
-        double n = 0, st = 0, se = 0, stt = 0, ste = 0;
-        for (const auto& [t, e] : points) {
-            if (round == 1 && std::fabs(e - (alpha + beta * t)) > kOutlier)
-                continue;
-            n += 1;
-            st += t;
-            se += e;
-            stt += t * t;
-            ste += t * e;
-        }
-        const double det = n * stt - st * st;
-        if (n < kMinPoints || !(std::fabs(det) > 0))
-            return false;
-        beta = (n * ste - st * se) / det;
-        alpha = (se - beta * st) / n;
-    }
-    *pdAlpha = alpha;
-    *pdBeta = beta;
-    return true;
+    return FitEdgeLine(points, kMinPoints, pdAlpha, pdBeta);
 }
 
 // How far the symbol reaches from the corner a along (ux, uy): the lines
@@ -524,6 +534,38 @@ double MeasureReach(const DecoderImage* pImage, const GridPoint& a, double ux, d
     return lastDark + 0.5;
 }
 
+// The outer edges of the two solid arms: where they meet, and the unit
+// vectors along them (towards the ends c and b).
+struct ArmEdges {
+    GridPoint corner;
+    double cx, cy;
+    double bx, by;
+};
+
+// The arms run from a along (ux, uy) to c and along (vx, vy) to b; their
+// outer edges, as FitArmEdge gives them, are fitted by alpha + beta t.
+// False when the edges are too far from square to meet reliably.
+bool MeetArmEdges(const GridPoint& a, double ux, double uy, double vx, double vy, double alphaC, double betaC,
+                  double alphaB, double betaB, ArmEdges* pOut)
+{
+    // In the (u, v) frame the edges are v = -(alphaC + betaC t) and
+    // u = -(alphaB + betaB r); they meet at (t, r).
+    const double den = 1.0 - betaC * betaB;
+    if (!(std::fabs(den) > 0.5))
+        return false;
+    const double t = (betaB * alphaC - alphaB) / den;
+    const double r = -(alphaC + betaC * t);
+    pOut->corner = GridPoint{a.x + t * ux + r * vx, a.y + t * uy + r * vy};
+    double cx = ux - betaC * vx, cy = uy - betaC * vy;
+    double bx = vx - betaB * ux, by = vy - betaB * uy;
+    const double nc = std::sqrt(cx * cx + cy * cy), nb = std::sqrt(bx * bx + by * by);
+    pOut->cx = cx / nc;
+    pOut->cy = cy / nc;
+    pOut->bx = bx / nb;
+    pOut->by = by / nb;
+    return true;
+}
+
 // The corners measured again on the image: each solid arm's outer edge
 // fitted along its whole length, the L's corner where the two edges meet,
 // and the symbol's reach along each edge up to the quiet zone. A rough arm
@@ -544,21 +586,11 @@ bool RefinedCorners(const DecoderImage* pImage, const CornerQuad* pCorners, Corn
     if (!FitArmEdge(pImage, a, ux, uy, vx, vy, lenC, &alphaC, &betaC) ||
         !FitArmEdge(pImage, a, vx, vy, ux, uy, lenB, &alphaB, &betaB))
         return false;
-    // In the (u, v) frame the edges are v = -(alphaC + betaC t) and
-    // u = -(alphaB + betaB r); they meet at (t, r).
-    const double den = 1.0 - betaC * betaB;
-    if (!(std::fabs(den) > 0.5))
+    ArmEdges e;
+    if (!MeetArmEdges(a, ux, uy, vx, vy, alphaC, betaC, alphaB, betaB, &e))
         return false;
-    const double t = (betaB * alphaC - alphaB) / den;
-    const double r = -(alphaC + betaC * t);
-    const GridPoint corner{a.x + t * ux + r * vx, a.y + t * uy + r * vy};
-    double cx = ux - betaC * vx, cy = uy - betaC * vy;
-    double bx = vx - betaB * ux, by = vy - betaB * uy;
-    const double nc = std::sqrt(cx * cx + cy * cy), nb = std::sqrt(bx * bx + by * by);
-    cx /= nc;
-    cy /= nc;
-    bx /= nb;
-    by /= nb;
+    const GridPoint corner = e.corner;
+    const double cx = e.cx, cy = e.cy, bx = e.bx, by = e.by;
     double reachC = MeasureReach(pImage, corner, cx, cy, bx, by, lenC, lenB);
     const double reachB = MeasureReach(pImage, corner, bx, by, cx, cy, lenB, reachC);
     reachC = MeasureReach(pImage, corner, cx, cy, bx, by, lenC, reachB);
@@ -799,6 +831,291 @@ constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
 // are darker.
 constexpr double kInkShare = 0.03, kPaperShare = 0.95;
 
+// A grey image read in place (the page, or a box of it).
+struct GreyBox {
+    const uint8_t* pixels;   // the first pixel
+    size_t pitch;
+    int32_t width;
+    int32_t height;
+};
+
+// The grey at a point of the box, interpolated between its four nearest
+// pixels (pixel centres at whole coordinates); beyond the image, its edge.
+double GreyAt(const GreyBox& box, double x, double y)
+{
+    x = std::clamp(x, 0.0, static_cast<double>(box.width - 1));
+    y = std::clamp(y, 0.0, static_cast<double>(box.height - 1));
+    const int32_t ix = std::min(static_cast<int32_t>(x), std::max(0, box.width - 2));
+    const int32_t iy = std::min(static_cast<int32_t>(y), std::max(0, box.height - 2));
+    const double fx = x - ix, fy = y - iy;
+    const int32_t dx = box.width > 1 ? 1 : 0;
+    const size_t dy = box.height > 1 ? box.pitch : 0;
+    const uint8_t* p = box.pixels + static_cast<size_t>(iy) * box.pitch + static_cast<size_t>(ix);
+    const double top = p[0] + fx * (p[dx] - p[0]);
+    const double bottom = p[dy] + fx * (p[dy + dx] - p[dy]);
+    return top + fy * (bottom - top);
+}
+
+double ModuleGrey(const GreyBox& box, const CornerQuad& q, int32_t nColumns, int32_t nRows, int32_t c, int32_t r)
+{
+    const GridPoint p = ModuleCentre(&q, static_cast<uint32_t>(nColumns), static_cast<uint32_t>(nRows),
+                                     static_cast<uint32_t>(c), static_cast<uint32_t>(r));
+    return GreyAt(box, p.x, p.y);
+}
+
+// How well the grid's border shows a symbol's: the solid L dark and the
+// timing edges alternating from the dark corners, as in BorderMisses. Each
+// border module's grey counts by how far it lies from dMiddle on the side
+// its colour should be.
+double GreyBorderFit(const GreyBox& box, const CornerQuad& q, int32_t C, int32_t R, double dMiddle)
+{
+    auto fit = [&](int32_t c, int32_t r, bool bDark) {
+        const double g = ModuleGrey(box, q, C, R, c, r);
+        return bDark ? dMiddle - g : g - dMiddle;
+    };
+    double sum = 0.0;
+    for (int32_t x = 0; x < C; ++x)
+        sum += fit(x, R - 1, true) + fit(x, 0, (x & 1) == 0);
+    for (int32_t y = 0; y < R; ++y)
+        sum += fit(0, y, true) + fit(C - 1, y, ((R - 1 - y) & 1) == 0);
+    return sum;
+}
+
+// Moves the three corners that lay the grid (P0, P1, P3) where the border
+// fits the grey best, a pixel, then a half and a quarter at a time, each no
+// further than dReach from where it started. The locator's corners lie on
+// the binary image's edges, which blur and a page-wide threshold move by a
+// pixel or two; on modules of 3 pixels that turns the far modules of the
+// grid off them.
+CornerQuad FitGreyGrid(const GreyBox& box, const CornerQuad& start, int32_t C, int32_t R, double dMiddle,
+                       double dReach, double* pdFit)
+{
+    CornerQuad q = start;
+    double best = GreyBorderFit(box, q, C, R, dMiddle);
+    constexpr int kCorners[] = {0, 1, 3};
+    constexpr int kMaxRounds = 8;
+    for (const double step : {1.0, 0.5, 0.25}) {
+        bool bMoved = true;
+        for (int round = 0; round < kMaxRounds && bMoved; ++round) {
+            bMoved = false;
+            for (const int k : kCorners) {
+                for (int move = 0; move < 4; ++move) {
+                    CornerQuad t = q;
+                    GridPoint& p = t.p[k];
+                    (move < 2 ? p.x : p.y) += (move & 1) ? step : -step;
+                    if (std::fabs(p.x - start.p[k].x) > dReach || std::fabs(p.y - start.p[k].y) > dReach)
+                        continue;
+                    const double f = GreyBorderFit(box, t, C, R, dMiddle);
+                    if (f > best) {
+                        best = f;
+                        q = t;
+                        bMoved = true;
+                    }
+                }
+            }
+        }
+    }
+    q.p[2] = GridPoint{q.p[0].x + q.p[3].x - q.p[1].x, q.p[0].y + q.p[3].y - q.p[1].y};
+    *pdFit = best;
+    return q;
+}
+
+// The modules of the grid, each dark when its grey at the centre lies below
+// dMiddle.
+void ThresholdGreyModules(const GreyBox& box, const CornerQuad& q, double dMiddle, ModuleMatrix* pMatrix)
+{
+    for (int32_t r = 0; r < pMatrix->height; ++r)
+        for (int32_t c = 0; c < pMatrix->width; ++c)
+            pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] =
+                ModuleGrey(box, q, pMatrix->width, pMatrix->height, c, r) < dMiddle ? 1 : 0;
+}
+
+// Reads the symbol from the grey of its module centres through the corners:
+// for every table size that fits the arms, the grid is fitted to the grey
+// border, and the sizes whose sampled border shows a symbol are read, the
+// best fit first. On success *pRead (when given) gets the fitted corners.
+int DecodeGreyGrid(const GreyBox& box, const CornerQuad* pCorners, double dMiddle, DecoderResult* pResult,
+                   int32_t* pnLength, CornerQuad* pRead)
+{
+    const double columnsArm = Distance(pCorners->p[2], pCorners->p[3]);
+    const double rowsArm = Distance(pCorners->p[2], pCorners->p[0]);
+    struct Fitted {
+        const DataMatrixSymbolAttributes* attributes;
+        CornerQuad corners;
+        double fit;
+    };
+    std::vector<Fitted> fitted;
+    for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
+        if (!FitsArms(a, columnsArm, rowsArm))
+            continue;
+        const double module = columnsArm / a.symbolColumns;
+        double fit = 0.0;
+        const CornerQuad q =
+            FitGreyGrid(box, *pCorners, a.symbolColumns, a.symbolRows, dMiddle, 0.5 * module, &fit);
+        fitted.push_back(Fitted{&a, q, fit / (2.0 * (a.symbolColumns + a.symbolRows))});
+    }
+    std::stable_sort(fitted.begin(), fitted.end(), [](const Fitted& x, const Fitted& y) { return x.fit > y.fit; });
+    int rc = DM_NOT_DECODABLE;
+    for (const Fitted& f : fitted) {
+        const int32_t C = f.attributes->symbolColumns, R = f.attributes->symbolRows;
+        const EngineBuffer<uint8_t> modules = AllocEngineBuffer<uint8_t>(static_cast<size_t>(C) * R);
+        if (!modules)
+            return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
+        ModuleMatrix matrix{modules.get(), C, R, C};
+        ThresholdGreyModules(box, f.corners, dMiddle, &matrix);
+        if (!HasDataMatrixBorder(&matrix))
+            continue;
+        rc = DecodeMatrix(&matrix, pResult, pnLength);
+        if (rc == DM_OK) {
+            pResult->moduleWidth = Distance(f.corners.p[0], f.corners.p[1]) / C;
+            if (pRead)
+                *pRead = f.corners;
+            return rc;
+        }
+        if (rc != DM_NOT_DECODABLE)
+            return rc;
+    }
+    return rc;
+}
+
+// How far a solid arm reaches from the L's corner a along (ux, uy), up to
+// dLimit: at each step the darkest grey a half to two pixels inside the
+// arm's outer edge ((nx, ny) points inwards) is taken, and the arm ends
+// where that grey rises above dMiddle for good (two pixels of paper).
+double GreyArmReach(const GreyBox& box, const GridPoint& a, double ux, double uy, double nx, double ny,
+                    double dLimit, double dMiddle)
+{
+    constexpr double kStep = 0.25, kQuiet = 2.0;
+    double lastDark = 0.0;
+    for (double t = 0.0; t <= dLimit && t - lastDark <= kQuiet; t += kStep) {
+        double darkest = 255.0;
+        for (double d = 0.5; d <= 2.0; d += 0.5)
+            darkest = std::min(darkest, GreyAt(box, a.x + t * ux + d * nx, a.y + t * uy + d * ny));
+        if (darkest < dMiddle)
+            lastDark = t;
+    }
+    return lastDark + 0.5 * kStep;
+}
+
+// The outer edge of an arm on the grey, as FitArmEdge fits it on a binary
+// image: at every pixel along (ux, uy) over dLength, where the grey crosses
+// dMiddle on the way in from outside ((nx, ny) points inwards).
+bool FitGreyArmEdge(const GreyBox& box, const GridPoint& from, double ux, double uy, double nx, double ny,
+                    double dLength, double dMiddle, double* pdAlpha, double* pdBeta)
+{
+    constexpr double kReach = 3.0, kStep = 0.25;
+    constexpr int32_t kMinPoints = 8;
+    const int32_t first = static_cast<int32_t>(dLength * 0.05), last = static_cast<int32_t>(dLength * 0.95);
+    if (last - first < kMinPoints)
+        return false;
+    std::vector<std::pair<double, double>> points;
+    points.reserve(static_cast<size_t>(last - first + 1));
+    for (int32_t t = first; t <= last; ++t) {
+        const double bx = from.x + t * ux, by = from.y + t * uy;
+        double previous = GreyAt(box, bx - kReach * nx, by - kReach * ny);
+        if (previous < dMiddle)
+            continue;
+        for (double d = -kReach + kStep; d <= kReach; d += kStep) {
+            const double g = GreyAt(box, bx + d * nx, by + d * ny);
+            if (g < dMiddle) {
+                // Offsets count outwards, as FitArmEdge's do.
+                const double crossing = d - kStep * (dMiddle - g) / (previous - g);
+                points.emplace_back(static_cast<double>(t), -crossing);
+                break;
+            }
+            previous = g;
+        }
+    }
+    return FitEdgeLine(points, kMinPoints, pdAlpha, pdBeta);
+}
+
+// The corners of an L whose corner is a and whose arms run along (vx, vy)
+// to P0 and along (ux, uy) to P3, the second a quarter turn clockwise from
+// the first, measured on the grey: each arm as far as the grey shows it
+// (up to dLimit), then the arms' outer edges fitted and the arms measured
+// again along them.
+CornerQuad GreyL(const GreyBox& box, const GridPoint& a, double vx, double vy, double ux, double uy, double dLimit,
+                 double dMiddle)
+{
+    double reachC = GreyArmReach(box, a, ux, uy, vx, vy, dLimit, dMiddle);
+    double reachB = GreyArmReach(box, a, vx, vy, ux, uy, dLimit, dMiddle);
+    GridPoint corner = a;
+    double alphaC = 0, betaC = 0, alphaB = 0, betaB = 0;
+    ArmEdges e;
+    if (FitGreyArmEdge(box, a, ux, uy, vx, vy, reachC, dMiddle, &alphaC, &betaC) &&
+        FitGreyArmEdge(box, a, vx, vy, ux, uy, reachB, dMiddle, &alphaB, &betaB) &&
+        MeetArmEdges(a, ux, uy, vx, vy, alphaC, betaC, alphaB, betaB, &e)) {
+        corner = e.corner;
+        ux = e.cx;
+        uy = e.cy;
+        vx = e.bx;
+        vy = e.by;
+        reachC = GreyArmReach(box, corner, ux, uy, vx, vy, dLimit, dMiddle);
+        reachB = GreyArmReach(box, corner, vx, vy, ux, uy, dLimit, dMiddle);
+    }
+    const GridPoint b{corner.x + reachB * vx, corner.y + reachB * vy};
+    const GridPoint c{corner.x + reachC * ux, corner.y + reachC * uy};
+    return CornerQuad{{b, GridPoint{b.x + c.x - corner.x, b.y + c.y - corner.y}, corner, c}};
+}
+
+// Whether two corner sets lay about the same grid.
+bool SameCorners(const CornerQuad& x, const CornerQuad& y)
+{
+    constexpr double kSameEnd = 1.5;
+    for (int k = 0; k < 4; ++k)
+        if (Distance(x.p[k], y.p[k]) >= kSameEnd)
+            return false;
+    return true;
+}
+
+// Reads the symbol from the grey of its module centres. Heavy blur merges
+// a symbol's binarised modules, so no threshold of the whole box keeps them
+// apart, while each module's centre still lies on its own side of the
+// middle grey. The grids tried: through the corners as located; through
+// both arms measured again on the grey, square to the longer one (blur
+// merges a solid arm with the dark modules beside it, and the locator's
+// walk along its binarised edge can stop well short of the arm's end); and
+// through the Ls at either far end of those arms, turned back along them:
+// the merged modules of a timing edge can pass for a solid arm, and then
+// the symbol's own L has its corner at the far end of the true solid arm.
+int DecodeGreyModules(const GreyBox& box, const CornerQuad* pCorners, int32_t nInk, int32_t nPaper,
+                      DecoderResult* pResult, int32_t* pnLength, CornerQuad* pRead)
+{
+    const double middle = 0.5 * (nInk + nPaper);
+    CornerQuad tried[4];
+    int32_t nTried = 0;
+    const auto tryGrid = [&](const CornerQuad& q) -> int {
+        for (int32_t i = 0; i < nTried; ++i)
+            if (SameCorners(tried[i], q))
+                return DM_NOT_DECODABLE;
+        tried[nTried++] = q;
+        // As on the binary image, a grid that leaves the page is not read.
+        for (const GridPoint& p : q.p)
+            if (p.x < 0 || p.y < 0 || p.x > box.width - 1 || p.y > box.height - 1)
+                return DM_NOT_DECODABLE;
+        return DecodeGreyGrid(box, &q, middle, pResult, pnLength, pRead);
+    };
+    int rc = tryGrid(*pCorners);
+    if (rc != DM_NOT_DECODABLE)
+        return rc;
+    const CornerQuad squared = SquaredCorners(pCorners);
+    const GridPoint a = squared.p[2], b = squared.p[0], c = squared.p[3];
+    const double lenB = Distance(a, b), lenC = Distance(a, c);
+    if (!(lenB > 0) || !(lenC > 0))
+        return rc;
+    const double ux = (c.x - a.x) / lenC, uy = (c.y - a.y) / lenC;
+    const double vx = (b.x - a.x) / lenB, vy = (b.y - a.y) / lenB;
+    // A symbol's sides differ at most by the longest rectangle's 3 to 1.
+    const double limit = 3.0 * std::max(lenB, lenC) + 2.0;
+    const CornerQuad arms = GreyL(box, a, vx, vy, ux, uy, limit, middle);
+    rc = tryGrid(arms);
+    if (rc == DM_NOT_DECODABLE)
+        rc = tryGrid(GreyL(box, arms.p[0], ux, uy, -vx, -vy, limit, middle));
+    if (rc == DM_NOT_DECODABLE)
+        rc = tryGrid(GreyL(box, arms.p[3], -ux, -uy, vx, vy, limit, middle));
+    return rc;
+}
+
 }  // namespace
 
 int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
@@ -816,8 +1133,10 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
 }
 
 int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
-                         uint8_t* pbDecoded)
+                         uint8_t* pbDecoded, CornerQuad* pRead)
 {
+    if (pRead)
+        *pRead = *pCorners;
     *pbDecoded = 0;
     double minX, maxX, minY, maxY;
     CornerBounds(pCorners, &minX, &maxX, &minY, &maxY);
@@ -881,5 +1200,12 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
         if (rc == DM_NO_MEMORY)
             return rc;
     }
+    // Last, the grey of each module's centre, read on the whole page, where
+    // the arms may reach beyond the box.
+    const GreyBox page{pGrey->pixels, static_cast<size_t>(pGrey->width), pGrey->width, pGrey->height};
+    int32_t length = 0;
+    rc = DecodeGreyModules(page, pCorners, ink, paper, pResult, &length, pRead);
+    if (rc == DM_OK)
+        return FinishDecoded(pResult, length, pbDecoded);
     return rc;
 }

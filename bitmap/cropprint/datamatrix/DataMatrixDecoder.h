@@ -103,9 +103,12 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
 // corners' box is binarised at thresholds taken from the symbol's own ink
 // and paper, the middle one first, and read as DecodeDataMatrix reads it.
 // For symbols on grey paper or with ink spread, which a page-wide threshold
-// darkens or lightens too far. Same results as DecodeDataMatrix.
+// darkens or lightens too far. When no threshold reads it, the grey of each
+// module's centre is read, through the corners and through the solid L
+// measured again on the grey. Same results as DecodeDataMatrix; on success
+// *pRead (when given) gets the corners of the grid that read.
 int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
-                         uint8_t* pbDecoded);
+                         uint8_t* pbDecoded, CornerQuad* pRead = nullptr);
 
 // Decodes a sampled symbol (the matrix SampleDataMatrix makes: every module,
 // finder and timing edges included, 1 dark, its first row the top one) into

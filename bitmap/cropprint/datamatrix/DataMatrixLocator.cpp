@@ -107,12 +107,32 @@ GridPoint OnGreyPage(const ScanContext* pContext, const GridPoint& p)
     }
 }
 
+// The inverse of OnGreyPage: a point of the upright grey page on the
+// scanned image, to the nearest pixel and inside it.
+StripePoint OnScannedImage(const ScanContext* pContext, const GridPoint& p)
+{
+    const double W = pContext->greyImage->width, H = pContext->greyImage->height;
+    GridPoint q = p;
+    switch (pContext->greyTurn) {
+    case 270: q = GridPoint{H - 1 - p.y, p.x}; break;
+    case 90: q = GridPoint{p.y, W - 1 - p.x}; break;
+    case 180: q = GridPoint{W - 1 - p.x, H - 1 - p.y}; break;
+    default: break;
+    }
+    const ImageBuffer* pImage = pContext->image;
+    return StripePoint{std::clamp(static_cast<int32_t>(std::lround(q.x)), 0, pImage->width - 1),
+                       std::clamp(static_cast<int32_t>(std::lround(q.y)), 0, pImage->height - 1)};
+}
+
 // A candidate that shows a symbol's solid L but does not read on the pass's
 // binary image is read once more from the grey page, at thresholds of its
 // own: on grey paper, or with ink spread, the page-wide threshold closes or
-// opens its modules. DM_NOT_DECODABLE when the pass has no grey page.
+// opens its modules. DM_NOT_DECODABLE when the pass has no grey page. On
+// success the corners a, b, c and d become those of the grid that read,
+// which the grey reading may have measured elsewhere than the candidate's
+// (the symbol is reported and erased there).
 int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, DecoderResult* pDecoded,
-                     uint8_t* pbDecoded)
+                     uint8_t* pbDecoded, StripePoint* pA, StripePoint* pB, StripePoint* pC, StripePoint* pD)
 {
     const ImageBuffer* pGrey = pContext->greyImage;
     if (!pGrey || pGrey->bytesPerPixel != 1 || pGrey->stride != pGrey->width)
@@ -121,7 +141,14 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     for (int i = 0; i < 4; ++i)
         corners.p[i] = OnGreyPage(pContext, pCorners->p[i]);
     const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
-    const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded);
+    CornerQuad read;
+    const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded, &read);
+    if (rc == DM_OK) {
+        *pB = OnScannedImage(pContext, read.p[0]);
+        *pD = OnScannedImage(pContext, read.p[1]);
+        *pA = OnScannedImage(pContext, read.p[2]);
+        *pC = OnScannedImage(pContext, read.p[3]);
+    }
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
@@ -289,7 +316,7 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             s.noFinderResults = pResults->count;
             continue;
         }
-        const StripePoint d{b.x + c.x - a.x, b.y + c.y - a.y};
+        StripePoint d{b.x + c.x - a.x, b.y + c.y - a.y};
         if (!IsInside(pImage, a) || !IsInside(pImage, b) || !IsInside(pImage, c) || !IsInside(pImage, d))
             continue;
         if (!pDecoded) {
@@ -315,7 +342,7 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         bool bSolidL = false;
         int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL);
         if (rc == DM_NOT_DECODABLE && bSolidL)
-            rc = DecodeOnGreyPage(pContext, &corners, pDecoded, &bDecoded);
+            rc = DecodeOnGreyPage(pContext, &corners, pDecoded, &bDecoded, &a, &b, &c, &d);
         // A symbol that cannot be read, or whose sampling leaves the image,
         // is passed over; only a failure of the decoder itself ends the scan.
         if (rc != DM_OK && rc != DM_NOT_DECODABLE && rc != DM_LINE_OUTSIDE) {
