@@ -817,16 +817,20 @@ bool FindQrPattern(const BinaryView& view, const QrGridBasis& b, int32_t c, int3
     const int32_t reach = 4 * nRadius + kPatternReach, span = 2 * reach + 1;
     // The pattern's modules, its light ring first: on a candidate that is
     // no pattern the misses that end an offset's scoring come soonest there.
-    int32_t order[(2 * kMaxRadius + 1) * (2 * kMaxRadius + 1)][2];
+    // Each with its place in the table of points below (at offset 0) and
+    // whether the pattern is dark there.
+    struct PatternModule {
+        int32_t i, j, at;
+        bool bDark;
+    };
+    PatternModule order[(2 * kMaxRadius + 1) * (2 * kMaxRadius + 1)];
     int32_t n = 0;
     for (int32_t pass = 0; pass < 2; ++pass)
         for (int32_t j = -nRadius; j <= nRadius; ++j)
             for (int32_t i = -nRadius; i <= nRadius; ++i)
-                if ((std::max(std::abs(i), std::abs(j)) == nRadius - 1) == (pass == 0)) {
-                    order[n][0] = i;
-                    order[n][1] = j;
-                    ++n;
-                }
+                if ((std::max(std::abs(i), std::abs(j)) == nRadius - 1) == (pass == 0))
+                    order[n++] = PatternModule{i, j, (4 * j + reach) * span + (4 * i + reach),
+                                               PatternDark(i, j, nRadius)};
     // Per quarter-module point: 0 light, 1 dark, 2 not sampled yet.
     uint8_t dark[kMaxSpan * kMaxSpan];
     std::memset(dark, 2, sizeof dark);
@@ -841,16 +845,16 @@ bool FindQrPattern(const BinaryView& view, const QrGridBasis& b, int32_t c, int3
             // as its misses rule that out, which leaves the answer as it is
             // and spares most of the offsets away from the pattern.
             const int32_t allowed = count - std::max(least, best);
+            const int32_t shift = dr * span + dc;
             int32_t score = 0, misses = 0;
             for (int32_t k = 0; k < count && misses <= allowed; ++k) {
-                const int32_t i = order[k][0], j = order[k][1];
-                const int32_t qc = 4 * i + dc, qr = 4 * j + dr;
-                uint8_t& d = dark[(qr + reach) * span + (qc + reach)];
+                const PatternModule& m = order[k];
+                uint8_t& d = dark[m.at + shift];
                 if (d == 2) {
-                    const GridPoint p = ModuleCentre(b, c + i + dc / 4.0, r + j + dr / 4.0);
+                    const GridPoint p = ModuleCentre(b, c + m.i + dc / 4.0, r + m.j + dr / 4.0);
                     d = DarkAt(view, p) ? 1 : 0;
                 }
-                if ((d == 1) == PatternDark(i, j, nRadius))
+                if ((d == 1) == m.bDark)
                     ++score;
                 else
                     ++misses;
