@@ -2,10 +2,12 @@
 // engine's reader (as kw-readbarcodes reads a page) and with Debian's
 // zxing-cpp side by side, and prints per symbology and
 // family of conditions the share each read, wrong texts, false symbols,
-// duplicate reports and the time each takes on A4 pages.
+// duplicate reports and the time each takes per image: on A4 pages and on
+// the single-symbol images of every other family.
 #define ZX_USE_UTF8 1   // zxing-cpp hands its texts over as UTF-8
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,25 +145,34 @@ double MsSince(std::chrono::steady_clock::time_point t0)
 }
 
 // Every symbology the engine reads, as kw-readbarcodes enables them; the
-// texts in UTF-8 as kw-readbarcodes prints them.
-std::vector<Found> ReadWithEngine(fixtures::PageReader& reader, const SetImage& img, double* pMs)
+// texts in UTF-8 as kw-readbarcodes prints them. The image is read `repeat`
+// times and *pMs is the shortest read: a single image takes a few
+// milliseconds, where one read on a shared machine says little.
+std::vector<Found> ReadWithEngine(fixtures::PageReader& reader, const SetImage& img, int repeat, double* pMs)
 {
     SetThreadLocale(kChineseLocale);
-    const auto t0 = std::chrono::steady_clock::now();
-    reader.Read(img.page, static_cast<uint32_t>(img.dpi));
-    *pMs = MsSince(t0);
+    for (int k = 0; k < repeat; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        reader.Read(img.page, static_cast<uint32_t>(img.dpi));
+        const double ms = MsSince(t0);
+        *pMs = k ? std::min(*pMs, ms) : ms;
+    }
     std::vector<Found> found;
     for (int32_t i = 0; i < reader.list.count; ++i)
         found.push_back({EngineKey(reader[i].symbology), PrintableText(reader[i]), reader[i].text});
     return found;
 }
 
-std::vector<Found> ReadWithPeer(const SetImage& img, double* pMs)
+std::vector<Found> ReadWithPeer(const SetImage& img, int repeat, double* pMs)
 {
-    const auto t0 = std::chrono::steady_clock::now();
     const ZXing::ImageView view(img.page.pixels.data(), img.page.width, img.page.height, ZXing::ImageFormat::Lum);
-    const ZXing::Results results = ZXing::ReadBarcodes(view, ZXing::DecodeHints());
-    *pMs = MsSince(t0);
+    ZXing::Results results;
+    for (int k = 0; k < repeat; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        results = ZXing::ReadBarcodes(view, ZXing::DecodeHints());
+        const double ms = MsSince(t0);
+        *pMs = k ? std::min(*pMs, ms) : ms;
+    }
     std::vector<Found> found;
     for (const ZXing::Result& r : results) {
         if (!r.isValid())
@@ -204,16 +215,19 @@ void Usage(FILE* f)
 {
     std::fprintf(f,
                  "usage: readerset [--symbologies LIST] [--families LIST] [--contents LIST] [--dpis LIST]\n"
-                 "                 [--count N] [--seed N] [--verbose] [--dump DIR]\n"
+                 "                 [--count N] [--seed N] [--repeat N] [--verbose] [--dump DIR]\n"
                  "  draws a generated set of symbols and reads every image with the crop engine and\n"
                  "  with zxing-cpp; prints per symbology and family the share of symbols each read,\n"
-                 "  wrong texts, false symbols, duplicate reports and the time on A4 pages\n"
+                 "  wrong texts, false symbols, duplicate reports and the time per image: proj ms and\n"
+                 "  zx ms are the mean over the family's images of each image's shortest read, ratio\n"
+                 "  is the engine's total of those over zxing-cpp's\n"
                  "  --symbologies  %s (default all)\n"
                  "  --families     %s (default all)\n"
                  "  --contents     %s (default all)\n"
                  "  --dpis         resolutions of the A4 pages, of 203,300,600 (default all)\n"
                  "  --count N      images per symbology and family, 1 to 100000 (default 40)\n"
                  "  --seed N       seed of the set (default 1)\n"
+                 "  --repeat N     reads of every image by each reader, 1 to 100 (default 1)\n"
                  "  --verbose      one line per image\n"
                  "  --dump DIR     writes every image the engine misreads or reads less of than zxing-cpp\n"
                  "                 (Han Xin: misses a symbol of) as a PGM into DIR (which must exist)\n"
@@ -246,7 +260,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < static_cast<int>(Family::Count); ++i) families.push_back(static_cast<Family>(i));
     for (int i = 0; i < static_cast<int>(Content::Count); ++i) contents.push_back(static_cast<Content>(i));
     std::vector<int> dpis = {203, 300, 600};
-    long count = 40, seed = 1;
+    long count = 40, seed = 1, repeat = 1;
     bool verbose = false;
     std::string dump;
     for (int i = 1; i < argc; ++i) {
@@ -291,6 +305,10 @@ int main(int argc, char** argv)
             *p = std::strtol(value, &end, 10);
             if (end == value || *end || *p < (arg == "--count" ? 1 : 0) || *p > 100000)
                 return Fail(arg + " needs a whole number from " + (arg == "--count" ? "1" : "0") + " to 100000");
+        } else if (arg == "--repeat") {
+            repeat = std::strtol(value, &end, 10);
+            if (end == value || *end || repeat < 1 || repeat > 100)
+                return Fail("--repeat needs a whole number from 1 to 100");
         } else if (arg == "--dump") {
             dump = value;
         } else {
@@ -314,8 +332,8 @@ int main(int argc, char** argv)
                     continue;
                 ++row.images;
                 double engineMs = 0, peerMs = 0;
-                const std::vector<Found> engineFound = ReadWithEngine(reader, img, &engineMs);
-                const std::vector<Found> peerFound = ReadWithPeer(img, &peerMs);
+                const std::vector<Found> engineFound = ReadWithEngine(reader, img, static_cast<int>(repeat), &engineMs);
+                const std::vector<Found> peerFound = ReadWithPeer(img, static_cast<int>(repeat), &peerMs);
                 row.engineMs += engineMs;
                 row.peerMs += peerMs;
                 Tally e, p;
@@ -347,9 +365,8 @@ int main(int argc, char** argv)
                     }
                 }
             }
-            const bool timed = f == Family::A4;
             char times[48] = "";
-            if (timed && row.images)
+            if (row.images)
                 std::snprintf(times, sizeof times, " %9.1f %9.1f %6.2f", row.engineMs / row.images,
                               row.peerMs / row.images, row.peerMs > 0 ? row.engineMs / row.peerMs : 0.0);
             char peerShare[16];

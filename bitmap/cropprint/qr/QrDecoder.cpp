@@ -799,21 +799,68 @@ constexpr int32_t kPatternReach = 6;
 // the pattern of the radius matches the image best; the mean of the best
 // offsets (in modules) goes to pOffset. False when even the best offset
 // misreads more than an eighth of the pattern's modules.
+//
+// The module (c + i + dc / 4, r + j + dr / 4) of one offset is the module
+// (c + i' + dc' / 4, ...) of another wherever 4i + dc = 4i' + dc': both sums
+// are exact in double, so ModuleCentre gives the same point. Each such point
+// is sampled once, the first time an offset needs it.
 bool FindQrPattern(const BinaryView& view, const QrGridBasis& b, int32_t c, int32_t r, int32_t nRadius,
                    GridPoint* pOffset)
 {
+    constexpr int32_t kMaxRadius = 3;
+    constexpr int32_t kMaxReach = 4 * kMaxRadius + kPatternReach;
+    constexpr int32_t kMaxSpan = 2 * kMaxReach + 1;
+    if (nRadius < 0 || nRadius > kMaxRadius)
+        return false;
     const int32_t side = 2 * nRadius + 1, count = side * side;
+    const int32_t least = count - count / 8;
+    const int32_t reach = 4 * nRadius + kPatternReach, span = 2 * reach + 1;
+    // The pattern's modules, its light ring first: on a candidate that is
+    // no pattern the misses that end an offset's scoring come soonest there.
+    // Each with its place in the table of points below (at offset 0) and
+    // whether the pattern is dark there.
+    struct PatternModule {
+        int32_t i, j, at;
+        bool bDark;
+    };
+    PatternModule order[(2 * kMaxRadius + 1) * (2 * kMaxRadius + 1)];
+    int32_t n = 0;
+    for (int32_t pass = 0; pass < 2; ++pass)
+        for (int32_t j = -nRadius; j <= nRadius; ++j)
+            for (int32_t i = -nRadius; i <= nRadius; ++i)
+                if ((std::max(std::abs(i), std::abs(j)) == nRadius - 1) == (pass == 0))
+                    order[n++] = PatternModule{i, j, (4 * j + reach) * span + (4 * i + reach),
+                                               PatternDark(i, j, nRadius)};
+    // Per quarter-module point: 0 light, 1 dark, 2 not sampled yet.
+    uint8_t dark[kMaxSpan * kMaxSpan];
+    std::memset(dark, 2, sizeof dark);
     int32_t best = -1, nBest = 0;
     double sumC = 0.0, sumR = 0.0;
     for (int32_t dr = -kPatternReach; dr <= kPatternReach; ++dr) {
         for (int32_t dc = -kPatternReach; dc <= kPatternReach; ++dc) {
-            int32_t score = 0;
-            for (int32_t j = -nRadius; j <= nRadius; ++j) {
-                for (int32_t i = -nRadius; i <= nRadius; ++i) {
-                    const GridPoint p = ModuleCentre(b, c + i + dc / 4.0, r + j + dr / 4.0);
-                    score += DarkAt(view, p) == PatternDark(i, j, nRadius) ? 1 : 0;
+            // Only offsets that score at least `least` and at least the best
+            // so far can count in the answer: one that scores less is either
+            // beaten by the best or leaves every offset below `least`, when
+            // the search fails whatever the scores. Its scoring stops as soon
+            // as its misses rule that out, which leaves the answer as it is
+            // and spares most of the offsets away from the pattern.
+            const int32_t allowed = count - std::max(least, best);
+            const int32_t shift = dr * span + dc;
+            int32_t score = 0, misses = 0;
+            for (int32_t k = 0; k < count && misses <= allowed; ++k) {
+                const PatternModule& m = order[k];
+                uint8_t& d = dark[m.at + shift];
+                if (d == 2) {
+                    const GridPoint p = ModuleCentre(b, c + m.i + dc / 4.0, r + m.j + dr / 4.0);
+                    d = DarkAt(view, p) ? 1 : 0;
                 }
+                if ((d == 1) == m.bDark)
+                    ++score;
+                else
+                    ++misses;
             }
+            if (misses > allowed)
+                continue;
             if (score > best) {
                 best = score;
                 nBest = 0;
@@ -826,7 +873,7 @@ bool FindQrPattern(const BinaryView& view, const QrGridBasis& b, int32_t c, int3
             }
         }
     }
-    if (best < count - count / 8)
+    if (best < least)
         return false;
     *pOffset = GridPoint{sumC / nBest, sumR / nBest};
     return true;
