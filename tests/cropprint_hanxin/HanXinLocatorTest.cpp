@@ -112,7 +112,8 @@ TEST(HanXinPage, SymbolsThePageThresholdSpoilsReadFromTheGreyPage)
         {Family::PrintScan, 123, 7},   // 4 px, 269.0 degrees, text
         {Family::Turn, 123, 25},       // 3.3 px, 325.4 degrees, UTF-8
         // Read from the binary image and erased there, not from the grey
-        // page: its finders' other groupings must not read it again.
+        // page: its finders' other groupings, which fail on the erased
+        // binary image, must not read it again from the grey page.
         {Family::Tilt, 11, 20},
     };
     std::vector<readerset::Content> contents;

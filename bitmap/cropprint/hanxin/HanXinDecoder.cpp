@@ -528,14 +528,6 @@ constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
 // paper darkens them. The first failure stays the answer when none reads.
 int DecodeHanXinOnGrey(const HanXinRequest& req, int nFirst, DecoderResult* pResult)
 {
-    // A symbol read already is erased from the binary image but not from the
-    // grey page: only points that still show finders' dark blocks on the
-    // binary image are read again.
-    int nDark = 0;
-    for (const GridPoint& p : req.points)
-        nDark += PixelAt(req.image, p.x + 0.5, p.y + 0.5) == 1 ? 1 : 0;
-    if (nDark < 2)
-        return nFirst;
     CornerQuad corners;
     HanXinCorners(req.points, req.finderWidth, &corners);
     GreyBox box;
@@ -981,7 +973,9 @@ int DecodeHanXinSymbol(const HanXinRequest* pRequest, DecoderResult* pResult)
     pResult->text[0] = '\0';
     pResult->secondText[0] = '\0';
     int rc = DecodeHanXin(*pRequest, pResult);
-    if (rc < 0 && rc != -1 && pRequest->grey)
+    // Only a symbol whose function information read but whose blocks did
+    // not is worth the grey page: candidates of no symbol seldom get so far.
+    if (rc == RS_UNCORRECTABLE && pRequest->grey)
         rc = DecodeHanXinOnGrey(*pRequest, rc, pResult);
     if (rc != 0) {
         pResult->text[0] = '\0';
