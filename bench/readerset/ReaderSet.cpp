@@ -352,7 +352,7 @@ int main(int argc, char** argv)
                                 readerset::ContentKey(img.symbols[0].content), img.description.c_str(), e.read,
                                 img.symbols.size(), e.wrong ? " WRONG" : "", p.read, img.symbols.size(), engineMs,
                                 peerMs);
-                if (verbose && (e.wrong || e.duplicates))
+                if (verbose && (e.wrong || e.duplicates || e.falseSymbols))
                     for (const Found& found : engineFound)
                         std::printf("    engine %s \"%s\" for \"%s\"\n", found.symbology.c_str(), found.text.c_str(),
                                     img.symbols[0].bytes.c_str());

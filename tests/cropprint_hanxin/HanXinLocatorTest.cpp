@@ -96,6 +96,44 @@ TEST(HanXinPage, TurnedSymbolsOfThreePixelModules)
     }
 }
 
+TEST(HanXinPage, SymbolsThePageThresholdSpoilsReadFromTheGreyPage)
+{
+    // Printed and scanned, ink spread fills the light modules under the
+    // page-wide threshold (Reed-Solomon fails); the symbol reads at a
+    // threshold between its own ink and paper, and once only.
+    using readerset::Family;
+    struct Case {
+        Family family;
+        uint32_t seed;
+        int index;
+    };
+    const Case cases[] = {
+        {Family::PrintScan, 42, 37},   // 4 px, 180.9 degrees, digits
+        {Family::PrintScan, 123, 7},   // 4 px, 269.0 degrees, text
+        {Family::Turn, 123, 25},       // 3.3 px, 325.4 degrees, UTF-8
+        // Read from the binary image and erased there, not from the grey
+        // page: its finders' other groupings, which fail on the erased
+        // binary image, must not read it again from the grey page.
+        {Family::Tilt, 11, 20},
+    };
+    std::vector<readerset::Content> contents;
+    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
+        contents.push_back(static_cast<readerset::Content>(i));
+    for (const Case& c : cases) {
+        const readerset::SetImage img =
+            readerset::MakeSetImage(readerset::Symbology::HanXin, c.family, c.seed, c.index, contents, {300});
+        ASSERT_EQ(img.symbols.size(), 1u);
+        const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
+                                 " #" + std::to_string(c.index) + ": " + img.description;
+        PageReader r;
+        ASSERT_EQ(r.Read(img.page, 300), 0);
+        EXPECT_EQ(r.list.count, 1) << what;
+        if (r.list.count == 1) {
+            EXPECT_EQ(std::string(r.list.items[0].text), img.symbols[0].bytes) << what;
+        }
+    }
+}
+
 TEST(HanXinPage, MixedPagesAtEveryResolution)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common2d/BitReader.h"
+#include "common2d/GreyBox.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
 #include "common2d/FinderGeometry.h"
@@ -22,6 +23,7 @@ enum : int32_t {
     kVersionRange = 311,
     kVersionAgain = 313,
     kSegmentNoMemory = 315,
+    kGreyNoMemory = 317,
     kModeUnknown = 501,
     kSegmentOverrun = 503,
     kGbToWide = 505,
@@ -513,6 +515,59 @@ int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
     return rc;
 }
 
+// Reading from the grey page: pixels around the symbol's corners, shares of
+// the box's pixels below its ink and its paper, and the thresholds between
+// them (as a fraction of the way from ink to paper), the middle one first.
+constexpr int32_t kGreyMargin = 3;
+constexpr double kInkShare = 0.03, kPaperShare = 0.95;
+constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
+
+// A symbol the pass's binary image does not read is read once more from the
+// grey page, binarised at thresholds of its own: ink spread by printing and
+// scanning fills the light modules under a page-wide threshold, and grey
+// paper darkens them. The first failure stays the answer when none reads.
+int DecodeHanXinOnGrey(const HanXinRequest& req, int nFirst, DecoderResult* pResult)
+{
+    CornerQuad corners;
+    HanXinCorners(req.points, req.finderWidth, &corners);
+    GreyBox box;
+    const double module = req.finderWidth / 7.0;
+    if (!(module > 0.0) || !GreyBoxAround(req.grey, &corners, static_cast<int32_t>(module) + kGreyMargin, &box))
+        return nFirst;
+    // A box wider than the largest symbol belongs to no symbol.
+    const double largest = (HanXinSize(HANXIN_MAX_VERSION) + 4) * module * 1.5;
+    if (box.Width() > largest || box.Height() > largest)
+        return nFirst;
+    int32_t ink = 0, paper = 0;
+    if (!GreyInkAndPaper(req.grey, box, kInkShare, kPaperShare, &ink, &paper))
+        return nFirst;
+    const EngineBuffer<uint8_t> binary =
+        AllocEngineBuffer<uint8_t>(static_cast<size_t>(box.Width()) * static_cast<size_t>(box.Height()));
+    if (!binary) {
+        HanXinError(DECERR_NO_MEMORY, kGreyNoMemory);
+        return 1;
+    }
+    HanXinRequest boxed;
+    boxed.image = DecoderImage{binary.get(), box.Width(), box.Height(), 1, DECODER_FORMAT_BINARY};
+    for (int k = 0; k < 4; ++k)
+        boxed.points[k] = GridPoint{req.points[k].x - box.x0, req.points[k].y - box.y0};
+    boxed.finderWidth = req.finderWidth;
+    int32_t previous = -1;
+    for (const double fraction : kGreyLevels) {
+        const int32_t threshold = ink + static_cast<int32_t>(fraction * (paper - ink) + 0.5);
+        if (threshold == previous)
+            continue;
+        previous = threshold;
+        BinariseGreyBox(req.grey, box, threshold, binary.get());
+        pResult->text[0] = '\0';
+        const int rc = DecodeHanXin(boxed, pResult);
+        if (rc == 1 || rc == -1 || (rc == 0 && pResult->text[0] != '\0'))
+            return rc;
+    }
+    pResult->text[0] = '\0';
+    return nFirst;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -917,7 +972,11 @@ int DecodeHanXinSymbol(const HanXinRequest* pRequest, DecoderResult* pResult)
     pResult->formatName[0] = '\0';
     pResult->text[0] = '\0';
     pResult->secondText[0] = '\0';
-    const int rc = DecodeHanXin(*pRequest, pResult);
+    int rc = DecodeHanXin(*pRequest, pResult);
+    // Only a symbol whose function information read but whose blocks did
+    // not is worth the grey page: candidates of no symbol seldom get so far.
+    if (rc == RS_UNCORRECTABLE && pRequest->grey)
+        rc = DecodeHanXinOnGrey(*pRequest, rc, pResult);
     if (rc != 0) {
         pResult->text[0] = '\0';
         return rc;

@@ -15,11 +15,15 @@
 // pixel, 1 dark), the four finder centres in the locator's order (a
 // neighbour of the corner finder, the corner finder, the finder opposite it,
 // the other neighbour) and the outer width of a finder pattern (about seven
-// modules).
+// modules). grey, when given, is the grey page (one byte per pixel, row
+// pitch the width, 0 black) the binary image was made from, in the same
+// coordinates: a symbol the binary image does not read is read from it once
+// more.
 struct HanXinRequest {
     DecoderImage image;
     GridPoint points[4];
     double finderWidth;
+    const DecoderImage* grey = nullptr;
 };
 
 // Decodes the symbol. 0 when the decoder ran to the end: the format name is

@@ -134,16 +134,18 @@ int ReportSymbol(const GridPoint points[4], double dSize, const DecoderResult& d
 }
 
 // One decode of four points: the decoder gets the finder width of
-// dFinderSize, the reported frame is sized from dFrameSize. 0 with *pbRead set when a symbol was reported;
+// dFinderSize, the reported frame is sized from dFrameSize; pGrey (when
+// given) is the grey page for a symbol the binary image does not read. 0 with *pbRead set when a symbol was reported;
 // 1 when the decoder failed fatally (nFailPoint recorded); the erase result
 // (nErasePoint recorded) when the erase failed.
 int TryPoints(const GridPoint points[4], double dFinderSize, double dFrameSize, ImageBuffer* pImage,
-              ImageBuffer* pSampleImage, DecoderResult* pDec, BarcodeResultList* pResults, uint32_t nFailPoint,
-              uint32_t nErasePoint, bool* pbRead)
+              ImageBuffer* pSampleImage, const DecoderImage* pGrey, DecoderResult* pDec, BarcodeResultList* pResults,
+              uint32_t nFailPoint, uint32_t nErasePoint, bool* pbRead)
 {
     *pbRead = false;
     HanXinRequest req;
     req.image = DecoderImage{pSampleImage->pixels, pSampleImage->width, pSampleImage->height, 1, DECODER_FORMAT_BINARY};
+    req.grey = pGrey;
     for (int k = 0; k < 4; ++k)
         req.points[k] = points[k];
     req.finderWidth = 7.0 / 3.0 * dFinderSize;
@@ -648,12 +650,17 @@ int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const H
 }  // namespace
 
 int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults,
-                 ImageBuffer* pSampleImage)
+                 ImageBuffer* pSampleImage, const ImageBuffer* pGreyPage)
 {
     const int32_t n = pState->count;
     if (n < 1)
         return 0;
     ImageBuffer* pSample = pSampleImage ? pSampleImage : pImage;
+    // The grey page, when it lies under the binary image pixel for pixel.
+    const bool bGrey = pGreyPage && pGreyPage->bytesPerPixel == 1 && pGreyPage->stride == pGreyPage->width &&
+                       pGreyPage->width == pImage->width && pGreyPage->height == pImage->height;
+    const DecoderImage greyPage{bGrey ? pGreyPage->pixels : nullptr, pImage->width, pImage->height, 1, 0};
+    const DecoderImage* grey = bGrey ? &greyPage : nullptr;
     const EngineBuffer<DecoderResult> decoded = AllocEngineBuffer<DecoderResult>(1);
     DecoderResult* dec = decoded.get();
     if (!dec)
@@ -708,7 +715,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                     if (t == 1 && std::memcmp(points, first, sizeof(points)) == 0)
                         break;
                     std::memcpy(first, points, sizeof(points));
-                    rc = TryPoints(points, list[m].size, list[i].size, pImage, pSample, dec, pResults, kTripleDecodeFailed,
+                    rc = TryPoints(points, list[m].size, list[i].size, pImage, pSample, grey, dec, pResults, kTripleDecodeFailed,
                                    kTripleEraseFailed, &bRead);
                 }
                 if (rc == 0 && bRead)
@@ -765,7 +772,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
             }
             used[i] = used[k] = kUsedTried;
             for (int t = 0; t < nAttempts && rc == 0; ++t) {
-                rc = TryPoints(attempts[t], a.size, a.size, pImage, pSample, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
+                rc = TryPoints(attempts[t], a.size, a.size, pImage, pSample, grey, dec, pResults, t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
                                t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bRead);
                 if (bRead)
                     used[i] = used[k] = kUsedRead;
@@ -792,7 +799,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 GridPoint attempts[2][4];
                 const int nAttempts = TurnedPairAttempts(pImage, list[i], list[k], c == 1, attempts);
                 for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
-                    rc = TryPoints(attempts[t], list[i].size, list[i].size, pImage, pSample, dec, pResults,
+                    rc = TryPoints(attempts[t], list[i].size, list[i].size, pImage, pSample, grey, dec, pResults,
                                    t == 0 ? kPairDecodeFailed : kPairSecondDecodeFailed,
                                    t == 0 ? kPairEraseFailed : kPairSecondEraseFailed, &bPairRead);
             }
@@ -829,5 +836,8 @@ int LocateHanXinAfterRows(ScanContext* pContext, BarcodeResultList* pResults)
     const HanXinLocatorState* s = StateOf(pContext);
     if (!s)
         return 0;
-    return LocateHanXin(s, pContext->image, pResults, pContext->matrixImage);
+    // Han Xin is read on the upright page only, where the grey page lies
+    // under the binary image as it is.
+    return LocateHanXin(s, pContext->image, pResults, pContext->matrixImage,
+                        pContext->greyTurn == 0 ? pContext->greyImage : nullptr);
 }

@@ -42,10 +42,12 @@ struct HanXinLocatorState {
 int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y, BarcodeResultList* pResults);
 
 // Groups the finders into symbols, decodes them (sampling pSampleImage, the
-// image before speck filling, when given), reports and erases each symbol
-// read from pImage. 0; 1 when a decode failed fatally; 2 when out of memory.
+// image before speck filling, when given, and reading a symbol that does not
+// read there again from pGreyPage, the grey page of the same size, when
+// given), reports and erases each symbol read from pImage. 0; 1 when a
+// decode failed fatally; 2 when out of memory.
 int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeResultList* pResults,
-                 ImageBuffer* pSampleImage = nullptr);
+                 ImageBuffer* pSampleImage = nullptr, const ImageBuffer* pGreyPage = nullptr);
 
 // The orientation of the dark block around (x, y): the symbol's turn folded
 // into a quarter turn, -pi/4 to pi/4.

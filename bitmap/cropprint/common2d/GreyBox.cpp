@@ -1,0 +1,56 @@
+#include "common2d/GreyBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool GreyBoxAround(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_t nMargin, GreyBox* pBox)
+{
+    double minX = pCorners->p[0].x, maxX = minX, minY = pCorners->p[0].y, maxY = minY;
+    for (const GridPoint& p : pCorners->p) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // Corners far off the image (a wild candidate) give no box.
+    const double limit = 4.0 * (static_cast<double>(pGrey->width) + pGrey->height);
+    if (!(minX > -limit && minY > -limit && maxX < limit && maxY < limit))
+        return false;
+    pBox->x0 = std::max(0, static_cast<int32_t>(std::floor(minX)) - nMargin);
+    pBox->y0 = std::max(0, static_cast<int32_t>(std::floor(minY)) - nMargin);
+    pBox->x1 = std::min(pGrey->width - 1, static_cast<int32_t>(std::ceil(maxX)) + nMargin);
+    pBox->y1 = std::min(pGrey->height - 1, static_cast<int32_t>(std::ceil(maxY)) + nMargin);
+    return pBox->x0 <= pBox->x1 && pBox->y0 <= pBox->y1;
+}
+
+bool GreyInkAndPaper(const DecoderImage* pGrey, const GreyBox& box, double dInkShare, double dPaperShare,
+                     int32_t* pnInk, int32_t* pnPaper)
+{
+    int32_t histogram[256] = {};
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+        for (int32_t x = box.x0; x <= box.x1; ++x)
+            ++histogram[row[x]];
+    }
+    const double size = static_cast<double>(box.Width()) * box.Height();
+    auto level = [&histogram, size](double dShare) {
+        const double wanted = dShare * size;
+        double below = 0.0;
+        for (int32_t v = 0; v < 256; ++v) {
+            below += histogram[v];
+            if (below > wanted)
+                return v;
+        }
+        return 255;
+    };
+    *pnInk = level(dInkShare);
+    *pnPaper = level(dPaperShare);
+    return *pnPaper > *pnInk;
+}
+
+void BinariseGreyBox(const DecoderImage* pGrey, const GreyBox& box, int32_t nThreshold, uint8_t* pOut)
+{
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+        for (int32_t x = box.x0; x <= box.x1; ++x)
+            *pOut++ = row[x] < nThreshold ? 1 : 0;
+    }
+}

@@ -1,0 +1,33 @@
+// A symbol's own threshold on the grey page: the box around its corners is
+// measured for the grey of its ink and of its paper and binarised between
+// them. For symbols whose ink spread or grey paper a page-wide threshold
+// closes or opens, so that the pass's binary image does not read.
+#pragma once
+
+#include <cstdint>
+
+#include "common2d/GridSampling.h"
+
+// A box of pixels, both ends included.
+struct GreyBox {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+    int32_t Width() const { return x1 - x0 + 1; }
+    int32_t Height() const { return y1 - y0 + 1; }
+};
+
+// The box around the corners, nMargin pixels wider on every side, cut to the
+// image. false when it holds no pixel of the image.
+bool GreyBoxAround(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_t nMargin, GreyBox* pBox);
+
+// The grey of the box's ink and paper: the levels below which the given
+// shares of its pixels lie. false when the box holds a single grey (paper
+// not above ink).
+bool GreyInkAndPaper(const DecoderImage* pGrey, const GreyBox& box, double dInkShare, double dPaperShare,
+                     int32_t* pnInk, int32_t* pnPaper);
+
+// The box binarised at the threshold into pOut (its width by its height,
+// row pitch its width, 1 for a pixel darker than the threshold).
+void BinariseGreyBox(const DecoderImage* pGrey, const GreyBox& box, int32_t nThreshold, uint8_t* pOut);
