@@ -54,3 +54,17 @@ void BinariseGreyBox(const DecoderImage* pGrey, const GreyBox& box, int32_t nThr
             *pOut++ = row[x] < nThreshold ? 1 : 0;
     }
 }
+
+int GreyThresholds(int32_t nInk, int32_t nPaper, int32_t pnThresholds[kGreyThresholdCount])
+{
+    static constexpr double kFractions[kGreyThresholdCount] = {0.5, 0.38, 0.62};
+    int count = 0;
+    int32_t previous = -1;
+    for (const double fraction : kFractions) {
+        const int32_t threshold = nInk + static_cast<int32_t>(fraction * (nPaper - nInk) + 0.5);
+        if (threshold != previous)
+            pnThresholds[count++] = threshold;
+        previous = threshold;
+    }
+    return count;
+}

@@ -18,6 +18,20 @@ struct GreyBox {
     int32_t Height() const { return y1 - y0 + 1; }
 };
 
+// The ink and the paper of a symbol: the levels below which these shares of
+// its box's pixels lie.
+constexpr double kGreyInkShare = 0.03, kGreyPaperShare = 0.95;
+
+// The thresholds a symbol's box is binarised at, as fractions of the way
+// from its ink to its paper: the middle first; then nearer the ink, which
+// opens light modules closed by ink spread and blur; then nearer the paper,
+// which keeps thin dark modules.
+constexpr int kGreyThresholdCount = 3;
+
+// The thresholds between the ink and the paper in the order they are tried,
+// one that equals the one before it left out; returns how many.
+int GreyThresholds(int32_t nInk, int32_t nPaper, int32_t pnThresholds[kGreyThresholdCount]);
+
 // The box around the corners, nMargin pixels wider on every side, cut to the
 // image. false when it holds no pixel of the image.
 bool GreyBoxAround(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_t nMargin, GreyBox* pBox);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common2d/GreyBox.h"
 #include "engine/EngineAlloc.h"
 
 // Rows, columns; region rows, columns, count; mapping rows, columns; data
@@ -822,17 +823,9 @@ int FinishDecoded(DecoderResult* pResult, int32_t nLength, uint8_t* pbDecoded)
 // corners lie on the binary image's edges, which ink spread or a threshold
 // near the paper's grey moves outwards or inwards by a pixel or two.
 constexpr int32_t kGreyMargin = 3;
-// The thresholds tried, as fractions of the way from the symbol's ink to its
-// paper: the middle first; then nearer the ink, which opens light modules
-// closed by ink spread and blur, and nearer the paper, which keeps thin dark
-// modules.
-constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
-// The ink and the paper of the symbol: these shares of the box's pixels
-// are darker.
-constexpr double kInkShare = 0.03, kPaperShare = 0.95;
 
 // A grey image read in place (the page, or a box of it).
-struct GreyBox {
+struct GreyView {
     const uint8_t* pixels;   // the first pixel
     size_t pitch;
     int32_t width;
@@ -841,7 +834,7 @@ struct GreyBox {
 
 // The grey at a point of the box, interpolated between its four nearest
 // pixels (pixel centres at whole coordinates); beyond the image, its edge.
-double GreyAt(const GreyBox& box, double x, double y)
+double GreyAt(const GreyView& box, double x, double y)
 {
     x = std::clamp(x, 0.0, static_cast<double>(box.width - 1));
     y = std::clamp(y, 0.0, static_cast<double>(box.height - 1));
@@ -856,7 +849,7 @@ double GreyAt(const GreyBox& box, double x, double y)
     return top + fy * (bottom - top);
 }
 
-double ModuleGrey(const GreyBox& box, const CornerQuad& q, int32_t nColumns, int32_t nRows, int32_t c, int32_t r)
+double ModuleGrey(const GreyView& box, const CornerQuad& q, int32_t nColumns, int32_t nRows, int32_t c, int32_t r)
 {
     const GridPoint p = ModuleCentre(&q, static_cast<uint32_t>(nColumns), static_cast<uint32_t>(nRows),
                                      static_cast<uint32_t>(c), static_cast<uint32_t>(r));
@@ -867,7 +860,7 @@ double ModuleGrey(const GreyBox& box, const CornerQuad& q, int32_t nColumns, int
 // timing edges alternating from the dark corners, as in BorderMisses. Each
 // border module's grey counts by how far it lies from dMiddle on the side
 // its colour should be.
-double GreyBorderFit(const GreyBox& box, const CornerQuad& q, int32_t C, int32_t R, double dMiddle)
+double GreyBorderFit(const GreyView& box, const CornerQuad& q, int32_t C, int32_t R, double dMiddle)
 {
     auto fit = [&](int32_t c, int32_t r, bool bDark) {
         const double g = ModuleGrey(box, q, C, R, c, r);
@@ -887,7 +880,7 @@ double GreyBorderFit(const GreyBox& box, const CornerQuad& q, int32_t C, int32_t
 // the binary image's edges, which blur and a page-wide threshold move by a
 // pixel or two; on modules of 3 pixels that turns the far modules of the
 // grid off them.
-CornerQuad FitGreyGrid(const GreyBox& box, const CornerQuad& start, int32_t C, int32_t R, double dMiddle,
+CornerQuad FitGreyGrid(const GreyView& box, const CornerQuad& start, int32_t C, int32_t R, double dMiddle,
                        double dReach, double* pdFit)
 {
     CornerQuad q = start;
@@ -922,7 +915,7 @@ CornerQuad FitGreyGrid(const GreyBox& box, const CornerQuad& start, int32_t C, i
 
 // The modules of the grid, each dark when its grey at the centre lies below
 // dMiddle.
-void ThresholdGreyModules(const GreyBox& box, const CornerQuad& q, double dMiddle, ModuleMatrix* pMatrix)
+void ThresholdGreyModules(const GreyView& box, const CornerQuad& q, double dMiddle, ModuleMatrix* pMatrix)
 {
     for (int32_t r = 0; r < pMatrix->height; ++r)
         for (int32_t c = 0; c < pMatrix->width; ++c)
@@ -934,7 +927,7 @@ void ThresholdGreyModules(const GreyBox& box, const CornerQuad& q, double dMiddl
 // for every table size that fits the arms, the grid is fitted to the grey
 // border, and the sizes whose sampled border shows a symbol are read, the
 // best fit first. On success *pRead (when given) gets the fitted corners.
-int DecodeGreyGrid(const GreyBox& box, const CornerQuad* pCorners, double dMiddle, DecoderResult* pResult,
+int DecodeGreyGrid(const GreyView& box, const CornerQuad* pCorners, double dMiddle, DecoderResult* pResult,
                    int32_t* pnLength, CornerQuad* pRead)
 {
     const double columnsArm = Distance(pCorners->p[2], pCorners->p[3]);
@@ -982,7 +975,7 @@ int DecodeGreyGrid(const GreyBox& box, const CornerQuad* pCorners, double dMiddl
 // dLimit: at each step the darkest grey a half to two pixels inside the
 // arm's outer edge ((nx, ny) points inwards) is taken, and the arm ends
 // where that grey rises above dMiddle for good (two pixels of paper).
-double GreyArmReach(const GreyBox& box, const GridPoint& a, double ux, double uy, double nx, double ny,
+double GreyArmReach(const GreyView& box, const GridPoint& a, double ux, double uy, double nx, double ny,
                     double dLimit, double dMiddle)
 {
     constexpr double kStep = 0.25, kQuiet = 2.0;
@@ -1000,7 +993,7 @@ double GreyArmReach(const GreyBox& box, const GridPoint& a, double ux, double uy
 // The outer edge of an arm on the grey, as FitArmEdge fits it on a binary
 // image: at every pixel along (ux, uy) over dLength, where the grey crosses
 // dMiddle on the way in from outside ((nx, ny) points inwards).
-bool FitGreyArmEdge(const GreyBox& box, const GridPoint& from, double ux, double uy, double nx, double ny,
+bool FitGreyArmEdge(const GreyView& box, const GridPoint& from, double ux, double uy, double nx, double ny,
                     double dLength, double dMiddle, double* pdAlpha, double* pdBeta)
 {
     constexpr double kReach = 3.0, kStep = 0.25;
@@ -1034,7 +1027,7 @@ bool FitGreyArmEdge(const GreyBox& box, const GridPoint& from, double ux, double
 // the first, measured on the grey: each arm as far as the grey shows it
 // (up to dLimit), then the arms' outer edges fitted and the arms measured
 // again along them.
-CornerQuad GreyL(const GreyBox& box, const GridPoint& a, double vx, double vy, double ux, double uy, double dLimit,
+CornerQuad GreyL(const GreyView& box, const GridPoint& a, double vx, double vy, double ux, double uy, double dLimit,
                  double dMiddle)
 {
     double reachC = GreyArmReach(box, a, ux, uy, vx, vy, dLimit, dMiddle);
@@ -1078,7 +1071,7 @@ bool SameCorners(const CornerQuad& x, const CornerQuad& y)
 // through the Ls at either far end of those arms, turned back along them:
 // the merged modules of a timing edge can pass for a solid arm, and then
 // the symbol's own L has its corner at the far end of the true solid arm.
-int DecodeGreyModules(const GreyBox& box, const CornerQuad* pCorners, int32_t nInk, int32_t nPaper,
+int DecodeGreyModules(const GreyView& box, const CornerQuad* pCorners, int32_t nInk, int32_t nPaper,
                       DecoderResult* pResult, int32_t* pnLength, CornerQuad* pRead)
 {
     const double middle = 0.5 * (nInk + nPaper);
@@ -1153,24 +1146,9 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
         return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
 
     // The symbol's own ink and paper, from the histogram of its box.
-    int32_t histogram[256] = {};
-    for (int32_t y = y0; y <= y1; ++y) {
-        const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
-        for (int32_t x = x0; x <= x1; ++x)
-            ++histogram[row[x]];
-    }
-    auto level = [&histogram, size](double dShare) {
-        const double wanted = dShare * static_cast<double>(size);
-        double below = 0.0;
-        for (int32_t v = 0; v < 256; ++v) {
-            below += histogram[v];
-            if (below > wanted)
-                return v;
-        }
-        return 255;
-    };
-    const int32_t ink = level(kInkShare), paper = level(kPaperShare);
-    if (paper <= ink)
+    const GreyBox box{x0, y0, x1, y1};
+    int32_t ink = 0, paper = 0;
+    if (!GreyInkAndPaper(pGrey, box, kGreyInkShare, kGreyPaperShare, &ink, &paper))
         return Fail(DECERR_NOT_DECODABLE, DMERR_GREY_FLAT, DM_NOT_DECODABLE);
 
     CornerQuad corners = *pCorners;
@@ -1180,18 +1158,10 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     }
     const DecoderImage image{binary.get(), W, H, 1, DECODER_FORMAT_BINARY};
     int rc = DM_NOT_DECODABLE;
-    int32_t previous = -1;
-    for (const double fraction : kGreyLevels) {
-        const int32_t threshold = ink + static_cast<int32_t>(fraction * (paper - ink) + 0.5);
-        if (threshold == previous)
-            continue;
-        previous = threshold;
-        uint8_t* out = binary.get();
-        for (int32_t y = y0; y <= y1; ++y) {
-            const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
-            for (int32_t x = x0; x <= x1; ++x)
-                *out++ = row[x] < threshold ? 1 : 0;
-        }
+    int32_t thresholds[kGreyThresholdCount];
+    const int count = GreyThresholds(ink, paper, thresholds);
+    for (int i = 0; i < count; ++i) {
+        BinariseGreyBox(pGrey, box, thresholds[i], binary.get());
         int32_t length = 0;
         bool bSolidL = false;
         rc = DecodeBinary(&image, &corners, pResult, &length, &bSolidL);
@@ -1202,7 +1172,7 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     }
     // Last, the grey of each module's centre, read on the whole page, where
     // the arms may reach beyond the box.
-    const GreyBox page{pGrey->pixels, static_cast<size_t>(pGrey->width), pGrey->width, pGrey->height};
+    const GreyView page{pGrey->pixels, static_cast<size_t>(pGrey->width), pGrey->width, pGrey->height};
     int32_t length = 0;
     rc = DecodeGreyModules(page, pCorners, ink, paper, pResult, &length, pRead);
     if (rc == DM_OK)

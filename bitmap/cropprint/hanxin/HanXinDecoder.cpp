@@ -515,12 +515,8 @@ int DecodeHanXin(const HanXinRequest& req, DecoderResult* pResult)
     return rc;
 }
 
-// Reading from the grey page: pixels around the symbol's corners, shares of
-// the box's pixels below its ink and its paper, and the thresholds between
-// them (as a fraction of the way from ink to paper), the middle one first.
+// Pixels around the symbol's corners read from the grey page.
 constexpr int32_t kGreyMargin = 3;
-constexpr double kInkShare = 0.03, kPaperShare = 0.95;
-constexpr double kGreyLevels[] = {0.5, 0.38, 0.62};
 
 // A symbol the pass's binary image does not read is read once more from the
 // grey page, binarised at thresholds of its own: ink spread by printing and
@@ -539,7 +535,7 @@ int DecodeHanXinOnGrey(const HanXinRequest& req, int nFirst, DecoderResult* pRes
     if (box.Width() > largest || box.Height() > largest)
         return nFirst;
     int32_t ink = 0, paper = 0;
-    if (!GreyInkAndPaper(req.grey, box, kInkShare, kPaperShare, &ink, &paper))
+    if (!GreyInkAndPaper(req.grey, box, kGreyInkShare, kGreyPaperShare, &ink, &paper))
         return nFirst;
     const EngineBuffer<uint8_t> binary =
         AllocEngineBuffer<uint8_t>(static_cast<size_t>(box.Width()) * static_cast<size_t>(box.Height()));
@@ -552,13 +548,10 @@ int DecodeHanXinOnGrey(const HanXinRequest& req, int nFirst, DecoderResult* pRes
     for (int k = 0; k < 4; ++k)
         boxed.points[k] = GridPoint{req.points[k].x - box.x0, req.points[k].y - box.y0};
     boxed.finderWidth = req.finderWidth;
-    int32_t previous = -1;
-    for (const double fraction : kGreyLevels) {
-        const int32_t threshold = ink + static_cast<int32_t>(fraction * (paper - ink) + 0.5);
-        if (threshold == previous)
-            continue;
-        previous = threshold;
-        BinariseGreyBox(req.grey, box, threshold, binary.get());
+    int32_t thresholds[kGreyThresholdCount];
+    const int count = GreyThresholds(ink, paper, thresholds);
+    for (int i = 0; i < count; ++i) {
+        BinariseGreyBox(req.grey, box, thresholds[i], binary.get());
         pResult->text[0] = '\0';
         const int rc = DecodeHanXin(boxed, pResult);
         if (rc == 1 || rc == -1 || (rc == 0 && pResult->text[0] != '\0'))
