@@ -4,8 +4,5 @@
 
 void AddTestPrinter(const std::u16string& name, const WCHAR* driver)
 {
-    std::string shown;
-    for (char16_t c : name)
-        shown.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    ASSERT_TRUE(AddFilePrinter(name, driver)) << "AddPrinterW " << shown << " failed, error " << GetLastError();
+    ASSERT_TRUE(AddFilePrinter(name, driver)) << "AddPrinterW " << Narrow(name) << " failed, error " << GetLastError();
 }

@@ -7,6 +7,16 @@
 
 #include <windows.h>
 
+// A name as plain text for messages and command lines: characters outside
+// ASCII become '?'.
+inline std::string Narrow(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
 inline constexpr WCHAR kHK705D[] = u"Quenwick HK-705D (203 dpi)";
 inline constexpr WCHAR kHK710N[] = u"Quenwick HK-710N (203 dpi)";
 inline constexpr WCHAR kHK80[] = u"Quenwick HK-80 (203 dpi)";
@@ -26,6 +36,19 @@ inline constexpr WCHAR kPX220W[] = u"Quenwick PX-220W (203 dpi)";
 inline constexpr WCHAR kPX220WR[] = u"Quenwick PX-220WR (203 dpi)";
 inline constexpr WCHAR kPX230W[] = u"Quenwick PX-230W (300 dpi)";
 inline constexpr WCHAR kPX230WR[] = u"Quenwick PX-230WR (300 dpi)";
+
+// Not a model's driver: the HK-84 is built at 203 dpi only.
+inline constexpr WCHAR kNoModelDriver[] = u"Quenwick HK-84 (300 dpi)";
+// The HK-94's driver name in other letter case.
+inline constexpr WCHAR kHK94OtherCase[] = u"Quenwick HK-94 (203 DPI)";
+
+// A print server and a connection to the printer it shares: a printer of
+// the machine that is not a local one.
+inline constexpr WCHAR kPrintServer[] = u"\\\\labelsrv";
+inline constexpr WCHAR kSharedPrinter[] = u"\\\\labelsrv\\Dock";
+
+// A printer or driver name as one argument of a shell command line.
+inline std::string ShellArg(const std::u16string& name) { return "'" + Narrow(name) + "'"; }
 
 // Adds a local printer of that driver on port FILE:; false when the spooler
 // refuses it.

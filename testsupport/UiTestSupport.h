@@ -19,13 +19,7 @@
 
 namespace uitest {
 
-inline std::string Narrow(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
+using ::Narrow;
 
 // Every test runs on a machine folder of its own, removed afterwards.
 class MachineTest : public ::testing::Test {

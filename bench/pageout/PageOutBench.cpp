@@ -6,7 +6,6 @@
 // 600 dpi, for each graphic format; and the 4 x 6 label on a machine that
 // holds many media under many printers of the driver.
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "PageOutJobs.h"
 #include "ResidentSize.h"
 #include "platform_test.h"
+#include "MachineSetUp.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -37,7 +37,7 @@ DWORD CountSpool(PDEVOBJ, PVOID, DWORD cb)
 // printers of the driver, already registered as forms (as after an earlier
 // job).
 struct BenchMachine {
-    std::string dir;
+    ScratchFolder folder;
     HANDLE hPrinter = nullptr;
 };
 
@@ -49,15 +49,16 @@ BenchMachine& UseMachine(int which, int cMedia, int cPrinters)
     BenchMachine& m = g_machines[which];
     if (m.hPrinter != nullptr) {
         if (g_current != &m) {
-            setenv("KW_MACHINE", m.dir.c_str(), 1);
-            PlatTest_SetMachineFolder(m.dir.c_str());
+            setenv("KW_MACHINE", m.folder.Path().c_str(), 1);
+            PlatTest_SetMachineFolder(m.folder.Path().c_str());
             g_current = &m;
         }
         return m;
     }
-    m.dir = "/tmp/kw-pageout-bench-" + std::to_string(getpid()) + "-" + std::to_string(which);
-    setenv("KW_MACHINE", m.dir.c_str(), 1);
-    PlatTest_SetMachineFolder(m.dir.c_str());
+    if (!MakeMachineFolder(m.folder, "kw-pageout-bench-")) {
+        std::fprintf(stderr, "cannot make a machine folder in the temporary folder: check that it is writable\n");
+        std::exit(1);
+    }
     PlatTest_ResetMachine();
     g_current = &m;
     m.hPrinter = SetUpPageOutPrinter();
@@ -154,10 +155,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     for (BenchMachine& m : g_machines) {
         if (m.hPrinter) ClosePrinter(m.hPrinter);
-        if (!m.dir.empty()) {
-            ScratchFolder scratch;
-            scratch.Adopt(m.dir);
-        }
+        m.folder.Remove();
     }
     return 0;
 }

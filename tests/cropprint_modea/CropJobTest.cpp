@@ -286,7 +286,7 @@ TEST(CropRunner, TwoSheetsOfTenLabelsInOneJobGiveTwentyLabels)
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' init"), 0) << output();
-    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Sheets 'Quenwick HK-81 (300 dpi)'"), 0)
+    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Sheets " + ShellArg(kHK81)), 0)
         << output();
     const sheet::Layout layout{300, 2, 5, sheet::Kind::Code128};
     std::vector<std::string> expected;

@@ -31,8 +31,8 @@ class ShippingRunner : public testing::Test {
 protected:
     std::string dir;
     ScratchFolder scratch;
-    const std::string printer = "Quenwick HK-81 (300 dpi)";
-    const std::string printer203 = "Quenwick HK-94 (203 dpi)";
+    const std::string printer = Narrow(kHK81);
+    const std::string printer203 = Narrow(kHK94);
 
     void SetUp() override
     {

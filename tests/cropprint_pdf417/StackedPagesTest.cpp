@@ -169,46 +169,78 @@ TEST_F(ReadBarcodesProgram, PrintsEverySymbolOfAMixedPage)
     }
 }
 
-// A linear result whose centre lies in a two-dimensional symbol's turned
-// box was read out of that symbol's modules and is dropped; the others stay
-// in their order.
-TEST(StackedPages, LinearResultsInsideATwoDimensionalSymbolAreDropped)
+// One result of a list handed to a dropping step, and whether it stays.
+struct DropItem {
+    int32_t code;
+    int32_t x, y, w, h;
+    double angle;
+    bool kept;
+    const char* text;  // its index when null
+};
+
+// Runs the step over a list of the items and compares the items kept (by
+// their index, in their order) with those marked to stay.
+void ExpectKept(const std::vector<DropItem>& items, void (*drop)(BarcodeResultList*))
 {
-    struct Item {
-        int32_t code;
-        int32_t x, y, w, h;
-        double angle;
-        bool kept;
-    };
-    const Item items[] = {
-        {SYMBOLOGY_QR, 500, 500, 200, 200, 45.0, true},
-        {SYMBOLOGY_PDF417, 1000, 300, 400, 100, 90.0, true},
-        {SYMBOLOGY_MAXICODE, 300, 1200, 300, 280, 0.0, true},
-        {SYMBOLOGY_ITF, 520, 600, 60, 20, 0.0, false},          // inside the turned QR
-        {SYMBOLOGY_ITF, 590, 590, 60, 20, 0.0, true},           // in its upright bounds only
-        {SYMBOLOGY_CODABAR, 1030, 450, 80, 30, 90.0, false},    // along the turned PDF417
-        {SYMBOLOGY_UPC_E, 1100, 300, 80, 30, 0.0, true},        // beside it
-        {SYMBOLOGY_EAN13, 300, 1300, 100, 60, 0.0, false},      // inside the MaxiCode
-        {SYMBOLOGY_DATAMATRIX, 510, 510, 40, 40, 0.0, true},    // two-dimensional: kept
-        {SYMBOLOGY_CODE128, 2000, 2000, 300, 100, 0.0, true},
-    };
-    std::vector<BarcodeResult> list(std::size(items));
+    std::vector<BarcodeResult> list(items.size());
     for (size_t i = 0; i < list.size(); ++i) {
         list[i] = BarcodeResult{};
         list[i].symbology = items[i].code;
         list[i].box = {items[i].x, items[i].y, items[i].w, items[i].h};
         list[i].angle = items[i].angle;
-        std::snprintf(list[i].text, sizeof(list[i].text), "%zu", i);
+        std::snprintf(list[i].secondText, sizeof(list[i].secondText), "%zu", i);
+        std::snprintf(list[i].text, sizeof(list[i].text), "%s", items[i].text ? items[i].text : list[i].secondText);
     }
     BarcodeResultList results{static_cast<int32_t>(list.size()), list.data()};
-    DropLinearInsideMatrixSymbols(&results);
+    drop(&results);
     std::string kept, expected;
     for (int32_t i = 0; i < results.count; ++i)
-        kept += std::string(results.items[i].text) + " ";
-    for (size_t i = 0; i < std::size(items); ++i)
+        kept += std::string(results.items[i].secondText) + " ";
+    for (size_t i = 0; i < items.size(); ++i)
         if (items[i].kept)
             expected += std::to_string(i) + " ";
     EXPECT_EQ(kept, expected);
+}
+
+// A linear result whose centre lies in a two-dimensional symbol's turned
+// box was read out of that symbol's modules and is dropped; the others stay
+// in their order.
+TEST(StackedPages, LinearResultsInsideATwoDimensionalSymbolAreDropped)
+{
+    ExpectKept(
+        {
+            {SYMBOLOGY_QR, 500, 500, 200, 200, 45.0, true, nullptr},
+            {SYMBOLOGY_PDF417, 1000, 300, 400, 100, 90.0, true, nullptr},
+            {SYMBOLOGY_MAXICODE, 300, 1200, 300, 280, 0.0, true, nullptr},
+            {SYMBOLOGY_ITF, 520, 600, 60, 20, 0.0, false, nullptr},          // inside the turned QR
+            {SYMBOLOGY_ITF, 590, 590, 60, 20, 0.0, true, nullptr},           // in its upright bounds only
+            {SYMBOLOGY_CODABAR, 1030, 450, 80, 30, 90.0, false, nullptr},    // along the turned PDF417
+            {SYMBOLOGY_UPC_E, 1100, 300, 80, 30, 0.0, true, nullptr},        // beside it
+            {SYMBOLOGY_EAN13, 300, 1300, 100, 60, 0.0, false, nullptr},      // inside the MaxiCode
+            {SYMBOLOGY_DATAMATRIX, 510, 510, 40, 40, 0.0, true, nullptr},    // two-dimensional: kept
+            {SYMBOLOGY_CODE128, 2000, 2000, 300, 100, 0.0, true, nullptr},
+        },
+        DropLinearInsideMatrixSymbols);
+}
+
+// Of two stacked results with one text, one centred in the other's box, the
+// smaller goes. Each piece is weighed against every other as read, also
+// against one dropped before it: the small piece inside the dropped middle
+// one goes although the large one does not hold its centre.
+TEST(StackedPages, RepeatedStackedSymbolsAreReportedOnce)
+{
+    ExpectKept(
+        {
+            {SYMBOLOGY_PDF417, 1000, 1000, 200, 60, 0.0, true, "other"},
+            {SYMBOLOGY_PDF417, 100, 100, 60, 40, 0.0, false, "same"},    // centred in the large one
+            {SYMBOLOGY_PDF417, 1000, 2000, 200, 60, 0.0, true, "third"},
+            {SYMBOLOGY_PDF417, 125, 100, 10, 10, 0.0, false, "same"},    // centred in the middle one only
+            {SYMBOLOGY_PDF417, 60, 100, 100, 100, 0.0, true, "same"},
+            {SYMBOLOGY_PDF417_ALT, 1000, 3000, 100, 60, 0.0, true, "twin"},  // one size: the earlier stays
+            {SYMBOLOGY_PDF417, 1000, 3000, 100, 60, 0.0, false, "twin"},
+            {SYMBOLOGY_QR, 60, 100, 10, 10, 0.0, true, "same"},           // not stacked
+        },
+        DropRepeatedStackedSymbols);
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -16,6 +16,7 @@
 #include "MediaStore.h"
 #include "SpoolerForms.h"
 #include "OemDev.h"
+#include "TestPrinters.h"
 
 #include <printoem.h>
 
@@ -127,7 +128,7 @@ protected:
 TEST_F(RunnerJob, RunsAJobToItsEnd)
 {
     ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
-    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' " + ShellArg(kHK94)), 0) << Output();
     std::string page1 = WritePage("page1.pgm", 200, 150);
     std::string page2 = WritePage("page2.pgm", 200, 150);
     std::string spool = m_machine.Folder() + "/job.prn";
@@ -147,7 +148,7 @@ TEST_F(RunnerJob, RunsAJobToItsEnd)
 TEST_F(RunnerJob, RefusesBadInputBeforeTouchingAnyFile)
 {
     ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
-    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' " + ShellArg(kHK94)), 0) << Output();
     std::string page = WritePage("page.pgm", 16, 16);
     auto writeFile = [&](const char* pszName, const std::string& content) {
         const std::string path = m_machine.Folder() + "/" + pszName;
@@ -190,7 +191,7 @@ TEST_F(RunnerJob, RefusesBadInputBeforeTouchingAnyFile)
 TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
 {
     ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
-    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer 'Desk Printer' " + ShellArg(kHK94)), 0) << Output();
     const std::string spool = m_machine.Folder() + "/job.prn";
     // A 1-bit page, which the driver does not print.
     const std::string pbm = m_machine.Folder() + "/page.pbm";
@@ -234,7 +235,7 @@ TEST_F(RunnerJob, NothingOrNotEverythingPrintedIsAFailure)
 TEST_F(RunnerJob, ConcurrentJobsOnOnePrinterPrintOneAtATimeAndRecordUnderTheirOwnNames)
 {
     ASSERT_EQ(Run(m_bin + "/kw-machine init"), 0) << Output();
-    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
+    ASSERT_EQ(Run(m_bin + "/kw-machine add-printer Desk " + ShellArg(kHK94)), 0) << Output();
     // Four jobs started together, each of its own pages, recording their
     // command streams under the document's name.
     const std::string folder = m_machine.Folder();

@@ -41,26 +41,26 @@ protected:
 TEST_F(MachineTool, AddPrinterTakesOnlyTheDriverOfAModel)
 {
     // A never-made machine is named as such, and nothing is added.
-    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 1);
+    EXPECT_EQ(Run("add-printer Desk " + ShellArg(kHK94)), 1);
     EXPECT_NE(Output().find("run \"kw-machine init\" first"), std::string::npos) << Output();
     ASSERT_EQ(Run("list-printers"), 0);
     EXPECT_EQ(Output(), "");
 
     ASSERT_EQ(Run("init"), 0) << Output();
     // HK-84 exists only at 203 dpi.
-    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-84 (300 dpi)'"), 2);
-    EXPECT_NE(Output().find("\"Quenwick HK-84 (300 dpi)\" is not the driver of any model"), std::string::npos)
+    EXPECT_EQ(Run("add-printer Desk " + ShellArg(kNoModelDriver)), 2);
+    EXPECT_NE(Output().find("\"" + Narrow(kNoModelDriver) + "\" is not the driver of any model"), std::string::npos)
         << Output();
-    EXPECT_NE(Output().find("  Quenwick HK-84 (203 dpi)\n"), std::string::npos) << "the usage lists the drivers";
-    EXPECT_NE(Output().find("  Quenwick PX-230WR (300 dpi)\n"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("  " + Narrow(kHK84) + "\n"), std::string::npos) << "the usage lists the drivers";
+    EXPECT_NE(Output().find("  " + Narrow(kPX230WR) + "\n"), std::string::npos) << Output();
     ASSERT_EQ(Run("list-printers"), 0);
     EXPECT_EQ(Output(), "");
 
-    ASSERT_EQ(Run("add-printer Desk 'Quenwick HK-84 (203 dpi)'"), 0) << Output();
-    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-84 (203 dpi)'"), 1);
+    ASSERT_EQ(Run("add-printer Desk " + ShellArg(kHK84)), 0) << Output();
+    EXPECT_EQ(Run("add-printer Desk " + ShellArg(kHK84)), 1);
     EXPECT_NE(Output().find("(error 1802, ERROR_PRINTER_ALREADY_EXISTS)"), std::string::npos) << Output();
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(Output().find("Quenwick MV-620W (203 dpi)"), std::string::npos) << Output();
+    EXPECT_NE(Output().find(Narrow(kMV620W)), std::string::npos) << Output();
 }
 
 TEST_F(MachineTool, AddPrinterFinishesAPrinterWhoseToolWasKilledAfterTheAdd)
@@ -84,31 +84,31 @@ TEST_F(MachineTool, AddPrinterFinishesAPrinterWhoseToolWasKilledAfterTheAdd)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the add failed: " << status;
-    ASSERT_EQ(Run("list-media 'Quenwick HK-94 (203 dpi)'"), 0);
+    ASSERT_EQ(Run("list-media " + ShellArg(kHK94)), 0);
     ASSERT_EQ(Output().find("Desk\t"), std::string::npos) << "no default media yet: " << Output();
 
     // The same name of another model says what to do and leaves the printer alone.
-    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-84 (203 dpi)'"), 1);
-    EXPECT_NE(Output().find("with the driver \"Quenwick HK-94 (203 dpi)\"; give the new printer another name"),
+    EXPECT_EQ(Run("add-printer Desk " + ShellArg(kHK84)), 1);
+    EXPECT_NE(Output().find("with the driver \"" + Narrow(kHK94) + "\"; give the new printer another name"),
               std::string::npos)
         << Output();
 
     // The same add finishes the printer, once.
-    ASSERT_EQ(Run("add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
-    ASSERT_EQ(Run("list-media 'Quenwick HK-94 (203 dpi)'"), 0);
+    ASSERT_EQ(Run("add-printer Desk " + ShellArg(kHK94)), 0) << Output();
+    ASSERT_EQ(Run("list-media " + ShellArg(kHK94)), 0);
     for (const char* medium : {"Desk\t2X4\t", "Desk\t4X4\t", "Desk\t4X6\t"})
         EXPECT_NE(Output().find(medium), std::string::npos) << medium << " missing: " << Output();
-    EXPECT_EQ(Run("add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 1);
+    EXPECT_EQ(Run("add-printer Desk " + ShellArg(kHK94)), 1);
     EXPECT_NE(Output().find("ERROR_PRINTER_ALREADY_EXISTS"), std::string::npos) << Output();
     ASSERT_EQ(Run("list-printers"), 0);
-    EXPECT_EQ(Output(), "Desk\tQuenwick HK-94 (203 dpi)\n");
+    EXPECT_EQ(Output(), "Desk\t" + Narrow(kHK94) + "\n");
 }
 
 TEST_F(MachineTool, AddMediaChecksEveryValueAgainstTheModel)
 {
     ASSERT_EQ(Run("init"), 0) << Output();
-    ASSERT_EQ(Run("add-printer Desk 'Quenwick HK-94 (203 dpi)'"), 0) << Output();
-    ASSERT_EQ(Run("add-printer Old 'Quenwick HK-705D (203 dpi)'"), 0) << Output();
+    ASSERT_EQ(Run("add-printer Desk " + ShellArg(kHK94)), 0) << Output();
+    ASSERT_EQ(Run("add-printer Old " + ShellArg(kHK705D)), 0) << Output();
     // type method width length right left top bottom sensor gap gapoffset mark markoffset
     const std::string good = "3 1 1016 1524 14 14 20 30 1 30 -15 30 0";
     struct Case {
@@ -133,11 +133,11 @@ TEST_F(MachineTool, AddMediaChecksEveryValueAgainstTheModel)
         SCOPED_TRACE(c.says);
         EXPECT_NE(Run(std::string("add-media ") + c.printer + " Roll " + c.values), 0);
         EXPECT_NE(Output().find(c.says), std::string::npos) << Output();
-        ASSERT_EQ(Run("list-media 'Quenwick HK-94 (203 dpi)'"), 0);
+        ASSERT_EQ(Run("list-media " + ShellArg(kHK94)), 0);
         EXPECT_EQ(Output().find("Roll"), std::string::npos) << "nothing stored: " << Output();
     }
     ASSERT_EQ(Run("add-media Desk Roll " + good), 0) << Output();
-    ASSERT_EQ(Run("list-media 'Quenwick HK-94 (203 dpi)'"), 0);
+    ASSERT_EQ(Run("list-media " + ShellArg(kHK94)), 0);
     EXPECT_NE(Output().find("Desk\tRoll\ttype=3 method=1 width=101.6 length=152.4"), std::string::npos) << Output();
 }
 

@@ -54,7 +54,7 @@ TEST_F(MediaTest, StoreIsSharedBetweenProcesses)
     EXPECT_FALSE(MediaExists(kHK94, u"Short"));
 
     StoreMedium(u"P", u"Written here", DefaultValues(0, 508, 1016));
-    const std::string listing = RunTool("list-media 'Quenwick HK-94 (203 dpi)'", &status);
+    const std::string listing = RunTool("list-media " + ShellArg(kHK94), &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(listing.find("P\tWritten here\t"), std::string::npos) << listing;
     EXPECT_NE(listing.find("P\tCross\t"), std::string::npos) << listing;

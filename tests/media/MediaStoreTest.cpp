@@ -192,7 +192,7 @@ TEST_F(MediaTest, FindMediaFormsKeyTakesFirstPrinterOfDriver)
     AddPrinter(u"Bravo", kHK94);
     AddPrinter(u"Alpha", kHK94);
     AddPrinter(u"Aardvark", kPX120);  // another driver, sorts first
-    PlatTest_AddPrinterConnection(u"Aaron", u"\\\\far", kHK94);  // not a local printer
+    PlatTest_AddPrinterConnection(u"Aaron", kPrintServer, kHK94);  // not a local printer
     for (const char16_t* printer : {u"Bravo", u"Alpha", u"Aardvark", u"Aaron", u"Aa-no-printer"})
         StoreMedium(printer, u"A", DefaultValues());
     StoreMedium(u"Bravo", u"B", DefaultValues());
@@ -252,7 +252,7 @@ TEST_F(MediaTest, PrintersAndMediaOfADriver)
     AddPrinter(u"Q", kHK94);
     AddPrinter(u"P", kHK94);
     AddPrinter(u"R", kPX120);
-    AddPrinter(u"S", u"Quenwick HK-94 (203 DPI)");
+    AddPrinter(u"S", kHK94OtherCase);
     NameList printers = {};
     ASSERT_TRUE(GetPrintersOfDriver(kHK94, &printers));
     EXPECT_EQ(Names(printers), (std::vector<std::u16string>{u"P", u"Q"}));

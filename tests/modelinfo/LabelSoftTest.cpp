@@ -48,13 +48,13 @@ protected:
 
 TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 {
-    ProgramRun install = Machine("add-printer Shipping 'Quenwick HK-94 (203 dpi)'");
+    ProgramRun install = Machine("add-printer Shipping " + ShellArg(kHK94));
     ASSERT_EQ(install.exitCode, 0) << install.output;
     // The installation stored "2X4", "4X4" and "4X6"; two of them are papers.
     AddForm(u"Shipping", u"4X6");
     AddForm(u"Shipping", u"2X4");
 
-    ProgramRun run = LabelSoft("'Quenwick HK-94 (203 dpi)'");
+    ProgramRun run = LabelSoft(ShellArg(kHK94));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Info Dll \"qwhk94tf6.dll\", ModelID \"qwhk94t\""), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("0x116 (278) model code: 0x4F43 \"CO\""), std::string::npos) << run.output;
@@ -71,7 +71,7 @@ TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 
     // The 32-bit view names the other build, which answers alike; the
     // DEVMODE's resolution doubles the dots.
-    run = LabelSoft("--32 --dpi 406 406 'Quenwick HK-94 (203 dpi)'");
+    run = LabelSoft("--32 --dpi 406 406 " + ShellArg(kHK94));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Info Dll \"qwhk94tf.dll\""), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\"4X6\": width 1614 dots 1016 tenths, length 2428 dots 1524 tenths"),
@@ -82,25 +82,25 @@ TEST_F(LabelSoftTest, LoadsTheRegisteredLibraryOfAnInstalledPrinter)
 TEST_F(LabelSoftTest, SaysPlainlyWhenTheLibraryCannotBeHad)
 {
     // A model whose library is not built here.
-    ProgramRun install = Machine("add-printer Old 'Quenwick HK-705D (203 dpi)'");
+    ProgramRun install = Machine("add-printer Old " + ShellArg(kHK705D));
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    ProgramRun run = LabelSoft("'Quenwick HK-705D (203 dpi)'");
+    ProgramRun run = LabelSoft(ShellArg(kHK705D));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("the library \"qwhk705tf6.dll\" named by the registry is not there"), std::string::npos)
         << run.output;
 
     // Registered, but no printer of the model remains: the library refuses to load.
-    install = Machine("add-printer Ship 'Quenwick HK-84 (203 dpi)'");
+    install = Machine("add-printer Ship " + ShellArg(kHK84));
     ASSERT_EQ(install.exitCode, 0) << install.output;
     HANDLE hPrinter = nullptr;
     ASSERT_TRUE(OpenPrinterW(u"Ship", &hPrinter, nullptr));
     ASSERT_TRUE(DeletePrinter(hPrinter));
     ClosePrinter(hPrinter);
-    run = LabelSoft("'Quenwick HK-84 (203 dpi)'");
+    run = LabelSoft(ShellArg(kHK84));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("the library \"qwhk84tf6.dll\" refused to load"), std::string::npos) << run.output;
 
-    run = LabelSoft("'Quenwick PX-120 (203 dpi)'");
+    run = LabelSoft(ShellArg(kPX120));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("is not registered for the label software"), std::string::npos) << run.output;
 }

@@ -146,7 +146,7 @@ TEST_F(ModelInfoTest, MediaOfSeveralPrintersAreListedOnceFromTheFirst)
 // driver name: the store of a local printer of that name is read.
 TEST_F(ModelInfoTest, AConnectionReadsTheLocalPrinterNamedLikeTheDriver)
 {
-    ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\depot\\Labels", u"\\\\depot", kHK94));
+    ASSERT_TRUE(PlatTest_AddPrinterConnection(kSharedPrinter, kPrintServer, kHK94));
     {
         ModelLibrary library(BuiltLibrary(kHK94Library));
         ASSERT_TRUE(library.Loaded()) << "a connection is a printer of the model";
@@ -156,7 +156,7 @@ TEST_F(ModelInfoTest, AConnectionReadsTheLocalPrinterNamedLikeTheDriver)
     }
     AddPrinter(kHK94, kPX120);
     StoreMedium(kHK94, u"Remote", Medium(0, 1016, 1524));
-    AddForm(u"\\\\depot\\Labels", u"Remote");
+    AddForm(kSharedPrinter, u"Remote");
     ModelLibrary library(BuiltLibrary(kHK94Library));
     ASSERT_TRUE(library.Loaded());
     DWORD dwCount = 0;

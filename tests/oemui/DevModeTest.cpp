@@ -133,12 +133,12 @@ TEST_F(DevModeTest, DefaultsPerModel)
 
 TEST_F(DevModeTest, UnknownDriverKeepsModelRowAndLimits)
 {
-    ASSERT_TRUE(AddPrinter(u"Other", u"Quenwick HK-84 (300 dpi)"));
+    ASSERT_TRUE(AddPrinter(u"Other", kNoModelDriver));
     MarkedBlock block;
     ASSERT_EQ(Default(u"Other", &block.dev), S_OK);
     EXPECT_EQ(block.dev.nModelIndex, 0xABABABABu);
     EXPECT_EQ(block.dev.dwDpi, 0xABABABABu);
-    EXPECT_EQ(std::u16string(block.dev.szDriverName), u"Quenwick HK-84 (300 dpi)");
+    EXPECT_EQ(std::u16string(block.dev.szDriverName), kNoModelDriver);
     EXPECT_EQ(std::u16string(block.dev.szLabelPaperSize), u"4X6");
     EXPECT_EQ(block.dev.byGraphicFormat, 2);
 }

@@ -23,9 +23,9 @@ protected:
 TEST_F(HostTest, InstallingAPrinterWritesItsMediaAndRegistration)
 {
     ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " init"), 0);
-    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer 'Dock 3' 'Quenwick PX-120 (203 dpi)'"), 0);
+    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer 'Dock 3' " + ShellArg(kPX120)), 0);
     PlatTest_SetMachineFolder(folder_.c_str());  // read what the other process wrote
-    EXPECT_EQ(ReadString(u"SOFTWARE\\Quenwick Systems\\Quill-mark\\Driver\\3.0\\Quenwick PX-120 (203 dpi)",
+    EXPECT_EQ(ReadString(std::u16string(u"SOFTWARE\\Quenwick Systems\\Quill-mark\\Driver\\3.0\\") + kPX120,
                          u"Info Dll"),
               u"qwpx120tf6.dll");
     EXPECT_EQ(ReadDword(FormsKey(u"Dock 3") + u"\\4X6", u"mmLabelLength"), 1524);
@@ -35,7 +35,7 @@ TEST_F(HostTest, InstallingAPrinterWritesItsMediaAndRegistration)
 TEST_F(HostTest, AJobGoesThroughTheUiPluginsMerge)
 {
     ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " init"), 0);
-    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer Dock 'Quenwick HK-80 (203 dpi)'"), 0);
+    ASSERT_EQ(Run(std::string(KW_MACHINE_EXE) + " add-printer Dock " + ShellArg(kHK80)), 0);
     const std::string page = folder_ + "/page.pgm";
     {
         std::ofstream out(page, std::ios::binary);

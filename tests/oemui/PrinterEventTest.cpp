@@ -117,13 +117,13 @@ TEST_F(PrinterEventTest, ASecondInitialisationOverwritesUserChanges)
 
 TEST_F(PrinterEventTest, ConnectionByServerPathRegistersButWritesNoMedia)
 {
-    ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\labelsrv\\Dock", u"\\\\labelsrv", kPX120));
-    EXPECT_EQ(Fire(u"\\\\labelsrv\\Dock", PRINTER_EVENT_ADD_CONNECTION), E_NOTIMPL);
+    ASSERT_TRUE(PlatTest_AddPrinterConnection(kSharedPrinter, kPrintServer, kPX120));
+    EXPECT_EQ(Fire(kSharedPrinter, PRINTER_EVENT_ADD_CONNECTION), E_NOTIMPL);
     EXPECT_EQ(ReadString(kDriverKey + kPX120, u"Info Dll"), u"qwpx120tf6.dll");
     // No default media anywhere: neither under a key of the connection nor
     // under keys made from the pieces of its server path.
     const std::u16string printers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
-    EXPECT_FALSE(KeyExists(printers + u"\\labelsrv"));
+    EXPECT_FALSE(KeyExists(printers + (kPrintServer + 1)));
     HKEY h = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, printers.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
         return;

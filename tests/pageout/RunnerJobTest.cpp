@@ -78,7 +78,7 @@ protected:
     std::string dir;
     ScratchFolder scratch;
     const std::string printer = "Label Printer";
-    const std::string driver = "Quenwick HK-94 (203 dpi)";
+    const std::string driver = Narrow(kHK94);
 
     void SetUp() override
     {

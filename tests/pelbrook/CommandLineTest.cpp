@@ -152,11 +152,11 @@ TEST(CommandLine, TheUiPluginsCommandLinesParseBackForEveryModel)
 TEST_F(PelbrookTest, LocalPrinterNamesMatchExactly)
 {
     AddPrinter(u"Front Desk", kPX120);
-    ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\srv\\Shared", u"\\\\srv", kPX120));
+    ASSERT_TRUE(PlatTest_AddPrinterConnection(kSharedPrinter, kPrintServer, kPX120));
     EXPECT_TRUE(IsLocalPrinter(u"Front Desk"));
     EXPECT_FALSE(IsLocalPrinter(u"front desk"));
     EXPECT_FALSE(IsLocalPrinter(u"Front Desk "));
-    EXPECT_FALSE(IsLocalPrinter(u"\\\\srv\\Shared"));
+    EXPECT_FALSE(IsLocalPrinter(kSharedPrinter));
     EXPECT_FALSE(IsLocalPrinter(u""));
 }
 

@@ -147,7 +147,7 @@ TEST_F(ImportTest, RefusedFilesChangeNothing)
         const WCHAR* printer;
     };
     const Case cases[] = {
-        {"driver name in other letter case", u"Quenwick HK-94 (203 DPI)", u"1", kFile, kHK94, u"P"},
+        {"driver name in other letter case", kHK94OtherCase, u"1", kFile, kHK94, u"P"},
         {"another driver", kPX120, u"1", kFile, kHK94, u"P"},
         {"no such file", kHK94, u"1", u"C:\\Export\\missing.dat", kHK94, u"P"},
         {"empty printer name", kHK94, u"1", kFile, kHK94, u""},

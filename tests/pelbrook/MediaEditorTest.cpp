@@ -589,7 +589,7 @@ TEST_F(MediaEditorTest, ASavedMediumReachesAPrintJobInAnotherProcess)
         return std::system(line.c_str());
     };
     ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' init"), 0);
-    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Dock 'Quenwick PX-120 (203 dpi)'"), 0);
+    ASSERT_EQ(run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Dock " + ShellArg(kPX120)), 0);
     PlatTest_SetMachineFolder(folder.c_str());
 
     Then([](HWND hDlg) { FillAndSave(hDlg, u"Shelf 60", u"60", u"40"); });

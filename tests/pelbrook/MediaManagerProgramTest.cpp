@@ -21,7 +21,7 @@ protected:
         PelbrookTest::SetUp();
         folder_ = PlatTest_MachineFolder();
         ASSERT_EQ(Run(std::string("'") + KW_MACHINE_TOOL + "' init").status, 0);
-        ASSERT_EQ(Run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Desk 'Quenwick PX-120 (203 dpi)'").status, 0);
+        ASSERT_EQ(Run(std::string("'") + KW_MACHINE_TOOL + "' add-printer Desk " + ShellArg(kPX120)).status, 0);
     }
 
     struct Result {

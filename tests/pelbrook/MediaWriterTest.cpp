@@ -84,7 +84,7 @@ TEST_F(PelbrookTest, WritesReachEveryLocalPrinterOfTheDriverAndNoOther)
     AddPrinter(u"A", kPX120);
     AddPrinter(u"B", kHK94);
     AddPrinter(u"C", kPX120);
-    ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\srv\\D", u"\\\\srv", kPX120));
+    ASSERT_TRUE(PlatTest_AddPrinterConnection(kSharedPrinter, kPrintServer, kPX120));
     WriteMediaOnAllPrinters(Medium(u"Box"), kPX120);
     EXPECT_TRUE(Stored(u"A", u"Box"));
     EXPECT_TRUE(Stored(u"C", u"Box"));

@@ -5,14 +5,6 @@
 #include "MediaStore.h"
 #include "TestPrinters.h"
 
-std::string Narrow(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
 void PelbrookTest::SetUp()
 {
     PlatTest_ResetMachine();

@@ -23,8 +23,6 @@ struct FormSeen {
     LONG cx, cy, left, top, right, bottom;
 };
 
-std::string Narrow(const std::u16string& text);
-
 class PelbrookTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -318,16 +318,16 @@ TEST_F(SheetTest, SettingsStartsTheMediaManagerForThePrinter)
     ASSERT_TRUE(PlatTest_GetShellExecute(0, verb, 16, file, MAX_PATH, params, 1024));
     EXPECT_EQ(std::u16string(verb), u"runas");
     EXPECT_EQ(std::u16string(file), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KWMD37Act.exe");
-    EXPECT_EQ(std::u16string(params), u" 0 \"Quenwick HK-80 (203 dpi)\" \"Label\" 3 /i");
+    EXPECT_EQ(std::u16string(params), u" 0 \"" + std::u16string(kHK80) + u"\" \"Label\" 3 /i");
     EXPECT_TRUE(MessageBoxes().empty()) << "a failed start is not reported";
 }
 
 TEST_F(SheetTest, SettingsIsDisabledOnAConnection)
 {
-    ASSERT_TRUE(PlatTest_AddPrinterConnection(u"\\\\labelsrv\\Dock", u"\\\\labelsrv", kHK80));
+    ASSERT_TRUE(PlatTest_AddPrinterConnection(kSharedPrinter, kPrintServer, kHK80));
     sheet_ = std::make_unique<PreferencesSheet>();
     std::string error;
-    ASSERT_TRUE(sheet_->Open(oemui_, u"\\\\labelsrv\\Dock", &error)) << error;
+    ASSERT_TRUE(sheet_->Open(oemui_, kSharedPrinter, &error)) << error;
     EXPECT_FALSE(Enabled(IDC_MEDIA_SETTINGS));
 }
 

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(HostProgramTest, ChangedSettingsOfBothPagesReachAPrintJob)
 {
-    Machine("Quenwick HK-80 (203 dpi)");
+    Machine(Narrow(kHK80));
     const std::string script = Script("change.txt",
                                       "pick Media \"4X4 (4.00\\\" X 4.00\\\")\"\n"
                                       "set Copies 2\n"
@@ -110,7 +110,7 @@ TEST_F(HostProgramTest, ChangedSettingsOfBothPagesReachAPrintJob)
 
 TEST_F(HostProgramTest, DrawsEveryPageAndTheDialogsItIsAskedFor)
 {
-    Machine("Quenwick HK-81 (300 dpi)");
+    Machine(Narrow(kHK81));
     const std::string script = Script("draw.txt",
                                       "press \"Crop print\" {\n"
                                       "  picture crop-print\n"
@@ -128,7 +128,7 @@ TEST_F(HostProgramTest, DrawsEveryPageAndTheDialogsItIsAskedFor)
 
 TEST_F(HostProgramTest, RefusesWhatItCannotDoWithAReason)
 {
-    Machine("Quenwick HK-80 (203 dpi)");
+    Machine(Narrow(kHK80));
     const std::string notAFolder = folder_ + "/file.png";
     std::ofstream(notAFolder) << "keep";
     const std::string badLine = Script("bad.txt", "set Copies 2\nfrobnicate Copies\n");
@@ -169,7 +169,7 @@ TEST_F(HostProgramTest, RefusesWhatItCannotDoWithAReason)
 
 TEST_F(HostProgramTest, ScriptsActAsAPersonWould)
 {
-    Machine("Quenwick HK-80 (203 dpi)");
+    Machine(Narrow(kHK80));
     // The example of --help, as written, on a new machine.
     std::string help;
     ASSERT_EQ(Run(Prefs() + " --help", &help), 0);
@@ -217,7 +217,7 @@ TEST_F(HostProgramTest, ScriptsActAsAPersonWould)
 // the first OK with crop print on, the A4/Letter sheet.
 TEST_F(HostProgramTest, AJobWithoutAFormTakesThatOfThePreferences)
 {
-    Machine("Quenwick HK-81 (300 dpi)");
+    Machine(Narrow(kHK81));
     const std::string script = Script("crop.txt",
                                       "press \"Crop print\" {\n"
                                       "  tick \"Automatically print individual labels with barcodes\"\n"
@@ -247,7 +247,7 @@ TEST_F(HostProgramTest, SaysToMakeTheMachineFirst)
 TEST_F(HostProgramTest, ASpoiledBlockFromOutsideOpensAndPrintsWithinBounds)
 {
     constexpr const auto& kDriver = kHK81;
-    Machine("Quenwick HK-81 (300 dpi)");
+    Machine(Narrow(kHK81));
     const std::string apply = Script("apply.txt", "apply\n");
     std::string output;
     ASSERT_EQ(Run(Prefs() + " --script '" + apply + "'", &output), 0) << output;

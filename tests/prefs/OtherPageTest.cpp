@@ -172,7 +172,7 @@ TEST_F(OtherPageTest, ExportOffersTheDriverAndTimeAndAddsTheExtension)
     PlatTest_SetLocalTime(nullptr);
     const PLATTEST_FILE_DIALOG dialog = LastFileDialog();
     EXPECT_EQ(dialog.uKind, 1u);
-    EXPECT_EQ(std::u16string(dialog.szFileName), u"Quenwick HK-80 (203 dpi)_20240307090502");
+    EXPECT_EQ(std::u16string(dialog.szFileName), kHK80 + std::u16string(u"_20240307090502"));
     EXPECT_EQ(std::u16string(dialog.szInitialDir), kDocuments);
     EXPECT_EQ(std::u16string(dialog.szDefExt), u"dat");
     EXPECT_EQ(std::u16string(dialog.szFilter), u"Config Files(*.dat)|*.dat|All Files (*.*)|*.*");
@@ -226,7 +226,7 @@ TEST_F(OtherPageTest, ImportStartsTheMediaManagerAndRestoresTheSettings)
     EXPECT_EQ(std::u16string(verb), u"runas");
     EXPECT_EQ(std::u16string(file), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KWMD37Act.exe");
     EXPECT_EQ(std::u16string(params),
-              u" 1 \"C:\\Users\\Tester\\Documents\\saved.dat\" \"Quenwick HK-80 (203 dpi)\" \"Label\"");
+              u" 1 \"C:\\Users\\Tester\\Documents\\saved.dat\" \"" + std::u16string(kHK80) + u"\" \"Label\"");
     EXPECT_EQ(MessageBoxes(), Texts{u"Import|Settings imported."});
     EXPECT_EQ(Block()->byGraphicFormat, 1);
     EXPECT_EQ(Text(IDC_GRAPHIC_FORMAT_LIST), u"RLE Compression");

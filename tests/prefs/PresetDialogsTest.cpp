@@ -14,7 +14,7 @@ namespace {
 
 using Texts = std::vector<std::u16string>;
 
-const std::u16string kFolder = u"C:\\ProgramData\\Quenwick\\Quenwick HK-80 (203 dpi)";
+const std::u16string kFolder = u"C:\\ProgramData\\Quenwick\\" + std::u16string(kHK80);
 
 class PresetTest : public SheetTest {
 protected:

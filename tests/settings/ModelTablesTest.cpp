@@ -19,7 +19,7 @@ TEST(ModelTables, LookupsByExactName)
     const Case cases[] = {
         {kHK705D, 0, FALSE, FALSE, TRUE},
         {kHK84, 4, FALSE, FALSE, TRUE},
-        {u"Quenwick HK-84 (300 dpi)", -1, FALSE, FALSE, TRUE},
+        {kNoModelDriver, -1, FALSE, FALSE, TRUE},
         {kMV510B, 7, TRUE, FALSE, FALSE},
         {u"quenwick mv-510b (203 dpi)", -1, FALSE, FALSE, TRUE},
         {kMV620W, 10, TRUE, FALSE, FALSE},
@@ -38,7 +38,7 @@ TEST(ModelTables, LookupsByExactName)
         EXPECT_EQ(IsHkModel(c.name), c.hk);
     }
     ModelLimits limits = {};
-    EXPECT_FALSE(GetModelLimits(u"Quenwick HK-84 (300 dpi)", &limits));
+    EXPECT_FALSE(GetModelLimits(kNoModelDriver, &limits));
     EXPECT_EQ(limits.dwDpi, 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
@@ -540,25 +541,23 @@ bool CentreInside(const BarcodeResult& r, const BarcodeResult& sym)
 
 bool IsStackedCode(int32_t code) { return code == SYMBOLOGY_PDF417 || code == SYMBOLOGY_PDF417_ALT; }
 
-// One PDF417 symbol read in two passes, the first time from too short a
-// trace (so that its erased box left the rest of it for the next pass), is
-// reported once: of two stacked results with one text, one centred inside
-// the other's box, the one with the larger box stays.
-void DropRepeatedStackedSymbols(BarcodeResultList* pList)
+// Keeps the results for which drop(list, i) is false, in their order. Every
+// decision is made on the list as it came, before any result moves, so that
+// a check comparing a result with the others never sees a half-compacted
+// list.
+template <typename DropCheck>
+void DropResults(BarcodeResultList* pList, DropCheck drop)
 {
+    const int32_t n = pList->count;
+    if (n <= 0)
+        return;
+    std::vector<uint8_t> dropped(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        dropped[static_cast<size_t>(i)] = drop(*pList, i) ? 1 : 0;
     BarcodeResult* it = pList->items;
-    const auto area = [](const BarcodeResult& r) { return static_cast<int64_t>(r.box.width) * r.box.height; };
     int32_t out = 0;
-    for (int32_t i = 0; i < pList->count; ++i) {
-        bool bRepeat = false;
-        if (IsStackedCode(it[i].symbology))
-            for (int32_t k = 0; k < pList->count && !bRepeat; ++k) {
-                if (k == i || !IsStackedCode(it[k].symbology) || std::strcmp(it[i].text, it[k].text) != 0 ||
-                    !(CentreInside(it[i], it[k]) || CentreInside(it[k], it[i])))
-                    continue;
-                bRepeat = area(it[i]) < area(it[k]) || (area(it[i]) == area(it[k]) && k < i);
-            }
-        if (bRepeat)
+    for (int32_t i = 0; i < n; ++i) {
+        if (dropped[static_cast<size_t>(i)])
             continue;
         if (out != i)
             std::memcpy(&it[out], &it[i], sizeof(BarcodeResult));
@@ -572,36 +571,40 @@ void DropRepeatedStackedSymbols(BarcodeResultList* pList)
 // results.
 void DropLocatedOnly(BarcodeResultList* pList)
 {
-    int32_t out = 0;
-    for (int32_t i = 0; i < pList->count; ++i) {
-        if (pList->items[i].text[0] == '\0')
-            continue;
-        if (out != i)
-            std::memcpy(&pList->items[out], &pList->items[i], sizeof(BarcodeResult));
-        ++out;
-    }
-    pList->count = out;
+    DropResults(pList, [](const BarcodeResultList& list, int32_t i) { return list.items[i].text[0] == '\0'; });
 }
 
 }  // namespace
 
+void DropRepeatedStackedSymbols(BarcodeResultList* pList)
+{
+    const auto area = [](const BarcodeResult& r) { return static_cast<int64_t>(r.box.width) * r.box.height; };
+    DropResults(pList, [&](const BarcodeResultList& list, int32_t i) {
+        const BarcodeResult* it = list.items;
+        if (!IsStackedCode(it[i].symbology))
+            return false;
+        for (int32_t k = 0; k < list.count; ++k) {
+            if (k == i || !IsStackedCode(it[k].symbology) || std::strcmp(it[i].text, it[k].text) != 0 ||
+                !(CentreInside(it[i], it[k]) || CentreInside(it[k], it[i])))
+                continue;
+            if (area(it[i]) < area(it[k]) || (area(it[i]) == area(it[k]) && k < i))
+                return true;
+        }
+        return false;
+    });
+}
+
 void DropLinearInsideMatrixSymbols(BarcodeResultList* pList)
 {
-    BarcodeResult* it = pList->items;
-    const auto inside = CentreInside;
-    int32_t out = 0;
-    for (int32_t i = 0; i < pList->count; ++i) {
-        bool bPhantom = false;
-        if (IsLinearCode(it[i].symbology))
-            for (int32_t k = 0; k < pList->count && !bPhantom; ++k)
-                bPhantom = !IsLinearCode(it[k].symbology) && inside(it[i], it[k]);
-        if (bPhantom)
-            continue;
-        if (out != i)
-            std::memcpy(&it[out], &it[i], sizeof(BarcodeResult));
-        ++out;
-    }
-    pList->count = out;
+    DropResults(pList, [](const BarcodeResultList& list, int32_t i) {
+        const BarcodeResult* it = list.items;
+        if (!IsLinearCode(it[i].symbology))
+            return false;
+        for (int32_t k = 0; k < list.count; ++k)
+            if (!IsLinearCode(it[k].symbology) && CentreInside(it[i], it[k]))
+                return true;
+        return false;
+    });
 }
 
 namespace {

@@ -20,3 +20,10 @@ int ReadBarcodes(const ImageInfo* image, const DetectOptions* options,
 // centre, extent along and across the angle): bars read out of a symbol's
 // modules are no symbol. The order of the others is kept.
 void DropLinearInsideMatrixSymbols(BarcodeResultList* pList);
+
+// One PDF417 symbol read in two passes, the first time from too short a
+// trace (so that its erased box left the rest of it for the next pass), is
+// reported once: of two stacked results with one text, one centred inside
+// the other's box, the one with the larger box stays (of two of one size,
+// the earlier). The order of the others is kept.
+void DropRepeatedStackedSymbols(BarcodeResultList* pList);
