@@ -9,6 +9,9 @@
 namespace {
 
 constexpr double kPi = 3.1415926535897;
+// How far (radians) a traced pattern line may turn from the direction its
+// track took over the scan rows.
+constexpr double kTrackAgreement = 0.6;
 
 enum : uint32_t {
     kPtInit = 95,
@@ -56,12 +59,18 @@ struct EdgePoint {
 // Follows a pattern's outer edge row by row from `start` (up: nDir -1, down:
 // +1) with the predicted slope of angle a; bRight when the edge is on the
 // pattern's right. Returns the last good edge point.
-EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, int nDir, bool bRight)
+EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, int nDir, bool bRight,
+                          bool bStraight = false)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const double t = std::tan(a);
     EdgePoint last = start, leftmost = start, rightmost = start;
     int32_t prevOffset = 0, misses = 0, goods = 0;
+    // For a straight walk: the first good row and the number of good rows.
+    struct {
+        int32_t k, offset;
+    } firstGood{0, 0};
+    int32_t prevK = 0, nGood = 0;
     for (int32_t k = 1;; ++k) {
         const int32_t y = start.y + nDir * k;
         if (y < 0 || y >= H)
@@ -91,7 +100,18 @@ EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, 
         if (bBlocked)
             break;
         const int32_t offset = found - pred;
-        if (found >= 0 && std::abs(offset - prevOffset) <= 3) {
+        bool bGood = found >= 0 && std::abs(offset - prevOffset) <= 3;
+        if (bGood && bStraight && nGood >= 3) {
+            // A straight edge drifts from the prediction at a steady rate: a
+            // point far off that line has turned the pattern's corner onto
+            // the end of its bar.
+            const double drift = static_cast<double>(prevOffset - firstGood.offset) / (prevK - firstGood.k);
+            bGood = std::fabs(offset - (prevOffset + drift * (k - prevK))) <= 1.5;
+        }
+        if (bGood) {
+            if (nGood++ == 0)
+                firstGood = {k, offset};
+            prevK = k;
             prevOffset = offset;
             last = {found, y};
             if (found < leftmost.x) leftmost = last;
@@ -115,15 +135,16 @@ EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, 
 
 // Walks both ends of a line along the edge: twice down, twice up, once more
 // down, the angle taken afresh from the ends after every walk.
-void SettlePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom, bool bRight)
+void SettlePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom, bool bRight,
+                       bool bStraight = false)
 {
     static const int kWalks[5] = {+1, +1, -1, -1, +1};
     for (int dir : kWalks) {
         const double a = LineAngle(pTop->x, pTop->y, pBottom->x, pBottom->y);
         if (dir > 0)
-            *pBottom = WalkPatternEdge(pImage, *pTop, a, +1, bRight);
+            *pBottom = WalkPatternEdge(pImage, *pTop, a, +1, bRight, bStraight);
         else
-            *pTop = WalkPatternEdge(pImage, *pBottom, a, -1, bRight);
+            *pTop = WalkPatternEdge(pImage, *pBottom, a, -1, bRight, bStraight);
     }
 }
 
@@ -187,6 +208,23 @@ int TracePdf417Patterns(ScanContext* pContext)
             bottom.y += 1;
             bottom.x += static_cast<int32_t>(std::lround(static_cast<double>(tr.x - firstTop.x) / tr.rows));
             SettlePatternLine(pImage, &top, &bottom, bRight);
+        }
+        // On a symbol tilted by a fair angle the walk from the upright
+        // provisional line can lose the outer edge and run along the end of
+        // the pattern's wide bar instead, across the rows. The track itself
+        // followed the edge from row to row: a line far off its direction is
+        // walked again, from the outer edge in the track's middle row along
+        // the track's direction, by walks that keep to a straight edge.
+        const EdgePoint trackEnd{tr.x, firstBottom.y};
+        const double trackAngle = LineAngle(firstTop.x, firstTop.y, trackEnd.x, trackEnd.y);
+        if (AxisDifference(LineAngle(top.x, top.y, bottom.x, bottom.y), trackAngle) > kTrackAgreement) {
+            EdgePoint top2 = OuterEdgeInMiddle(pImage, firstTop, trackEnd, bRight);
+            EdgePoint bottom2{top2.x + trackEnd.x - firstTop.x, top2.y + trackEnd.y - firstTop.y};
+            SettlePatternLine(pImage, &top2, &bottom2, bRight, true);
+            if (AxisDifference(LineAngle(top2.x, top2.y, bottom2.x, bottom2.y), trackAngle) <= kTrackAgreement) {
+                top = top2;
+                bottom = bottom2;
+            }
         }
         if (st->lineCount >= SCAN_FINDER_CAPACITY)
             return 1;
