@@ -3,7 +3,7 @@
 // elements are drawn wider or narrower than their modules, and rows split by
 // a few lines where sampling crosses from one row into the next; a turned
 // symbol read first from a short trace and then again whole; symbols tilted
-// by some 30 degrees. Each is read once with its text.
+// by 20 to 45 degrees. Each is read once with its text.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -79,7 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::PrintScan, 23, 11},
                                            // Tilted by about 30 degrees: the start pattern's track first
                                            // runs along the end of its wide bar, not its outer edge.
-                                           SetCase{Family::Tilt, 99, 9}, SetCase{Family::Turn, 23, 34}));
+                                           SetCase{Family::Tilt, 99, 9}, SetCase{Family::Turn, 23, 34},
+                                           // Tilted by 33 degrees: the track's first rows point the wrong
+                                           // way, along the wide bar's end.
+                                           SetCase{Family::Tilt, 11, 0},
+                                           // Tilted by 31 and 41 degrees, a short symbol whose patterns the
+                                           // row scans cross over too few rows: read along a diagonal.
+                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 2}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in
