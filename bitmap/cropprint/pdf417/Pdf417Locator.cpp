@@ -545,21 +545,13 @@ int PairTracedLines(Pdf417LocatorState* st, ImageBuffer* pImage, BarcodeResultLi
     return PairPdf417Patterns(st->lines, st->lineCount, pImage, pResults);
 }
 
-// Whether (x, y) lies in the rotated box of a read symbol, or within a few
-// pixels of it (a pattern's outer edge is the symbol's own edge).
+// Whether (x, y) lies in the box of a symbol read, or within a few pixels of
+// it (a pattern's outer edge is the symbol's own edge).
 bool InsideReadSymbol(const BarcodeResultList* pResults, int32_t x, int32_t y)
 {
-    for (int32_t i = 0; i < pResults->count; ++i) {
-        const BarcodeResult& r = pResults->items[i];
-        if (r.text[0] == '\0')
-            continue;
-        const double th = r.angle * kPi / 180.0;
-        const double dx = static_cast<double>(x) - r.box.x, dy = static_cast<double>(y) - r.box.y;
-        const double along = dx * std::cos(th) + dy * std::sin(th);
-        const double across = -dx * std::sin(th) + dy * std::cos(th);
-        if (std::fabs(along) <= r.box.width / 2.0 + 16 && std::fabs(across) <= r.box.height / 2.0 + 16)
+    for (int32_t i = 0; i < pResults->count; ++i)
+        if (pResults->items[i].text[0] != '\0' && InsideResultBox(pResults->items[i], x, y, 16))
             return true;
-    }
     return false;
 }
 
