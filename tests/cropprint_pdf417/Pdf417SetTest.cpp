@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            // Tilted by 33 degrees: the track's first rows point the wrong
                                            // way, along the wide bar's end.
                                            SetCase{Family::Tilt, 11, 0},
-                                           // Tilted by 31 and 41 degrees, a short symbol whose patterns the
+                                           // Tilted by 31 and 42 degrees, a short symbol whose patterns the
                                            // row scans cross over too few rows: read along a diagonal.
-                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 2}));
+                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 14}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in
