@@ -2,8 +2,8 @@
 // blurred, noisy, low-contrast and printed-and-scanned symbols whose
 // elements are drawn wider or narrower than their modules, and rows split by
 // a few lines where sampling crosses from one row into the next; a turned
-// symbol read first from a short trace and then again whole. Each is read
-// once with its text.
+// symbol read first from a short trace and then again whole; symbols tilted
+// by 20 to 45 degrees. Each is read once with its text.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -76,7 +76,16 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            // Truncated, its one stop bar printed thinner than a module.
                                            SetCase{Family::PrintScan, 7, 20},
                                            // A speck of noise just past the end of the start pattern's edge.
-                                           SetCase{Family::PrintScan, 23, 11}));
+                                           SetCase{Family::PrintScan, 23, 11},
+                                           // Tilted by about 30 degrees: the start pattern's track first
+                                           // runs along the end of its wide bar, not its outer edge.
+                                           SetCase{Family::Tilt, 99, 9}, SetCase{Family::Turn, 23, 34},
+                                           // Tilted by 33 degrees: the track's first rows point the wrong
+                                           // way, along the wide bar's end.
+                                           SetCase{Family::Tilt, 11, 0},
+                                           // Tilted by 31 and 42 degrees, a short symbol whose patterns the
+                                           // row scans cross over too few rows: read along a diagonal.
+                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 14}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in

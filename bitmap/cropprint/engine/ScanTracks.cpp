@@ -116,6 +116,15 @@ bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x
 // ---------------------------------------------------------------------------
 // Erasing symbols
 
+bool InsideResultBox(const BarcodeResult& sym, double x, double y, double dMargin)
+{
+    const double th = sym.angle * 3.1415926535897 / 180.0;
+    const double dx = x - sym.box.x, dy = y - sym.box.y;
+    const double along = dx * std::cos(th) + dy * std::sin(th);
+    const double across = -dx * std::sin(th) + dy * std::cos(th);
+    return std::fabs(along) * 2 <= sym.box.width + 2 * dMargin && std::fabs(across) * 2 <= sym.box.height + 2 * dMargin;
+}
+
 ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle)
 {
     const int32_t W = pImage->width, H = pImage->height;

@@ -153,6 +153,10 @@ ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle
 // EraseSymbol on the scan's binary image and on the image the 2D decoders
 // sample (when that is another), so that neither shows the symbol again.
 ScanStep EraseScannedSymbol(ScanContext* pContext, const BarLocation* pBox, double dAngle);
+// Whether (x, y) lies inside the rotated box of a found symbol (its centre,
+// extent along and across its reading direction), widened by dMargin pixels
+// on every side.
+bool InsideResultBox(const BarcodeResult& sym, double x, double y, double dMargin);
 // Erases the symbols of the list from index nFirst on.
 ScanStep EraseFoundSymbols(ImageBuffer* pImage, const BarcodeResultList* pResults, int32_t nFirst = 0);
 

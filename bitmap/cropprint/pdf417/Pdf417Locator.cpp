@@ -1,5 +1,6 @@
 #include "pdf417/Pdf417Locator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,9 @@
 namespace {
 
 constexpr double kPi = 3.1415926535897;
+// How far (radians) a traced pattern line may turn from the direction its
+// track took over the scan rows before it is walked again.
+constexpr double kTrackAgreement = 0.6;
 
 enum : uint32_t {
     kPtInit = 95,
@@ -19,6 +23,7 @@ enum : uint32_t {
     kPtDecoderResult = 189,
     kPtPairDecode = 191,
     kPtTruncatedDecode = 193,
+    kPtDiagonal = 195,
 };
 
 const int32_t kStart[8] = {8, 1, 1, 1, 1, 1, 1, 3};
@@ -56,12 +61,18 @@ struct EdgePoint {
 // Follows a pattern's outer edge row by row from `start` (up: nDir -1, down:
 // +1) with the predicted slope of angle a; bRight when the edge is on the
 // pattern's right. Returns the last good edge point.
-EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, int nDir, bool bRight)
+EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, int nDir, bool bRight,
+                          bool bStraight = false)
 {
     const int32_t W = pImage->width, H = pImage->height;
     const double t = std::tan(a);
     EdgePoint last = start, leftmost = start, rightmost = start;
     int32_t prevOffset = 0, misses = 0, goods = 0;
+    // For a straight walk: the first good row and the number of good rows.
+    struct {
+        int32_t k, offset;
+    } firstGood{0, 0};
+    int32_t prevK = 0, nGood = 0;
     for (int32_t k = 1;; ++k) {
         const int32_t y = start.y + nDir * k;
         if (y < 0 || y >= H)
@@ -91,7 +102,18 @@ EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, 
         if (bBlocked)
             break;
         const int32_t offset = found - pred;
-        if (found >= 0 && std::abs(offset - prevOffset) <= 3) {
+        bool bGood = found >= 0 && std::abs(offset - prevOffset) <= 3;
+        if (bGood && bStraight && nGood >= 3) {
+            // A straight edge drifts from the prediction at a steady rate: a
+            // point far off that line has turned the pattern's corner onto
+            // the end of its bar.
+            const double drift = static_cast<double>(prevOffset - firstGood.offset) / (prevK - firstGood.k);
+            bGood = std::fabs(offset - (prevOffset + drift * (k - prevK))) <= 1.5;
+        }
+        if (bGood) {
+            if (nGood++ == 0)
+                firstGood = {k, offset};
+            prevK = k;
             prevOffset = offset;
             last = {found, y};
             if (found < leftmost.x) leftmost = last;
@@ -115,15 +137,16 @@ EdgePoint WalkPatternEdge(const ImageBuffer* pImage, EdgePoint start, double a, 
 
 // Walks both ends of a line along the edge: twice down, twice up, once more
 // down, the angle taken afresh from the ends after every walk.
-void SettlePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom, bool bRight)
+void SettlePatternLine(const ImageBuffer* pImage, EdgePoint* pTop, EdgePoint* pBottom, bool bRight,
+                       bool bStraight = false)
 {
     static const int kWalks[5] = {+1, +1, -1, -1, +1};
     for (int dir : kWalks) {
         const double a = LineAngle(pTop->x, pTop->y, pBottom->x, pBottom->y);
         if (dir > 0)
-            *pBottom = WalkPatternEdge(pImage, *pTop, a, +1, bRight);
+            *pBottom = WalkPatternEdge(pImage, *pTop, a, +1, bRight, bStraight);
         else
-            *pTop = WalkPatternEdge(pImage, *pBottom, a, -1, bRight);
+            *pTop = WalkPatternEdge(pImage, *pBottom, a, -1, bRight, bStraight);
     }
 }
 
@@ -188,18 +211,38 @@ int TracePdf417Patterns(ScanContext* pContext)
             bottom.x += static_cast<int32_t>(std::lround(static_cast<double>(tr.x - firstTop.x) / tr.rows));
             SettlePatternLine(pImage, &top, &bottom, bRight);
         }
-        if (st->lineCount >= SCAN_FINDER_CAPACITY)
-            return 1;
+        // On a symbol tilted by a fair angle the first rows of a pattern's
+        // track can cross the end of its wide bar rather than its outer
+        // edge, and the walk from the upright provisional line then runs
+        // along that end, across the rows. A line far off the track's
+        // direction is walked again, from the outer edge in the track's
+        // middle row along the track's direction, by walks that keep to a
+        // straight edge; the new line, when long enough and another, is kept
+        // beside the first: pairing tells which one meets a stop line.
+        const EdgePoint trackEnd{tr.x, firstBottom.y};
+        const double trackAngle = LineAngle(firstTop.x, firstTop.y, trackEnd.x, trackEnd.y);
+        const double firstAngle = LineAngle(top.x, top.y, bottom.x, bottom.y);
+        EdgePoint top2{}, bottom2{};
+        bool bSecond = false;
+        if (AxisDifference(firstAngle, trackAngle) > kTrackAgreement) {
+            top2 = OuterEdgeInMiddle(pImage, firstTop, trackEnd, bRight);
+            bottom2 = {top2.x + trackEnd.x - firstTop.x, top2.y + trackEnd.y - firstTop.y};
+            SettlePatternLine(pImage, &top2, &bottom2, bRight, true);
+            const double dx = bottom2.x - top2.x, dy = bottom2.y - top2.y;
+            bSecond = AxisDifference(LineAngle(top2.x, top2.y, bottom2.x, bottom2.y), firstAngle) > 0.1 &&
+                      dx * dx + dy * dy >= static_cast<double>(tr.rows) * tr.rows;
+        }
         // Reversed patterns belong to an upside-down symbol, whose top is
         // at the bottom of the image.
-        if (kind == PDF417_KIND_START)
-            st->lines[st->lineCount++] = MakeLine(top, bottom, PDF417_KIND_START);
-        else if (kind == PDF417_KIND_START_REVERSED)
-            st->lines[st->lineCount++] = MakeLine(bottom, top, PDF417_KIND_START);
-        else if (kind == PDF417_KIND_STOP)
-            st->lines[st->lineCount++] = MakeLine(top, bottom, PDF417_KIND_STOP);
-        else
-            st->lines[st->lineCount++] = MakeLine(bottom, top, PDF417_KIND_STOP);
+        const bool bReversed = kind == PDF417_KIND_START_REVERSED || kind == PDF417_KIND_STOP_REVERSED;
+        const uint32_t lineKind =
+            kind == PDF417_KIND_START || kind == PDF417_KIND_START_REVERSED ? PDF417_KIND_START : PDF417_KIND_STOP;
+        for (int n = 0; n < (bSecond ? 2 : 1); ++n) {
+            if (st->lineCount >= SCAN_FINDER_CAPACITY)
+                return 1;
+            const EdgePoint a = n == 0 ? top : top2, b = n == 0 ? bottom : bottom2;
+            st->lines[st->lineCount++] = bReversed ? MakeLine(b, a, lineKind) : MakeLine(a, b, lineKind);
+        }
         tr.flags |= TRACK_FLAG_PDF417_LINE;
         if (st->lineCount >= SCAN_FINDER_CAPACITY)
             return 1;
@@ -303,6 +346,16 @@ int ScanPdf417Row(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, in
     st->candidates.count = 0;
     FindPdf417Patterns(pRuns, nRuns, &st->candidates, y);
     MergeBarCandidates(&st->tracks, &st->candidates, 5, step);
+    for (int32_t i = 0; i < st->tracks.count; ++i) {
+        BarTrack& tr = st->tracks.items[i];
+        if (!tr.matched || tr.rows <= step || (tr.flags & TRACK_FLAG_PDF417_SEEN))
+            continue;
+        tr.flags |= TRACK_FLAG_PDF417_SEEN;
+        if (st->seenCount < PDF417_SEEN_CAPACITY) {
+            st->seenX[st->seenCount] = tr.x;
+            st->seenY[st->seenCount++] = y;
+        }
+    }
     const int rc = TracePdf417Patterns(pContext);
     if (rc != 0) {
         PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtTrace);
@@ -469,9 +522,11 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
     return rc;
 }
 
-int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
+namespace {
+
+// Drops repeated pattern lines, then pairs and decodes.
+int PairTracedLines(Pdf417LocatorState* st, ImageBuffer* pImage, BarcodeResultList* pResults)
 {
-    Pdf417LocatorState* st = StateOf(pContext);
     // Pattern lines with the same two ends were traced twice; the first stays.
     int32_t out = 0;
     for (int32_t i = 0; i < st->lineCount; ++i) {
@@ -487,5 +542,118 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
     st->lineCount = out;
     if (out == 0)
         return 0;
-    return PairPdf417Patterns(st->lines, st->lineCount, pContext->image, pResults);
+    return PairPdf417Patterns(st->lines, st->lineCount, pImage, pResults);
+}
+
+// Whether (x, y) lies in the box of a symbol read, or within a few pixels of
+// it (a pattern's outer edge is the symbol's own edge).
+bool InsideReadSymbol(const BarcodeResultList* pResults, int32_t x, int32_t y)
+{
+    for (int32_t i = 0; i < pResults->count; ++i)
+        if (pResults->items[i].text[0] != '\0' && InsideResultBox(pResults->items[i], x, y, 16))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
+                        int32_t nPoints, BarcodeResultList* pResults)
+{
+    if (nPoints <= 0 || nRowStep <= 0)
+        return 0;
+    int32_t x0 = pPointsX[0], x1 = x0, y0 = pPointsY[0], y1 = y0;
+    for (int32_t i = 1; i < nPoints; ++i) {
+        x0 = std::min(x0, pPointsX[i]);
+        x1 = std::max(x1, pPointsX[i]);
+        y0 = std::min(y0, pPointsY[i]);
+        y1 = std::max(y1, pPointsY[i]);
+    }
+    // The patterns seen lie at the symbol's two ends, or at one of them; the
+    // region reaches as far again round them, and a symbol's length besides.
+    const int32_t margin = std::max(x1 - x0, y1 - y0) / 2 + 200;
+    x0 = std::max(0, x0 - margin);
+    y0 = std::max(0, y0 - margin);
+    x1 = std::min(pImage->width - 1, x1 + margin);
+    y1 = std::min(pImage->height - 1, y1 + margin);
+    if (x1 < x0 || y1 < y0)
+        return 0;
+    const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
+    const int32_t S = static_cast<int32_t>((x1 - x0 + 1 + y1 - y0 + 1) * 0.7071067811865476) + 2;
+    const EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(static_cast<size_t>(S) * S);
+    const EngineBuffer<int32_t> runs = AllocEngineBuffer<int32_t>(static_cast<size_t>(S) + 1);
+    if (!pixels || !runs) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtDiagonal);
+        return 2;
+    }
+    ImageBuffer turned{S, S, S, 1, 8, pixels.get()};
+    const double half = S / 2.0;
+    int rc = 0;
+    for (const double degrees : {45.0, -45.0}) {
+        // Each pixel of the turned copy takes the nearest pixel of the
+        // region: the copy's axes are the image's turned by `degrees`.
+        const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+        for (int32_t v = 0; v < S; ++v) {
+            uint8_t* row = turned.pixels + static_cast<size_t>(v) * S;
+            const double dy = v + 0.5 - half;
+            for (int32_t u = 0; u < S; ++u) {
+                const double dx = u + 0.5 - half;
+                const int32_t x = static_cast<int32_t>(std::floor(cx + 0.5 + dx * c - dy * s));
+                const int32_t y = static_cast<int32_t>(std::floor(cy + 0.5 + dx * s + dy * c));
+                row[u] = x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
+                                 pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0
+                             ? 1
+                             : 0;
+            }
+        }
+        ScanContext local;
+        std::memset(&local, 0, sizeof(local));
+        local.image = &turned;
+        local.matrixImage = &turned;
+        local.rowStep = nRowStep;
+        local.config.pdf417 = 1;
+        if (InitPdf417Locator(&local) != 0)
+            return 2;
+        int scan = 0;
+        for (int32_t y = 0; y < S && scan == 0; y += nRowStep) {
+            int32_t n = 0;
+            RowRuns(turned.pixels + static_cast<size_t>(y) * S, S, &n, runs.get());
+            scan = ScanPdf417Row(&local, runs.get(), n, y, pResults);
+        }
+        const int32_t before = pResults->count;
+        if (scan == 0)
+            rc = PairTracedLines(StateOf(&local), &turned, pResults);
+        FreePdf417Locator(&local);
+        // Back into the image: the centre turned back, the angle by `degrees`.
+        for (int32_t i = before; i < pResults->count; ++i) {
+            BarcodeResult& r = pResults->items[i];
+            const double dx = r.box.x - half, dy = r.box.y - half;
+            r.box.x = static_cast<int32_t>(std::lround(cx + dx * c - dy * s));
+            r.box.y = static_cast<int32_t>(std::lround(cy + dx * s + dy * c));
+            r.angle += degrees;
+            if (r.text[0] != '\0' && EraseSymbol(pImage, &r.box, r.angle) != 0) {
+                PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_READER, kPtErase);
+                return 1;
+            }
+        }
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
+{
+    Pdf417LocatorState* st = StateOf(pContext);
+    const int rc = PairTracedLines(st, pContext->image, pResults);
+    if (rc != 0)
+        return rc;
+    // Places where patterns were followed that no symbol read covers.
+    int32_t n = 0;
+    for (int32_t i = 0; i < st->seenCount; ++i)
+        if (!InsideReadSymbol(pResults, st->seenX[i], st->seenY[i])) {
+            st->seenX[n] = st->seenX[i];
+            st->seenY[n++] = st->seenY[i];
+        }
+    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults);
 }

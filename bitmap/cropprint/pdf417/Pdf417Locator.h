@@ -35,12 +35,25 @@ struct PatternLine {
 };
 static_assert(sizeof(PatternLine) == 32);
 
+// Track flag of a candidate followed over two scan rows or more, whose
+// place is kept in Pdf417LocatorState::seen.
+enum : uint8_t { TRACK_FLAG_PDF417_SEEN = 32 };
+
+enum : int32_t { PDF417_SEEN_CAPACITY = 256 };
+
 // The locator's state in the scan context.
 struct Pdf417LocatorState {
     BarTrackList tracks;
     BarTrackList candidates;
     int32_t lineCount;
     PatternLine lines[SCAN_FINDER_CAPACITY];
+    // Where start or stop patterns were followed over two rows or more: a
+    // symbol tilted near 45 degrees shows its patterns there over too few
+    // rows to be traced, and is looked for along the diagonals when no
+    // symbol read covers such a place.
+    int32_t seenCount;
+    int32_t seenX[PDF417_SEEN_CAPACITY];
+    int32_t seenY[PDF417_SEEN_CAPACITY];
 };
 
 int InitPdf417Locator(ScanContext* pContext);
@@ -54,12 +67,20 @@ int ScanPdf417Row(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, in
 // Appends the row's start and stop pattern candidates.
 void FindPdf417Patterns(const int32_t* pRuns, int32_t nRuns, BarTrackList* pCandidates, int32_t y);
 
-// After the last row: drops repeated pattern lines, then pairs and decodes.
-// 0, 1 when a decoder allocation failed, 2 when a working buffer cannot be
-// allocated.
+// After the last row: drops repeated pattern lines, then pairs and decodes;
+// then, where patterns were seen that no symbol read covers, scans the
+// region again along both diagonals (ScanPdf417Diagonals). 0, 1 when a
+// decoder allocation failed, 2 when a working buffer cannot be allocated.
 int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults);
 int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* pImage,
                        BarcodeResultList* pResults);
+
+// Scans the region of the image around the places in pPoints (nPoints of
+// them) again on copies turned by 45 degrees each way, with the PDF417
+// locator alone, and appends the symbols read there, mapped back, to
+// pResults; each is erased from the image. 0, 1 or 2 as the pairing.
+int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
+                        int32_t nPoints, BarcodeResultList* pResults);
 
 // The right edge of a truncated symbol whose start line is given; 0 found, 1 not.
 int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge);

@@ -532,11 +532,7 @@ void MergeRound(BarcodeResultList* pList)
 // Whether the centre of r lies inside the rotated box of sym.
 bool CentreInside(const BarcodeResult& r, const BarcodeResult& sym)
 {
-    const double th = sym.angle * 3.1415926535897 / 180.0;
-    const double dx = static_cast<double>(r.box.x) - sym.box.x, dy = static_cast<double>(r.box.y) - sym.box.y;
-    const double along = dx * std::cos(th) + dy * std::sin(th);
-    const double across = -dx * std::sin(th) + dy * std::cos(th);
-    return std::fabs(along) * 2 <= sym.box.width && std::fabs(across) * 2 <= sym.box.height;
+    return InsideResultBox(sym, r.box.x, r.box.y, 0);
 }
 
 bool IsStackedCode(int32_t code) { return code == SYMBOLOGY_PDF417 || code == SYMBOLOGY_PDF417_ALT; }
