@@ -317,12 +317,29 @@ bool MaskHolds(int mask, int32_t i, int32_t j)
     }
 }
 
-void UnmaskQrModules(QrMatrix& q, int mask)
+// One mask's pass with the mask fixed at compile time, so that its test is
+// not chosen again for every module.
+template <int kMask>
+void UnmaskQrModulesWith(QrMatrix& q)
 {
     for (int32_t i = 0; i < q.n; ++i)
         for (int32_t j = 0; j < q.n; ++j)
-            if (MaskHolds(mask, i, j))
+            if (MaskHolds(kMask, i, j))
                 q.At(i, j) = static_cast<uint8_t>(1 - q.At(i, j));
+}
+
+void UnmaskQrModules(QrMatrix& q, int mask)
+{
+    switch (mask) {
+    case 0: UnmaskQrModulesWith<0>(q); break;
+    case 1: UnmaskQrModulesWith<1>(q); break;
+    case 2: UnmaskQrModulesWith<2>(q); break;
+    case 3: UnmaskQrModulesWith<3>(q); break;
+    case 4: UnmaskQrModulesWith<4>(q); break;
+    case 5: UnmaskQrModulesWith<5>(q); break;
+    case 6: UnmaskQrModulesWith<6>(q); break;
+    default: UnmaskQrModulesWith<7>(q); break;
+    }
 }
 
 void MarkRect(QrMatrix& q, int32_t col, int32_t row, int32_t w, int32_t h)
