@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -315,12 +317,29 @@ bool MaskHolds(int mask, int32_t i, int32_t j)
     }
 }
 
-void UnmaskQrModules(QrMatrix& q, int mask)
+// One mask's pass with the mask fixed at compile time, so that its test is
+// not chosen again for every module.
+template <int kMask>
+void UnmaskQrModulesWith(QrMatrix& q)
 {
     for (int32_t i = 0; i < q.n; ++i)
         for (int32_t j = 0; j < q.n; ++j)
-            if (MaskHolds(mask, i, j))
+            if (MaskHolds(kMask, i, j))
                 q.At(i, j) = static_cast<uint8_t>(1 - q.At(i, j));
+}
+
+void UnmaskQrModules(QrMatrix& q, int mask)
+{
+    switch (mask) {
+    case 0: UnmaskQrModulesWith<0>(q); break;
+    case 1: UnmaskQrModulesWith<1>(q); break;
+    case 2: UnmaskQrModulesWith<2>(q); break;
+    case 3: UnmaskQrModulesWith<3>(q); break;
+    case 4: UnmaskQrModulesWith<4>(q); break;
+    case 5: UnmaskQrModulesWith<5>(q); break;
+    case 6: UnmaskQrModulesWith<6>(q); break;
+    default: UnmaskQrModulesWith<7>(q); break;
+    }
 }
 
 void MarkRect(QrMatrix& q, int32_t col, int32_t row, int32_t w, int32_t h)
@@ -378,8 +397,9 @@ struct PlacementWalk {
     bool done;
 };
 
-// Next bit of the walk, or -1 when the walk has ended.
-int NextBit(PlacementWalk* w)
+// Index (row * n + column) of the next module the walk reads, or -1 when
+// the walk has ended.
+int32_t NextModule(PlacementWalk* w)
 {
     const int32_t N = w->q->n;
     while (!w->done) {
@@ -399,18 +419,65 @@ int NextBit(PlacementWalk* w)
                     w->right = 5;
             }
         }
-        const uint8_t v = w->q->At(row, col);
-        if (v == kFunction) {
+        if (w->q->At(row, col) == kFunction) {
             if (row > N - 8 && col <= 1)
                 w->done = true;
             continue;
         }
-        return v == 1 ? 1 : 0;
+        return row * N + col;
     }
     return -1;
 }
 
-uint8_t NextCodeword(PlacementWalk* w)
+// Next bit of the walk, or -1 when the walk has ended.
+int NextBit(PlacementWalk* w)
+{
+    const int32_t at = NextModule(w);
+    if (at < 0)
+        return -1;
+    return w->q->m[at] == 1 ? 1 : 0;
+}
+
+// The modules the walk reads, in its order, for every version: the walk only
+// asks whether a module is a function module, so on a matrix whose function
+// modules are marked and whose others hold 0 or 1 it reads these modules,
+// and no others, whatever their values. Built once, on first use.
+const std::vector<uint16_t>& QrPlacementOrder(int nVersion)
+{
+    static const std::array<std::vector<uint16_t>, 40> orders = [] {
+        std::array<std::vector<uint16_t>, 40> all;
+        for (int V = 1; V <= 40; ++V) {
+            const int32_t N = 4 * V + 17;
+            std::vector<uint8_t> blank(static_cast<size_t>(N) * N, 0);
+            QrMatrix q{blank.data(), N};
+            MarkQrFunctionModules(q, V);
+            PlacementWalk w{&q, N - 1, 0, 0, true, false};
+            for (int32_t at = NextModule(&w); at >= 0; at = NextModule(&w))
+                all[V - 1].push_back(static_cast<uint16_t>(at));
+        }
+        return all;
+    }();
+    return orders[nVersion - 1];
+}
+
+// The placement walk read from a version's table; past its end every bit is
+// 0, as NextCodeword takes the ended walk's bits.
+struct TableWalk {
+    const uint8_t* m;
+    const uint16_t* at;
+    size_t n;
+    size_t next;
+};
+
+int NextBit(TableWalk* w)
+{
+    if (w->next >= w->n)
+        return -1;
+    return w->m[w->at[w->next++]] == 1 ? 1 : 0;
+}
+
+template <class Walk>
+uint8_t NextCodeword(Walk* w)
 {
     uint32_t v = 0;
     for (int i = 0; i < 8; ++i) {
@@ -433,7 +500,8 @@ const QrBlockGroup& GroupOf(const QrBlockLayout& l, int32_t block)
 // Deals the next codewords of the walk out to the blocks round by round, each
 // block taking one a round until it holds its count (the data count, or with
 // bEc the EC count), into pDest block after block.
-void DealCodewords(PlacementWalk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
+template <class Walk>
+void DealCodewords(Walk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
 {
     const int32_t rounds = bEc ? l.maxEc : l.maxData;
     for (int32_t round = 0; round < rounds; ++round) {
@@ -449,10 +517,20 @@ void DealCodewords(PlacementWalk* w, const QrBlockLayout& l, bool bEc, uint8_t* 
 
 // Data codewords of every block, block after block, into the data area and
 // their EC codewords into the EC area. -1 for a layout without blocks.
-int ReadQrCodewords(QrMatrix& q, const QrBlockLayout& l, uint8_t* pData, uint8_t* pEc)
+// bPlain: the matrix's modules other than the marked function modules hold
+// 0 or 1, so the version's placement table reads the same bits as the walk.
+int ReadQrCodewords(QrMatrix& q, const QrBlockLayout& l, bool bPlain, uint8_t* pData, uint8_t* pEc)
 {
     if (BlockCount(l) <= 0)
         return -1;
+    const int32_t V = (q.n - 17) / 4;
+    if (bPlain) {
+        const std::vector<uint16_t>& order = QrPlacementOrder(V);
+        TableWalk w{q.m, order.data(), order.size(), 0};
+        DealCodewords(&w, l, false, pData);
+        DealCodewords(&w, l, true, pEc);
+        return 0;
+    }
     PlacementWalk w{&q, q.n - 1, 0, 0, true, false};
     DealCodewords(&w, l, false, pData);
     DealCodewords(&w, l, true, pEc);
@@ -726,6 +804,10 @@ int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
     const int format = ReadQrFormatInfo(q);
     if (format < 0)
         return -6;
+    // Sampled modules hold 0 or 1, which unmasking keeps 0 or 1.
+    bool bPlain = true;
+    for (size_t i = 0, n = static_cast<size_t>(nSize) * nSize; i < n; ++i)
+        bPlain &= pModules[i] <= 1;
     UnmaskQrModules(q, format & 7);
     MarkQrFunctionModules(q, V);
 
@@ -739,7 +821,7 @@ int DecodeQrModules(uint8_t* pModules, int32_t nSize, DecoderResult* pResult)
     QrBlockLayout layout;
     int rc = SetQrBlockLayout(V, format >> 3, &layout);
     if (rc == 0)
-        rc = ReadQrCodewords(q, layout, data, ec);
+        rc = ReadQrCodewords(q, layout, bPlain, data, ec);
     int32_t nData = 0;
     if (rc == 0)
         rc = CorrectQrBlocks(layout, data, ec, &nData);
