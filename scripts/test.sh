@@ -23,5 +23,9 @@ if [ "${KW_SKIP_SANITIZE:-0}" != "1" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON -DKW_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-asan -j"$jobs"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 1200)
+  # A freed block stays poisoned in a quarantine of 32 MB instead of 256: a
+  # use of memory freed moments before is still caught, and the tests that
+  # allocate page after page no longer spend a third of their time faulting
+  # in fresh memory.
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32 ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 1200)
 fi
