@@ -86,6 +86,15 @@ void ExpectEachReadOnce(const std::vector<SetCase>& cases, const std::vector<rea
     }
 }
 
+// Every kind of content the generated set draws.
+std::vector<readerset::Content> AllContents()
+{
+    std::vector<readerset::Content> contents;
+    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
+        contents.push_back(static_cast<readerset::Content>(i));
+    return contents;
+}
+
 }  // namespace
 
 TEST(HanXinPage, TurnedSymbolsOfThreePixelModules)
@@ -122,10 +131,19 @@ TEST(HanXinPage, SymbolsThePageThresholdSpoilsReadFromTheGreyPage)
         // binary image, must not read it again from the grey page.
         {Family::Tilt, 11, 20},
     };
-    std::vector<readerset::Content> contents;
-    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
-        contents.push_back(static_cast<readerset::Content>(i));
-    ExpectEachReadOnce(cases, contents);
+    ExpectEachReadOnce(cases, AllContents());
+}
+
+TEST(HanXinPage, TwoFindersAtAdjacentCorners)
+{
+    // Printed and scanned, ink spread merges two finders' arms with the
+    // modules beside them: the row scan confirms only the opposite finder
+    // and a neighbour, and the square is built from that one side.
+    using readerset::Family;
+    const std::vector<SetCase> cases = {
+        {Family::PrintScan, 123, 1},  // 4 px, 181.1 degrees, text
+    };
+    ExpectEachReadOnce(cases, AllContents());
 }
 
 TEST(HanXinPage, MixedPagesAtEveryResolution)

@@ -592,14 +592,70 @@ bool FinderAt(const ImageBuffer* pImage, const GridPoint& p, const HanXinFinder&
     return VerifyHanXinFinder(pImage, &f, sameSymbol.angle);
 }
 
+// The most decode attempts one pair of finders gives.
+constexpr int kMaxPairAttempts = 4;
+
+// The point p turned a quarter turn about the origin, one way (side > 0) or
+// the other.
+GridPoint QuarterTurn(const GridPoint& origin, const GridPoint& p, int side)
+{
+    const double dx = p.x - origin.x, dy = p.y - origin.y;
+    return side > 0 ? GridPoint{origin.x - dy, origin.y + dx} : GridPoint{origin.x + dy, origin.y - dx};
+}
+
+// The decode attempts from two finders at adjacent corners of a symbol (their
+// angles a quarter turn apart), in the decoder's order: the pair is the
+// opposite finder and a neighbour, or the corner finder and a neighbour, and
+// the rest of the square lies on either side of it. Where ink spread merges
+// a finder's arms with the modules beside it, the row scan confirms only
+// such a pair. Each attempt is kept only where a finder the pair does not
+// include is found where the square puts it.
+int AdjacentPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b,
+                         GridPoint attempts[kMaxPairAttempts][4])
+{
+    int n = 0;
+    for (int role = 0; role < 4 && n < kMaxPairAttempts; ++role) {
+        const HanXinFinder& p = role % 2 == 0 ? a : b;
+        const HanXinFinder& q = role % 2 == 0 ? b : a;
+        // The first two roles take p as the opposite finder, the last two as
+        // the corner; q is a neighbour in each.
+        const bool bOpposite = role < 2;
+        for (int side = -1; side <= 1 && n < kMaxPairAttempts; side += 2) {
+            GridPoint C, X;
+            bool bFound;
+            if (bOpposite) {
+                // Moved four modules in, the opposite finder's block is
+                // where a corner's would be: the square's far corner.
+                X = OffsetFromFinder(p.x, p.y, p.angle, p.size);
+                C = QuarterTurn(CentreOf(q), X, side);
+                const GridPoint other{X.x + C.x - q.x, X.y + C.y - q.y};
+                bFound = FinderAt(pImage, C, q) || FinderAt(pImage, other, q);
+            } else {
+                C = CentreOf(p);
+                const GridPoint other = QuarterTurn(C, CentreOf(q), side);
+                X = GridPoint{q.x + other.x - C.x, q.y + other.y - C.y};
+                bFound = FinderAt(pImage, other, p);
+            }
+            if (!bFound)
+                continue;
+            const GridPoint O = bOpposite ? CentreOf(p) : AlongDiagonal(X, C, -p.size);
+            GridPoint U1, U2;
+            SquareCornersFromDiagonal(C, X, &U1, &U2);
+            const GridPoint points[4] = {U2, C, O, U1};
+            std::memcpy(attempts[n++], points, sizeof(points));
+        }
+    }
+    return n;
+}
+
 // The decode attempts from two finders of a symbol turned by any angle, in
 // the decoder's order, each only where the finders built lie on the image:
 // one when they are the corner finder and the one opposite it (their angles
 // alike), up to two when they are the corner's two neighbours (their angles
-// half a turn apart; the corner may lie on either side of them). 0 when
-// they are neither.
+// half a turn apart; the corner may lie on either side of them), up to four
+// when they lie at adjacent corners. 0 when they are none of these.
 int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b, bool bCentred,
-                       GridPoint attempts[2][4])
+                       GridPoint attempts[kMaxPairAttempts][4])
 {
     const double d = Distance(CentreOf(a), CentreOf(b));
     // The smallest symbol's neighbours lie more than five sizes apart, the
@@ -632,6 +688,8 @@ int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const H
         std::memcpy(attempts[0], p, sizeof(p));
         return 1;
     }
+    if (std::fabs(gap - kHalfPi) <= tol)
+        return AdjacentPairAttempts(pImage, a, b, attempts);
     if (std::fabs(gap - kPi) > tol || !bAFacesB || !bBFacesA)
         return 0;
     SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
@@ -796,7 +854,7 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
                 const HanXinFinder* list = c == 0 ? f : centred;
                 if (!list || (c == 1 && !(f[i].size < kSmallBlock)))
                     break;
-                GridPoint attempts[2][4];
+                GridPoint attempts[kMaxPairAttempts][4];
                 const int nAttempts = TurnedPairAttempts(pImage, list[i], list[k], c == 1, attempts);
                 for (int t = 0; t < nAttempts && rc == 0 && !bPairRead; ++t)
                     rc = TryPoints(attempts[t], list[i].size, list[i].size, pImage, pSample, grey, dec, pResults,
