@@ -603,14 +603,23 @@ GridPoint QuarterTurn(const GridPoint& origin, const GridPoint& p, int side)
     return side > 0 ? GridPoint{origin.x - dy, origin.y + dx} : GridPoint{origin.x + dy, origin.y - dx};
 }
 
+// Whether the direction from one point to another lies within tol of the
+// angle.
+bool Towards(const GridPoint& from, const GridPoint& to, double dAngle, double tol)
+{
+    return AngleGap(std::atan2(to.y - from.y, to.x - from.x), dAngle) <= tol;
+}
+
 // The decode attempts from two finders at adjacent corners of a symbol (their
 // angles a quarter turn apart), in the decoder's order: the pair is the
 // opposite finder and a neighbour, or the corner finder and a neighbour, and
 // the rest of the square lies on either side of it. Where ink spread merges
 // a finder's arms with the modules beside it, the row scan confirms only
-// such a pair. Each attempt is kept only where a finder the pair does not
-// include is found where the square puts it.
-int AdjacentPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b,
+// such a pair. A square is kept only where each finder of the pair faces
+// its diagonal as its angle says (the opposite finder's angle faces away
+// from the symbol), and where a finder the pair does not include is found
+// where the square puts it.
+int AdjacentPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const HanXinFinder& b, double tol,
                          GridPoint attempts[kMaxPairAttempts][4])
 {
     int n = 0;
@@ -621,22 +630,25 @@ int AdjacentPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const
         // the corner; q is a neighbour in each.
         const bool bOpposite = role < 2;
         for (int side = -1; side <= 1 && n < kMaxPairAttempts; side += 2) {
-            GridPoint C, X;
-            bool bFound;
+            GridPoint C, X, other;
             if (bOpposite) {
                 // Moved four modules in, the opposite finder's block is
                 // where a corner's would be: the square's far corner.
                 X = OffsetFromFinder(p.x, p.y, p.angle, p.size);
                 C = QuarterTurn(CentreOf(q), X, side);
-                const GridPoint other{X.x + C.x - q.x, X.y + C.y - q.y};
-                bFound = FinderAt(pImage, C, q) || FinderAt(pImage, other, q);
+                other = GridPoint{X.x + C.x - q.x, X.y + C.y - q.y};
+                if (!Towards(X, C, p.angle + kPi + kQuarterPi, tol))
+                    continue;
             } else {
                 C = CentreOf(p);
-                const GridPoint other = QuarterTurn(C, CentreOf(q), side);
+                other = QuarterTurn(C, CentreOf(q), side);
                 X = GridPoint{q.x + other.x - C.x, q.y + other.y - C.y};
-                bFound = FinderAt(pImage, other, p);
+                if (!Towards(C, X, p.angle + kQuarterPi, tol))
+                    continue;
             }
-            if (!bFound)
+            if (!Towards(CentreOf(q), other, q.angle + kQuarterPi, tol))
+                continue;
+            if (!FinderAt(pImage, other, q) && !(bOpposite && FinderAt(pImage, C, q)))
                 continue;
             const GridPoint O = bOpposite ? CentreOf(p) : AlongDiagonal(X, C, -p.size);
             GridPoint U1, U2;
@@ -689,7 +701,7 @@ int TurnedPairAttempts(const ImageBuffer* pImage, const HanXinFinder& a, const H
         return 1;
     }
     if (std::fabs(gap - kHalfPi) <= tol)
-        return AdjacentPairAttempts(pImage, a, b, attempts);
+        return AdjacentPairAttempts(pImage, a, b, tol, attempts);
     if (std::fabs(gap - kPi) > tol || !bAFacesB || !bBFacesA)
         return 0;
     SquareCornersFromDiagonal(CentreOf(a), CentreOf(b), &U1, &U2);
