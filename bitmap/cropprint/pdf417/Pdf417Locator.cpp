@@ -270,6 +270,35 @@ bool IsLineNearlyEmpty(const ImageBuffer* pImage, double x0, double y0, double x
     return inside == 0 || dark * 100 < 3 * (n + 1);
 }
 
+// A start line traced over part of its pattern (its walk stopped at a speck
+// of noise) gives the box only part of the symbol's height, while the decoder
+// read the whole symbol from the corners it settled: the symbol's part left
+// outside the box would be read again once its own piece of the start line is
+// paired, or by the next pass, which erases the symbols found by their boxes.
+// The box is stretched over the settled left edge (from the row indicator's
+// top to its bottom) when that reaches more than a few pixels past the start
+// line's ends; lengths are taken along the settled edge, which runs parallel
+// to the start line a few modules away.
+void CoverSettledCorners(BarcodeResult* r, const PatternLine& S, const Pdf417Corners& settled)
+{
+    constexpr double kSlack = 3.0;
+    const GridPoint c0 = settled.startTop, c1 = settled.startBottom;
+    const double ex = c1.x - c0.x, ey = c1.y - c0.y;
+    const double hl = std::sqrt(ex * ex + ey * ey);
+    if (!(hl > 0))
+        return;
+    const double nx = ex / hl, ny = ey / hl;
+    const auto along = [&](double x, double y) { return (x - c0.x) * nx + (y - c0.y) * ny; };
+    const double a = along(S.x0, S.y0), b = along(S.x1, S.y1);
+    if (a <= kSlack && b >= hl - kSlack)
+        return;
+    const double top = std::min(0.0, a), bottom = std::max(hl, b);
+    const double shift = (top + bottom) / 2 - along(r->box.x, r->box.y);
+    r->box.x += static_cast<int32_t>(std::lround(shift * nx));
+    r->box.y += static_cast<int32_t>(std::lround(shift * ny));
+    r->box.height = static_cast<int32_t>(bottom - top) + 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -426,7 +455,8 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
     corners.stopBottom = {static_cast<double>(pStop->x1), static_cast<double>(pStop->y1)};
     corners.truncated = bTruncated;
     InitDecoderResult(pDecoded);
-    const int rc = DecodePdf417Symbol(&image, pDecoded, &corners);
+    Pdf417Corners settled{};
+    const int rc = DecodePdf417Symbol(&image, pDecoded, &corners, &settled);
     if (rc == 1) {
         PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtDecoder);
         return 1;
@@ -456,6 +486,7 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
     ++pResults->count;
     if (bLocated)
         return 0;
+    CoverSettledCorners(r, *pStart, settled);
     if (EraseSymbol(pImage, &r->box, r->angle) != 0) {
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_READER, kPtErase);
         return 1;
