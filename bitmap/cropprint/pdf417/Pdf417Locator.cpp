@@ -589,8 +589,10 @@ bool InsideReadSymbol(const BarcodeResultList* pResults, int32_t x, int32_t y)
 }  // namespace
 
 int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
-                        int32_t nPoints, BarcodeResultList* pResults)
+                        int32_t nPoints, BarcodeResultList* pResults, int32_t nReach, int32_t* pnLines)
 {
+    if (pnLines)
+        *pnLines = 0;
     if (nPoints <= 0 || nRowStep <= 0)
         return 0;
     int32_t x0 = pPointsX[0], x1 = x0, y0 = pPointsY[0], y1 = y0;
@@ -602,7 +604,7 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     }
     // The patterns seen lie at the symbol's two ends, or at one of them; the
     // region reaches as far again round them, and a symbol's length besides.
-    const int32_t margin = std::max(x1 - x0, y1 - y0) / 2 + 200;
+    const int32_t margin = std::max(x1 - x0, y1 - y0) / 2 + nReach;
     x0 = std::max(0, x0 - margin);
     y0 = std::max(0, y0 - margin);
     x1 = std::min(pImage->width - 1, x1 + margin);
@@ -652,8 +654,11 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
             scan = ScanPdf417Row(&local, runs.get(), n, y, pResults);
         }
         const int32_t before = pResults->count;
-        if (scan == 0)
+        if (scan == 0) {
             rc = PairTracedLines(StateOf(&local), &turned, pResults);
+            if (pnLines)
+                *pnLines += StateOf(&local)->lineCount;
+        }
         FreePdf417Locator(&local);
         // Back into the image: the centre turned back, the angle by `degrees`.
         for (int32_t i = before; i < pResults->count; ++i) {
@@ -686,5 +691,19 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
             st->seenX[n] = st->seenX[i];
             st->seenY[n++] = st->seenY[i];
         }
-    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults);
+    const int32_t before = pResults->count;
+    int32_t lines = 0;
+    const int rcNear =
+        ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, 200, &lines);
+    if (rcNear != 0 || lines == 0)
+        return rcNear;
+    for (int32_t i = before; i < pResults->count; ++i)
+        if (pResults->items[i].text[0] != '\0')
+            return 0;
+    // A pattern line was traced there but no symbol read: of a long, low
+    // symbol near 45 degrees only one end's pattern may have been followed,
+    // and its other end lies beyond the region. The region is scanned again
+    // reaching 900 pixels (three inches at the reader's 300 dpi) round the
+    // places seen.
+    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, 900);
 }
