@@ -85,7 +85,16 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
                                            SetCase{Family::Tilt, 11, 0},
                                            // Tilted by 31 and 42 degrees, a short symbol whose patterns the
                                            // row scans cross over too few rows: read along a diagonal.
-                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 14}));
+                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 14},
+                                           // A speck beside the start pattern splits its trace in two: the
+                                           // read from the short piece, turned and upright, covered only
+                                           // that piece, and the rest was read again.
+                                           SetCase{Family::Noise, 99, 17}, SetCase{Family::Noise, 2026, 27},
+                                           // Long, low symbols tilted by 34 to 39 degrees whose patterns
+                                           // only one end shows the row scans: the other end lies beyond
+                                           // the diagonal scan's first region.
+                                           SetCase{Family::Tilt, 11, 8}, SetCase{Family::Tilt, 42, 35},
+                                           SetCase{Family::Tilt, 2026, 35}));
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in

@@ -825,7 +825,8 @@ int ReadPdf417Modules(const uint8_t* pMatrix, int32_t nWidth, int32_t nLines, in
     return rc;
 }
 
-int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners)
+int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners,
+                       Pdf417Corners* pSettled)
 {
     pResult->formatName[0] = '\0';
     pResult->text[0] = '\0';
@@ -845,6 +846,13 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     int rc = LocatePdf417Corners(&work, &corners, &g);
     if (rc != 0)
         return rc;
+    if (pSettled) {
+        // Back from the working image's stretched rows to the image's.
+        GridPoint* out[4] = {&pSettled->startTop, &pSettled->startBottom, &pSettled->stopTop, &pSettled->stopBottom};
+        for (int i = 0; i < 4; ++i)
+            *out[i] = {g.c[i].x, (g.c[i].y - 1) / 2};
+        pSettled->truncated = corners.truncated;
+    }
     const double m = g.module;
 
     // Size in modules and sampled lines.

@@ -32,8 +32,13 @@ enum : int {
 
 // Decodes one symbol into pResult->text and moduleWidth. 0 when it ran to the
 // end (the text may be empty), 1 when an allocation failed, a negative value
-// when the symbol cannot be decoded.
-int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners);
+// when the symbol cannot be decoded. pSettled, when given, gets the symbol's
+// corners as settled against the image (image pixels; top left, bottom left,
+// top right, bottom right in the four points) once they were found: a pattern
+// line traced over part of its pattern only gives a part of the symbol's
+// height, the settled corners the whole of it.
+int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners,
+                       Pdf417Corners* pSettled = nullptr);
 
 // The codewords of a sampled symbol, in symbol order: nLines lines of
 // nWidth modules (1 dark) from the left row indicator to the right one, each

@@ -270,6 +270,35 @@ bool IsLineNearlyEmpty(const ImageBuffer* pImage, double x0, double y0, double x
     return inside == 0 || dark * 100 < 3 * (n + 1);
 }
 
+// A start line traced over part of its pattern (its walk stopped at a speck
+// of noise) gives the box only part of the symbol's height, while the decoder
+// read the whole symbol from the corners it settled: the symbol's part left
+// outside the box would be read again once its own piece of the start line is
+// paired, or by the next pass, which erases the symbols found by their boxes.
+// The box is stretched over the settled left edge (from the row indicator's
+// top to its bottom) when that reaches more than a few pixels past the start
+// line's ends; lengths are taken along the settled edge, which runs parallel
+// to the start line a few modules away.
+void CoverSettledCorners(BarcodeResult* r, const PatternLine& S, const Pdf417Corners& settled)
+{
+    constexpr double kSlack = 3.0;
+    const GridPoint c0 = settled.startTop, c1 = settled.startBottom;
+    const double ex = c1.x - c0.x, ey = c1.y - c0.y;
+    const double hl = std::sqrt(ex * ex + ey * ey);
+    if (!(hl > 0))
+        return;
+    const double nx = ex / hl, ny = ey / hl;
+    const auto along = [&](double x, double y) { return (x - c0.x) * nx + (y - c0.y) * ny; };
+    const double a = along(S.x0, S.y0), b = along(S.x1, S.y1);
+    if (a <= kSlack && b >= hl - kSlack)
+        return;
+    const double top = std::min(0.0, a), bottom = std::max(hl, b);
+    const double shift = (top + bottom) / 2 - along(r->box.x, r->box.y);
+    r->box.x += static_cast<int32_t>(std::lround(shift * nx));
+    r->box.y += static_cast<int32_t>(std::lround(shift * ny));
+    r->box.height = static_cast<int32_t>(bottom - top) + 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -426,7 +455,8 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
     corners.stopBottom = {static_cast<double>(pStop->x1), static_cast<double>(pStop->y1)};
     corners.truncated = bTruncated;
     InitDecoderResult(pDecoded);
-    const int rc = DecodePdf417Symbol(&image, pDecoded, &corners);
+    Pdf417Corners settled{};
+    const int rc = DecodePdf417Symbol(&image, pDecoded, &corners, &settled);
     if (rc == 1) {
         PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtDecoder);
         return 1;
@@ -456,6 +486,7 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
     ++pResults->count;
     if (bLocated)
         return 0;
+    CoverSettledCorners(r, *pStart, settled);
     if (EraseSymbol(pImage, &r->box, r->angle) != 0) {
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_READER, kPtErase);
         return 1;
@@ -558,8 +589,10 @@ bool InsideReadSymbol(const BarcodeResultList* pResults, int32_t x, int32_t y)
 }  // namespace
 
 int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
-                        int32_t nPoints, BarcodeResultList* pResults)
+                        int32_t nPoints, BarcodeResultList* pResults, int32_t nReach, int32_t* pnLines)
 {
+    if (pnLines)
+        *pnLines = 0;
     if (nPoints <= 0 || nRowStep <= 0)
         return 0;
     int32_t x0 = pPointsX[0], x1 = x0, y0 = pPointsY[0], y1 = y0;
@@ -571,7 +604,7 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     }
     // The patterns seen lie at the symbol's two ends, or at one of them; the
     // region reaches as far again round them, and a symbol's length besides.
-    const int32_t margin = std::max(x1 - x0, y1 - y0) / 2 + 200;
+    const int32_t margin = std::max(x1 - x0, y1 - y0) / 2 + nReach;
     x0 = std::max(0, x0 - margin);
     y0 = std::max(0, y0 - margin);
     x1 = std::min(pImage->width - 1, x1 + margin);
@@ -621,8 +654,11 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
             scan = ScanPdf417Row(&local, runs.get(), n, y, pResults);
         }
         const int32_t before = pResults->count;
-        if (scan == 0)
+        if (scan == 0) {
             rc = PairTracedLines(StateOf(&local), &turned, pResults);
+            if (pnLines)
+                *pnLines += StateOf(&local)->lineCount;
+        }
         FreePdf417Locator(&local);
         // Back into the image: the centre turned back, the angle by `degrees`.
         for (int32_t i = before; i < pResults->count; ++i) {
@@ -655,5 +691,19 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
             st->seenX[n] = st->seenX[i];
             st->seenY[n++] = st->seenY[i];
         }
-    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults);
+    const int32_t before = pResults->count;
+    int32_t lines = 0;
+    const int rcNear =
+        ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, 200, &lines);
+    if (rcNear != 0 || lines == 0)
+        return rcNear;
+    for (int32_t i = before; i < pResults->count; ++i)
+        if (pResults->items[i].text[0] != '\0')
+            return 0;
+    // A pattern line was traced there but no symbol read: of a long, low
+    // symbol near 45 degrees only one end's pattern may have been followed,
+    // and its other end lies beyond the region. The region is scanned again
+    // reaching 900 pixels (three inches at the reader's 300 dpi) round the
+    // places seen.
+    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, 900);
 }

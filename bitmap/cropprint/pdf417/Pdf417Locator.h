@@ -69,18 +69,23 @@ void FindPdf417Patterns(const int32_t* pRuns, int32_t nRuns, BarTrackList* pCand
 
 // After the last row: drops repeated pattern lines, then pairs and decodes;
 // then, where patterns were seen that no symbol read covers, scans the
-// region again along both diagonals (ScanPdf417Diagonals). 0, 1 when a
-// decoder allocation failed, 2 when a working buffer cannot be allocated.
+// region again along both diagonals (ScanPdf417Diagonals), and once more
+// over a wider region when lines were traced there but nothing was read.
+// 0, 1 when a decoder allocation failed, 2 when a working buffer cannot be
+// allocated.
 int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults);
 int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* pImage,
                        BarcodeResultList* pResults);
 
 // Scans the region of the image around the places in pPoints (nPoints of
-// them) again on copies turned by 45 degrees each way, with the PDF417
-// locator alone, and appends the symbols read there, mapped back, to
-// pResults; each is erased from the image. 0, 1 or 2 as the pairing.
+// them), reaching nReach pixels past them, again on copies turned by 45
+// degrees each way, with the PDF417 locator alone, and appends the symbols
+// read there, mapped back, to pResults; each is erased from the image.
+// *pnLines, when given, gets the number of pattern lines traced on the
+// copies. 0, 1 or 2 as the pairing.
 int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
-                        int32_t nPoints, BarcodeResultList* pResults);
+                        int32_t nPoints, BarcodeResultList* pResults, int32_t nReach = 200,
+                        int32_t* pnLines = nullptr);
 
 // The right edge of a truncated symbol whose start line is given; 0 found, 1 not.
 int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge);
