@@ -277,11 +277,12 @@ int MatchFormat(uint16_t word, int* pnValue)
     return best;
 }
 
-// The 5-bit format value from either copy; -1 when neither matches.
-int ReadQrFormatInfo(QrMatrix& q)
+// The 5-bit format value from either copy of a symbol of N modules a side,
+// whose module (row, col) reads dark where bit(row, col) is 1; -1 when
+// neither copy matches.
+template <typename Bit>
+int ReadQrFormatWith(int32_t N, Bit bit)
 {
-    const int32_t N = q.n;
-    auto bit = [&](int32_t row, int32_t col) { return q.At(row, col) == 1 ? 1u : 0u; };
     uint32_t w1 = 0;
     for (int i = 0; i <= 5; ++i)
         w1 |= bit(i, 8) << i;
@@ -301,6 +302,11 @@ int ReadQrFormatInfo(QrMatrix& q)
     if (MatchFormat(static_cast<uint16_t>(w2 ^ 0x5412), &value) <= 3)
         return value;
     return -1;
+}
+
+int ReadQrFormatInfo(QrMatrix& q)
+{
+    return ReadQrFormatWith(q.n, [&q](int32_t row, int32_t col) { return q.At(row, col) == 1 ? 1u : 0u; });
 }
 
 bool MaskHolds(int mask, int32_t i, int32_t j)
@@ -1041,17 +1047,34 @@ bool MeasureQrOffsetField(const BinaryView& view, const QrGridBasis& b, int V, Q
     return false;
 }
 
+// The centre of module (c, r) moved by the offset field.
+GridPoint LaidModuleCentre(const QrGridBasis& b, const QrOffsetField& f, int32_t N, int32_t c, int32_t r)
+{
+    const double x = static_cast<double>(c) / N, y = static_cast<double>(r) / N;
+    const double dc = f.kc[0] + f.kc[1] * x + f.kc[2] * y + f.kc[3] * x * y;
+    const double dr = f.kr[0] + f.kr[1] * x + f.kr[2] * y + f.kr[3] * x * y;
+    return ModuleCentre(b, c + dc, r + dr);
+}
+
 // Lays the grid's module centres moved by the offset field.
 void LayQrGrid(const QrGridBasis& b, const QrOffsetField& f, int32_t N, GridPoint* pPoints)
 {
-    for (int32_t r = 0; r < N; ++r) {
-        for (int32_t c = 0; c < N; ++c) {
-            const double x = static_cast<double>(c) / N, y = static_cast<double>(r) / N;
-            const double dc = f.kc[0] + f.kc[1] * x + f.kc[2] * y + f.kc[3] * x * y;
-            const double dr = f.kr[0] + f.kr[1] * x + f.kr[2] * y + f.kr[3] * x * y;
-            pPoints[static_cast<size_t>(r) * N + c] = ModuleCentre(b, c + dc, r + dr);
-        }
-    }
+    for (int32_t r = 0; r < N; ++r)
+        for (int32_t c = 0; c < N; ++c)
+            pPoints[static_cast<size_t>(r) * N + c] = LaidModuleCentre(b, f, N, c, r);
+}
+
+// Whether the format information reads on the grid whose module (c, r) lies
+// at centreOf(c, r): the first step of DecodeQrModules, which returns -6
+// without touching anything else when it fails. Sampling the grid's thirty
+// format modules first spares a false finder triple (or a version tried in
+// vain) the laying and sampling of the whole grid, with the same outcome.
+template <typename CentreOf>
+bool QrFormatReads(const DecoderImage* pImage, size_t pitch, int32_t N, CentreOf centreOf)
+{
+    return ReadQrFormatWith(N, [&](int32_t row, int32_t col) {
+               return SampleModulePoint(pImage, pitch, centreOf(col, row)) == 1 ? 1u : 0u;
+           }) >= 0;
 }
 
 // Mean distance between neighbouring module centres along the top row.
@@ -1098,19 +1121,29 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     }
     const DecoderImage binImage{pixels, W, H, 1, DECODER_FORMAT_BINARY};
     ModuleMatrix matrix{modules.get(), N, N, N};
-    BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
-                    static_cast<uint32_t>(N * N));
-    SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
-    double moduleWidth = TopRowPitch(grid, N);
-
-    int rc = DecodeQrModules(modules.get(), N, pResult);
+    const auto cornerCentre = [&corners, N](int32_t c, int32_t r) {
+        return ModuleCentre(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), static_cast<uint32_t>(c),
+                            static_cast<uint32_t>(r));
+    };
+    double moduleWidth = 0.0;   // read only when a grid decodes
+    int rc = -6;
+    if (QrFormatReads(&binImage, pitch, N, cornerCentre)) {
+        BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
+                        static_cast<uint32_t>(N * N));
+        SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
+        moduleWidth = TopRowPitch(grid, N);
+        rc = DecodeQrModules(modules.get(), N, pResult);
+    }
     if (rc < 0) {
         // The grid spaced from the finders alone did not read: lay it again
         // through the function patterns found near their expected places.
         const BinaryView view{pixels, W, H, pitch};
         const QrGridBasis basis = BasisOfCorners(corners, N);
         QrOffsetField field;
-        if (MeasureQrOffsetField(view, basis, V, &field)) {
+        const auto laidCentre = [&basis, &field, N](int32_t c, int32_t r) {
+            return LaidModuleCentre(basis, field, N, c, r);
+        };
+        if (MeasureQrOffsetField(view, basis, V, &field) && QrFormatReads(&binImage, pitch, N, laidCentre)) {
             LayQrGrid(basis, field, N, grid.points);
             SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
             const int again = DecodeQrModules(modules.get(), N, pResult);
