@@ -77,15 +77,6 @@ int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, Module
     return SampleModuleGridPitched(pImage, pImage ? static_cast<size_t>(pImage->width) : 0, pGrid, pMatrix);
 }
 
-uint8_t SampleModulePoint(const DecoderImage* pImage, size_t nPitch, const GridPoint& p)
-{
-    const double fx = p.x + 0.5, fy = p.y + 0.5;
-    if (!(fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height))
-        return 0;
-    return pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * nPitch +
-                          static_cast<size_t>(static_cast<int32_t>(fx))];
-}
-
 int SampleModuleGridPitched(const DecoderImage* pImage, size_t nPitch, const ModuleGrid* pGrid,
                             ModuleMatrix* pMatrix)
 {
