@@ -503,11 +503,11 @@ const QrBlockGroup& GroupOf(const QrBlockLayout& l, int32_t block)
     return block < l.group[0].blocks ? l.group[0] : l.group[1];
 }
 
-// Deals the next codewords of the walk out to the blocks round by round, each
-// block taking one a round until it holds its count (the data count, or with
-// bEc the EC count), into pDest block after block.
-// The dealing order alone: fn(block, place) for each codeword the walk
-// reads, place being where it goes in the blocks laid one after another.
+// The order in which the walk's codewords are dealt out to the blocks, round
+// by round, each block taking one a round until it holds its count (the data
+// count, or with bEc the EC count): fn(block, place) for each codeword in the
+// walk's order, place being where it goes in the blocks laid one after
+// another.
 template <class Fn>
 void ForEachDealtCodeword(const QrBlockLayout& l, bool bEc, Fn fn)
 {
@@ -523,6 +523,8 @@ void ForEachDealtCodeword(const QrBlockLayout& l, bool bEc, Fn fn)
     }
 }
 
+// Deals the next codewords of the walk out to the blocks, into pDest block
+// after block.
 template <class Walk>
 void DealCodewords(Walk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
 {
@@ -1160,7 +1162,8 @@ double TopRowPitch(const ModuleGrid& grid, int32_t N)
 // grid's module pitch is taken from the distance between the finder centres,
 // (N - 7) modules, instead of from the measured finder width: a width
 // measured a pixel off moves the far modules of a large symbol by half a
-// module or more.
+// module or more. bZeroOne: the pixels hold only 0 and 1, which lets a grid
+// be refused on its first block alone.
 int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const GridPoint centres[3], double w,
                       int V, DecoderResult* pResult, bool bZeroOne, bool bPitchFromCentres = false)
 {
