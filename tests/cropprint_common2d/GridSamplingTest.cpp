@@ -43,6 +43,39 @@ TEST(ModuleGrid, SamplesOnePixelPerModuleAndOutsideReadsLight)
     EXPECT_EQ(SampleModuleGrid(&img, &g, &m), -1);
 }
 
+// Decoders lay a whole grid, or first read a few modules through
+// ModuleCentre and SampleModulePoint and then the whole grid: both must give
+// the same points and pixels, bit for bit, on a turned grid of more columns
+// than rows, with a count that stops inside a row.
+TEST(ModuleGrid, WholeGridAgreesWithSingleModules)
+{
+    const uint32_t C = 7, R = 5, count = C * (R - 1) + 3;
+    CornerQuad q{{{3.3, 1.7}, {17.9, 5.1}, {0, 0}, {14.2, 16.6}}};
+    std::vector<GridPoint> pts(C * R, GridPoint{-1, -1});
+    ModuleGrid g{C, R, pts.data()};
+    ASSERT_EQ(BuildModuleGrid(&q, C, R, &g, count), 0);
+    // An image that ends inside the grid, so that some modules read outside.
+    std::vector<uint8_t> px(16 * 12);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = (i * 7 / 3) % 2;
+    DecoderImage img{px.data(), 16, 12, 1, DECODER_FORMAT_BINARY};
+    uint8_t out[C * R];
+    ModuleMatrix m{out, static_cast<int32_t>(C), static_cast<int32_t>(R), static_cast<int32_t>(C)};
+    ASSERT_EQ(SampleModuleGrid(&img, &g, &m), 0);
+    int outside = 0;
+    for (uint32_t i = 0; i < C * R; ++i) {
+        if (i >= count) {
+            EXPECT_EQ(pts[i].x, -1) << i;   // past the count nothing is written
+            continue;
+        }
+        const GridPoint p = ModuleCentre(&q, C, R, i % C, i / C);
+        EXPECT_EQ(pts[i].x, p.x) << i;
+        EXPECT_EQ(pts[i].y, p.y) << i;
+        EXPECT_EQ(out[i], SampleModulePoint(&img, 16, p)) << i;
+        outside += p.x + 0.5 >= 16 || p.y + 0.5 >= 12;
+    }
+    EXPECT_GT(outside, 0);
+}
+
 TEST(CropAndScale, DoublesHeightKeepingBinaryValues)
 {
     std::vector<uint8_t> px = {1, 0, 0, 1, 1, 0, 0, 1, 0};

@@ -19,16 +19,40 @@ int32_t RoundHalfUp(double v)
 
 }  // namespace
 
+namespace {
+
+// The affine grid through the corners: the first module's centre and the
+// steps along a row and down a column. Worked out once per grid; a module's
+// centre is then origin + column u + row v, in that order, so that every
+// caller gets the same point bit for bit.
+struct AffineGrid {
+    double ux, uy, vx, vy, ox, oy;
+
+    AffineGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows)
+    {
+        const GridPoint& p0 = pCorners->p[0];
+        const GridPoint& p1 = pCorners->p[1];
+        const GridPoint& p3 = pCorners->p[3];
+        ux = (p1.x - p0.x) / nColumns;
+        uy = (p1.y - p0.y) / nColumns;
+        vx = (p3.x - p1.x) / nRows;
+        vy = (p3.y - p1.y) / nRows;
+        ox = p0.x + 0.5 * ux + 0.5 * vx;
+        oy = p0.y + 0.5 * uy + 0.5 * vy;
+    }
+
+    GridPoint At(uint32_t nColumn, uint32_t nRow) const
+    {
+        return GridPoint{ox + nColumn * ux + nRow * vx, oy + nColumn * uy + nRow * vy};
+    }
+};
+
+}  // namespace
+
 GridPoint ModuleCentre(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, uint32_t nColumn,
                        uint32_t nRow)
 {
-    const GridPoint& p0 = pCorners->p[0];
-    const GridPoint& p1 = pCorners->p[1];
-    const GridPoint& p3 = pCorners->p[3];
-    const double ux = (p1.x - p0.x) / nColumns, uy = (p1.y - p0.y) / nColumns;
-    const double vx = (p3.x - p1.x) / nRows, vy = (p3.y - p1.y) / nRows;
-    const double ox = p0.x + 0.5 * ux + 0.5 * vx, oy = p0.y + 0.5 * uy + 0.5 * vy;
-    return GridPoint{ox + nColumn * ux + nRow * vx, oy + nColumn * uy + nRow * vy};
+    return AffineGrid(pCorners, nColumns, nRows).At(nColumn, nRow);
 }
 
 int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid,
@@ -36,8 +60,15 @@ int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRow
 {
     if (!pCorners || !pGrid || pGrid->rows != nRows || nColumns == 0 || nRows == 0)
         return -1;
-    for (uint32_t i = 0; i < nCount; ++i)
-        pGrid->points[i] = ModuleCentre(pCorners, nColumns, nRows, i % nColumns, i / nColumns);
+    // The steps are the same for every module: worked out once, not per point.
+    const AffineGrid g(pCorners, nColumns, nRows);
+    for (uint32_t i = 0, c = 0, r = 0; i < nCount; ++i) {
+        pGrid->points[i] = g.At(c, r);
+        if (++c == nColumns) {
+            c = 0;
+            ++r;
+        }
+    }
     return 0;
 }
 
@@ -55,12 +86,7 @@ int SampleModuleGridPitched(const DecoderImage* pImage, size_t nPitch, const Mod
     for (int32_t r = 0; r < pMatrix->height; ++r) {
         for (int32_t c = 0; c < pMatrix->width; ++c) {
             const GridPoint& p = pGrid->points[static_cast<size_t>(r) * pMatrix->width + c];
-            const double fx = p.x + 0.5, fy = p.y + 0.5;
-            uint8_t v = 0;
-            if (fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height)
-                v = pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * nPitch +
-                                   static_cast<size_t>(static_cast<int32_t>(fx))];
-            pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] = v;
+            pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] = SampleModulePoint(pImage, nPitch, p);
         }
     }
     return 0;

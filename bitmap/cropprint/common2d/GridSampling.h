@@ -61,6 +61,17 @@ int SampleModuleGrid(const DecoderImage* pImage, const ModuleGrid* pGrid, Module
 int SampleModuleGridPitched(const DecoderImage* pImage, size_t nPitch, const ModuleGrid* pGrid,
                             ModuleMatrix* pMatrix);
 
+// The pixel SampleModuleGridPitched reads for the grid point p (0 outside
+// the image), for a caller that needs a few modules before the whole grid.
+inline uint8_t SampleModulePoint(const DecoderImage* pImage, size_t nPitch, const GridPoint& p)
+{
+    const double fx = p.x + 0.5, fy = p.y + 0.5;
+    if (!(fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height))
+        return 0;
+    return pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * nPitch +
+                          static_cast<size_t>(static_cast<int32_t>(fx))];
+}
+
 // Copies the rectangle out of the source and rescales it by the factors. On
 // success pOut holds a new EngineAlloc'd buffer the caller frees; otherwise
 // pOut is left as the caller set it (callers null its pixels first).

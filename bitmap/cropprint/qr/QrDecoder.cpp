@@ -277,11 +277,12 @@ int MatchFormat(uint16_t word, int* pnValue)
     return best;
 }
 
-// The 5-bit format value from either copy; -1 when neither matches.
-int ReadQrFormatInfo(QrMatrix& q)
+// The 5-bit format value from either copy of a symbol of N modules a side,
+// whose module (row, col) reads dark where bit(row, col) is 1; -1 when
+// neither copy matches.
+template <typename Bit>
+int ReadQrFormatWith(int32_t N, Bit bit)
 {
-    const int32_t N = q.n;
-    auto bit = [&](int32_t row, int32_t col) { return q.At(row, col) == 1 ? 1u : 0u; };
     uint32_t w1 = 0;
     for (int i = 0; i <= 5; ++i)
         w1 |= bit(i, 8) << i;
@@ -301,6 +302,11 @@ int ReadQrFormatInfo(QrMatrix& q)
     if (MatchFormat(static_cast<uint16_t>(w2 ^ 0x5412), &value) <= 3)
         return value;
     return -1;
+}
+
+int ReadQrFormatInfo(QrMatrix& q)
+{
+    return ReadQrFormatWith(q.n, [&q](int32_t row, int32_t col) { return q.At(row, col) == 1 ? 1u : 0u; });
 }
 
 bool MaskHolds(int mask, int32_t i, int32_t j)
@@ -497,11 +503,13 @@ const QrBlockGroup& GroupOf(const QrBlockLayout& l, int32_t block)
     return block < l.group[0].blocks ? l.group[0] : l.group[1];
 }
 
-// Deals the next codewords of the walk out to the blocks round by round, each
-// block taking one a round until it holds its count (the data count, or with
-// bEc the EC count), into pDest block after block.
-template <class Walk>
-void DealCodewords(Walk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
+// The order in which the walk's codewords are dealt out to the blocks, round
+// by round, each block taking one a round until it holds its count (the data
+// count, or with bEc the EC count): fn(block, place) for each codeword in the
+// walk's order, place being where it goes in the blocks laid one after
+// another.
+template <class Fn>
+void ForEachDealtCodeword(const QrBlockLayout& l, bool bEc, Fn fn)
 {
     const int32_t rounds = bEc ? l.maxEc : l.maxData;
     for (int32_t round = 0; round < rounds; ++round) {
@@ -509,10 +517,18 @@ void DealCodewords(Walk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
         for (int32_t b = 0; b < BlockCount(l); ++b) {
             const int32_t n = bEc ? GroupOf(l, b).ecPerBlock : GroupOf(l, b).dataPerBlock;
             if (round < n)
-                pDest[offset + round] = NextCodeword(w);
+                fn(b, offset + round);
             offset += n;
         }
     }
+}
+
+// Deals the next codewords of the walk out to the blocks, into pDest block
+// after block.
+template <class Walk>
+void DealCodewords(Walk* w, const QrBlockLayout& l, bool bEc, uint8_t* pDest)
+{
+    ForEachDealtCodeword(l, bEc, [&](int32_t, int32_t place) { pDest[place] = NextCodeword(w); });
 }
 
 // Data codewords of every block, block after block, into the data area and
@@ -1041,17 +1057,95 @@ bool MeasureQrOffsetField(const BinaryView& view, const QrGridBasis& b, int V, Q
     return false;
 }
 
+// The centre of module (c, r) moved by the offset field.
+GridPoint LaidModuleCentre(const QrGridBasis& b, const QrOffsetField& f, int32_t N, int32_t c, int32_t r)
+{
+    const double x = static_cast<double>(c) / N, y = static_cast<double>(r) / N;
+    const double dc = f.kc[0] + f.kc[1] * x + f.kc[2] * y + f.kc[3] * x * y;
+    const double dr = f.kr[0] + f.kr[1] * x + f.kr[2] * y + f.kr[3] * x * y;
+    return ModuleCentre(b, c + dc, r + dr);
+}
+
 // Lays the grid's module centres moved by the offset field.
 void LayQrGrid(const QrGridBasis& b, const QrOffsetField& f, int32_t N, GridPoint* pPoints)
 {
-    for (int32_t r = 0; r < N; ++r) {
-        for (int32_t c = 0; c < N; ++c) {
-            const double x = static_cast<double>(c) / N, y = static_cast<double>(r) / N;
-            const double dc = f.kc[0] + f.kc[1] * x + f.kc[2] * y + f.kc[3] * x * y;
-            const double dr = f.kr[0] + f.kr[1] * x + f.kr[2] * y + f.kr[3] * x * y;
-            pPoints[static_cast<size_t>(r) * N + c] = ModuleCentre(b, c + dc, r + dr);
+    for (int32_t r = 0; r < N; ++r)
+        for (int32_t c = 0; c < N; ++c)
+            pPoints[static_cast<size_t>(r) * N + c] = LaidModuleCentre(b, f, N, c, r);
+}
+
+// The format value read on the grid whose module (c, r) lies at
+// centreOf(c, r), -1 when it does not read: the first step of
+// DecodeQrModules, which returns -6 without touching anything else when it
+// fails. Sampling the grid's thirty format modules first spares a false
+// finder triple (or a version tried in vain) the laying and sampling of the
+// whole grid, with the same outcome.
+template <typename CentreOf>
+int ReadQrFormatOnGrid(const DecoderImage* pImage, size_t pitch, int32_t N, CentreOf centreOf)
+{
+    return ReadQrFormatWith(N, [&](int32_t row, int32_t col) {
+        return SampleModulePoint(pImage, pitch, centreOf(col, row)) == 1 ? 1u : 0u;
+    });
+}
+
+// What correcting the first block gives on the grid whose module (c, r)
+// lies at centreOf(c, r), with the format value read there: 0 when it
+// corrects (or the layout is none), else the correction's failure. The
+// decoder corrects the blocks in order and stops at the first that fails,
+// with that failure and before anything else is written; so when the first
+// block fails here, DecodeQrModules on the whole grid returns the same
+// failure, and a false finder triple or a wrong version is refused after
+// reading one block's modules instead of every module. The modules are read
+// as the whole grid's pass reads them: sampled, unmasked, in the version's
+// placement order (which holds on a zero-one image; the caller checks that).
+template <typename CentreOf>
+int CorrectFirstQrBlockOnGrid(const DecoderImage* pImage, size_t pitch, int32_t N, int V, int format,
+                              CentreOf centreOf)
+{
+    QrBlockLayout l;
+    if (SetQrBlockLayout(V, format >> 3, &l) != 0 || BlockCount(l) <= 0)
+        return 0;
+    const std::vector<uint16_t>& order = QrPlacementOrder(V);
+    const int mask = format & 7;
+    auto codewordAt = [&](int32_t index) {
+        uint32_t v = 0;
+        for (size_t t = static_cast<size_t>(index) * 8, end = t + 8; t < end; ++t) {
+            uint32_t bit = 0;   // past the walk's end every bit is 0
+            if (t < order.size()) {
+                const int32_t row = order[t] / N, col = order[t] % N;
+                uint8_t m = SampleModulePoint(pImage, pitch, centreOf(col, row));
+                if (MaskHolds(mask, row, col))
+                    m = static_cast<uint8_t>(1 - m);
+                bit = m == 1 ? 1u : 0u;
+            }
+            v = (v << 1) | bit;
         }
+        return static_cast<uint8_t>(v);
+    };
+    uint8_t data[255], ec[255];
+    int32_t index = 0;
+    for (bool bEc : {false, true}) {
+        ForEachDealtCodeword(l, bEc, [&](int32_t block, int32_t place) {
+            if (block == 0)
+                (bEc ? ec : data)[place] = codewordAt(index);
+            ++index;
+        });
     }
+    const QrBlockGroup& g = GroupOf(l, 0);
+    return RsDecodeSplit(data, ec, g.dataPerBlock, g.ecPerBlock, 0, RS_POLY_QR);
+}
+
+// The cheap part of decoding a grid: the format information, then the
+// first block. 0 when both read (the whole grid is worth decoding), else
+// what DecodeQrModules would return on the whole grid. Without bZeroOne
+// (an image that may hold other values than 0 and 1) only the format.
+template <typename CentreOf>
+int PrecheckQrGrid(const DecoderImage* pImage, size_t pitch, int32_t N, int V, bool bZeroOne, CentreOf centreOf)
+{
+    const int format = ReadQrFormatOnGrid(pImage, pitch, N, centreOf);
+    if (format < 0)
+        return -6;
+    return bZeroOne ? CorrectFirstQrBlockOnGrid(pImage, pitch, N, V, format, centreOf) : 0;
 }
 
 // Mean distance between neighbouring module centres along the top row.
@@ -1068,9 +1162,10 @@ double TopRowPitch(const ModuleGrid& grid, int32_t N)
 // grid's module pitch is taken from the distance between the finder centres,
 // (N - 7) modules, instead of from the measured finder width: a width
 // measured a pixel off moves the far modules of a large symbol by half a
-// module or more.
+// module or more. bZeroOne: the pixels hold only 0 and 1, which lets a grid
+// be refused on its first block alone.
 int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const GridPoint centres[3], double w,
-                      int V, DecoderResult* pResult, bool bPitchFromCentres = false)
+                      int V, DecoderResult* pResult, bool bZeroOne, bool bPitchFromCentres = false)
 {
     CornerQuad corners;
     const int32_t N = 4 * V + 17;
@@ -1098,19 +1193,30 @@ int DecodeQrAtVersion(uint8_t* pixels, size_t pitch, int32_t W, int32_t H, const
     }
     const DecoderImage binImage{pixels, W, H, 1, DECODER_FORMAT_BINARY};
     ModuleMatrix matrix{modules.get(), N, N, N};
-    BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
-                    static_cast<uint32_t>(N * N));
-    SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
-    double moduleWidth = TopRowPitch(grid, N);
-
-    int rc = DecodeQrModules(modules.get(), N, pResult);
+    const auto cornerCentre = [&corners, N](int32_t c, int32_t r) {
+        return ModuleCentre(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), static_cast<uint32_t>(c),
+                            static_cast<uint32_t>(r));
+    };
+    double moduleWidth = 0.0;   // read only when a grid decodes
+    int rc = PrecheckQrGrid(&binImage, pitch, N, V, bZeroOne, cornerCentre);
+    if (rc == 0) {
+        BuildModuleGrid(&corners, static_cast<uint32_t>(N), static_cast<uint32_t>(N), &grid,
+                        static_cast<uint32_t>(N * N));
+        SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
+        moduleWidth = TopRowPitch(grid, N);
+        rc = DecodeQrModules(modules.get(), N, pResult);
+    }
     if (rc < 0) {
         // The grid spaced from the finders alone did not read: lay it again
         // through the function patterns found near their expected places.
         const BinaryView view{pixels, W, H, pitch};
         const QrGridBasis basis = BasisOfCorners(corners, N);
         QrOffsetField field;
-        if (MeasureQrOffsetField(view, basis, V, &field)) {
+        const auto laidCentre = [&basis, &field, N](int32_t c, int32_t r) {
+            return LaidModuleCentre(basis, field, N, c, r);
+        };
+        if (MeasureQrOffsetField(view, basis, V, &field) &&
+            PrecheckQrGrid(&binImage, pitch, N, V, bZeroOne, laidCentre) == 0) {
             LayQrGrid(basis, field, N, grid.points);
             SampleModuleGridPitched(&binImage, pitch, &grid, &matrix);
             const int again = DecodeQrModules(modules.get(), N, pResult);
@@ -1153,6 +1259,19 @@ int MakeQrBinaryView(const DecoderImage* pImage, size_t nPitch, EngineBuffer<uin
     *ppPixels = pixels;
     *pView = BinaryView{pixels, W, H, pitch};
     return 0;
+}
+
+// Whether every pixel of the view is 0 or 1, as a binary copy's are (the
+// reader's binary images hold only these as well).
+bool HoldsOnlyZeroAndOne(const BinaryView& view)
+{
+    uint8_t any = 0;
+    for (int32_t y = 0; y < view.height; ++y) {
+        const uint8_t* row = view.pixels + static_cast<size_t>(y) * view.pitch;
+        for (int32_t x = 0; x < view.width; ++x)
+            any |= row[x];
+    }
+    return (any & 0xFE) == 0;
 }
 
 // Axis angle from the given finders, then each finder centred on its middle
@@ -1202,16 +1321,16 @@ double EstimateQrVersion(const GridPoint centres[3], double w, double* pdMinDist
 // finder of 3 or 4-pixel modules is off by up to a seventh of a module, two
 // versions or more at the top of the range.
 int DecodeQrNearVersions(uint8_t* pixels, const BinaryView& view, const GridPoint centres[3], double w,
-                         double dFirstWidth, double dMinDistance, int V, DecoderResult* pResult)
+                         double dFirstWidth, double dMinDistance, int V, DecoderResult* pResult, bool bZeroOne)
 {
     const size_t pitch = view.pitch;
     const int32_t W = view.width, H = view.height;
-    int rc = V <= 40 ? DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult) : -6;
+    int rc = V <= 40 ? DecodeQrAtVersion(pixels, pitch, W, H, centres, w, V, pResult, bZeroOne) : -6;
     for (int other : {V - 1, V + 1}) {
         if (rc >= 0 || V < 7)
             break;
         if (other <= 40)
-            rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult);
+            rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult, bZeroOne);
     }
     if (V >= 7 && rc < 0) {
         const double span = dMinDistance + dFirstWidth;
@@ -1220,7 +1339,7 @@ int DecodeQrNearVersions(uint8_t* pixels, const BinaryView& view, const GridPoin
         for (int other : {V0, V0 - 1, V0 + 1, V0 - 2, V0 + 2}) {
             if (other < 1 || other > 40)
                 continue;
-            rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult, true);
+            rc = DecodeQrAtVersion(pixels, pitch, W, H, centres, w, other, pResult, bZeroOne, true);
             if (rc >= 0)
                 break;
         }
@@ -1251,7 +1370,8 @@ int DecodeQrSymbol(const DecoderImage* pImage, const QrFinderSet* pFinders, Deco
     if (!(version >= 1.0 && version < 43.0))
         return 0;
     const int V = static_cast<int>(version);
-    int rc = DecodeQrNearVersions(pixels, view, centres, w, widths[0], dMinDistance, V, pResult);
+    int rc = DecodeQrNearVersions(pixels, view, centres, w, widths[0], dMinDistance, V, pResult,
+                                  HoldsOnlyZeroAndOne(view));
     // An estimate beyond 40 that reads as no version holds no symbol.
     if (V > 40 && rc < 0)
         rc = 0;
