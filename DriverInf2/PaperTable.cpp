@@ -3,6 +3,7 @@
 // as papers of the model's printer. Freed when the library is unloaded.
 #include "ModelInfo.h"
 
+#include "HeapBlock.h"
 #include "LabelMedia.h"
 
 #include <atlcoll.h>
@@ -272,8 +273,9 @@ void CollectPrinterMedia(LPCSTR pszPrinterName, const std::vector<WCHAR>& paperN
             bCollected = NamesEqual(entries[i]->szName, szEntryName, FORM_NAME_LEN);
         if (bCollected) continue;
 
-        auto* pEntry =
-            static_cast<StoredFormEntry*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(StoredFormEntry)));
+        ProcessHeapBlock<StoredFormEntry> entry(
+            static_cast<StoredFormEntry*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(StoredFormEntry))));
+        StoredFormEntry* pEntry = entry.get();
         if (!pEntry) continue;
         CopyName(pEntry->szName, FORM_NAME_LEN, szEntryName);
         pEntry->wPaperNumber = paperNumbers[nFound];
@@ -297,8 +299,9 @@ void CollectPrinterMedia(LPCSTR pszPrinterName, const std::vector<WCHAR>& paperN
         pEntry->dwMediaType = values[FV_TYPE];
         try {
             entries.Add(pEntry);
+            entry.release();
         } catch (const std::bad_alloc&) {
-            HeapFree(GetProcessHeap(), 0, pEntry);
+            // the entry that found no room in the list frees itself
         }
     }
     RegCloseKey(hForms);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "HeapBlock.h"
 #include "ModelTables.h"
 #include "SizedCall.h"
 #include "UnitConvert.h"
@@ -297,6 +298,7 @@ BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters)
     DWORD cPrinters = 0;
     if (!EnumLocalPrinters(&pInfo, &cPrinters))
         return FALSE;
+    const ProcessHeapBlock<PRINTER_INFO_2W> info(pInfo);
     BOOL bOk = TRUE;
     for (DWORD i = 0; i < cPrinters; ++i) {
         const PRINTER_INFO_2W& printer = pInfo[i];
@@ -311,8 +313,6 @@ BOOL GetPrintersOfDriver(LPCWSTR pszDriverName, NameList* pPrinters)
             break;
         }
     }
-    if (pInfo != nullptr)
-        HeapFree(GetProcessHeap(), 0, pInfo);
     return bOk;
 }
 
@@ -324,6 +324,7 @@ BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName)
     DWORD cPrinters = 0;
     if (!EnumLocalPrinters(&pInfo, &cPrinters) || pInfo == nullptr)
         return FALSE;
+    const ProcessHeapBlock<PRINTER_INFO_2W> info(pInfo);
     BOOL bFound = FALSE;
     for (DWORD i = 0; i < cPrinters && !bFound; ++i) {
         const PRINTER_INFO_2W& printer = pInfo[i];
@@ -331,7 +332,6 @@ BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName)
                  (pszDriverName == nullptr ||
                   (printer.pDriverName != nullptr && WideEqual(printer.pDriverName, pszDriverName)));
     }
-    HeapFree(GetProcessHeap(), 0, pInfo);
     return bFound;
 }
 
@@ -426,11 +426,11 @@ BOOL GetPrinterDriverName(HANDLE hPrinter, LPWSTR pszDriverName, LPWSTR pszServe
     PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter);
     if (pInfo == nullptr)
         return FALSE;
+    const ProcessHeapBlock<PRINTER_INFO_2W> info(pInfo);
     if (pszDriverName != nullptr && pInfo->pDriverName != nullptr)
         CopyName(pszDriverName, pInfo->pDriverName);
     if (pszServerName != nullptr && pInfo->pServerName != nullptr)
         CopyName(pszServerName, pInfo->pServerName);
-    HeapFree(GetProcessHeap(), 0, pInfo);
     return TRUE;
 }
 
@@ -440,14 +440,15 @@ BOOL FindNearestContinuousMedia(HANDLE hPrinter, SHORT nPaperWidth, LabelMediaRe
         return FALSE;
     WCHAR szDriverName[MAX_PATH] = {};
     WCHAR szPrinterName[MAX_PATH] = {};
-    PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter);
-    if (pInfo == nullptr)
-        return FALSE;
-    if (pInfo->pDriverName != nullptr)
-        CopyName(szDriverName, pInfo->pDriverName);
-    if (pInfo->pPrinterName != nullptr)
-        CopyName(szPrinterName, pInfo->pPrinterName);
-    HeapFree(GetProcessHeap(), 0, pInfo);
+    {
+        const ProcessHeapBlock<PRINTER_INFO_2W> info(GetPrinterInfo2(hPrinter));
+        if (!info)
+            return FALSE;
+        if (info->pDriverName != nullptr)
+            CopyName(szDriverName, info->pDriverName);
+        if (info->pPrinterName != nullptr)
+            CopyName(szPrinterName, info->pPrinterName);
+    }
 
     NameList names = {};
     ListPrinterMediaNames(szPrinterName, &names);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "HeapBlock.h"
 #include "MediaStore.h"
 #include "SizedCall.h"
 
@@ -60,11 +61,10 @@ BOOL EnumSpoolerForms(HANDLE hPrinter, FORM_INFO_1W** ppForms, DWORD* pcForms)
             return EnumFormsW(hPrinter, 1, pBuf, cbBuf, pcbNeeded, &cReturned);
         }, &pForms))
         return FALSE;
-    if (pForms == nullptr || cReturned == 0) {
-        HeapFree(GetProcessHeap(), 0, pForms);
+    ProcessHeapBlock<BYTE> forms(pForms);
+    if (pForms == nullptr || cReturned == 0)
         return FALSE;
-    }
-    *ppForms = reinterpret_cast<FORM_INFO_1W*>(pForms);
+    *ppForms = reinterpret_cast<FORM_INFO_1W*>(forms.release());
     *pcForms = cReturned;
     return TRUE;
 }
@@ -80,6 +80,7 @@ BOOL FindSpoolerForm(HANDLE hPrinter, LPCWSTR pszFormName, Use use)
     DWORD cForms = 0;
     if (!EnumSpoolerForms(hPrinter, &pForms, &cForms))
         return FALSE;
+    const ProcessHeapBlock<FORM_INFO_1W> forms(pForms);
     BOOL bFound = FALSE;
     for (DWORD i = 0; i < cForms && !bFound; ++i) {
         if (pForms[i].pName != nullptr && MediaNamesEqual(pForms[i].pName, pszFormName) == 0) {
@@ -87,7 +88,6 @@ BOOL FindSpoolerForm(HANDLE hPrinter, LPCWSTR pszFormName, Use use)
             bFound = TRUE;
         }
     }
-    HeapFree(GetProcessHeap(), 0, pForms);
     return bFound;
 }
 
@@ -235,12 +235,10 @@ void SyncDriverForms(HANDLE hPrinter)
     std::unordered_map<std::u16string, FORM_INFO_1W> known;
     FORM_INFO_1W* pForms = nullptr;
     DWORD cForms = 0;
-    if (EnumSpoolerForms(hPrinter, &pForms, &cForms)) {
-        for (DWORD i = 0; i < cForms; ++i)
-            if (pForms[i].pName != nullptr)
-                known.try_emplace(UpperCaseKey(pForms[i].pName), pForms[i]);
-        HeapFree(GetProcessHeap(), 0, pForms);
-    }
+    const ProcessHeapBlock<FORM_INFO_1W> forms(EnumSpoolerForms(hPrinter, &pForms, &cForms) ? pForms : nullptr);
+    for (DWORD i = 0; forms && i < cForms; ++i)
+        if (pForms[i].pName != nullptr)
+            known.try_emplace(UpperCaseKey(pForms[i].pName), pForms[i]);
 
     auto readAt = [&](const HeldMedium::Holder& h, LabelMediaRecord* pRecord) {
         WCHAR szFormsKey[MAX_PATH];

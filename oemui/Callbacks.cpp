@@ -6,6 +6,7 @@
 
 #include <shlwapi.h>
 
+#include "HeapBlock.h"
 #include "OemUI.h"
 #include "UiControls.h"
 #include "UiMedia.h"
@@ -141,10 +142,9 @@ BOOL GetPrinterInfo(LPCWSTR pszPrinter, LPWSTR pszPrinterName, LPWSTR pszDriverN
     if (!OpenPrinterW(pszPrinter, &hPrinter, nullptr) || !hPrinter)
         return FALSE;
     BOOL bResult = FALSE;
-    if (PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter)) {
-        UiTextCopy(pszPrinterName, MAX_PATH, pInfo->pPrinterName);
-        UiTextCopy(pszDriverName, MAX_PATH, pInfo->pDriverName);
-        HeapFree(GetProcessHeap(), 0, pInfo);
+    if (const ProcessHeapBlock<PRINTER_INFO_2W> info{GetPrinterInfo2(hPrinter)}) {
+        UiTextCopy(pszPrinterName, MAX_PATH, info->pPrinterName);
+        UiTextCopy(pszDriverName, MAX_PATH, info->pDriverName);
         bResult = TRUE;
     }
     ClosePrinter(hPrinter);

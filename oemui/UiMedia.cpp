@@ -1,5 +1,6 @@
 #include "UiMedia.h"
 
+#include "HeapBlock.h"
 #include "ModelTables.h"
 #include "UiText.h"
 
@@ -7,23 +8,17 @@ namespace {
 
 // The printer's level-1 form list, released with the object.
 struct FormList {
-    FORM_INFO_1W* pForms = nullptr;
+    ProcessHeapBlock<FORM_INFO_1W> list;
     DWORD count = 0;
     explicit FormList(HANDLE hPrinter)
     {
-        if (!EnumSpoolerForms(hPrinter, &pForms, &count)) {
-            pForms = nullptr;
+        FORM_INFO_1W* pForms = nullptr;
+        if (EnumSpoolerForms(hPrinter, &pForms, &count))
+            list.reset(pForms);
+        else
             count = 0;
-        }
     }
-    ~FormList()
-    {
-        if (pForms)
-            HeapFree(GetProcessHeap(), 0, pForms);
-    }
-    FormList(const FormList&) = delete;
-    FormList& operator=(const FormList&) = delete;
-    const FORM_INFO_1W* forms() const { return pForms; }
+    const FORM_INFO_1W* forms() const { return list.get(); }
 };
 
 void RegisterBuiltInMedium(HANDLE hPrinter, LPCWSTR pszDriverName, LPCWSTR pszName)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "HeldFile.h"
 #include "MediaStore.h"
 #include "PageCollect.h"
 #include "SpoolerForms.h"
@@ -34,22 +35,20 @@ BOOL TakeColourTable(COemPDEV* pdev, DWORD dwCallbackID)
         pdev->pRgbQuad = nullptr;
     }
     pdev->nPaletteEntries = 0;
-    RGBQUAD* pTable = static_cast<RGBQUAD*>(LocalAlloc(LPTR, cEntries * sizeof(RGBQUAD)));
+    LocalBlock table(static_cast<BYTE*>(LocalAlloc(LPTR, cEntries * sizeof(RGBQUAD))));
+    RGBQUAD* pTable = reinterpret_cast<RGBQUAD*>(table.get());
     if (pTable == nullptr) return FALSE;
     if (cEntries == 2) {
         pTable[0] = RGBQUAD{0, 0, 0, 0};
         pTable[1] = RGBQUAD{255, 255, 255, 0};
     } else {
         PALETTEENTRY entries[256] = {};
-        if (GetPaletteEntries(pdev->hPalette, 0, cEntries, entries) != cEntries) {
-            LocalFree(pTable);
-            return FALSE;
-        }
+        if (GetPaletteEntries(pdev->hPalette, 0, cEntries, entries) != cEntries) return FALSE;
         for (DWORD i = 0; i < cEntries; ++i)
             pTable[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
         pTable[cEntries - 1] = RGBQUAD{255, 255, 255, 0};
     }
-    pdev->pRgbQuad = pTable;
+    pdev->pRgbQuad = reinterpret_cast<RGBQUAD*>(table.release());
     pdev->nPaletteEntries = cEntries;
     return TRUE;
 }

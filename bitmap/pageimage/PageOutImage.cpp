@@ -300,7 +300,8 @@ bool ScaleLabelImage(MonoBitmap* pImage, DWORD dwScaleX, DWORD dwScaleY)
     if (!out.Create(static_cast<LONG>(nw), static_cast<LONG>(nh))) return false;
     if (nw > 0 && nh > 0 && src.lWidth > 0 && src.lHeight > 0) {
         // Nearest neighbour: the source column of each output column is fixed.
-        LONG* srcX = new (std::nothrow) LONG[static_cast<size_t>(nw)];
+        const std::unique_ptr<LONG[]> columns(new (std::nothrow) LONG[static_cast<size_t>(nw)]);
+        LONG* srcX = columns.get();
         if (srcX == nullptr) return false;
         for (long long x = 0; x < nw; ++x) srcX[x] = static_cast<LONG>(x * src.lWidth / nw);
         for (long long y = 0; y < nh; ++y) {
@@ -312,7 +313,6 @@ bool ScaleLabelImage(MonoBitmap* pImage, DWORD dwScaleX, DWORD dwScaleY)
                 if ((s[sx >> 3] >> (7 - (sx & 7))) & 1) d[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
             }
         }
-        delete[] srcX;
     }
     pImage->Swap(out);
     return true;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "HeapBlock.h"
 #include "Messages.h"
 #include "ProcessState.h"
 #include "SizedCall.h"
@@ -144,16 +145,18 @@ BOOL GetPrinterJobs(HANDLE hPrinter, JOB_INFO_2W** ppJobs, DWORD* pcJobs, DWORD*
     *pcJobs = 0;
     if (pdwStatus) *pdwStatus = 0;
 
-    HANDLE hHeap = GetProcessHeap();
-    LPBYTE pInfo = nullptr;
-    if (!CallWithSizedBuffer([hPrinter](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
-            return GetPrinterA(hPrinter, 2, pBuf, cbBuf, pcbNeeded);
-        }, &pInfo) || pInfo == nullptr)
-        return FALSE;
-    const PRINTER_INFO_2A* pi2 = reinterpret_cast<const PRINTER_INFO_2A*>(pInfo);
-    const DWORD cJobs = pi2->cJobs;
-    if (pdwStatus) *pdwStatus = pi2->Status;
-    HeapFree(hHeap, 0, pInfo);
+    DWORD cJobs = 0;
+    {
+        LPBYTE pInfo = nullptr;
+        if (!CallWithSizedBuffer([hPrinter](LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded) {
+                return GetPrinterA(hPrinter, 2, pBuf, cbBuf, pcbNeeded);
+            }, &pInfo) || pInfo == nullptr)
+            return FALSE;
+        const ProcessHeapBlock<BYTE> info(pInfo);
+        const PRINTER_INFO_2A* pi2 = reinterpret_cast<const PRINTER_INFO_2A*>(pInfo);
+        cJobs = pi2->cJobs;
+        if (pdwStatus) *pdwStatus = pi2->Status;
+    }
     if (cJobs == 0) return FALSE;
 
     DWORD cReturned = 0;
@@ -175,6 +178,7 @@ BOOL GetJobDocumentName(HANDLE hPrinter, WCHAR* pszName)
     DWORD cJobs = 0;
     DWORD dwStatus = 0;
     if (!GetPrinterJobs(hPrinter, &pJobs, &cJobs, &dwStatus)) return FALSE;
+    const ProcessHeapBlock<JOB_INFO_2W> jobs(pJobs);
     BOOL bFound = FALSE;
     for (DWORD i = 0; i < cJobs; ++i) {
         if ((pJobs[i].Status & JOB_STATUS_PRINTING) == 0) continue;
@@ -187,7 +191,6 @@ BOOL GetJobDocumentName(HANDLE hPrinter, WCHAR* pszName)
         }
         break;
     }
-    HeapFree(GetProcessHeap(), 0, pJobs);
     return bFound;
 }
 

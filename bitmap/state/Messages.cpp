@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "HeapBlock.h"
 #include "MediaStore.h"
 #include "OemPdev.h"
 
@@ -128,7 +129,7 @@ BOOL GetPrinterName(HANDLE hPrinter, LPWSTR pszPrinterName)
     pszPrinterName[0] = 0;
     PRINTER_INFO_2W* pInfo = GetPrinterInfo2(hPrinter);
     if (pInfo == nullptr) return FALSE;
+    const ProcessHeapBlock<PRINTER_INFO_2W> info(pInfo);
     CopyBounded(pszPrinterName, MAX_PATH, pInfo->pPrinterName);
-    HeapFree(GetProcessHeap(), 0, pInfo);
     return TRUE;
 }

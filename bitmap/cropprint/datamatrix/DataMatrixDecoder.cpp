@@ -274,11 +274,11 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
     const EngineBuffer<GridPoint> points = AllocEngineBuffer<GridPoint>(nModules);
     if (!points)
         return Fail(DECERR_NO_MEMORY, DMERR_GRID_NO_MEMORY, DM_NO_MEMORY);
-    uint8_t* modules = static_cast<uint8_t*>(EngineAlloc(nModules));
+    EngineBuffer<uint8_t> modules = AllocEngineBuffer<uint8_t>(nModules);
     if (!modules)
         return Fail(DECERR_NO_MEMORY, DMERR_MATRIX_NO_MEMORY, DM_NO_MEMORY);
     ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points.get()};
-    ModuleMatrix matrix{modules, columns, rows, columns};
+    ModuleMatrix matrix{modules.get(), columns, rows, columns};
     BuildModuleGrid(pCorners, grid.columns, grid.rows, &grid, static_cast<uint32_t>(nModules));
     SampleModuleGrid(pImage, &grid, &matrix);
     double sum = 0.0;
@@ -286,6 +286,7 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
         sum += Distance(points[i - 1], points[i]);
     *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
     *pMatrix = matrix;
+    modules.release();
     return DM_OK;
 }
 
@@ -669,8 +670,8 @@ int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
         const int rc = SampleDataMatrixGrid(pImage, &q, columns, rows, &m, &size);
         if (rc != DM_OK)
             return rc;
+        const EngineBuffer<uint8_t> sampled(m.pixels);
         const int32_t misses = BorderMisses(&m);
-        EngineFree(m.pixels);
         if (best < 0 || misses < best) {
             best = misses;
             bestB = nB;
@@ -721,10 +722,12 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     const DecoderImage* pWork = pImage;
     const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
     *pdModule = 0.0;
+    EngineBuffer<uint8_t> enlargedPixels;
     if (side < kEnlargeBelow) {
         const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged);
         if (rc != DM_OK)
             return rc;
+        enlargedPixels.reset(enlarged.pixels);
         pWork = &enlarged;
     }
     const double scale = pWork == &enlarged ? kEnlargeFactor : 1.0;
@@ -732,6 +735,7 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     double moduleSize = 0.0;
     int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    EngineBuffer<uint8_t> matrixPixels(matrix.pixels);
     if (rc == DM_OK) {
         *pdModule = moduleSize / scale;
         *pbSolidL = HasSolidL(&matrix);
@@ -744,10 +748,11 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
             if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
                 continue;
-            EngineFree(matrix.pixels);
+            matrixPixels.reset();
             matrix.pixels = nullptr;
             const int src =
                 SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix, &moduleSize);
+            matrixPixels.reset(matrix.pixels);
             if (src != DM_OK) {
                 rc = src;
                 break;
@@ -759,8 +764,6 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
                 break;
         }
     }
-    EngineFree(matrix.pixels);
-    EngineFree(enlarged.pixels);
     if (rc == DM_OK)
         pResult->moduleWidth = moduleSize / scale;
     return rc;

@@ -92,26 +92,25 @@ void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc, size_t cchSr
     pszDest[n] = '\0';
 }
 
-DecoderResult* NewDecoderResult(uint32_t nPoint)
+EngineBuffer<DecoderResult> NewDecoderResult(uint32_t nPoint)
 {
-    DecoderResult* pDec = static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult)));
-    if (!pDec) {
+    EngineBuffer<DecoderResult> dec = AllocEngineBuffer<DecoderResult>(1);
+    if (!dec) {
         RecordReader(ERRCAT_NO_MEMORY, nPoint);
-        return nullptr;
+        return dec;
     }
-    InitDecoderResult(pDec);
-    return pDec;
+    InitDecoderResult(dec.get());
+    return dec;
 }
 
-ScanStep DecoderFailed(DecoderResult* pDec, uint32_t nPoint)
+ScanStep DecoderFailed(uint32_t nPoint)
 {
-    EngineFree(pDec);
     PushErrorHistory(static_cast<uint32_t>(-static_cast<int64_t>(g_nDecoderError)), 0, 0);
     RecordReader(ERRCAT_PASSED_UP, nPoint);
     return SCAN_FAILED;
 }
 
-void AppendDecoded(DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded)
+void AppendDecoded(const DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded)
 {
     if (pDec->text[0] != '\0' && pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY)) {
         BarcodeResult* r = &pResults->items[pResults->count];
@@ -129,5 +128,4 @@ void AppendDecoded(DecoderResult* pDec, BarcodeResultList* pResults, double dAng
         ++pResults->count;
         *pbDecoded = 1;
     }
-    EngineFree(pDec);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/CropTypes.h"
+#include "engine/EngineAlloc.h"
 
 // ---------------------------------------------------------------------------
 // Symbology codes.
@@ -101,13 +102,13 @@ void SetDecoderError(int32_t nCategory, int32_t nModule, int32_t nPoint);
 // Copies at most cchDest - 1 characters of a text held in cchSrc bytes.
 void CopyBounded(char* pszDest, size_t cchDest, const char* pszSrc, size_t cchSrc);
 
-// A DecoderResult prepared for a decoder; null (point recorded) when out of memory.
-DecoderResult* NewDecoderResult(uint32_t nPoint);
+// A DecoderResult prepared for a decoder; empty (point recorded) when out of memory.
+EngineBuffer<DecoderResult> NewDecoderResult(uint32_t nPoint);
 
-// Frees the result after a failed decode and records the decoder's failure
-// value and the wrapper's point. SCAN_FAILED.
-ScanStep DecoderFailed(DecoderResult* pDec, uint32_t nPoint);
+// Records the decoder's failure value and the wrapper's point after a failed
+// decode. SCAN_FAILED.
+ScanStep DecoderFailed(uint32_t nPoint);
 
-// Appends a decoded symbol with a non-empty text at the end of the list and
-// frees the decoder's result. *pbDecoded tells whether a record was appended.
-void AppendDecoded(DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded);
+// Appends a decoded symbol with a non-empty text at the end of the list.
+// *pbDecoded tells whether a record was appended.
+void AppendDecoded(const DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded);

@@ -37,3 +37,24 @@ EngineBuffer<T> CallocEngineBuffer(size_t count)
 {
     return EngineBuffer<T>(static_cast<T*>(EngineCalloc(count, sizeof(T))));
 }
+
+// A record whose buffers its Free routine releases (a ScanLine, a cover, a
+// contour set, ...), freed on every exit of the scope that holds the guard
+// unless Release() hands the record on. The record must be freeable from the
+// moment the guard holds it: cleared, or made by its Alloc or Init routine.
+template <class T, void (*pfnFree)(T*)>
+class EngineRecordGuard {
+public:
+    explicit EngineRecordGuard(T* pRecord) : m_pRecord(pRecord) {}
+    ~EngineRecordGuard()
+    {
+        if (m_pRecord)
+            pfnFree(m_pRecord);
+    }
+    EngineRecordGuard(const EngineRecordGuard&) = delete;
+    EngineRecordGuard& operator=(const EngineRecordGuard&) = delete;
+    void Release() { m_pRecord = nullptr; }
+
+private:
+    T* m_pRecord;
+};

@@ -882,13 +882,12 @@ int LocateHanXin(const HanXinLocatorState* pState, ImageBuffer* pImage, BarcodeR
 
 int InitHanXinLocator(ScanContext* pContext)
 {
-    HanXinLocatorState* s = static_cast<HanXinLocatorState*>(EngineCalloc(1, sizeof(HanXinLocatorState)));
-    if (!s || !AllocTrackPair(&s->tracks, &s->candidates, pContext->image)) {
-        EngineFree(s);
+    EngineBuffer<HanXinLocatorState> s = CallocEngineBuffer<HanXinLocatorState>(1);
+    if (!s || !AllocTrackPair(&s[0].tracks, &s[0].candidates, pContext->image)) {
         RecordLocator(ERRCAT_NO_MEMORY, kStateNoMemory);
         return 1;
     }
-    pContext->locatorState[SCAN_LOCATOR_HANXIN] = s;
+    pContext->locatorState[SCAN_LOCATOR_HANXIN] = s.release();
     return 0;
 }
 

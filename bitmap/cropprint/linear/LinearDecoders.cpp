@@ -509,7 +509,8 @@ int DecodeItf(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     // End guard, searched in a reversed copy of the runs.
     LinearRuns rev;
     rev.nCapacity = n + 1;
-    rev.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(rev.nCapacity)));
+    const EngineBuffer<int32_t> revRuns = AllocEngineBuffer<int32_t>(static_cast<size_t>(rev.nCapacity));
+    rev.pRuns = revRuns.get();
     if (!rev.pRuns) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 13);
         return 1;
@@ -519,7 +520,6 @@ int DecodeItf(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     ReverseRuns(&rev);
     int afterEndRev;
     const int bEnd = FindGuard(&rev, kItfEndReversed, 3, 0, &afterEndRev);
-    EngineFree(rev.pRuns);
     if (!bEnd)
         return 0;
     // Map the reversed window [afterEndRev - 3, afterEndRev) back to forward
@@ -1018,10 +1018,11 @@ int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, Lin
     LinearRuns runs;
     runs.nCapacity = pStrip->width + 2;
     runs.nCount = 0;
-    runs.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(runs.nCapacity)));
-    DecoderResult* pCheck = runs.pRuns ? static_cast<DecoderResult*>(EngineAlloc(sizeof(DecoderResult))) : nullptr;
+    const EngineBuffer<int32_t> runBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(runs.nCapacity));
+    runs.pRuns = runBuffer.get();
+    const EngineBuffer<DecoderResult> check = runs.pRuns ? AllocEngineBuffer<DecoderResult>(1) : nullptr;
+    DecoderResult* pCheck = check.get();
     if (!pCheck) {
-        EngineFree(runs.pRuns);
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 13);
         return 1;
     }
@@ -1044,8 +1045,6 @@ int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, Lin
                 *pbConfirmed = 1;
         }
     }
-    EngineFree(pCheck);
-    EngineFree(runs.pRuns);
     return rc;
 }
 
@@ -1061,7 +1060,8 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
     LinearRuns runs;
     runs.nCapacity = pStrip->width + 2;
     runs.nCount = 0;
-    runs.pRuns = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(runs.nCapacity)));
+    const EngineBuffer<int32_t> runBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(runs.nCapacity));
+    runs.pRuns = runBuffer.get();
     if (!runs.pRuns) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_LINEAR, 1);
         return 1;
@@ -1138,6 +1138,5 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
             break;
         }
     }
-    EngineFree(runs.pRuns);
     return rc;
 }

@@ -277,7 +277,8 @@ ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, do
         RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
         return SCAN_FAILED;
     }
-    uint8_t* pix = static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(w) * static_cast<size_t>(h), 3));
+    EngineBuffer<uint8_t> pixels = CallocEngineBuffer<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    uint8_t* pix = pixels.get();
     if (!pix) {
         RecordReader(ERRCAT_NO_MEMORY, kPointStripNoMemory);
         return SCAN_NO_MEMORY;
@@ -301,7 +302,7 @@ ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, do
                 row[3 * j] = row[3 * j + 1] = row[3 * j + 2] = 255;
         }
     }
-    pStrip->pixels = pix;
+    pStrip->pixels = pixels.release();
     pStrip->width = w;
     pStrip->height = h;
     pStrip->bytesPerPixel = 3;
@@ -356,8 +357,12 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
             RecordReader(ERRCAT_STEP_FAILED, kPointMeasureBar);
             continue;
         }
-        ScanLine line;
-        SymbolCover cover;
+        // SampleScanLine clears both records first and leaves them freeable
+        // when it fails; AddCover takes the cover's buffer.
+        ScanLine line{};
+        SymbolCover cover{};
+        const EngineRecordGuard<ScanLine, FreeScanLine> lineGuard(&line);
+        const EngineRecordGuard<SymbolCover, FreeCover> coverGuard(&cover);
         TracePoint p{tr->x + tr->width / 2, tr->firstY + tr->rows - 1};
         if (SampleScanLine(pContext->image, a, p, &line, &cover) != SCAN_OK) {
             RecordReader(ERRCAT_STEP_FAILED, kPointScanLine);
@@ -368,16 +373,12 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
             const ScanStep built = BuildScanStrip(pContext->image, &cover, a, L, &strip);
             const EngineBuffer<uint8_t> stripPixels(strip.pixels);
             if (built != SCAN_OK) {
-                FreeScanLine(&line);
-                FreeCover(&cover);
                 RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
                 return SCAN_FAILED;
             }
             int bDecoded = 0;
             const ScanStep rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
             if (rc != SCAN_OK) {
-                FreeScanLine(&line);
-                FreeCover(&cover);
                 RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
                 return rc;
             }
@@ -393,10 +394,7 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
             }
             AddCover(pContext, &cover);
             MarkTracksUnderSymbols(pTracks, pContext, 60);
-        } else {
-            FreeCover(&cover);
         }
-        FreeScanLine(&line);
         tr->flags |= TRACK_FLAG_DONE;
     }
     return SCAN_OK;
@@ -406,14 +404,15 @@ ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, i
                       const uint8_t* abEnable)
 {
     *pbDecoded = 0;
-    DecoderResult* pDec = NewDecoderResult(kPointResultNoMemory);
+    const EngineBuffer<DecoderResult> dec = NewDecoderResult(kPointResultNoMemory);
+    DecoderResult* pDec = dec.get();
     if (!pDec)
         return SCAN_NO_MEMORY;
     LinearOptions opt;
     opt.dwLimitToEnabled = 1;
     std::memcpy(opt.abEnable, abEnable, LINEAR_ENABLE_COUNT);
     if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
-        return DecoderFailed(pDec, kPointLinearDecoder);
+        return DecoderFailed(kPointLinearDecoder);
     AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
     return SCAN_OK;
 }

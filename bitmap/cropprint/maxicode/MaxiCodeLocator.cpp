@@ -239,13 +239,12 @@ int MaxiCodeExtent(const ImageBuffer* pImage, double cx, double cy, double dAngl
 
 int InitMaxiCodeLocator(ScanContext* pContext)
 {
-    MaxiCodeLocatorState* st = static_cast<MaxiCodeLocatorState*>(EngineCalloc(1, sizeof(MaxiCodeLocatorState)));
-    if (!st || !AllocTrackPair(&st->tracks, &st->candidates, pContext->image)) {
-        EngineFree(st);
+    EngineBuffer<MaxiCodeLocatorState> st = CallocEngineBuffer<MaxiCodeLocatorState>(1);
+    if (!st || !AllocTrackPair(&st[0].tracks, &st[0].candidates, pContext->image)) {
         Record(ERRCAT_NO_MEMORY, kPtInit);
         return 1;
     }
-    pContext->locatorState[SCAN_LOCATOR_MAXICODE] = st;
+    pContext->locatorState[SCAN_LOCATOR_MAXICODE] = st.release();
     return 0;
 }
 
@@ -392,6 +391,7 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
     ImageBuffer padded{0, 0, 0, 1, 8, nullptr};
     ContourSet set;
     std::memset(&set, 0, sizeof(set));
+    const EngineRecordGuard<ContourSet, FreeContourSet> setGuard(&set);
     LabelMap map{static_cast<uint32_t>(ww), static_cast<uint32_t>(wh), 1, 32, nullptr};
     EngineBuffer<uint32_t> labels;
     EngineBuffer<uint8_t> exitMask;
@@ -407,6 +407,7 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
     } else {
         map.labels = labels.get();
         const int pad = PadImage(&window, &padded, 1);
+        const EngineBuffer<uint8_t> paddedPixels(padded.pixels);
         if (pad == BI_NO_MEMORY) {
             Record(ERRCAT_NO_MEMORY, kPtPadded);
             rc = 1;
@@ -433,8 +434,6 @@ int IsMaxiCodeBullseye(const ImageBuffer* pImage, double cx, double cy, int32_t 
         *pbFound = A > 25 && A > 0.15 * windowArea && P > 0 &&
                    std::fabs(1.0 - 4 * 3.1415926535 * A / (P * P)) < 0.35;
     }
-    FreeContourSet(&set);
-    EngineFree(padded.pixels);
     return rc;
 }
 

@@ -305,13 +305,12 @@ void CoverSettledCorners(BarcodeResult* r, const PatternLine& S, const Pdf417Cor
 
 int InitPdf417Locator(ScanContext* pContext)
 {
-    Pdf417LocatorState* st = static_cast<Pdf417LocatorState*>(EngineCalloc(1, sizeof(Pdf417LocatorState)));
-    if (!st || !AllocTrackPair(&st->tracks, &st->candidates, pContext->image)) {
-        EngineFree(st);
+    EngineBuffer<Pdf417LocatorState> st = CallocEngineBuffer<Pdf417LocatorState>(1);
+    if (!st || !AllocTrackPair(&st[0].tracks, &st[0].candidates, pContext->image)) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtInit);
         return 1;
     }
-    pContext->locatorState[SCAN_LOCATOR_PDF417] = st;
+    pContext->locatorState[SCAN_LOCATOR_PDF417] = st.release();
     return 0;
 }
 

@@ -209,12 +209,12 @@ int LocateQrSymbols(QrLocatorState* pState, const ImageBuffer* pImage, BarcodeRe
 
 int InitQrLocator(ScanContext* pContext)
 {
-    QrLocatorState* s = static_cast<QrLocatorState*>(EngineCalloc(1, sizeof(QrLocatorState)));
+    EngineBuffer<QrLocatorState> s = CallocEngineBuffer<QrLocatorState>(1);
     if (!s) {
         RecordLocator(ERRCAT_NO_MEMORY, kStateNoMemory);
         return 1;
     }
-    pContext->locatorState[SCAN_LOCATOR_QR] = s;
+    pContext->locatorState[SCAN_LOCATOR_QR] = s.release();
     return 0;
 }
 
@@ -236,12 +236,13 @@ int DecodeQr(const DecoderImage* pCrop, BarcodeResultList* pResults, int* pbDeco
              const QrFinderSet* pFinders, size_t nPitch)
 {
     *pbDecoded = 0;
-    DecoderResult* pDec = NewDecoderResult(161);
+    const EngineBuffer<DecoderResult> dec = NewDecoderResult(161);
+    DecoderResult* pDec = dec.get();
     if (!pDec)
         return 2;
     const int rc = DecodeQrSymbol(pCrop, pFinders, pDec, nPitch);
     if (rc == 1 || rc == -1)
-        return DecoderFailed(pDec, 163);
+        return DecoderFailed(163);
     if (rc != 0)
         pDec->text[0] = '\0';   // a symbol that failed is never reported
     pDec->endOvershoot = 0;

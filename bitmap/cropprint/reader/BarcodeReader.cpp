@@ -85,10 +85,11 @@ BarcodeResultList* NewResultList()
     EngineBuffer<BarcodeResultList> list = AllocEngineBuffer<BarcodeResultList>(1);
     if (!list)
         return nullptr;
-    list[0].count = 0;
-    list[0].items = static_cast<BarcodeResult*>(EngineAlloc(sizeof(BarcodeResult) * BARCODE_RESULT_CAPACITY));
-    if (!list[0].items)
+    EngineBuffer<BarcodeResult> items = AllocEngineBuffer<BarcodeResult>(BARCODE_RESULT_CAPACITY);
+    if (!items)
         return nullptr;
+    list[0].count = 0;
+    list[0].items = items.release();
     return list.release();
 }
 
@@ -197,38 +198,28 @@ struct PassInput {
 // first pass that needs it, so later passes do not fault in fresh pages
 // again. Every pass writes all pixels it uses.
 struct PassBuffers {
-    uint8_t* bin;
-    uint8_t* turned;
-    uint8_t* matrix;         // the binary image before speck filling
-    uint8_t* matrixTurned;
-    size_t binSize;          // bytes each buffer holds
-    size_t turnedSize;
-    size_t matrixSize;
-    size_t matrixTurnedSize;
+    EngineBuffer<uint8_t> bin;
+    EngineBuffer<uint8_t> turned;
+    EngineBuffer<uint8_t> matrix;         // the binary image before speck filling
+    EngineBuffer<uint8_t> matrixTurned;
+    size_t binSize = 0;      // bytes each buffer holds
+    size_t turnedSize = 0;
+    size_t matrixSize = 0;
+    size_t matrixTurnedSize = 0;
 };
 
-void FreePassBuffers(PassBuffers* pBuffers)
+// A buffer of at least `size` bytes in *pBuffer (holding *pSize), or null.
+uint8_t* PassBuffer(EngineBuffer<uint8_t>* pBuffer, size_t* pSize, size_t size)
 {
-    EngineFree(pBuffers->bin);
-    EngineFree(pBuffers->turned);
-    EngineFree(pBuffers->matrix);
-    EngineFree(pBuffers->matrixTurned);
-    *pBuffers = PassBuffers{};
-}
-
-// A buffer of at least `size` bytes in *ppBuffer (holding *pSize), or null.
-uint8_t* PassBuffer(uint8_t** ppBuffer, size_t* pSize, size_t size)
-{
-    if (*ppBuffer && *pSize < size) {
-        EngineFree(*ppBuffer);
-        *ppBuffer = nullptr;
+    if (*pBuffer && *pSize < size) {
+        pBuffer->reset();
         *pSize = 0;
     }
-    if (!*ppBuffer) {
-        *ppBuffer = static_cast<uint8_t*>(EngineAlloc(size));
-        *pSize = *ppBuffer ? size : 0;
+    if (!*pBuffer) {
+        *pBuffer = AllocEngineBuffer<uint8_t>(size);
+        *pSize = *pBuffer ? size : 0;
     }
-    return *ppBuffer;
+    return pBuffer->get();
 }
 
 // The buffers are also kept from one read to the next. Writing a freshly
@@ -242,16 +233,15 @@ constexpr size_t kKeptBufferLimit = size_t(18) << 20;
 
 struct KeptBuffers {
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    PassBuffers buffers{};
-    ~KeptBuffers() { FreePassBuffers(&buffers); }
+    PassBuffers buffers;
 };
 KeptBuffers g_KeptBuffers;
 
 PassBuffers TakeKeptBuffers()
 {
-    PassBuffers b{};
+    PassBuffers b;
     if (!g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
-        b = g_KeptBuffers.buffers;
+        b = std::move(g_KeptBuffers.buffers);
         g_KeptBuffers.buffers = PassBuffers{};
         g_KeptBuffers.busy.clear(std::memory_order_release);
     }
@@ -265,13 +255,13 @@ void KeepBuffers(PassBuffers* pBuffers)
     if (pBuffers->binSize > kKeptBufferLimit || pBuffers->turnedSize > kKeptBufferLimit ||
         pBuffers->matrixSize > kKeptBufferLimit || pBuffers->matrixTurnedSize > kKeptBufferLimit ||
         g_KeptBuffers.busy.test_and_set(std::memory_order_acquire)) {
-        FreePassBuffers(pBuffers);
+        *pBuffers = PassBuffers{};
         return;
     }
-    PassBuffers old = g_KeptBuffers.buffers;
-    g_KeptBuffers.buffers = *pBuffers;
+    PassBuffers old = std::move(g_KeptBuffers.buffers);
+    g_KeptBuffers.buffers = std::move(*pBuffers);
     g_KeptBuffers.busy.clear(std::memory_order_release);
-    FreePassBuffers(&old);
+    old = PassBuffers{};   // frees the set kept before, outside the lock
     *pBuffers = PassBuffers{};
 }
 
@@ -463,6 +453,9 @@ double AxisDistance(double a, double b)
     return std::fabs(std::remainder(a - b, 180.0));
 }
 
+template <typename DropCheck>
+void DropResults(BarcodeResultList* pList, DropCheck drop);
+
 // One round of merging pieces of one linear symbol.
 void MergeRound(BarcodeResultList* pList)
 {
@@ -518,15 +511,7 @@ void MergeRound(BarcodeResultList* pList)
             }
         }
     }
-    int32_t out = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (!kept[i])
-            continue;
-        if (out != i)
-            std::memcpy(&it[out], &it[i], sizeof(BarcodeResult));
-        ++out;
-    }
-    pList->count = out;
+    DropResults(pList, [kept](const BarcodeResultList&, int32_t i) { return kept[i] == 0; });
 }
 
 // Whether the centre of r lies inside the rotated box of sym.

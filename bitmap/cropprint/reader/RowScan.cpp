@@ -103,7 +103,7 @@ ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
         return SCAN_OK;
     const bool bDarkSpecks = nPolarity != 0;
     const uint8_t c = bDarkSpecks ? 1 : 0;
-    EngineBuffer<uint8_t> speckAbove(static_cast<uint8_t*>(EngineCalloc(static_cast<size_t>(W), 1)));
+    EngineBuffer<uint8_t> speckAbove = CallocEngineBuffer<uint8_t>(static_cast<size_t>(W));
     if (!speckAbove) {
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRowNoMemory);
         return SCAN_NO_MEMORY;
