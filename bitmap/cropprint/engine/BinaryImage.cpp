@@ -66,15 +66,23 @@ inline uint8_t* PixelAt(const ImageBuffer* image, int64_t x, int64_t y)
     return image->pixels + y * image->stride + x * image->bytesPerPixel;
 }
 
+// Zeroed counts for a projection of `length` entries; on failure the record
+// is left empty. The counts are handed to the record only when the caller's
+// other allocations have succeeded too.
+EngineBuffer<uint32_t> AllocCounts(Projection* projection, int32_t length)
+{
+    EngineBuffer<uint32_t> counts = CallocEngineBuffer<uint32_t>(static_cast<size_t>(length < 0 ? 0 : length));
+    if (!counts)
+        *projection = Projection{nullptr, 0};
+    return counts;
+}
+
 int AllocProjection(Projection* projection, int32_t length)
 {
-    projection->length = length < 0 ? 0 : length;
-    projection->counts =
-        static_cast<uint32_t*>(EngineCalloc(static_cast<size_t>(projection->length), sizeof(uint32_t)));
-    if (!projection->counts) {
-        projection->length = 0;
+    EngineBuffer<uint32_t> counts = AllocCounts(projection, length);
+    if (!counts)
         return BI_NO_MEMORY;
-    }
+    *projection = Projection{counts.release(), length < 0 ? 0 : length};
     return BI_OK;
 }
 
@@ -97,12 +105,14 @@ int ProjectImage(const ImageBuffer* image, Projection* columns, Projection* rows
     }
     const int32_t w = image->width;
     const int32_t h = image->height;
-    if (AllocProjection(columns, w) != BI_OK) {
+    EngineBuffer<uint32_t> columnCounts = AllocCounts(columns, w);
+    if (!columnCounts) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjColumnsNoMemory);
         return BI_FAILED;
     }
-    if (AllocProjection(rows, h) != BI_OK) {
-        FreeProjection(columns);
+    EngineBuffer<uint32_t> rowCounts = AllocCounts(rows, h);
+    if (!rowCounts) {
+        *columns = Projection{nullptr, 0};
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjRowsNoMemory);
         return BI_FAILED;
     }
@@ -111,11 +121,13 @@ int ProjectImage(const ImageBuffer* image, Projection* columns, Projection* rows
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x, p += bpp) {
             if (*p == 1) {
-                ++columns->counts[x];
-                ++rows->counts[y];
+                ++columnCounts[x];
+                ++rowCounts[y];
             }
         }
     }
+    *columns = Projection{columnCounts.release(), w};
+    *rows = Projection{rowCounts.release(), h};
     return BI_OK;
 }
 
@@ -132,12 +144,14 @@ int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect, Projection
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, kProjRectOutside);
         return BI_FAILED;
     }
-    if (AllocProjection(columns, rect->width) != BI_OK) {
+    EngineBuffer<uint32_t> columnCounts = AllocCounts(columns, rect->width);
+    if (!columnCounts) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjRectColumnsNoMemory);
         return BI_FAILED;
     }
-    if (AllocProjection(rows, rect->height) != BI_OK) {
-        FreeProjection(columns);
+    EngineBuffer<uint32_t> rowCounts = AllocCounts(rows, rect->height);
+    if (!rowCounts) {
+        *columns = Projection{nullptr, 0};
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjRectRowsNoMemory);
         return BI_FAILED;
     }
@@ -148,11 +162,13 @@ int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect, Projection
         const uint8_t* p = first + r * rowBytes;
         for (int32_t c = 0; c < rect->width; ++c, p += bpp) {
             if (*p == 1) {
-                ++columns->counts[c];
-                ++rows->counts[r];
+                ++columnCounts[c];
+                ++rowCounts[r];
             }
         }
     }
+    *columns = Projection{columnCounts.release(), rect->width};
+    *rows = Projection{rowCounts.release(), rect->height};
     return BI_OK;
 }
 

@@ -46,19 +46,19 @@ int CropDetector::DetectBarcodes(const ImageInfo* image, const DetectOptions* op
         return DETECT_INVALID_ARGUMENT;
     }
     results->count = 0;
-    results->items = static_cast<BarcodeResult*>(
-        EngineCalloc(BARCODE_RESULT_CAPACITY, sizeof(BarcodeResult)));
-    if (!results->items) {
+    EngineBuffer<BarcodeResult> items = CallocEngineBuffer<BarcodeResult>(BARCODE_RESULT_CAPACITY);
+    results->items = items.get();
+    if (!items) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_DETECTOR, kPointResultsNoMemory);
         return DETECT_NO_MEMORY;
     }
     const int rc = ReadBarcodes(image, options, results);
     if (rc != DETECT_OK) {
         PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_DETECTOR, kPointReadFailed);
-        EngineFree(results->items);
         results->items = nullptr;
         results->count = 0;
         return rc;
     }
+    items.release();  // the caller's list owns the items from here on
     return DETECT_OK;
 }
