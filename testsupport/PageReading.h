@@ -1,5 +1,6 @@
-// The check that every placed symbol of a page read with PageReader was
-// read once, inside its box, and nothing else.
+// The checks of pages read with PageReader: every placed symbol read once,
+// inside its box, and nothing else; and images of the generated reader set
+// read as their one symbol.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "BarcodeFixtures.h"
 #include "PageReader.h"
+#include "SetImages.h"
 #include "reader/BarcodeReader.h"
 
 namespace fixtures {
@@ -35,6 +37,42 @@ inline void ExpectExactly(const PageReader& r, const std::vector<PlacedSymbol>& 
     for (size_t k = 0; k < placed.size(); ++k)
         EXPECT_TRUE(found[k]) << what << ": missed " << placed[k].name << " \"" << placed[k].text << "\" at "
                               << placed[k].cx << "," << placed[k].cy;
+}
+
+// An image of the generated reader set at 300 dpi.
+struct SetImageCase {
+    readerset::Family family;
+    uint32_t seed;
+    int index;
+};
+
+// What the check of set images does after an image that does not read as
+// exactly one symbol: go on with the next image, or stop.
+enum class OnWrongCount { GoOn, Stop };
+
+// Each image of `symbology` in the set, its contents drawn from `contents`,
+// read by a reader of the `codes` symbologies, gives its one symbol, once,
+// with its text.
+inline void ExpectEachSetImageReadOnce(readerset::Symbology symbology, std::initializer_list<int> codes,
+                                       const std::vector<SetImageCase>& cases,
+                                       const std::vector<readerset::Content>& contents, OnWrongCount onWrongCount)
+{
+    for (const SetImageCase& c : cases) {
+        const readerset::SetImage img = readerset::MakeSetImage(symbology, c.family, c.seed, c.index, contents, {300});
+        ASSERT_EQ(img.symbols.size(), 1u);
+        const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
+                                 " #" + std::to_string(c.index) + ": " + img.description;
+        PageReader r(codes);
+        ASSERT_EQ(r.Read(img.page, 300), 0);
+        if (onWrongCount == OnWrongCount::Stop) {
+            ASSERT_EQ(r.list.count, 1) << what;
+        } else {
+            EXPECT_EQ(r.list.count, 1) << what;
+            if (r.list.count != 1)
+                continue;
+        }
+        EXPECT_EQ(std::string(r.list.items[0].text), img.symbols[0].bytes) << what;
+    }
 }
 
 }  // namespace fixtures

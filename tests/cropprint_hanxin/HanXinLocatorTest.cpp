@@ -61,29 +61,12 @@ TEST(HanXinPage, ReadsASymbolInEveryTurn)
 
 namespace {
 
-// An image of the generated set at 300 dpi.
-struct SetCase {
-    readerset::Family family;
-    uint32_t seed;
-    int index;
-};
-
 // Each image reads as its one symbol, once, with its text.
-void ExpectEachReadOnce(const std::vector<SetCase>& cases, const std::vector<readerset::Content>& contents)
+void ExpectEachReadOnce(const std::vector<fixtures::SetImageCase>& cases,
+                        const std::vector<readerset::Content>& contents)
 {
-    for (const SetCase& c : cases) {
-        const readerset::SetImage img =
-            readerset::MakeSetImage(readerset::Symbology::HanXin, c.family, c.seed, c.index, contents, {300});
-        ASSERT_EQ(img.symbols.size(), 1u);
-        const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
-                                 " #" + std::to_string(c.index) + ": " + img.description;
-        PageReader r;
-        ASSERT_EQ(r.Read(img.page, 300), 0);
-        EXPECT_EQ(r.list.count, 1) << what;
-        if (r.list.count == 1) {
-            EXPECT_EQ(std::string(r.list.items[0].text), img.symbols[0].bytes) << what;
-        }
-    }
+    fixtures::ExpectEachSetImageReadOnce(readerset::Symbology::HanXin, {SYMBOLOGY_HANXIN}, cases, contents,
+                                         fixtures::OnWrongCount::GoOn);
 }
 
 // Every kind of content the generated set draws.
@@ -104,7 +87,7 @@ TEST(HanXinPage, TurnedSymbolsOfThreePixelModules)
     // its middle, which spoils the pattern check of a finder or the decode.
     // The last case reads from the traced centres and must go on reading.
     using readerset::Family;
-    const std::vector<SetCase> cases = {
+    const std::vector<fixtures::SetImageCase> cases = {
         {Family::Tilt, 7, 36},         // 3.5 px, 156.5 degrees: decoded from the blocks' middles
         {Family::Turn, 2, 4},          // 3.0 px, 229.6 degrees: the same
         {Family::Tilt, 2, 66},         // 3.0 px, 234.9 degrees: two finders confirmed only from their middles
@@ -122,7 +105,7 @@ TEST(HanXinPage, SymbolsThePageThresholdSpoilsReadFromTheGreyPage)
     // page-wide threshold (Reed-Solomon fails); the symbol reads at a
     // threshold between its own ink and paper, and once only.
     using readerset::Family;
-    const std::vector<SetCase> cases = {
+    const std::vector<fixtures::SetImageCase> cases = {
         {Family::PrintScan, 42, 37},   // 4 px, 180.9 degrees, digits
         {Family::PrintScan, 123, 7},   // 4 px, 269.0 degrees, text
         {Family::Turn, 123, 25},       // 3.3 px, 325.4 degrees, UTF-8
@@ -140,7 +123,7 @@ TEST(HanXinPage, TwoFindersAtAdjacentCorners)
     // modules beside them: the row scan confirms only the opposite finder
     // and a neighbour, and the square is built from that one side.
     using readerset::Family;
-    const std::vector<SetCase> cases = {
+    const std::vector<fixtures::SetImageCase> cases = {
         {Family::PrintScan, 123, 1},  // 4 px, 181.1 degrees, text
     };
     ExpectEachReadOnce(cases, AllContents());

@@ -284,11 +284,7 @@ TEST(QrPage, TellingImagesOfTheGeneratedSet)
     // bottom-left finder is reached by a track coming down through the data
     // onto its outer ring.
     using readerset::Family;
-    struct Case {
-        Family family;
-        uint32_t seed;
-        int index;
-    } cases[] = {
+    const std::vector<fixtures::SetImageCase> cases = {
         {Family::Tilt, 23, 19},
         {Family::Tilt, 1, 102},
         {Family::PrintScan, 23, 19},
@@ -297,17 +293,8 @@ TEST(QrPage, TellingImagesOfTheGeneratedSet)
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
         contents.push_back(static_cast<readerset::Content>(i));
-    for (const Case& c : cases) {
-        const readerset::SetImage img =
-            readerset::MakeSetImage(readerset::Symbology::Qr, c.family, c.seed, c.index, contents, {300});
-        ASSERT_EQ(img.symbols.size(), 1u);
-        const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
-                                 " #" + std::to_string(c.index) + ": " + img.description;
-        PageReader r(false);
-        ASSERT_EQ(r.Read(img.page, 300), 0);
-        ASSERT_EQ(r.list.count, 1) << what;
-        EXPECT_EQ(std::string(r.list.items[0].text), img.symbols[0].bytes) << what;
-    }
+    fixtures::ExpectEachSetImageReadOnce(readerset::Symbology::Qr, {SYMBOLOGY_QR}, cases, contents,
+                                         fixtures::OnWrongCount::Stop);
 }
 
 }  // namespace

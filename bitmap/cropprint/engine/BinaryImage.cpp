@@ -18,20 +18,71 @@ constexpr uint32_t kThresholdBadSize = 5;      // ThresholdImage: destination ex
 constexpr uint32_t kFillNoMemory = 37;         // FillContour: run buffer
 constexpr uint32_t kTraceBadStart = 39;        // TraceContour: start or capacity unusable
 
+// Projections (ERRMOD_PROJECTION).
+constexpr uint32_t kProjBadArgument = 0;       // ProjectImage, ProjectImageRect: no image or projection
+constexpr uint32_t kProjColumnsNoMemory = 1;   // ProjectImage: column counts
+constexpr uint32_t kProjRowsNoMemory = 3;      // ProjectImage: row counts
+constexpr uint32_t kProjRectColumnsNoMemory = 5;  // ProjectImageRect: column counts
+constexpr uint32_t kProjRectRowsNoMemory = 7;  // ProjectImageRect: row counts
+constexpr uint32_t kProjAxisBadArgument = 9;   // ProjectRectAxis: no image, rectangle or projection
+constexpr uint32_t kProjAxisNoMemory = 11;     // ProjectRectAxis: counts
+
+// Geometry (ERRMOD_GEOMETRY).
+constexpr uint32_t kCopyBadArgument = 1;       // CopyImageRect: no image, or rectangle leaves the source
+constexpr uint32_t kScaleBadImage = 17;        // ScaleDownNearest: source or destination unusable
+constexpr uint32_t kScaleFormatsDiffer = 19;   // ScaleDownNearest: pixel sizes differ
+constexpr uint32_t kScaleNotShorter = 21;      // ScaleDownNearest: destination not shorter
+constexpr uint32_t kScaleNotNarrower = 23;     // ScaleDownNearest: destination not narrower
+constexpr uint32_t kScaleColumnsNoMemory = 25;  // ScaleDownNearest: column offsets
+constexpr uint32_t kScaleRowsNoMemory = 27;    // ScaleDownNearest: source rows
+constexpr uint32_t kScaleBadPixelSize = 29;    // ScaleDownNearest: neither 1 nor 3 bytes a pixel
+constexpr uint32_t kRotatePackedBadImage = 31;  // RotateImagePacked: image unusable or not 8-bit
+constexpr uint32_t kRotatePackedBadAngle = 33;  // RotateImagePacked: not a quarter turn
+constexpr uint32_t kRotateBadImage = 35;       // RotateImage: image unusable or not 8-bit
+constexpr uint32_t kRotateNoMemory = 37;       // RotateImage: turned pixels
+constexpr uint32_t kRotateBadAngle = 39;       // RotateImage: not a quarter turn
+
+// Threshold and components (ERRMOD_COMPONENTS).
+constexpr uint32_t kThresholdBadPixelSize = 1;  // ThresholdImage: neither 1 nor 3 bytes a pixel
+constexpr uint32_t kLabelNoMemory = 3;         // LabelConnectedComponents: label parents, or growing them
+constexpr uint32_t kLabelBadArgument = 7;      // LabelConnectedComponents: no image, map or count
+
+// Contours (ERRMOD_CONTOUR).
+constexpr uint32_t kContourPixelCountNoMemory = 15;  // AllocContourSet: pixel counts
+constexpr uint32_t kContourPerimeterNoMemory = 17;  // AllocContourSet: perimeters
+constexpr uint32_t kContourInnerNoMemory = 19;  // AllocContourSet: inner flags
+constexpr uint32_t kContourStartNoMemory = 21;  // AllocContourSet: start points
+constexpr uint32_t kContourEndNoMemory = 23;   // AllocContourSet: end points
+constexpr uint32_t kContourTopLeftNoMemory = 25;  // AllocContourSet: top-left corners
+constexpr uint32_t kContourTopRightNoMemory = 27;  // AllocContourSet: top-right corners
+constexpr uint32_t kContourBottomLeftNoMemory = 29;  // AllocContourSet: bottom-left corners
+constexpr uint32_t kContourBottomRightNoMemory = 31;  // AllocContourSet: bottom-right corners
+constexpr uint32_t kPadBadArgument = 31;       // PadImage: no image or negative border
+constexpr uint32_t kPadBadPixelSize = 33;      // PadImage: not one byte a pixel
+constexpr uint32_t kPadNoMemory = 35;          // PadImage: padded pixels
+
 inline uint8_t* PixelAt(const ImageBuffer* image, int64_t x, int64_t y)
 {
     return image->pixels + y * image->stride + x * image->bytesPerPixel;
 }
 
+// Zeroed counts for a projection of `length` entries; on failure the record
+// is left empty. The counts are handed to the record only when the caller's
+// other allocations have succeeded too.
+EngineBuffer<uint32_t> AllocCounts(Projection* projection, int32_t length)
+{
+    EngineBuffer<uint32_t> counts = CallocEngineBuffer<uint32_t>(static_cast<size_t>(length < 0 ? 0 : length));
+    if (!counts)
+        *projection = Projection{nullptr, 0};
+    return counts;
+}
+
 int AllocProjection(Projection* projection, int32_t length)
 {
-    projection->length = length < 0 ? 0 : length;
-    projection->counts =
-        static_cast<uint32_t*>(EngineCalloc(static_cast<size_t>(projection->length), sizeof(uint32_t)));
-    if (!projection->counts) {
-        projection->length = 0;
+    EngineBuffer<uint32_t> counts = AllocCounts(projection, length);
+    if (!counts)
         return BI_NO_MEMORY;
-    }
+    *projection = Projection{counts.release(), length < 0 ? 0 : length};
     return BI_OK;
 }
 
@@ -49,18 +100,20 @@ bool IsValidImage(const ImageBuffer* image)
 int ProjectImage(const ImageBuffer* image, Projection* columns, Projection* rows)
 {
     if (!IsValidImage(image) || !columns || !rows) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, 0);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, kProjBadArgument);
         return BI_FAILED;
     }
     const int32_t w = image->width;
     const int32_t h = image->height;
-    if (AllocProjection(columns, w) != BI_OK) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 1);
+    EngineBuffer<uint32_t> columnCounts = AllocCounts(columns, w);
+    if (!columnCounts) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjColumnsNoMemory);
         return BI_FAILED;
     }
-    if (AllocProjection(rows, h) != BI_OK) {
-        FreeProjection(columns);
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 3);
+    EngineBuffer<uint32_t> rowCounts = AllocCounts(rows, h);
+    if (!rowCounts) {
+        *columns = Projection{nullptr, 0};
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjRowsNoMemory);
         return BI_FAILED;
     }
     const int64_t bpp = image->bytesPerPixel;
@@ -68,11 +121,13 @@ int ProjectImage(const ImageBuffer* image, Projection* columns, Projection* rows
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x, p += bpp) {
             if (*p == 1) {
-                ++columns->counts[x];
-                ++rows->counts[y];
+                ++columnCounts[x];
+                ++rowCounts[y];
             }
         }
     }
+    *columns = Projection{columnCounts.release(), w};
+    *rows = Projection{rowCounts.release(), h};
     return BI_OK;
 }
 
@@ -80,7 +135,7 @@ int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect, Projection
                      Projection* rows)
 {
     if (!IsValidImage(image) || !rect || !columns || !rows) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, 0);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, kProjBadArgument);
         return BI_FAILED;
     }
     if (rect->x < 0 || rect->y < 0 || rect->width < 0 || rect->height < 0 ||
@@ -89,13 +144,15 @@ int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect, Projection
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, kProjRectOutside);
         return BI_FAILED;
     }
-    if (AllocProjection(columns, rect->width) != BI_OK) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 5);
+    EngineBuffer<uint32_t> columnCounts = AllocCounts(columns, rect->width);
+    if (!columnCounts) {
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjRectColumnsNoMemory);
         return BI_FAILED;
     }
-    if (AllocProjection(rows, rect->height) != BI_OK) {
-        FreeProjection(columns);
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 7);
+    EngineBuffer<uint32_t> rowCounts = AllocCounts(rows, rect->height);
+    if (!rowCounts) {
+        *columns = Projection{nullptr, 0};
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjRectRowsNoMemory);
         return BI_FAILED;
     }
     const int64_t bpp = image->bytesPerPixel;
@@ -105,18 +162,20 @@ int ProjectImageRect(const ImageBuffer* image, const ImageRect* rect, Projection
         const uint8_t* p = first + r * rowBytes;
         for (int32_t c = 0; c < rect->width; ++c, p += bpp) {
             if (*p == 1) {
-                ++columns->counts[c];
-                ++rows->counts[r];
+                ++columnCounts[c];
+                ++rowCounts[r];
             }
         }
     }
+    *columns = Projection{columnCounts.release(), rect->width};
+    *rows = Projection{rowCounts.release(), rect->height};
     return BI_OK;
 }
 
 int ProjectRectAxis(const ImageBuffer* image, ImageRect* rect, Projection* projection, int axis)
 {
     if (!image || !image->pixels || !rect || !projection) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, 9);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_PROJECTION, kProjAxisBadArgument);
         return BI_FAILED;
     }
     if (rect->x < 0)
@@ -134,7 +193,7 @@ int ProjectRectAxis(const ImageBuffer* image, ImageRect* rect, Projection* proje
 
     const bool byColumn = axis == 0;
     if (AllocProjection(projection, byColumn ? rect->width : rect->height) != BI_OK) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, 11);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_PROJECTION, kProjAxisNoMemory);
         return BI_NO_MEMORY;
     }
     uint32_t* counts = projection->counts;
@@ -191,7 +250,7 @@ int CopyImageRect(const ImageBuffer* source, ImageBuffer* destination, const Ima
         rect->x < 0 || rect->y < 0 || rect->width < 1 || rect->height < 1 ||
         static_cast<int64_t>(rect->x) + rect->width > source->width ||
         static_cast<int64_t>(rect->y) + rect->height > source->height) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 1);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kCopyBadArgument);
         return BI_FAILED;
     }
     const int64_t rowBytes = static_cast<int64_t>(rect->width) * source->bytesPerPixel;
@@ -363,25 +422,25 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
 int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination)
 {
     if (!IsValidImage(source) || !IsValidImage(destination)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 17);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kScaleBadImage);
         return BI_FAILED;
     }
     if (source->bytesPerPixel != destination->bytesPerPixel ||
         source->bitsPerSample != destination->bitsPerSample) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 19);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kScaleFormatsDiffer);
         return BI_FAILED;
     }
     if (destination->height >= source->height) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 21);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kScaleNotShorter);
         return BI_FAILED;
     }
     if (destination->width >= source->width) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 23);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kScaleNotNarrower);
         return BI_FAILED;
     }
     const int32_t bpp = source->bytesPerPixel;
     if (bpp != 1 && bpp != 3) {
-        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, 29);
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, kScaleBadPixelSize);
         return BI_FAILED;
     }
     const int32_t W = source->width, H = source->height;
@@ -391,12 +450,12 @@ int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination)
     // row of each destination row.
     const EngineBuffer<int64_t> columnOffset = AllocEngineBuffer<int64_t>(static_cast<size_t>(Wd));
     if (!columnOffset) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 25);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, kScaleColumnsNoMemory);
         return BI_NO_MEMORY;
     }
     const EngineBuffer<int32_t> sourceRow = AllocEngineBuffer<int32_t>(static_cast<size_t>(Hd));
     if (!sourceRow) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 27);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, kScaleRowsNoMemory);
         return BI_NO_MEMORY;
     }
     for (int32_t xd = 0; xd < Wd; ++xd) {
@@ -624,11 +683,11 @@ bool IsQuarterTurn(int angle)
 int RotateImagePacked(const ImageBuffer* source, ImageBuffer* destination, int angle)
 {
     if (!IsValidImage(source) || !destination || !destination->pixels || source->bitsPerSample != 8) {
-        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, 31);
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, kRotatePackedBadImage);
         return BI_FAILED;
     }
     if (!IsQuarterTurn(angle)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 33);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kRotatePackedBadAngle);
         return BI_FAILED;
     }
     const bool quarter = angle == 90 || angle == 270;
@@ -645,11 +704,11 @@ int RotateImagePacked(const ImageBuffer* source, ImageBuffer* destination, int a
 int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle)
 {
     if (!IsValidImage(source) || !destination || source->bitsPerSample != 8) {
-        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, 35);
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_GEOMETRY, kRotateBadImage);
         return BI_FAILED;
     }
     if (!IsQuarterTurn(angle)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, 39);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kRotateBadAngle);
         return BI_FAILED;
     }
     const bool quarter = angle == 90 || angle == 270;
@@ -659,7 +718,7 @@ int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle)
     uint8_t* pixels = static_cast<uint8_t*>(
         EngineCalloc(static_cast<size_t>(stride), static_cast<size_t>(height)));
     if (!pixels) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, 37);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_GEOMETRY, kRotateNoMemory);
         return BI_FAILED;
     }
     RotatePixels(source, source->stride, pixels, stride, angle);
@@ -682,7 +741,7 @@ int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int thre
         return BI_FAILED;
     }
     if (source->bytesPerPixel != 1 && source->bytesPerPixel != 3) {
-        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_COMPONENTS, 1);
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_COMPONENTS, kThresholdBadPixelSize);
         return BI_FAILED;
     }
     if (destination->width > source->width || destination->height > source->height ||
@@ -775,7 +834,7 @@ inline uint32_t FindRoot(uint32_t* parent, uint32_t label)
 int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* labelCount)
 {
     if (!IsValidImage(image) || !map || !map->labels || !labelCount) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_COMPONENTS, 7);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_COMPONENTS, kLabelBadArgument);
         return BI_FAILED;
     }
     const int64_t W = image->width, H = image->height;
@@ -790,7 +849,7 @@ int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* 
     EngineBuffer<uint32_t> parentBuffer = AllocEngineBuffer<uint32_t>(capacity);
     uint32_t* parent = parentBuffer.get();
     if (!parent) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, 3);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, kLabelNoMemory);
         return BI_FAILED;
     }
     parent[0] = 0;
@@ -823,7 +882,7 @@ int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* 
                     size_t grown = capacity * 2;
                     uint32_t* p = static_cast<uint32_t*>(EngineRealloc(parent, grown * sizeof(uint32_t)));
                     if (!p) {
-                        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, 3);
+                        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_COMPONENTS, kLabelNoMemory);
                         return BI_FAILED;
                     }
                     // The grown block replaces the old one, which realloc has released.
@@ -881,15 +940,15 @@ int AllocContourSet(ContourSet* set, uint32_t capacity)
         size_t size;
         uint32_t point;
     } slots[] = {
-        {reinterpret_cast<void**>(&set->pixelCount), sizeof(uint32_t), 15},
-        {reinterpret_cast<void**>(&set->perimeter), sizeof(double), 17},
-        {reinterpret_cast<void**>(&set->innerFlag), sizeof(uint8_t), 19},
-        {reinterpret_cast<void**>(&set->startPoint), sizeof(ContourPoint), 21},
-        {reinterpret_cast<void**>(&set->endPoint), sizeof(ContourPoint), 23},
-        {reinterpret_cast<void**>(&set->topLeft), sizeof(ContourPoint), 25},
-        {reinterpret_cast<void**>(&set->topRight), sizeof(ContourPoint), 27},
-        {reinterpret_cast<void**>(&set->bottomLeft), sizeof(ContourPoint), 29},
-        {reinterpret_cast<void**>(&set->bottomRight), sizeof(ContourPoint), 31},
+        {reinterpret_cast<void**>(&set->pixelCount), sizeof(uint32_t), kContourPixelCountNoMemory},
+        {reinterpret_cast<void**>(&set->perimeter), sizeof(double), kContourPerimeterNoMemory},
+        {reinterpret_cast<void**>(&set->innerFlag), sizeof(uint8_t), kContourInnerNoMemory},
+        {reinterpret_cast<void**>(&set->startPoint), sizeof(ContourPoint), kContourStartNoMemory},
+        {reinterpret_cast<void**>(&set->endPoint), sizeof(ContourPoint), kContourEndNoMemory},
+        {reinterpret_cast<void**>(&set->topLeft), sizeof(ContourPoint), kContourTopLeftNoMemory},
+        {reinterpret_cast<void**>(&set->topRight), sizeof(ContourPoint), kContourTopRightNoMemory},
+        {reinterpret_cast<void**>(&set->bottomLeft), sizeof(ContourPoint), kContourBottomLeftNoMemory},
+        {reinterpret_cast<void**>(&set->bottomRight), sizeof(ContourPoint), kContourBottomRightNoMemory},
     };
     for (const Slot& slot : slots) {
         *slot.target = EngineCalloc(n, slot.size);
@@ -921,11 +980,11 @@ void FreeContourSet(ContourSet* set)
 int PadImage(const ImageBuffer* source, ImageBuffer* destination, int32_t border)
 {
     if (!IsValidImage(source) || !destination || border < 0) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_CONTOUR, 31);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_CONTOUR, kPadBadArgument);
         return BI_FAILED;
     }
     if (source->bytesPerPixel != 1) {
-        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_CONTOUR, 33);
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_CONTOUR, kPadBadPixelSize);
         return BI_FAILED;
     }
     const int64_t width = static_cast<int64_t>(source->width) + 2 * static_cast<int64_t>(border);
@@ -933,7 +992,7 @@ int PadImage(const ImageBuffer* source, ImageBuffer* destination, int32_t border
     uint8_t* pixels = static_cast<uint8_t*>(
         EngineCalloc(static_cast<size_t>(width), static_cast<size_t>(height)));
     if (!pixels) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_CONTOUR, 35);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_CONTOUR, kPadNoMemory);
         return BI_NO_MEMORY;
     }
     for (int32_t y = 0; y < source->height; ++y)

@@ -13,6 +13,24 @@
 
 namespace {
 
+// Failure points of the two modes (module of the detector).
+enum : uint32_t {
+    kPointCropsNoList = 3,        // DetectLabelCrops: no crop list
+    kPointCropsNoPage = 5,        // DetectLabelCrops: no page or pixels
+    kPointCropsFormat = 7,        // DetectLabelCrops: page not 8-bit
+    kPointCropsExtent = 9,        // DetectLabelCrops: not one byte a pixel, or page too small
+    kPointCropsNoMemory = 11,     // DetectLabelCrops: crop list cannot grow
+    kPointImagesNoPage = 24,      // DetectLabelImages: no page or pixels
+    kPointImagesNoWidth = 25,     // DetectLabelImages: no label width
+    kPointImagesNoList = 27,      // DetectLabelImages, AdoptFinderLabels: no label list
+    kPointImagesFormat = 29,      // DetectLabelImages: page not 8-bit
+    kPointImagesPixelSize = 31,   // DetectLabelImages: neither 1 nor 3 bytes a pixel
+    kPointImagesDpiFlag = 32,     // DetectLabelImages: resolution flag neither 0 nor 1
+    kPointImagesExtent = 33,      // DetectLabelImages: page too small
+    kPointImagesNotFound = 34,    // DetectLabelImages: the finder failed
+    kPointImagesNoMemory = 35,    // AdoptFinderLabels: label copies
+};
+
 bool IsEightBitFormat(uint32_t format)
 {
     return format == IMAGE_FORMAT_GREY8 || format == IMAGE_FORMAT_GREY8_ALT;
@@ -60,32 +78,32 @@ int CropDetector::DetectLabelCrops(const ImageInfo* page, std::vector<CropRect>*
 {
     ClearErrorHistory();
     if (!crops) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 3);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointCropsNoList);
         return DETECT_INVALID_ARGUMENT;
     }
     if (!page || !page->pixels) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 5);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointCropsNoPage);
         return DETECT_INVALID_ARGUMENT;
     }
     if (!IsEightBitFormat(page->format)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 7);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointCropsFormat);
         return DETECT_INVALID_ARGUMENT;
     }
     if (page->bytesPerPixel != 1 || !HasUsableExtent(page)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 9);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointCropsExtent);
         return DETECT_INVALID_ARGUMENT;
     }
 
     HeldResults results;
     uint32_t state = 0;
     int rc = FindGridBarcodes(page, &results.list, &state);
-    if (rc != 0)
+    if (rc != DETECT_OK)
         return rc;
     ImageRect rects[LABEL_CROP_CAPACITY] = {};
     uint32_t count = 0;
     rc = BuildLabelCrops(page, &results.list, rects, &count);
     results.Release();
-    if (rc != 0)
+    if (rc != DETECT_OK)
         return rc;
 
     count = std::min<uint32_t>(count, LABEL_CROP_CAPACITY);
@@ -101,7 +119,7 @@ int CropDetector::DetectLabelCrops(const ImageInfo* page, std::vector<CropRect>*
         }
     } catch (const std::bad_alloc&) {
         crops->resize(before);
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_DETECTOR, 11);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_DETECTOR, kPointCropsNoMemory);
         return DETECT_NO_MEMORY;
     }
     return DETECT_OK;
@@ -114,38 +132,38 @@ int CropDetector::DetectLabelImages(const ImageInfo* page, uint32_t labelWidthDo
     LabelImage records[LABEL_IMAGE_CAPACITY];
 
     if (!page || !page->pixels) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 24);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesNoPage);
         return DETECT_INVALID_ARGUMENT;
     }
     if (labelWidthDots == 0) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 25);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesNoWidth);
         return DETECT_INVALID_ARGUMENT;
     }
     if (!labels) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 27);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesNoList);
         return DETECT_INVALID_ARGUMENT;
     }
     if (!IsEightBitFormat(page->format)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 29);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesFormat);
         return DETECT_INVALID_ARGUMENT;
     }
     if (page->bytesPerPixel != 1 && page->bytesPerPixel != 3) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 31);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesPixelSize);
         return DETECT_INVALID_ARGUMENT;
     }
     if (bNot300Dpi != 0 && bNot300Dpi != 1) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 32);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesDpiFlag);
         return DETECT_INVALID_ARGUMENT;
     }
     if (!HasUsableExtent(page)) {
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 33);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesExtent);
         return DETECT_INVALID_ARGUMENT;
     }
 
     uint32_t count = 0;
     const int rc = FindLabelImages(page, labelWidthDots, bNot300Dpi, records, &count);
-    if (rc != 0) {
-        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_DETECTOR, 34);
+    if (rc != DETECT_OK) {
+        PushErrorHistory(ERRCAT_NOT_FOUND, ERRMOD_DETECTOR, kPointImagesNotFound);
         ReleaseFinderRecords(records, LABEL_IMAGE_CAPACITY);
         return rc;
     }
@@ -159,7 +177,7 @@ int CropDetector::AdoptFinderLabels(LabelImage* records, uint32_t recordCount, u
         return DETECT_INVALID_ARGUMENT;
     if (!labels) {
         ReleaseFinderRecords(records, recordCount);
-        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, 27);
+        PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_DETECTOR, kPointImagesNoList);
         return DETECT_INVALID_ARGUMENT;
     }
     count = std::min(count, recordCount);
@@ -203,7 +221,7 @@ int CropDetector::AdoptFinderLabels(LabelImage* records, uint32_t recordCount, u
     }
 
     if (failed) {
-        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_DETECTOR, 35);
+        PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_DETECTOR, kPointImagesNoMemory);
         ReleaseFinderRecords(records, recordCount);
         DropAllLabels(labels);
         return DETECT_NO_MEMORY;

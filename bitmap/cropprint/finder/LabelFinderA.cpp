@@ -391,10 +391,10 @@ int FindGridBarcodes(const ImageInfo* page, BarcodeResultList* results, uint32_t
     options.maxResults = 100;
 
     const int rc = detector.DetectBarcodes(page, &options, results);
-    if (rc != 0)
+    if (rc != DETECT_OK)
         return rc;
     const int checked = CheckGridBarcodes(results);
-    if (checked != 0)
+    if (checked != DETECT_OK)
         return checked;
     *state = 1;
     return DETECT_OK;
@@ -420,13 +420,13 @@ int BuildLabelCrops(const ImageInfo* page, BarcodeResultList* results, ImageRect
     CropDetector detector;
     GridShape shape{};
     int rc = CheckAndSortGrid(results, &shape);
-    if (rc != 0) {
+    if (rc != DETECT_OK) {
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointGridCheck);
         return rc;
     }
     rc = BuildCropsFromSortedList(page, results, rects, count);
     ReleaseResults(results);
-    if (rc != 0)
+    if (rc != DETECT_OK)
         *count = 0;
     return rc;
 }

@@ -11,6 +11,7 @@
 #include "engine/EngineAlloc.h"
 #include "finder/BarcodeOrientation.h"
 #include "finder/CropDetector.h"
+#include "finder/HeldRecord.h"
 #include "finder/RegionFit.h"
 #include "reader/BarcodeReader.h"
 
@@ -174,6 +175,7 @@ int SplitColumns(const ImageInfo* page, ImageRect* regions, uint32_t* count, int
     const ImageBuffer image{W, W, H, 1, 8, binary.get()};
     ImageRect whole{0, 0, W, H};
     Projection columns{nullptr, 0};
+    const HeldRecord<Projection, FreeProjection> heldColumns(&columns);
     const int projected = ProjectRectAxis(&image, &whole, &columns, 0);
     binary.reset();
     if (projected != BI_OK) {
@@ -184,7 +186,6 @@ int SplitColumns(const ImageInfo* page, ImageRect* regions, uint32_t* count, int
     int32_t gapCount = 0;
     rc = FindBlankGaps(columns.counts, columns.length, leastWidth, &gaps, &gapCount);
     const EngineBuffer<BlankGap> ownedGaps(gaps);
-    FreeProjection(&columns);
     if (rc != DETECT_OK) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointColumnsGaps);
         return DETECT_INVALID_ARGUMENT;
@@ -226,6 +227,7 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
         const ImageRect column = columns[c];
         ImageRect rect = column;
         Projection rows{nullptr, 0};
+        const HeldRecord<Projection, FreeProjection> heldRows(&rows);
         if (ProjectRectAxis(&image, &rect, &rows, 1) != BI_OK) {
             PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointRowsProjection);
             rc = DETECT_INVALID_ARGUMENT;
@@ -236,7 +238,6 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
         const int gapped = FindBlankGaps(rows.counts, rows.length, leastHeight, &gaps, &gapCount);
         const EngineBuffer<BlankGap> ownedGaps(gaps);
         const int32_t h = rows.length;
-        FreeProjection(&rows);
         if (gapped != DETECT_OK) {
             PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointRowsGaps);
             rc = DETECT_INVALID_ARGUMENT;

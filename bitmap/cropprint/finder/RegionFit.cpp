@@ -8,6 +8,7 @@
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
 #include "finder/BarcodeOrientation.h"
+#include "finder/HeldRecord.h"
 #include "reader/BarcodeReader.h"
 
 namespace {
@@ -73,6 +74,8 @@ bool CopyImage(const ImageInfo* source, ImageInfo* copy)
     copy->pixels = pixels;
     return true;
 }
+
+using HeldImage = HeldRecord<ImageInfo, FreeImage>;
 
 void FreeImages(ImageInfo* images, uint32_t count)
 {
@@ -227,18 +230,19 @@ int ScaleSymbol(BarcodeResult* b, const ImageInfo* part, const ImageRect& zone, 
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointScaleSymbol);
         return DETECT_NO_MEMORY;
     }
+    HeldImage heldScaled(scaled);
     if (static_cast<uint32_t>(newWidth) == part->width && static_cast<uint32_t>(newHeight) == part->height) {
         std::memcpy(scaled->pixels, part->pixels, static_cast<size_t>(part->stride) * part->height);
     } else {
         const ImageBuffer source = AsImageBuffer(part);
         ImageBuffer destination = AsImageBuffer(scaled);
         if (ScaleDownNearest(&source, &destination) != BI_OK) {
-            FreeImage(scaled);
             PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointScaledStep);
             PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointScaleSymbol);
             return DETECT_STEP_FAILED;
         }
     }
+    heldScaled.release();
     b->rescaled = 1;
     b->box = BarLocation{b->box.x + b->box.width / 2 - newWidth / 2, b->box.y + b->box.height / 2 - newHeight / 2,
                          newWidth, newHeight};
@@ -298,13 +302,14 @@ int ResampleToLabelWidth(const ImageInfo* source, ImageInfo* resampled, uint32_t
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointResampleNoMemory);
         return DETECT_NO_MEMORY;
     }
+    HeldImage heldResampled(resampled);
     const ImageBuffer from = AsImageBuffer(source);
     ImageBuffer to = AsImageBuffer(resampled);
     if (ResampleBilinear(&from, &to) != BI_OK) {
-        FreeImage(resampled);
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointResampleStep);
         return DETECT_STEP_FAILED;
     }
+    heldResampled.release();
     return DETECT_OK;
 }
 
@@ -318,13 +323,13 @@ int FitRegionWithoutBarcodes(const ImageInfo* region, ImageInfo* fitted, uint32_
     int rc = MakePortrait(region, &portrait, labelWidthDots);
     if (rc != DETECT_OK)
         return rc;
+    HeldImage heldPortrait(&portrait);
     if (portrait.width <= labelWidthDots) {
         *fitted = portrait;
+        heldPortrait.release();
         return DETECT_OK;
     }
-    rc = ResampleToLabelWidth(&portrait, fitted, labelWidthDots);
-    FreeImage(&portrait);
-    return rc;
+    return ResampleToLabelWidth(&portrait, fitted, labelWidthDots);
 }
 
 // ---------------------------------------------------------------------------
@@ -336,13 +341,14 @@ int BinariseRegion(const ImageInfo* image, ImageInfo* binary)
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointBinaryNoMemory);
         return DETECT_NO_MEMORY;
     }
+    HeldImage heldBinary(binary);
     const ImageBuffer source = AsImageBuffer(image);
     ImageBuffer destination = AsImageBuffer(binary);
     if (ThresholdImage(&source, &destination, kBinaryThreshold) != BI_OK) {
-        FreeImage(binary);
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointBinaryThreshold);
         return DETECT_STEP_FAILED;
     }
+    heldBinary.release();
     return DETECT_OK;
 }
 
@@ -615,6 +621,7 @@ int ComposeLabel(const ImageRect* scaledZones, uint32_t count, const ImageInfo* 
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_FINDER, kPointComposeNoMemory);
         return DETECT_NO_MEMORY;
     }
+    HeldImage heldFitted(fitted);
     const int64_t bpp = fitted->bytesPerPixel;
     const int64_t labelBytes = static_cast<int64_t>(fitted->width) * bpp;
     for (uint32_t i = 0; i < count; ++i) {
@@ -626,11 +633,11 @@ int ComposeLabel(const ImageRect* scaledZones, uint32_t count, const ImageInfo* 
         ImageInfo piece{};
         const int rc = CutRegion(&part, &rect, &piece);
         if (rc != DETECT_OK) {
-            FreeImage(fitted);
             PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointComposePart);
             PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointComposeCut);
             return rc;
         }
+        const HeldImage heldPiece(&piece);
         // Only what falls inside the label is written.
         const int64_t x0 = static_cast<int64_t>(zone.x) * bpp;
         for (int32_t r = 0; r < h; ++r) {
@@ -645,8 +652,8 @@ int ComposeLabel(const ImageRect* scaledZones, uint32_t count, const ImageInfo* 
                         piece.pixels + static_cast<int64_t>(r) * piece.stride + (from - x0),
                         static_cast<size_t>(to - from));
         }
-        FreeImage(&piece);
     }
+    heldFitted.release();
     return DETECT_OK;
 }
 
