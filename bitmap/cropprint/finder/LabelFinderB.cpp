@@ -11,7 +11,6 @@
 #include "engine/EngineAlloc.h"
 #include "finder/BarcodeOrientation.h"
 #include "finder/CropDetector.h"
-#include "finder/HeldRecord.h"
 #include "finder/RegionFit.h"
 #include "reader/BarcodeReader.h"
 
@@ -175,7 +174,7 @@ int SplitColumns(const ImageInfo* page, ImageRect* regions, uint32_t* count, int
     const ImageBuffer image{W, W, H, 1, 8, binary.get()};
     ImageRect whole{0, 0, W, H};
     Projection columns{nullptr, 0};
-    const HeldRecord<Projection, FreeProjection> heldColumns(&columns);
+    const EngineRecordGuard<Projection, FreeProjection> heldColumns(&columns);
     const int projected = ProjectRectAxis(&image, &whole, &columns, 0);
     binary.reset();
     if (projected != BI_OK) {
@@ -227,7 +226,7 @@ int SplitRows(const ImageInfo* page, const ImageRect* columns, ImageRect* region
         const ImageRect column = columns[c];
         ImageRect rect = column;
         Projection rows{nullptr, 0};
-        const HeldRecord<Projection, FreeProjection> heldRows(&rows);
+        const EngineRecordGuard<Projection, FreeProjection> heldRows(&rows);
         if (ProjectRectAxis(&image, &rect, &rows, 1) != BI_OK) {
             PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_FINDER, kPointRowsProjection);
             rc = DETECT_INVALID_ARGUMENT;

@@ -8,7 +8,6 @@
 #include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
 #include "finder/BarcodeOrientation.h"
-#include "finder/HeldRecord.h"
 #include "reader/BarcodeReader.h"
 
 namespace {
@@ -75,7 +74,7 @@ bool CopyImage(const ImageInfo* source, ImageInfo* copy)
     return true;
 }
 
-using HeldImage = HeldRecord<ImageInfo, FreeImage>;
+using HeldImage = EngineRecordGuard<ImageInfo, FreeImage>;
 
 void FreeImages(ImageInfo* images, uint32_t count)
 {
@@ -242,7 +241,7 @@ int ScaleSymbol(BarcodeResult* b, const ImageInfo* part, const ImageRect& zone, 
             return DETECT_STEP_FAILED;
         }
     }
-    heldScaled.release();
+    heldScaled.Release();
     b->rescaled = 1;
     b->box = BarLocation{b->box.x + b->box.width / 2 - newWidth / 2, b->box.y + b->box.height / 2 - newHeight / 2,
                          newWidth, newHeight};
@@ -309,7 +308,7 @@ int ResampleToLabelWidth(const ImageInfo* source, ImageInfo* resampled, uint32_t
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointResampleStep);
         return DETECT_STEP_FAILED;
     }
-    heldResampled.release();
+    heldResampled.Release();
     return DETECT_OK;
 }
 
@@ -326,7 +325,7 @@ int FitRegionWithoutBarcodes(const ImageInfo* region, ImageInfo* fitted, uint32_
     HeldImage heldPortrait(&portrait);
     if (portrait.width <= labelWidthDots) {
         *fitted = portrait;
-        heldPortrait.release();
+        heldPortrait.Release();
         return DETECT_OK;
     }
     return ResampleToLabelWidth(&portrait, fitted, labelWidthDots);
@@ -348,7 +347,7 @@ int BinariseRegion(const ImageInfo* image, ImageInfo* binary)
         PushErrorHistory(ERRCAT_STEP_FAILED, ERRMOD_FINDER, kPointBinaryThreshold);
         return DETECT_STEP_FAILED;
     }
-    heldBinary.release();
+    heldBinary.Release();
     return DETECT_OK;
 }
 
@@ -653,7 +652,7 @@ int ComposeLabel(const ImageRect* scaledZones, uint32_t count, const ImageInfo* 
                         static_cast<size_t>(to - from));
         }
     }
-    heldFitted.release();
+    heldFitted.Release();
     return DETECT_OK;
 }
 
