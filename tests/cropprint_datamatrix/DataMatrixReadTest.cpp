@@ -407,6 +407,9 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrixRect, Family::PrintScan, 123, 8},
         {Symbology::DataMatrixRect, Family::PrintScan, 2026, 1},
         {Symbology::DataMatrix, Family::PrintScan, 7, 11},
+        // Printed and scanned with bumps of spread ink below the bottom arm,
+        // where the stripe along the solid side ends off the L's corner.
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 10},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
