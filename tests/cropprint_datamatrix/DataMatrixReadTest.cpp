@@ -400,13 +400,6 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::PrintScan, 11, 19},
         {Symbology::DataMatrix, Family::PrintScan, 11, 26},
         {Symbology::DataMatrixRect, Family::PrintScan, 11, 36},
-        // Printed and scanned with ink spread that closes the light modules
-        // of a timing edge: the counted grid comes out too coarse to show
-        // the solid L, which the image shows along both arms.
-        {Symbology::DataMatrixRect, Family::PrintScan, 11, 19},
-        {Symbology::DataMatrixRect, Family::PrintScan, 123, 8},
-        {Symbology::DataMatrixRect, Family::PrintScan, 2026, 1},
-        {Symbology::DataMatrix, Family::PrintScan, 7, 11},
         // Printed and scanned with bumps of spread ink below the bottom arm,
         // where the stripe along the solid side ends off the L's corner.
         {Symbology::DataMatrixRect, Family::PrintScan, 7, 10},

@@ -696,29 +696,6 @@ bool HasSolidL(const ModuleMatrix* pMatrix)
     return light * 4 <= R + C - 1;
 }
 
-// Whether both arms of the L are dark on the image itself, along lines a
-// pixel inside their edges, but for one point in ten. Ink spread or blur
-// can close the light modules of a timing edge so that the counted grid
-// comes out too coarse to show the solid L, though the L is there.
-bool HasSolidArms(const DecoderImage* pImage, const CornerQuad* pCorners)
-{
-    const GridPoint a = pCorners->p[2], b = pCorners->p[0], c = pCorners->p[3];
-    const double lenB = Distance(a, b), lenC = Distance(a, c);
-    if (!(lenB >= 2.0) || !(lenC >= 2.0))
-        return false;
-    const auto darkArm = [pImage, &a](const GridPoint& end, double len, const GridPoint& other, double otherLen) {
-        const double ix = (other.x - a.x) / otherLen, iy = (other.y - a.y) / otherLen;
-        const int32_t n = static_cast<int32_t>(len);
-        int32_t dark = 0;
-        for (int32_t k = 0; k <= n; ++k) {
-            const double t = static_cast<double>(k) / n;
-            dark += IsDarkAt(pImage, a.x + t * (end.x - a.x) + ix, a.y + t * (end.y - a.y) + iy);
-        }
-        return dark * 10 >= (n + 1) * 9;
-    };
-    return darkArm(b, lenB, c, lenC) && darkArm(c, lenC, b, lenB);
-}
-
 // The table sizes that fit the L's arms: modules about as tall as wide, and
 // no smaller than a pixel and a half.
 bool FitsArms(const DataMatrixSymbolAttributes& a, double dColumnsArm, double dRowsArm)
@@ -804,8 +781,6 @@ int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, Decoder
     double module = 0.0;
     bool bSolidL = false;
     int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module, &bSolidL);
-    if (rc == DM_NOT_DECODABLE && !bSolidL)
-        bSolidL = HasSolidArms(pImage, pCorners);
     *pbSolidL = bSolidL;
     // An enlarged symbol of modules up to 4 pixels that does not read is
     // read once more on the exactly enlarged copy, which such modules need.
