@@ -400,6 +400,9 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         {Symbology::DataMatrix, Family::PrintScan, 11, 19},
         {Symbology::DataMatrix, Family::PrintScan, 11, 26},
         {Symbology::DataMatrixRect, Family::PrintScan, 11, 36},
+        // Printed and scanned with bumps of spread ink below the bottom arm,
+        // where the stripe along the solid side ends off the L's corner.
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 10},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

@@ -20,6 +20,8 @@ constexpr int32_t kProbeReach = 5;         // pixels looked at across an edge
 constexpr int32_t kOffsetJump = 3;         // largest change of the edge offset between steps
 constexpr int32_t kMaxResults = 100;
 constexpr int32_t kRaggedGaps = 2;        // dents an arm of ragged ink is followed over
+constexpr int32_t kBumpRows = 4;          // rows a bump of spread ink reaches below an arm
+constexpr double kLiftedMinArm = 36.0;     // pixels; both arms of an L found above such a bump are as long
 constexpr double kSolidMargin = 0.15;      // how much darker the solid arm's edge is than a timing edge
 
 // Failure points of the locator (reader module).
@@ -602,6 +604,41 @@ DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffe
     return m;
 }
 
+namespace {
+
+// The first pixel of the wide dark run (a solid arm, at least a quarter of
+// the stripe's height and a short side long) up to kBumpRows rows above the
+// stripe's measured bottom, when the bottom run itself is narrower; the
+// bottom point when there is none.
+StripePoint CornerAboveBump(const DataMatrixStripe& m, const ImageBuffer* pImage)
+{
+    const StripePoint Bt{m.x, m.firstY + m.rows - 1};
+    const int32_t wide = std::max(kMinShortSide, m.rows / 4);
+    if (m.width >= wide)
+        return Bt;
+    for (int32_t y = Bt.y - 1; y >= Bt.y - kBumpRows && y > m.firstY; --y) {
+        int32_t x = -1;
+        for (int32_t dx = 0; dx <= kOffsetJump && x < 0; ++dx) {
+            if (Bt.x - dx >= 0 && IsDark(pImage, Bt.x - dx, y))
+                x = Bt.x - dx;
+            else if (Bt.x + dx < pImage->width && IsDark(pImage, Bt.x + dx, y))
+                x = Bt.x + dx;
+        }
+        if (x < 0)
+            continue;
+        while (x > 0 && IsDark(pImage, x - 1, y))
+            --x;
+        int32_t w = 0;
+        while (x + w < pImage->width && IsDark(pImage, x + w, y))
+            ++w;
+        if (w >= wide)
+            return StripePoint{x, y};
+    }
+    return Bt;
+}
+
+}  // namespace
+
 bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pImage, StripePoint* pA,
                           StripePoint* pB, StripePoint* pC)
 {
@@ -641,8 +678,26 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     // whose long solid side is shorter than a full-length arm too.
     if (m.rows <= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_SHORT_ARM, true))
         return true;
-    // Last, a stripe of a full arm's height with ragged edges (ink spread,
+    // Then a stripe of a full arm's height with ragged edges (ink spread,
     // blur and a threshold near the paper's grey): the arms are followed
     // over a dent or two.
-    return m.rows >= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, false, kRaggedGaps);
+    if (m.rows >= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, false, kRaggedGaps))
+        return true;
+    // Last, the stripe's bottom run may be a bump of spread ink below the
+    // bottom arm, off the L's corner: the arms are tried from the wide run
+    // of the arm just above it. Only an L with both arms long is taken so:
+    // among the modules of a smaller symbol a wide run above a narrow one
+    // is common, and an L found there would come before the symbol's own.
+    const StripePoint corner = CornerAboveBump(m, pImage);
+    if (corner.x == Bt.x && corner.y == Bt.y)
+        return false;
+    StripePoint a, b, c;
+    if (!TestFinderArms(corner, T, pImage, &a, &b, &c, m.rows <= DM_MIN_ARM ? DM_MIN_SHORT_ARM : DM_MIN_ARM, false,
+                        kRaggedGaps) ||
+        Length(a, b) < kLiftedMinArm || Length(a, c) < kLiftedMinArm)
+        return false;
+    *pA = a;
+    *pB = b;
+    *pC = c;
+    return true;
 }
