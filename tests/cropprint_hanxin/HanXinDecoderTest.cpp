@@ -45,9 +45,13 @@ DrawnHanXin DrawHanXin(const ModuleMatrix& m, double moduleSize, double angle = 
     place.quietZone = quiet;
     fixtures::DrawMatrix(page, m, place);
     DrawnHanXin d;
+    // Through plain pointers: this loop runs over millions of pixels in the
+    // unoptimised sanitizer build, where every vector index is a call.
     d.binary.resize(page.pixels.size());
-    for (size_t i = 0; i < page.pixels.size(); ++i)
-        d.binary[i] = page.pixels[i] < 128 ? 1 : 0;
+    const uint8_t* grey = page.pixels.data();
+    uint8_t* binary = d.binary.data();
+    for (size_t i = 0, n = page.pixels.size(); i < n; ++i)
+        binary[i] = grey[i] < 128 ? 1 : 0;
     d.request.image = DecoderImage{d.binary.data(), side, side, 1, DECODER_FORMAT_BINARY};
     // The corner finder is the top-right one; the bottom-left one faces it.
     const fixtures::HanXinFinderCentres c = fixtures::HanXinFinderPositions(place, m.width);
