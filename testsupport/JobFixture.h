@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,6 +133,17 @@ struct GreyImage {
         bits.assign(static_cast<size_t>(stride) * h, 0xFF);
         for (LONG y = 0; y < h; ++y)
             for (LONG x = 0; x < w; ++x) bits[static_cast<size_t>(y) * stride + x] = level(x, y);
+    }
+    // A copy of rows of another image, each rowPitch bytes after the last:
+    // a whole page copied row by row costs far less than a call per pixel,
+    // which counts in unoptimised builds.
+    GreyImage(LONG w, LONG h, const BYTE* rows, size_t rowPitch) : width(w), height(h)
+    {
+        stride = (w + 3) / 4 * 4;
+        bits.assign(static_cast<size_t>(stride) * h, 0xFF);
+        for (LONG y = 0; y < h; ++y)
+            std::memcpy(&bits[static_cast<size_t>(y) * stride], rows + static_cast<size_t>(y) * rowPitch,
+                        static_cast<size_t>(w));
     }
     BYTE At(LONG x, LONG y) const { return bits[static_cast<size_t>(y) * stride + x]; }
 };

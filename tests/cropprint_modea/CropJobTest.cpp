@@ -42,8 +42,7 @@ std::vector<std::string> PrintedTexts(const std::vector<kwprinter::PrintRun>& ru
 GreyImage ToPage(const sheet::Sheet& s, int dpi)
 {
     // The page as the collector keeps it: the rows of the A4 form.
-    return GreyImage(s.page.width, sheet::UsableRows(dpi),
-                     [&](LONG x, LONG y) { return s.page.bits[static_cast<size_t>(y) * s.page.stride + x]; });
+    return GreyImage(s.page.width, sheet::UsableRows(dpi), s.page.bits.data(), static_cast<size_t>(s.page.stride));
 }
 
 // The "driver_" files of the temporary folder (the name keeps the first

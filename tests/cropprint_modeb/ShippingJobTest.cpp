@@ -31,8 +31,7 @@ std::vector<std::vector<std::string>> PageTexts(const fixtures::Page& page,
 
 GreyImage ToJobPage(const fixtures::Page& page)
 {
-    return GreyImage(page.width, page.height,
-                     [&](LONG x, LONG y) { return page.pixels[static_cast<size_t>(y) * page.width + x]; });
+    return GreyImage(page.width, page.height, page.pixels.data(), static_cast<size_t>(page.width));
 }
 
 // A 300-dpi job of crop print mode B on a machine with the resource library.
