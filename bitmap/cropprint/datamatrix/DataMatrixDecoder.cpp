@@ -474,6 +474,27 @@ bool FitEdgeLine(const std::vector<std::pair<double, double>>& points, int32_t n
     return true;
 }
 
+// The offsets of an arm's outer edge at every pixel along (ux, uy) from 5 %
+// to 95 % of dLength, as edgeAt finds them at each point (false where it
+// finds none), fitted by a straight line; false when too few were found.
+template <class EdgeAt>
+bool FitEdgeAlongArm(const GridPoint& from, double ux, double uy, double dLength, double* pdAlpha, double* pdBeta,
+                     EdgeAt edgeAt)
+{
+    constexpr int32_t kMinPoints = 8;
+    const int32_t first = static_cast<int32_t>(dLength * 0.05), last = static_cast<int32_t>(dLength * 0.95);
+    if (last - first < kMinPoints)
+        return false;
+    std::vector<std::pair<double, double>> points;
+    points.reserve(static_cast<size_t>(last - first + 1));
+    for (int32_t t = first; t <= last; ++t) {
+        double edge = 0.0;
+        if (edgeAt(from.x + t * ux, from.y + t * uy, &edge))
+            points.emplace_back(static_cast<double>(t), edge);
+    }
+    return FitEdgeLine(points, kMinPoints, pdAlpha, pdBeta);
+}
+
 // The outer edge of one solid arm, as a line: the arm runs from `from`
 // along (ux, uy) over dLength pixels, its outside lies along (-nx, -ny).
 // At every pixel of the arm the edge is found across it, near the line
@@ -484,34 +505,24 @@ bool FitEdgeLine(const std::vector<std::pair<double, double>>& points, int32_t n
 bool FitArmEdge(const DecoderImage* pImage, const GridPoint& from, double ux, double uy, double nx, double ny,
                 double dLength, double* pdAlpha, double* pdBeta)
 {
-    constexpr int32_t kReachOut = 5, kReachIn = 3, kMinPoints = 8;
-    const int32_t first = static_cast<int32_t>(dLength * 0.05), last = static_cast<int32_t>(dLength * 0.95);
-    if (last - first < kMinPoints)
-        return false;
-    std::vector<std::pair<double, double>> points;
-    points.reserve(static_cast<size_t>(last - first + 1));
-    for (int32_t t = first; t <= last; ++t) {
-        const double bx = from.x + t * ux, by = from.y + t * uy;
+    constexpr int32_t kReachOut = 5, kReachIn = 3;
+    return FitEdgeAlongArm(from, ux, uy, dLength, pdAlpha, pdBeta, [&](double bx, double by, double* pdEdge) {
         auto dark = [&](int32_t s) { return IsDarkAt(pImage, bx - s * nx, by - s * ny); };
-        double edge = 0.0;
-        bool bFound = false;
         if (dark(0)) {
-            for (int32_t s = 1; s <= kReachOut && !bFound; ++s)
+            for (int32_t s = 1; s <= kReachOut; ++s)
                 if (!dark(s)) {
-                    edge = s - 0.5;
-                    bFound = true;
+                    *pdEdge = s - 0.5;
+                    return true;
                 }
         } else {
-            for (int32_t s = -1; s >= -kReachIn && !bFound; --s)
+            for (int32_t s = -1; s >= -kReachIn; --s)
                 if (dark(s)) {
-                    edge = s + 0.5;
-                    bFound = true;
+                    *pdEdge = s + 0.5;
+                    return true;
                 }
         }
-        if (bFound)
-            points.emplace_back(static_cast<double>(t), edge);
-    }
-    return FitEdgeLine(points, kMinPoints, pdAlpha, pdBeta);
+        return false;
+    });
 }
 
 // How far the symbol reaches from the corner a along (ux, uy): the lines
@@ -1000,29 +1011,21 @@ bool FitGreyArmEdge(const GreyView& box, const GridPoint& from, double ux, doubl
                     double dLength, double dMiddle, double* pdAlpha, double* pdBeta)
 {
     constexpr double kReach = 3.0, kStep = 0.25;
-    constexpr int32_t kMinPoints = 8;
-    const int32_t first = static_cast<int32_t>(dLength * 0.05), last = static_cast<int32_t>(dLength * 0.95);
-    if (last - first < kMinPoints)
-        return false;
-    std::vector<std::pair<double, double>> points;
-    points.reserve(static_cast<size_t>(last - first + 1));
-    for (int32_t t = first; t <= last; ++t) {
-        const double bx = from.x + t * ux, by = from.y + t * uy;
+    return FitEdgeAlongArm(from, ux, uy, dLength, pdAlpha, pdBeta, [&](double bx, double by, double* pdEdge) {
         double previous = GreyAt(box, bx - kReach * nx, by - kReach * ny);
         if (previous < dMiddle)
-            continue;
+            return false;
         for (double d = -kReach + kStep; d <= kReach; d += kStep) {
             const double g = GreyAt(box, bx + d * nx, by + d * ny);
             if (g < dMiddle) {
                 // Offsets count outwards, as FitArmEdge's do.
-                const double crossing = d - kStep * (dMiddle - g) / (previous - g);
-                points.emplace_back(static_cast<double>(t), -crossing);
-                break;
+                *pdEdge = -(d - kStep * (dMiddle - g) / (previous - g));
+                return true;
             }
             previous = g;
         }
-    }
-    return FitEdgeLine(points, kMinPoints, pdAlpha, pdBeta);
+        return false;
+    });
 }
 
 // The corners of an L whose corner is a and whose arms run along (vx, vy)
