@@ -6,22 +6,24 @@
 #include <platform_test.h>
 #include <windows.h>
 
+#include "FuzzFile.h"
 #include "MachineSetUp.h"
 #include "TestPrinters.h"
 
 inline constexpr const auto& kFuzzDriver = kHK94;
 inline const WCHAR kFuzzPrinter[] = u"Label";
 
-// False when the machine could not be made.
-inline bool FuzzMachine()
+// Makes the machine once; a machine that cannot be made ends the process.
+inline void FuzzMachine()
 {
     static const bool bMade = [] {
         // Removed when the process ends.
         static ScratchFolder folder;
-        if (!MakeMachineFolder(folder, "kw-fuzz-machine-")) return false;
+        if (!MakeMachineFolder(folder, "kw-fuzz-machine-")) FuzzSetUpFailed("no machine folder");
         PlatTest_ResetMachine();
         MakeUserFolders(u"Fuzz");
-        return AddFilePrinter(kFuzzPrinter, kFuzzDriver);
+        if (!AddFilePrinter(kFuzzPrinter, kFuzzDriver)) FuzzSetUpFailed("the printer cannot be added");
+        return true;
     }();
-    return bMade;
+    (void)bMade;
 }

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const WCHAR* szPath = kFuzzSettingsFile;
-    if (!FuzzMachine() || !WriteFuzzFile(szPath, data, size)) return 0;
+    FuzzMachine();
+    WriteFuzzFile(szPath, data, size);
     WCHAR szSections[4096];
     const DWORD cchSections = GetPrivateProfileStringW(nullptr, nullptr, u"", szSections, 4096, szPath);
     for (DWORD i = 0; i < cchSections && szSections[i];) {

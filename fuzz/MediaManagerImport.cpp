@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!FuzzMachine() || !WriteFuzzFile(kFuzzSettingsFile, data, size)) return 0;
+    FuzzMachine();
+    WriteFuzzFile(kFuzzSettingsFile, data, size);
     ImportMediaSettings(kFuzzSettingsFile, kFuzzDriver, kFuzzPrinter);
     return 0;
 }

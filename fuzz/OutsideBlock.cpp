@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     IPrintOemUI* pOemUI = FuzzUiPlugin();
-    if (!pOemUI || size > sizeof(OEMDEV)) return 0;
+    if (size > sizeof(OEMDEV)) return 0;
     std::vector<BYTE> devMode(sizeof(DEVMODEW) + sizeof(OEMDEV), 0);
     DEVMODEW* pPublic = reinterpret_cast<DEVMODEW*>(devMode.data());
     pPublic->dmSize = sizeof(DEVMODEW);
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pPublic->dmCopies = 1;
     pPublic->dmMediaType = DMMEDIA_STANDARD;
     std::memcpy(devMode.data() + sizeof(DEVMODEW), data, size);
-    if (!SaveUserDevMode(kFuzzPrinter, pPublic)) return 0;
+    if (!SaveUserDevMode(kFuzzPrinter, pPublic)) FuzzSetUpFailed("the block cannot be saved as the preferences");
     PreferencesSheet sheet;
     std::string error;
     sheet.Open(pOemUI, kFuzzPrinter, &error);

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!FuzzUiPlugin() || !WriteFuzzFile(kFuzzSettingsFile, data, size)) return 0;
+    FuzzUiPlugin();
+    WriteFuzzFile(kFuzzSettingsFile, data, size);
     OEMDEV block;
     std::memset(&block, 0, sizeof block);
     std::memcpy(block.szDriverName, kFuzzDriver, sizeof kFuzzDriver);

@@ -1,7 +1,7 @@
 // Setting up a machine for a test or fuzz program: a machine folder of its
 // own, the folders of its one user, and the driver resource library in the
 // printer-driver folder. Each returns false when the step could not be done,
-// so that a test asserts it and a fuzz target gives up.
+// so that a test asserts it and a fuzz target stops.
 #pragma once
 
 #include <stdlib.h>

@@ -39,12 +39,19 @@ inline void ExpectExactly(const PageReader& r, const std::vector<PlacedSymbol>& 
                               << placed[k].cx << "," << placed[k].cy;
 }
 
-// An image of the generated reader set at 300 dpi.
+// An image of the generated reader set at 300 dpi, with what it shows.
 struct SetImageCase {
     readerset::Family family;
     uint32_t seed;
     int index;
+    const char* description;
 };
+
+// A generated image is held by what it shows as well as by its place in the
+// set: a change of the generator that draws another image under the same
+// seed and index stops the test instead of quietly testing something else.
+#define KW_ASSERT_SET_IMAGE(img, expected, what) \
+    ASSERT_EQ((img).description, std::string(expected)) << (what) << ": the generator drew another image"
 
 // What the check of set images does after an image that does not read as
 // exactly one symbol: go on with the next image, or stop.
@@ -62,6 +69,7 @@ inline void ExpectEachSetImageReadOnce(readerset::Symbology symbology, std::init
         ASSERT_EQ(img.symbols.size(), 1u);
         const std::string what = std::string(readerset::FamilyKey(c.family)) + " seed " + std::to_string(c.seed) +
                                  " #" + std::to_string(c.index) + ": " + img.description;
+        KW_ASSERT_SET_IMAGE(img, c.description, what);
         PageReader r(codes);
         ASSERT_EQ(r.Read(img.page, 300), 0);
         if (onWrongCount == OnWrongCount::Stop) {

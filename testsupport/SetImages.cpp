@@ -351,4 +351,20 @@ SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std
     return f == Family::A4 ? MakeA4(s, state, contents, dpis) : MakeSingle(s, f, state, contents);
 }
 
+std::string Latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else {
+            return "";
+        }
+    }
+    return out;
+}
+
 }  // namespace readerset

@@ -43,4 +43,9 @@ struct SetImage {
 SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std::vector<Content>& contents,
                       const std::vector<int>& dpis);
 
+// The Latin-1 bytes of a UTF-8 text, as a reader returns a Latin-1 content
+// without a character-set mark; "" when the text holds a character beyond
+// Latin-1.
+std::string Latin1Of(const std::string& utf8);
+
 }  // namespace readerset

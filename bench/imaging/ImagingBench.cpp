@@ -111,13 +111,14 @@ PIX* LeptonicaPage(const std::vector<uint8_t>& px, PageSize p)
 
 // Both error diffusions on the same page in every iteration; the reported
 // time is ours, the counters give each one's best time and ours over
-// leptonica's.
+// leptonica's. Each side makes its output image inside its own timed region
+// (leptonica makes and zeroes its image in the call) and frees it outside.
 void BM_ErrorDiffusionVsLeptonica(benchmark::State& state)
 {
     const PageSize p = SizeOf(state.range(0));
     const bool noise = state.range(1) != 0;
     const auto page = GreyPage(p, noise);
-    std::vector<uint8_t> out(size_t(HalftoneOutputStride(p.width)) * p.height);
+    const size_t outBytes = size_t(HalftoneOutputStride(p.width)) * p.height;
     HalftoneSource src{page.data(), static_cast<WORD>(p.width), static_cast<WORD>(p.height), p.width,
                        HALFTONE_ERROR_DIFFUSION};
     PIX* pix = LeptonicaPage(page, p);
@@ -125,6 +126,7 @@ void BM_ErrorDiffusionVsLeptonica(benchmark::State& state)
     double oursBest = 1e30, theirsBest = 1e30;
     for (auto _ : state) {
         const auto t0 = Clock::now();
+        std::vector<uint8_t> out(outBytes);
         HalftonePage(&src, out.data());
         benchmark::DoNotOptimize(out.data());
         const auto t1 = Clock::now();

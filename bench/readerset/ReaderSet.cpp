@@ -44,23 +44,6 @@ struct Row {
     double engineMs = 0, peerMs = 0;
 };
 
-// Latin-1 bytes of a UTF-8 text, or "" when it holds a character beyond Latin-1.
-std::string Latin1Of(const std::string& utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        } else {
-            return "";
-        }
-    }
-    return out;
-}
-
 // UTF-8 of bytes taken as Latin-1.
 std::string Utf8OfLatin1(const std::string& bytes)
 {
@@ -86,7 +69,7 @@ bool Holds(const Found& f, const DrawnSymbol& d)
         return f.text == d.bytes || f.bytes == d.bytes || f.text == Utf8OfLatin1(d.bytes);
     if (f.text == d.bytes)
         return true;
-    const std::string latin1 = Latin1Of(d.bytes);
+    const std::string latin1 = readerset::Latin1Of(d.bytes);
     return !latin1.empty() && latin1 != d.bytes && (f.text == latin1 || f.bytes == latin1);
 }
 

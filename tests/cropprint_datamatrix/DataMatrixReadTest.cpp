@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,22 @@ double ModuleSizeFor(const fixtures::ModuleMatrix& m)
     return ms;
 }
 
+// The symbol alone on a page in each quarter turn, read exactly once with
+// its text; `more` adds a case's own checks of each read.
+void ExpectReadInEveryQuarterTurn(const fixtures::ModuleMatrix& m, double ms, const std::string& data,
+                                  const std::function<void(const Page&, const BarcodeResult&, int)>& more = {})
+{
+    for (int turn = 0; turn < 4; ++turn) {
+        const Page page = fixtures::PageWithMatrix(m, ms, 90.0 * turn);
+        Reader r;
+        ASSERT_EQ(r.Read(page), 0);
+        ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " " << data << " at " << ms << " px, turn "
+                                   << turn;
+        EXPECT_STREQ(r[0].text, data.c_str());
+        if (more) more(page, r[0], turn);
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 class EverySize : public ::testing::TestWithParam<int> {};
@@ -72,21 +89,16 @@ TEST_P(EverySize, ReadsInEveryQuarterTurnOnce)
     const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, n));
     ASSERT_FALSE(m.Empty());
     const double ms = ModuleSizeFor(m);
-    for (int turn = 0; turn < 4; ++turn) {
-        const Page page = fixtures::PageWithMatrix(m, ms, 90.0 * turn);
-        Reader r;
-        ASSERT_EQ(r.Read(page), 0);
-        ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " turn " << turn;
-        EXPECT_EQ(r[0].symbology, SYMBOLOGY_DATAMATRIX);
-        EXPECT_STREQ(r[0].text, data.c_str());
-        EXPECT_STREQ(r[0].secondText, data.c_str());
+    ExpectReadInEveryQuarterTurn(m, ms, data, [&](const Page& page, const BarcodeResult& read, int turn) {
+        EXPECT_EQ(read.symbology, SYMBOLOGY_DATAMATRIX);
+        EXPECT_STREQ(read.secondText, data.c_str());
         // The angle runs along the bottom solid arm of the symbol seen upright.
-        EXPECT_LT(AngleDiff(r[0].angle, 90.0 * turn), 2.0) << r[0].angle;
-        EXPECT_TRUE(BoxHolds(r[0], page.width / 2.0, page.height / 2.0));
+        EXPECT_LT(AngleDiff(read.angle, 90.0 * turn), 2.0) << read.angle;
+        EXPECT_TRUE(BoxHolds(read, page.width / 2.0, page.height / 2.0));
         const double side = (turn % 2 ? m.height : m.width) * ms;
-        EXPECT_NEAR(r[0].box.width, side, 0.1 * side + 4);
-        EXPECT_NEAR(r[0].moduleWidth, ms, 0.1 * ms);
-    }
+        EXPECT_NEAR(read.box.width, side, 0.1 * side + 4);
+        EXPECT_NEAR(read.moduleWidth, ms, 0.1 * ms);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMatrix, EverySize, ::testing::Range(1, DM_SYMBOL_SIZE_COUNT + 1));
@@ -171,14 +183,9 @@ TEST(DataMatrixRead, RectanglesWithAShortSideUnderFiftyPixelsReadInEveryQuarterT
         const std::string data = "R" + std::to_string(c.size);
         const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(data, c.size));
         ASSERT_LT(m.height * c.moduleSize, 50);
-        for (int turn = 0; turn < 4; ++turn) {
-            const Page page = fixtures::PageWithMatrix(m, c.moduleSize, 90.0 * turn);
-            Reader r;
-            ASSERT_EQ(r.Read(page), 0);
-            ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " at " << c.moduleSize << " px, turn " << turn;
-            EXPECT_STREQ(r[0].text, data.c_str());
-            EXPECT_LT(AngleDiff(r[0].angle, 90.0 * turn), 2.0) << r[0].angle;
-        }
+        ExpectReadInEveryQuarterTurn(m, c.moduleSize, data, [](const Page&, const BarcodeResult& read, int turn) {
+            EXPECT_LT(AngleDiff(read.angle, 90.0 * turn), 2.0) << read.angle;
+        });
     }
 }
 
@@ -213,13 +220,7 @@ TEST(DataMatrixRead, RectanglesReadWhateverTheDataBesideTheRightTimingEdge)
     for (const Case& c : cases) {
         const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix(c.data, c.size));
         ASSERT_GT(m.height, 0) << c.size;
-        for (int turn = 0; turn < 4; ++turn) {
-            const Page page = fixtures::PageWithMatrix(m, 4.0, 90.0 * turn);
-            Reader r;
-            ASSERT_EQ(r.Read(page), 0);
-            ASSERT_EQ(r.list.count, 1) << m.height << "x" << m.width << " " << c.data << ", turn " << turn;
-            EXPECT_STREQ(r[0].text, c.data);
-        }
+        ExpectReadInEveryQuarterTurn(m, 4.0, c.data);
     }
 }
 
@@ -319,21 +320,6 @@ TEST(DataMatrixFinder, SolidArmOfASmallLIsToldFromTheTimingEdge)
     EXPECT_EQ(c.y, 119);
 }
 
-// The Latin-1 bytes of a UTF-8 text: what a decoder gives for a text that
-// its encoder held in Latin-1.
-std::string Latin1Of(const std::string& utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
-
 TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
 {
     // Images of the generated reader set (symbology, family, seed, index)
@@ -350,59 +336,60 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         Family family;
         uint32_t seed;
         int index;
+        const char* description;
     } cases[] = {
-        {Symbology::DataMatrix, Family::Small, 7, 13},
-        {Symbology::DataMatrixRect, Family::Small, 7, 0},
-        {Symbology::DataMatrix, Family::Grey, 7, 7},
-        {Symbology::DataMatrix, Family::Tilt, 7, 20},
-        {Symbology::DataMatrixRect, Family::PrintScan, 7, 33},
-        {Symbology::DataMatrixRect, Family::PrintScan, 23, 11},
-        {Symbology::DataMatrixRect, Family::PrintScan, 7, 35},
-        {Symbology::DataMatrix, Family::PrintScan, 11, 7},
-        {Symbology::DataMatrix, Family::PrintScan, 23, 1},
-        {Symbology::DataMatrix, Family::Grey, 23, 9},
-        {Symbology::DataMatrixRect, Family::Tilt, 11, 21},
-        {Symbology::DataMatrix, Family::Small, 23, 10},
-        {Symbology::DataMatrix, Family::Blur, 1, 19},
-        {Symbology::DataMatrixRect, Family::Blur, 11, 33},
-        {Symbology::DataMatrix, Family::Perspective, 7, 17},
+        {Symbology::DataMatrix, Family::Small, 7, 13, "module 2.00 angle 90.0"},
+        {Symbology::DataMatrixRect, Family::Small, 7, 0, "module 2.00 angle 90.0"},
+        {Symbology::DataMatrix, Family::Grey, 7, 7, "module 4.99 angle 90.0 grey 85/165"},
+        {Symbology::DataMatrix, Family::Tilt, 7, 20, "module 3.59 angle 66.9"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 33, "module 4.00 angle 178.0"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 23, 11, "module 4.00 angle 179.6"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 35, "module 4.00 angle 178.4"},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 7, "module 4.00 angle 271.0"},
+        {Symbology::DataMatrix, Family::PrintScan, 23, 1, "module 4.00 angle 88.6"},
+        {Symbology::DataMatrix, Family::Grey, 23, 9, "module 4.53 angle 90.0 grey 67/165"},
+        {Symbology::DataMatrixRect, Family::Tilt, 11, 21, "module 5.25 angle 35.9"},
+        {Symbology::DataMatrix, Family::Small, 23, 10, "module 2.00 angle 0.0"},
+        {Symbology::DataMatrix, Family::Blur, 1, 19, "module 3.58 angle 90.0 blur 0.97"},
+        {Symbology::DataMatrixRect, Family::Blur, 11, 33, "module 3.10 angle 180.0 blur 1.15"},
+        {Symbology::DataMatrix, Family::Perspective, 7, 17, "module 5.00 angle 90.0 perspective 0.016 towards 205"},
         // Printed and scanned on grey paper, in each quarter turn: the
         // page-wide thresholds close their light modules or break up their
         // dark ones; a threshold from the symbol's own grey reads them.
-        {Symbology::DataMatrix, Family::PrintScan, 7, 18},
-        {Symbology::DataMatrix, Family::PrintScan, 7, 31},
-        {Symbology::DataMatrix, Family::PrintScan, 11, 1},
-        {Symbology::DataMatrix, Family::PrintScan, 42, 6},
-        {Symbology::DataMatrixRect, Family::PrintScan, 7, 15},
-        {Symbology::DataMatrixRect, Family::PrintScan, 11, 14},
-        {Symbology::DataMatrixRect, Family::PrintScan, 42, 37},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 18, "module 4.00 angle 178.8"},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 31, "module 4.00 angle 270.9"},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 1, "module 4.00 angle 90.6"},
+        {Symbology::DataMatrix, Family::PrintScan, 42, 6, "module 4.00 angle -0.7"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 15, "module 4.00 angle 181.2"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 14, "module 4.00 angle 268.8"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 42, 37, "module 4.00 angle 268.2"},
         // Printed and scanned with arms found short or a pixel off their
         // edge, so that the grid runs off the far end (a long rectangle's
         // second data region): read with the corners measured again.
-        {Symbology::DataMatrix, Family::PrintScan, 7, 24},
-        {Symbology::DataMatrixRect, Family::PrintScan, 7, 39},
-        {Symbology::DataMatrixRect, Family::PrintScan, 11, 17},
-        {Symbology::DataMatrixRect, Family::PrintScan, 42, 8},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 24, "module 4.00 angle 90.2"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 39, "module 4.00 angle 268.9"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 17, "module 4.00 angle 180.9"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 42, 8, "module 4.00 angle 181.7"},
         // Printed and scanned with dents in the solid arms' edges, which
         // end the arms' walk: found with the arms followed over a dent.
-        {Symbology::DataMatrix, Family::PrintScan, 7, 23},
-        {Symbology::DataMatrixRect, Family::PrintScan, 13, 21},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 23, "module 4.00 angle 269.1"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 13, 21, "module 4.00 angle 91.0"},
         // Tilted near 45 degrees: the solid arms' edges run on a diagonal.
-        {Symbology::DataMatrix, Family::Tilt, 5, 17},
-        {Symbology::DataMatrix, Family::Turn, 11, 10},
-        {Symbology::DataMatrix, Family::Tilt, 23, 0},
+        {Symbology::DataMatrix, Family::Tilt, 5, 17, "module 5.66 angle 46.3"},
+        {Symbology::DataMatrix, Family::Turn, 11, 10, "module 7.95 angle 137.8"},
+        {Symbology::DataMatrix, Family::Tilt, 23, 0, "module 4.60 angle 137.0"},
         // Blurred or printed and scanned so that no threshold keeps the
         // modules apart: read from the grey of the module centres, through
         // the solid L measured on the grey (a timing edge merged into a
         // false arm, an arm found far short of its end).
-        {Symbology::DataMatrix, Family::Blur, 11, 11},
-        {Symbology::DataMatrix, Family::PrintScan, 7, 39},
-        {Symbology::DataMatrix, Family::PrintScan, 11, 19},
-        {Symbology::DataMatrix, Family::PrintScan, 11, 26},
-        {Symbology::DataMatrixRect, Family::PrintScan, 11, 36},
+        {Symbology::DataMatrix, Family::Blur, 11, 11, "module 3.23 angle 180.0 blur 1.18"},
+        {Symbology::DataMatrix, Family::PrintScan, 7, 39, "module 4.00 angle 89.0"},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 19, "module 4.00 angle 178.8"},
+        {Symbology::DataMatrix, Family::PrintScan, 11, 26, "module 4.00 angle 88.9"},
+        {Symbology::DataMatrixRect, Family::PrintScan, 11, 36, "module 4.00 angle 89.2"},
         // Printed and scanned with bumps of spread ink below the bottom arm,
         // where the stripe along the solid side ends off the L's corner.
-        {Symbology::DataMatrixRect, Family::PrintScan, 7, 10},
+        {Symbology::DataMatrixRect, Family::PrintScan, 7, 10, "module 4.00 angle 268.1"},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
@@ -413,13 +400,14 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         const std::string what = std::string(readerset::SymbologyKey(c.symbology)) + " " +
                                  readerset::FamilyKey(c.family) + " seed " + std::to_string(c.seed) + " #" +
                                  std::to_string(c.index) + ": " + img.description;
+        KW_ASSERT_SET_IMAGE(img, c.description, what);
         Reader r;
         ASSERT_EQ(r.Read(img.page), 0);
         EXPECT_EQ(r.list.count, 1) << what;
         if (r.list.count != 1)
             continue;
         const std::string& bytes = img.symbols[0].bytes;
-        EXPECT_TRUE(r[0].text == bytes || r[0].text == Latin1Of(bytes)) << what;
+        EXPECT_TRUE(r[0].text == bytes || r[0].text == readerset::Latin1Of(bytes)) << what;
     }
 }
 
@@ -470,26 +458,24 @@ TEST(DataMatrixRead, A4PagesMixedWithLinearSymbolsAreReadCompletely)
 
 TEST(DataMatrixRead, RowOfModulesIsNotReadAsALinearSymbol)
 {
-    // A 12 x 36 symbol turned by half a turn on a 600 dpi page of the
-    // generated reader set (rectangles, A4, seed 23, #21), cut out with its
-    // quiet zone: one row of its modules, a module and a half tall once the
-    // page is brought down to 300 dpi, decodes as a two-digit Interleaved
-    // 2 of 5. Taken as a symbol and erased, it cut the Data Matrix in two
-    // before the half-turn scan could find it.
-    std::vector<readerset::Content> contents;
-    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
-        contents.push_back(static_cast<readerset::Content>(i));
-    const readerset::SetImage img = readerset::MakeSetImage(readerset::Symbology::DataMatrixRect,
-                                                            readerset::Family::A4, 23, 21, contents, {203, 300, 600});
-    ASSERT_EQ(img.dpi, 600);
-    const int32_t x0 = 500, y0 = 6300;
-    Page cut(600, 260);
-    ASSERT_LE(y0 + cut.height, img.page.height);
-    for (int32_t y = 0; y < cut.height; ++y)
-        for (int32_t x = 0; x < cut.width; ++x)
-            cut.at(x, y) = img.page.pixels[static_cast<size_t>(y0 + y) * img.page.width + x0 + x];
+    // A 12 x 36 symbol of 9-pixel modules turned by half a turn at 600 dpi,
+    // with its quiet zone, as a page of the generated reader set carries
+    // it: one row of its modules, a module and a half tall once the page is
+    // brought down to 300 dpi, decodes as a two-digit Interleaved 2 of 5.
+    // Taken as a symbol and erased, it cut the Data Matrix in two before the
+    // half-turn scan could find it.
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("Ship to: Hall 3, Dock B", 28));
+    ASSERT_EQ(m.width, 36);
+    ASSERT_EQ(m.height, 12);
+    Page page(600, 260);
+    fixtures::MatrixPlacement place;
+    place.cx = 980.0 / 3;
+    place.cy = 394.0 / 3;
+    place.moduleSize = 9;
+    place.angle = 180;
+    fixtures::DrawMatrix(page, m, place);
     Reader r(true);
-    ASSERT_EQ(r.Read(cut, 600), 0);
+    ASSERT_EQ(r.Read(page, 600), 0);
     ASSERT_EQ(r.list.count, 1);
     EXPECT_EQ(r[0].symbology, SYMBOLOGY_DATAMATRIX);
     EXPECT_STREQ(r[0].text, "Ship to: Hall 3, Dock B");

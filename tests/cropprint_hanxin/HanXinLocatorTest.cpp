@@ -88,10 +88,10 @@ TEST(HanXinPage, TurnedSymbolsOfThreePixelModules)
     // The last case reads from the traced centres and must go on reading.
     using readerset::Family;
     const std::vector<fixtures::SetImageCase> cases = {
-        {Family::Tilt, 7, 36},         // 3.5 px, 156.5 degrees: decoded from the blocks' middles
-        {Family::Turn, 2, 4},          // 3.0 px, 229.6 degrees: the same
-        {Family::Tilt, 2, 66},         // 3.0 px, 234.9 degrees: two finders confirmed only from their middles
-        {Family::Perspective, 2, 86},  // 3.2 px in perspective
+        {Family::Tilt, 7, 36, "module 3.52 angle 156.5"},  // decoded from the blocks' middles
+        {Family::Turn, 2, 4, "module 3.00 angle 229.6"},   // the same
+        {Family::Tilt, 2, 66, "module 3.01 angle 234.9"},  // two finders confirmed only from their middles
+        {Family::Perspective, 2, 86, "module 3.23 angle 270.0 perspective 0.018 towards 40"},
     };
     const std::vector<readerset::Content> contents = {readerset::Content::Digits, readerset::Content::Text,
                                                       readerset::Content::Binary, readerset::Content::Latin1,
@@ -106,13 +106,13 @@ TEST(HanXinPage, SymbolsThePageThresholdSpoilsReadFromTheGreyPage)
     // threshold between its own ink and paper, and once only.
     using readerset::Family;
     const std::vector<fixtures::SetImageCase> cases = {
-        {Family::PrintScan, 42, 37},   // 4 px, 180.9 degrees, digits
-        {Family::PrintScan, 123, 7},   // 4 px, 269.0 degrees, text
-        {Family::Turn, 123, 25},       // 3.3 px, 325.4 degrees, UTF-8
+        {Family::PrintScan, 42, 37, "module 4.00 angle 180.9"},  // digits
+        {Family::PrintScan, 123, 7, "module 4.00 angle 269.0"},  // text
+        {Family::Turn, 123, 25, "module 3.28 angle 325.4"},      // UTF-8
         // Read from the binary image and erased there, not from the grey
         // page: its finders' other groupings, which fail on the erased
         // binary image, must not read it again from the grey page.
-        {Family::Tilt, 11, 20},
+        {Family::Tilt, 11, 20, "module 7.36 angle 222.2"},
     };
     ExpectEachReadOnce(cases, AllContents());
 }
@@ -124,7 +124,7 @@ TEST(HanXinPage, TwoFindersAtAdjacentCorners)
     // and a neighbour, and the square is built from that one side.
     using readerset::Family;
     const std::vector<fixtures::SetImageCase> cases = {
-        {Family::PrintScan, 123, 1},  // 4 px, 181.1 degrees, text
+        {Family::PrintScan, 123, 1, "module 4.00 angle 181.1"},  // text
     };
     ExpectEachReadOnce(cases, AllContents());
 }
@@ -341,17 +341,28 @@ TEST(HanXinLocator, ThreeFindersAndAFourthMakeASymbol)
 
 TEST(HanXinLocator, NoSymbolIsTriedWithAFullList)
 {
-    GroupingPage g;
-    BinaryPage bin(g.page);
-    g.AddAll(bin.image);
-    PageReader r;
-    r.list.count = static_cast<int32_t>(BARCODE_RESULT_CAPACITY);
-    // The locator's own two buffers may be allocated; a symbol tried would
-    // allocate a third in its decoder, which fails the call.
-    EngineAlloc_FailAfter(3);
-    EXPECT_EQ(LocateHanXin(g.state, &bin.image, &r.list), 0);
-    EngineAlloc_FailAfter(0);
-    EXPECT_EQ(r.list.count, static_cast<int32_t>(BARCODE_RESULT_CAPACITY));
+    // The locator's own two buffers may be allocated; a symbol tried
+    // allocates a third in its decoder, which fails the call. With room in
+    // the list the page's symbol is tried, so the call fails; with a full
+    // list it is not, so the call succeeds and the list stays as it was.
+    for (const bool bFull : {false, true}) {
+        SCOPED_TRACE(bFull ? "full list" : "room in the list");
+        GroupingPage g;
+        BinaryPage bin(g.page);
+        g.AddAll(bin.image);
+        PageReader r;
+        const int32_t nBefore = bFull ? static_cast<int32_t>(BARCODE_RESULT_CAPACITY) : 0;
+        r.list.count = nBefore;
+        EngineAlloc_FailAfter(3);
+        const int32_t nStatus = LocateHanXin(g.state, &bin.image, &r.list);
+        EngineAlloc_FailAfter(0);
+        if (bFull) {
+            EXPECT_EQ(nStatus, 0);
+        } else {
+            EXPECT_NE(nStatus, 0) << "the symbol is not tried with room in the list";
+        }
+        EXPECT_EQ(r.list.count, nBefore);
+    }
 }
 
 TEST(HanXinLocator, TwoFindersOnARowMakeASymbol)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PageReader.h"
+#include "PageReading.h"
 #include "SetImages.h"
 #include "reader/BarcodeReader.h"
 
@@ -22,6 +23,7 @@ struct SetCase {
     Family family;
     uint32_t seed;
     int index;
+    const char* description;
 };
 
 void PrintTo(const SetCase& c, std::ostream* os)
@@ -33,18 +35,7 @@ void PrintTo(const SetCase& c, std::ostream* os)
 // as Latin-1 bytes.
 std::string ExpectedText(const readerset::DrawnSymbol& s)
 {
-    if (s.content != Content::Latin1)
-        return s.bytes;
-    std::string out;
-    for (size_t i = 0; i < s.bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s.bytes[i]);
-        if (c >= 0xc2 && c <= 0xc3 && i + 1 < s.bytes.size()) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s.bytes[++i]) & 0x3f));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return s.content == Content::Latin1 ? readerset::Latin1Of(s.bytes) : s.bytes;
 }
 
 readerset::SetImage SetImageOf(const SetCase& c)
@@ -60,6 +51,7 @@ class Pdf417SetTable : public ::testing::TestWithParam<SetCase> {};
 TEST_P(Pdf417SetTable, ReadsTheSymbolOnce)
 {
     const readerset::SetImage img = SetImageOf(GetParam());
+    KW_ASSERT_SET_IMAGE(img, GetParam().description, "");
     ASSERT_EQ(img.symbols.size(), 1u);
     fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
     ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
@@ -67,34 +59,46 @@ TEST_P(Pdf417SetTable, ReadsTheSymbolOnce)
     EXPECT_EQ(std::string(r.list.items[0].text), ExpectedText(img.symbols[0])) << img.description;
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
-                         ::testing::Values(SetCase{Family::Blur, 7, 27}, SetCase{Family::Blur, 7, 37},
-                                           SetCase{Family::Noise, 7, 24}, SetCase{Family::Grey, 7, 4},
-                                           SetCase{Family::PrintScan, 7, 30}, SetCase{Family::PrintScan, 7, 37},
-                                           SetCase{Family::Grey, 11, 26}, SetCase{Family::Blur, 7, 28},
-                                           SetCase{Family::Blur, 11, 5}, SetCase{Family::Noise, 1, 30},
-                                           // Truncated, its one stop bar printed thinner than a module.
-                                           SetCase{Family::PrintScan, 7, 20},
-                                           // A speck of noise just past the end of the start pattern's edge.
-                                           SetCase{Family::PrintScan, 23, 11},
-                                           // Tilted by about 30 degrees: the start pattern's track first
-                                           // runs along the end of its wide bar, not its outer edge.
-                                           SetCase{Family::Tilt, 99, 9}, SetCase{Family::Turn, 23, 34},
-                                           // Tilted by 33 degrees: the track's first rows point the wrong
-                                           // way, along the wide bar's end.
-                                           SetCase{Family::Tilt, 11, 0},
-                                           // Tilted by 31 and 42 degrees, a short symbol whose patterns the
-                                           // row scans cross over too few rows: read along a diagonal.
-                                           SetCase{Family::Turn, 99, 38}, SetCase{Family::Tilt, 11, 14},
-                                           // A speck beside the start pattern splits its trace in two: the
-                                           // read from the short piece, turned and upright, covered only
-                                           // that piece, and the rest was read again.
-                                           SetCase{Family::Noise, 99, 17}, SetCase{Family::Noise, 2026, 27},
-                                           // Long, low symbols tilted by 34 to 39 degrees whose patterns
-                                           // only one end shows the row scans: the other end lies beyond
-                                           // the diagonal scan's first region.
-                                           SetCase{Family::Tilt, 11, 8}, SetCase{Family::Tilt, 42, 35},
-                                           SetCase{Family::Tilt, 2026, 35}));
+INSTANTIATE_TEST_SUITE_P(
+    Generated, Pdf417SetTable,
+    ::testing::Values(
+        SetCase{Family::Blur, 7, 27, "module 4.24 angle 90.0 blur 1.16"},
+        SetCase{Family::Blur, 7, 37, "module 3.61 angle 180.0 blur 1.10"},
+        SetCase{Family::Noise, 7, 24, "module 6.39 angle 180.0 noise 23.9"},
+        SetCase{Family::Grey, 7, 4, "module 7.55 angle 90.0 grey 93/176"},
+        SetCase{Family::PrintScan, 7, 30, "module 4.00 angle 0.4"},
+        SetCase{Family::PrintScan, 7, 37, "module 4.00 angle 0.4"},
+        SetCase{Family::Grey, 11, 26, "module 3.77 angle 90.0 grey 84/181"},
+        SetCase{Family::Blur, 7, 28, "module 4.01 angle 180.0 blur 0.76"},
+        SetCase{Family::Blur, 11, 5, "module 3.16 angle 0.0 blur 1.19"},
+        SetCase{Family::Noise, 1, 30, "module 7.59 angle 90.0 noise 24.1"},
+        // Truncated, its one stop bar printed thinner than a module.
+        SetCase{Family::PrintScan, 7, 20, "module 4.00 angle 268.9"},
+        // A speck of noise just past the end of the start pattern's edge.
+        SetCase{Family::PrintScan, 23, 11, "module 4.00 angle 271.7"},
+        // Tilted by about 30 degrees: the start pattern's track first
+        // runs along the end of its wide bar, not its outer edge.
+        SetCase{Family::Tilt, 99, 9, "module 4.40 angle -33.3"},
+        SetCase{Family::Turn, 23, 34, "module 4.44 angle 336.1"},
+        // Tilted by 33 degrees: the track's first rows point the wrong
+        // way, along the wide bar's end.
+        SetCase{Family::Tilt, 11, 0, "module 6.79 angle 236.9"},
+        // Tilted by 31 and 42 degrees, a short symbol whose patterns the
+        // row scans cross over too few rows: read along a diagonal.
+        SetCase{Family::Turn, 99, 38, "module 3.47 angle 301.0"},
+        SetCase{Family::Tilt, 11, 14, "module 3.01 angle 227.9"},
+        // A speck beside the start pattern splits its trace in two: the
+        // read from the short piece, turned and upright, covered only
+        // that piece, and the rest was read again.
+        SetCase{Family::Noise, 99, 17, "module 7.73 angle 90.0 noise 19.9"},
+        SetCase{Family::Noise, 2026, 27, "module 7.02 angle 180.0 noise 23.7"},
+        // Long, low symbols tilted by 34 to 39 degrees whose patterns
+        // only one end shows the row scans: the other end lies beyond
+        // the diagonal scan's first region.
+        SetCase{Family::Tilt, 11, 8, "module 7.05 angle 124.3"},
+        SetCase{Family::Tilt, 42, 35, "module 4.17 angle 142.6"},
+        SetCase{Family::Tilt, 2026, 35, "module 5.81 angle -39.1"}));
+
 
 // A truncated symbol whose rows were sampled short: the row indicators that
 // survive name more columns than the rows hold, and the codewords padded in
@@ -102,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Generated, Pdf417SetTable,
 // refused, or read right.
 TEST(Pdf417SetWrongText, ColumnsBeyondTheSampledRowsAreRefused)
 {
-    const readerset::SetImage img = SetImageOf(SetCase{Family::PrintScan, 9, 66});
+    const SetCase c{Family::PrintScan, 9, 66, "module 4.00 angle 268.8"};
+    const readerset::SetImage img = SetImageOf(c);
+    KW_ASSERT_SET_IMAGE(img, c.description, "");
     ASSERT_EQ(img.symbols.size(), 1u);
     fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
     ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
@@ -121,12 +127,13 @@ TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideOrAroundTheSymbol)
     const struct {
         SetCase set;
         bool read;
-    } cases[] = {{{Family::Blur, 1, 10}, false},
-                 {{Family::Perspective, 23, 28}, true},
-                 {{Family::PrintScan, 7, 17}, true},
-                 {{Family::PrintScan, 7, 35}, true}};
+    } cases[] = {{{Family::Blur, 1, 10, "module 5.86 angle 0.0 blur 1.07"}, false},
+                 {{Family::Perspective, 23, 28, "module 3.26 angle 270.0 perspective 0.014 towards 234"}, true},
+                 {{Family::PrintScan, 7, 17, "module 4.00 angle 269.2"}, true},
+                 {{Family::PrintScan, 7, 35, "module 4.00 angle 269.4"}, true}};
     for (const auto& c : cases) {
         const readerset::SetImage img = SetImageOf(c.set);
+        KW_ASSERT_SET_IMAGE(img, c.set.description, "");
         ASSERT_EQ(img.symbols.size(), 1u);
         fixtures::PageReader r({SYMBOLOGY_CODE39, SYMBOLOGY_ITF, SYMBOLOGY_CODE128, SYMBOLOGY_GS1_128,
                                 SYMBOLOGY_CODABAR, SYMBOLOGY_UPC_A, SYMBOLOGY_UPC_E, SYMBOLOGY_EAN8, SYMBOLOGY_EAN13,

@@ -285,10 +285,10 @@ TEST(QrPage, TellingImagesOfTheGeneratedSet)
     // onto its outer ring.
     using readerset::Family;
     const std::vector<fixtures::SetImageCase> cases = {
-        {Family::Tilt, 23, 19},
-        {Family::Tilt, 1, 102},
-        {Family::PrintScan, 23, 19},
-        {Family::Tilt, 1, 122},
+        {Family::Tilt, 23, 19, "module 3.01 angle 28.0"},
+        {Family::Tilt, 1, 102, "module 3.01 angle 56.7"},
+        {Family::PrintScan, 23, 19, "module 4.00 angle 179.6"},
+        {Family::Tilt, 1, 122, "module 3.14 angle 285.6"},
     };
     std::vector<readerset::Content> contents;
     for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)

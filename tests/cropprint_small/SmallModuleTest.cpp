@@ -57,19 +57,27 @@ std::vector<Case> Cases()
     };
 }
 
+const std::vector<double> kQuarterTurns = {0.0, 90.0, 180.0, 270.0};
+
+// The case's symbol alone on a page at each angle, read exactly once.
+void ExpectReadAlone(AllReader& r, const Case& c, const std::vector<double>& angles)
+{
+    const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(c.symbol);
+    ASSERT_FALSE(m.Empty()) << c.what;
+    for (double angle : angles) {
+        const Page page = fixtures::PageWithMatrix(m, c.moduleSize, angle);
+        ASSERT_EQ(r.Read(page), 0);
+        const std::string what = std::string(c.what) + " of " + std::to_string(static_cast<int>(c.moduleSize)) +
+                                 " px at " + std::to_string(static_cast<int>(angle));
+        fixtures::ExpectExactly(r, {{{}, c.name, c.symbol.data, page.width / 2.0, page.height / 2.0}}, what);
+    }
+}
+
 TEST(SmallModules, SymbolsAloneInEveryQuarterTurn)
 {
     AllReader r;
-    for (const Case& c : Cases()) {
-        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(c.symbol);
-        ASSERT_FALSE(m.Empty()) << c.what;
-        for (double angle : {0.0, 90.0, 180.0, 270.0}) {
-            const Page page = fixtures::PageWithMatrix(m, c.moduleSize, angle);
-            ASSERT_EQ(r.Read(page), 0);
-            const std::string what = std::string(c.what) + " at " + std::to_string(static_cast<int>(angle));
-            fixtures::ExpectExactly(r, {{{}, c.name, c.symbol.data, page.width / 2.0, page.height / 2.0}}, what);
-        }
-    }
+    for (const Case& c : Cases())
+        ExpectReadAlone(r, c, kQuarterTurns);
 }
 
 // The symbols of the table on one A4 page at 300 dpi, and as large on paper
@@ -123,14 +131,7 @@ TEST(SmallModules, SymbolsOfTwoPixelModules)
     for (const Case& c : cases) {
         // Han Xin is located on the upright image only: every quarter turn
         // is a case of its own.
-        const std::vector<double> angles =
-            std::string(c.name) == "HXCode" ? std::vector<double>{0.0, 90.0, 180.0, 270.0} : std::vector<double>{0.0, 270.0};
-        for (double angle : angles) {
-            const Page page = fixtures::PageWithMatrix(fixtures::EncodeMatrix(c.symbol), c.moduleSize, angle);
-            ASSERT_EQ(r.Read(page), 0);
-            const std::string what = std::string(c.what) + " at " + std::to_string(static_cast<int>(angle));
-            fixtures::ExpectExactly(r, {{{}, c.name, c.symbol.data, page.width / 2.0, page.height / 2.0}}, what);
-        }
+        ExpectReadAlone(r, c, std::string(c.name) == "HXCode" ? kQuarterTurns : std::vector<double>{0.0, 270.0});
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <functional>
-#include <random>
 
 #include "ImportMedia.h"
 #include "IniValues.h"
@@ -354,14 +353,18 @@ TEST_F(ImportTest, AKilledImportLeavesTheOldMediaOrTheNew)
     };
     restore();
 
-    // Kills from the start to past the end of an import, each a little later
-    // or earlier by chance.
-    std::mt19937 random(std::random_device{}());
-    const double fractions[] = {0.0, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 1.5};
-    for (double fraction : fractions) {
-        const long long delay = static_cast<long long>(fraction * full) +
-                                std::uniform_int_distribution<long long>(0, full / 10 + 1)(random);
-        SCOPED_TRACE("killed after " + std::to_string(delay) + " us of an import of " + std::to_string(full));
+    // Kills from the start to past the end of an import: each row a share of
+    // the time one import took, and a fixed small step beside it, so that
+    // the kills do not all fall on the same boundaries of the import's work
+    // and a failing row can be run again as it was.
+    const struct {
+        double fraction, jitter;
+    } kills[] = {{0.0, 0.03},  {0.05, 0.07}, {0.1, 0.01}, {0.2, 0.09}, {0.3, 0.04}, {0.4, 0.08}, {0.5, 0.02},
+                 {0.6, 0.06},  {0.7, 0.10},  {0.8, 0.05}, {0.9, 0.03}, {1.0, 0.07}, {1.2, 0.01}, {1.5, 0.09}};
+    for (const auto& row : kills) {
+        const long long delay = static_cast<long long>((row.fraction + row.jitter) * full);
+        SCOPED_TRACE("killed after " + std::to_string(delay) + " us of an import of " + std::to_string(full) +
+                     " (row " + std::to_string(row.fraction) + " + " + std::to_string(row.jitter) + ")");
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) _exit(ImportMediaSettings(kFile, kHK94, u"P") ? 0 : 1);

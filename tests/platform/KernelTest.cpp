@@ -371,11 +371,12 @@ TEST_F(KernelTest, PathsStayOnTheMachineAndBadNamesAreRefused)
              }},
             {"WritePrivateProfileStringW",
              [&] { return !WritePrivateProfileStringW(u"S", u"K", u"V", folder.c_str()); }},
+            // Reads nothing: an empty text, even after the write above was
+            // asked to put "V" there.
             {"GetPrivateProfileStringW",
              [&] {
-                 WCHAR out[8];
-                 GetPrivateProfileStringW(u"S", u"K", u"", out, 8, folder.c_str());
-                 return true;
+                 WCHAR out[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', 0};
+                 return GetPrivateProfileStringW(u"S", u"K", u"", out, 8, folder.c_str()) == 0 && out[0] == 0;
              }},
             {"LoadLibraryW", [&] { return LoadLibraryW(name.c_str()) == nullptr; }},
             {"ShellExecuteExW",
