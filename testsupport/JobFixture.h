@@ -49,9 +49,9 @@ struct TestMachine {
         scratch.Remove();
     }
 
-    // A medium in the media store (lengths in tenths of a millimetre) and its
-    // spooler form.
-    void AddMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
+    // A medium in the media store alone (lengths in tenths of a
+    // millimetre), without a spooler form.
+    void StoreMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
     {
         WCHAR key[MAX_PATH];
         ASSERT_TRUE(BuildFormsKeyPath(kTestPrinter, key));
@@ -64,6 +64,14 @@ struct TestMachine {
         for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
             RegSetValueExW(h, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
         RegCloseKey(h);
+    }
+
+    // A medium in the media store and its spooler form.
+    void AddMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
+    {
+        StoreMedium(name, type, width, length, right, left);
+        WCHAR key[MAX_PATH];
+        ASSERT_TRUE(BuildFormsKeyPath(kTestPrinter, key));
         LabelMediaRecord rec{};
         ASSERT_TRUE(ReadMediaRecord(key, kTestDriver, name, &rec));
         AddOrSetSpoolerForm(hPrinter, name, &rec);
