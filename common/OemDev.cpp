@@ -67,6 +67,14 @@ static void WriteModelLimits(DWORD nModelIndex, const ModelLimits& limits, OEMDE
     pOemDev->fMaxLength = limits.fMaxLength;
 }
 
+BOOL WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev)
+{
+    const int row = FindModelLimitsRow(pszDriverName);
+    if (row < 0 || row >= MODEL_COUNT || pOemDev == nullptr) return FALSE;
+    WriteModelLimits(static_cast<DWORD>(row), ModelLimitsTable[row].Limits, pOemDev);
+    return TRUE;
+}
+
 void KeepPrinterModel(HANDLE hPrinter, const OemDevModel& before, OEMDEV* pOemDev)
 {
     if (pOemDev == nullptr) return;
@@ -82,11 +90,8 @@ void KeepPrinterModel(HANDLE hPrinter, const OemDevModel& before, OEMDEV* pOemDe
         std::memcpy(pOemDev->szDriverName, before.szDriverName, sizeof pOemDev->szDriverName);
     }
 
-    const int row = FindModelLimitsRow(pOemDev->szDriverName);
-    if (row >= 0 && row < MODEL_COUNT) {
-        WriteModelLimits(static_cast<DWORD>(row), ModelLimitsTable[row].Limits, pOemDev);
-        pOemDev->fMaxWidth =
-            GetMaxMediaWidth(pOemDev->szDriverName, pOemDev->byPostPrintAction, ModelLimitsTable[row].Limits.fMaxWidth);
+    if (WriteModelRow(pOemDev->szDriverName, pOemDev)) {
+        pOemDev->fMaxWidth = GetMaxMediaWidth(pOemDev->szDriverName, pOemDev->byPostPrintAction, pOemDev->fMaxWidth);
     } else if (bPrinter || bBefore) {
         WriteModelLimits(before.nModelIndex, before.limits, pOemDev);
     }

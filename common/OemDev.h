@@ -187,6 +187,10 @@ struct OemDevModel {
     ModelLimits limits;
 };
 
+// The model row and the limits of the driver's row of the model table;
+// FALSE, with the block unchanged, when the driver has no row.
+BOOL WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev);
+
 // The model part of a block as it stands, taken before a copy over it.
 void SaveOemDevModel(const OEMDEV* pOemDev, OemDevModel* pModel);
 

@@ -122,13 +122,7 @@ inline size_t RunFuzzJob(DEVMODEW* pPublic, OEMDEV* pPrivate, LONG lWidth, LONG 
         // Bands of 16 rows, then one that adds none: the page is complete.
         for (LONG y = 0;; y += 16) {
             const LONG lBandRows = std::max<LONG>(0, std::min<LONG>(16, lRows - y));
-            BITMAPINFOHEADER bih{};
-            bih.biSize = sizeof bih;
-            bih.biWidth = lWidth;
-            bih.biHeight = lBandRows;
-            bih.biPlanes = 1;
-            bih.biBitCount = 8;
-            bih.biSizeImage = static_cast<DWORD>(lStride * lBandRows);
+            BITMAPINFOHEADER bih = GreyBandHeader(lWidth, lBandRows);
             IPPARAMS ip{};
             ip.cbSize = sizeof ip;
             PBYTE pResult = nullptr;

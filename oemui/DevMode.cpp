@@ -107,24 +107,6 @@ void TerminateTextFields(OEMDEV* pOemDev)
     }
 }
 
-// The model row and the limits of the driver's row of the model table;
-// false, with the block unchanged, when the driver has no row.
-bool WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev)
-{
-    const int row = FindModelLimitsRow(pszDriverName);
-    if (row < 0 || row >= MODEL_COUNT)
-        return false;
-    const ModelLimits& limits = ModelLimitsTable[row].Limits;
-    pOemDev->nModelIndex = static_cast<DWORD>(row);
-    pOemDev->dwDpi = limits.dwDpi;
-    pOemDev->fPrintWidth = limits.fPrintWidth;
-    pOemDev->fMinWidth = limits.fMinWidth;
-    pOemDev->fMaxWidth = limits.fMaxWidth;
-    pOemDev->fMinLength = limits.fMinLength;
-    pOemDev->fMaxLength = limits.fMaxLength;
-    return true;
-}
-
 // Brings every number of a block that came from outside into the range its
 // control on the pages allows: a value out of range takes the default the
 // page shows for it.

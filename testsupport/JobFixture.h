@@ -217,13 +217,7 @@ struct InProcessJob {
         HRESULT hr = S_OK;
         for (LONG y = 0; y < page.height && hr == S_OK; y += bandRows) {
             const LONG rows = std::min(bandRows, page.height - y);
-            BITMAPINFOHEADER bih{};
-            bih.biSize = sizeof bih;
-            bih.biWidth = page.width;
-            bih.biHeight = rows;
-            bih.biPlanes = 1;
-            bih.biBitCount = 8;
-            bih.biSizeImage = static_cast<DWORD>(page.stride * rows);
+            BITMAPINFOHEADER bih = GreyBandHeader(page.width, rows);
             IPPARAMS ip{};
             ip.cbSize = sizeof ip;
             PBYTE result = nullptr;
@@ -237,11 +231,7 @@ struct InProcessJob {
     // is shorter than its form: the page is complete.
     HRESULT EmptyBand(LONG width)
     {
-        BITMAPINFOHEADER bih{};
-        bih.biSize = sizeof bih;
-        bih.biWidth = width;
-        bih.biPlanes = 1;
-        bih.biBitCount = 8;
+        BITMAPINFOHEADER bih = GreyBandHeader(width, 0);
         IPPARAMS ip{};
         ip.cbSize = sizeof ip;
         PBYTE result = nullptr;
