@@ -5,6 +5,8 @@
 // loads it), then printed as one small page on the 4X6 form.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (FAILED(pOem->DevMode(OEMDM_MERGE, &param))) return 0;
     param = MergeParam(&jobPublic, &livePublic, pIncoming, &live);
     if (FAILED(pOemUI->DevMode(OEMDM_MERGE, &param))) return 0;
+    // Whatever the block says, the job prints with the printer's model.
+    if (std::memcmp(live.szDriverName, defaults.szDriverName, sizeof live.szDriverName) != 0 ||
+        live.nModelIndex != defaults.nModelIndex || live.dwDpi != defaults.dwDpi ||
+        live.fPrintWidth != defaults.fPrintWidth || live.fMaxLength != defaults.fMaxLength) {
+        std::fprintf(stderr, "the merged block's model is not the printer's\n");
+        std::abort();
+    }
     RunFuzzJob(&livePublic, &live, 64, 64);
     return 0;
 }
