@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "MediaStore.h"
 #include "ModelTables.h"
 
 BYTE GetCutActionIndex(const WCHAR* pszDriverName)
@@ -45,6 +46,55 @@ BOOL MediaTypeFromSettings(const WCHAR* pszDriverName, BYTE byPostPrintAction,
     }
     *pdmMediaType = dmMediaType;
     return TRUE;
+}
+
+void SaveOemDevModel(const OEMDEV* pOemDev, OemDevModel* pModel)
+{
+    std::memcpy(pModel->szDriverName, pOemDev->szDriverName, sizeof pModel->szDriverName);
+    pModel->nModelIndex = pOemDev->nModelIndex;
+    pModel->limits = {pOemDev->dwDpi,     pOemDev->fPrintWidth, pOemDev->fMinWidth,
+                      pOemDev->fMaxWidth, pOemDev->fMinLength,  pOemDev->fMaxLength};
+}
+
+static void WriteModelLimits(DWORD nModelIndex, const ModelLimits& limits, OEMDEV* pOemDev)
+{
+    pOemDev->nModelIndex = nModelIndex;
+    pOemDev->dwDpi = limits.dwDpi;
+    pOemDev->fPrintWidth = limits.fPrintWidth;
+    pOemDev->fMinWidth = limits.fMinWidth;
+    pOemDev->fMaxWidth = limits.fMaxWidth;
+    pOemDev->fMinLength = limits.fMinLength;
+    pOemDev->fMaxLength = limits.fMaxLength;
+}
+
+BOOL WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev)
+{
+    const int row = FindModelLimitsRow(pszDriverName);
+    if (row < 0 || row >= MODEL_COUNT || pOemDev == nullptr) return FALSE;
+    WriteModelLimits(static_cast<DWORD>(row), ModelLimitsTable[row].Limits, pOemDev);
+    return TRUE;
+}
+
+void KeepPrinterModel(HANDLE hPrinter, const OemDevModel& before, OEMDEV* pOemDev)
+{
+    if (pOemDev == nullptr) return;
+    WCHAR szPrinterDriver[MAX_PATH] = {};
+    const bool bPrinter =
+        hPrinter != nullptr && GetPrinterDriverName(hPrinter, szPrinterDriver, nullptr) && szPrinterDriver[0] != 0;
+    const bool bBefore = before.szDriverName[0] != 0;
+    if (bPrinter) {
+        std::memset(pOemDev->szDriverName, 0, sizeof pOemDev->szDriverName);
+        for (size_t i = 0; i + 1 < OEMDEV_TEXT_LEN && szPrinterDriver[i] != 0; ++i)
+            pOemDev->szDriverName[i] = szPrinterDriver[i];
+    } else if (bBefore) {
+        std::memcpy(pOemDev->szDriverName, before.szDriverName, sizeof pOemDev->szDriverName);
+    }
+
+    if (WriteModelRow(pOemDev->szDriverName, pOemDev)) {
+        pOemDev->fMaxWidth = GetMaxMediaWidth(pOemDev->szDriverName, pOemDev->byPostPrintAction, pOemDev->fMaxWidth);
+    } else if (bPrinter || bBefore) {
+        WriteModelLimits(before.nModelIndex, before.limits, pOemDev);
+    }
 }
 
 #define FIELD(name, type) {#name, offsetof(OEMDEV, name), type, 0}

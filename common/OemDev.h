@@ -8,6 +8,7 @@
 #include <windef.h>
 
 #include "LabelMedia.h"
+#include "ModelTables.h"
 
 #define OEMDEV_SIZE 7196
 #define OEMDEV_SIGNATURE 0x4D534654u  // stored bytes "TFSM"
@@ -172,6 +173,37 @@ static_assert(offsetof(OEMDEV, szPendingFormName) == 6672);
 static_assert(offsetof(OEMDEV, dwPendingCopies) == 7192);
 static_assert(sizeof(OEMDEV) == OEMDEV_SIZE, "OEMDEV is 7196 bytes");
 static_assert(alignof(OEMDEV) == 4, "no 8-byte member may change the layout");
+
+// ---------------------------------------------------------------------------
+// The model part of a block: the driver name, the model row, the resolution
+// and the limits. A job prints with its printer's model whatever block it
+// came with, so whenever a block from outside (an application's or a
+// document's) is copied over a block, this part is put back from the
+// printer.
+
+struct OemDevModel {
+    WCHAR szDriverName[OEMDEV_TEXT_LEN];
+    DWORD nModelIndex;
+    ModelLimits limits;
+};
+
+// The model row and the limits of the driver's row of the model table;
+// FALSE, with the block unchanged, when the driver has no row.
+BOOL WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev);
+
+// The model part of a block as it stands, taken before a copy over it.
+void SaveOemDevModel(const OEMDEV* pOemDev, OemDevModel* pModel);
+
+// The model part of a block over which another block was copied:
+// - the driver name is the driver installed for the printer; without a
+//   printer (no handle, or one that names no driver) the one the block held
+//   before the copy; when that was empty too, nothing is known of the
+//   printer and the block keeps what it has;
+// - the model row, the resolution and the limits are the row of that driver
+//   in the model table, the widest medium following the post-print action
+//   the block holds (GetMaxMediaWidth); a driver of no model keeps what the
+//   block held before the copy.
+void KeepPrinterModel(HANDLE hPrinter, const OemDevModel& before, OEMDEV* pOemDev);
 
 // ---------------------------------------------------------------------------
 // The public dmMediaType <-> post-print setting mapping.  MV models are never

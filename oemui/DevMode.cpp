@@ -2,6 +2,7 @@
 // the public dmMediaType mapping in both directions.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "ControlRanges.h"
@@ -72,6 +73,22 @@ void ClampMillimetres(FLOAT& value, FLOAT lo, FLOAT hi)
         value = hi;
 }
 
+// Millimetres as whole tenths: the product in single precision, truncated.
+// A product that no INT holds stops at the largest one before it is
+// converted, and one that is no number at all gives 0.
+INT TenthsWithinInt(FLOAT millimetres)
+{
+    const FLOAT tenths = millimetres * 10.0f;
+    const FLOAT kIntBound = 2147483648.0f;  // 2^31, exact in single precision
+    if (!(tenths == tenths))
+        return 0;
+    if (tenths >= kIntBound)
+        return INT_MAX;
+    if (tenths <= -kIntBound)
+        return -INT_MAX;
+    return static_cast<INT>(tenths);
+}
+
 // Every text field ends at its last character at the latest, so that a
 // reader that takes it as a terminated string stays inside the field.
 void TerminateTextFields(OEMDEV* pOemDev)
@@ -88,57 +105,6 @@ void TerminateTextFields(OEMDEV* pOemDev)
             pBlock[field.uOffset + field.cch - 1] = 0;
         }
     }
-}
-
-void WriteModelLimits(DWORD nModelIndex, const ModelLimits& limits, OEMDEV* pOemDev)
-{
-    pOemDev->nModelIndex = nModelIndex;
-    pOemDev->dwDpi = limits.dwDpi;
-    pOemDev->fPrintWidth = limits.fPrintWidth;
-    pOemDev->fMinWidth = limits.fMinWidth;
-    pOemDev->fMaxWidth = limits.fMaxWidth;
-    pOemDev->fMinLength = limits.fMinLength;
-    pOemDev->fMaxLength = limits.fMaxLength;
-}
-
-// The model row and the limits of the driver's row of the model table;
-// false, with the block unchanged, when the driver has no row.
-bool WriteModelRow(const WCHAR* pszDriverName, OEMDEV* pOemDev)
-{
-    const int row = FindModelLimitsRow(pszDriverName);
-    if (row < 0 || row >= MODEL_COUNT)
-        return false;
-    WriteModelLimits(static_cast<DWORD>(row), ModelLimitsTable[row].Limits, pOemDev);
-    return true;
-}
-
-// The printer's own model, as the block held it before an incoming block
-// was copied over it.
-struct PrinterModel {
-    WCHAR szDriverName[OEMDEV_TEXT_LEN];
-    DWORD nModelIndex;
-    ModelLimits limits;
-};
-
-void SavePrinterModel(const OEMDEV* pOemDev, PrinterModel* pModel)
-{
-    std::memcpy(pModel->szDriverName, pOemDev->szDriverName, sizeof pModel->szDriverName);
-    pModel->szDriverName[OEMDEV_TEXT_LEN - 1] = 0;
-    pModel->nModelIndex = pOemDev->nModelIndex;
-    pModel->limits = {pOemDev->dwDpi,     pOemDev->fPrintWidth, pOemDev->fMinWidth,
-                      pOemDev->fMaxWidth, pOemDev->fMinLength,  pOemDev->fMaxLength};
-}
-
-// The model row, the resolution and the limits are the printer's, whatever
-// the incoming block says; they come from the model table when the
-// printer's driver has a row there.
-void RestorePrinterModel(const PrinterModel& model, OEMDEV* pOemDev)
-{
-    // A block that named no driver yet takes the incoming block's.
-    if (model.szDriverName[0] != 0)
-        UiTextCopy(pOemDev->szDriverName, OEMDEV_TEXT_LEN, model.szDriverName);
-    if (!WriteModelRow(pOemDev->szDriverName, pOemDev) && model.szDriverName[0] != 0)
-        WriteModelLimits(model.nModelIndex, model.limits, pOemDev);
 }
 
 // Brings every number of a block that came from outside into the range its
@@ -188,8 +154,8 @@ void KeepSettingsInRange(OEMDEV* p)
     ClampMillimetres(media.fGapOffset, -media.fMediaLength, media.fMediaLength);
 
     // The image offsets move the image by at most the medium's size.
-    const INT nWidthTenths = static_cast<INT>(media.fMediaWidth * 10.0f);
-    const INT nLengthTenths = static_cast<INT>(media.fMediaLength * 10.0f);
+    const INT nWidthTenths = TenthsWithinInt(media.fMediaWidth);
+    const INT nLengthTenths = TenthsWithinInt(media.fMediaLength);
     KeepWithin<INT, INT>(&p->nPositionAdjustmentOffsetH, -nWidthTenths, nWidthTenths, 0);
     KeepWithin<INT, INT>(&p->nPositionAdjustmentOffsetV, -nLengthTenths, nLengthTenths, 0);
 }
@@ -244,7 +210,7 @@ void SetOemDevDefaults(HANDLE hPrinter, OEMDEV* pOemDev)
     ReadMediaRecord(szFormsKey, szDriverName, pszLabel, &pOemDev->Media, MEDIA_UNIT_MM);
 }
 
-BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut)
+BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut, HANDLE hPrinter)
 {
     if (!pIn || !pOut)
         return FALSE;
@@ -263,8 +229,8 @@ BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut)
     // Both sizes come from outside: never copy past either block or past
     // our own layout.
     const size_t cbCopy = std::min<size_t>({static_cast<size_t>(OEMDEV_SIZE), pIn->dwSize, pOut->dwSize});
-    PrinterModel model;
-    SavePrinterModel(pOut, &model);
+    OemDevModel before;
+    SaveOemDevModel(pOut, &before);
     if (pIn != pOut)
         std::memmove(pOut, pIn, cbCopy);
     pOut->dwSize = OEMDEV_SIZE;
@@ -272,8 +238,8 @@ BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut)
     // The incoming block comes from an application or a document: its texts
     // are terminated, the model is the printer's, and its numbers are kept
     // within what the pages allow.
+    KeepPrinterModel(hPrinter, before, pOut);
     TerminateTextFields(pOut);
-    RestorePrinterModel(model, pOut);
     KeepSettingsInRange(pOut);
     return TRUE;
 }
@@ -363,7 +329,7 @@ STDMETHODIMP IOemUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam)
         return S_OK;
 
     case OEMDM_CONVERT:
-        ConvertOemDevMode(pOemIn, pOemOut);
+        ConvertOemDevMode(pOemIn, pOemOut, pOemDMParam->hPrinter);
         return S_OK;
 
     default: {  // OEMDM_MERGE
@@ -380,7 +346,7 @@ STDMETHODIMP IOemUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam)
             if (pPublicOut)
                 pPublicOut->dmPaperSize = pPublicIn->dmPaperSize;
         }
-        ConvertOemDevMode(pOemIn, pOemOut);
+        ConvertOemDevMode(pOemIn, pOemOut, pOemDMParam->hPrinter);
         UpdateFormByDevmode(pOemDMParam->hPrinter, pPublicIn);
         if (pOemOut) {
             WriteHeader(pOemOut);

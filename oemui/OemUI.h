@@ -113,9 +113,10 @@ BOOL GetPrinterInfo(LPCWSTR pszPrinter, LPWSTR pszPrinterName, LPWSTR pszDriverN
 BYTE GetLocaleUnit();
 // Writes the defaults of the block for the printer's driver.
 void SetOemDevDefaults(HANDLE hPrinter, OEMDEV* pOemDev);
-// Converts a block of another version or driver into ours.  FALSE (nothing
-// written) when either block is missing.
-BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut);
+// Converts a block of another version or driver into ours, keeping the
+// printer's own model (KeepPrinterModel) and every number within what the
+// pages allow.  FALSE (nothing written) when either block is missing.
+BOOL ConvertOemDevMode(const OEMDEV* pIn, OEMDEV* pOut, HANDLE hPrinter = nullptr);
 // Keeps a continuous variable-length medium's spooler form in step with a
 // custom paper size of the public DEVMODE.
 void UpdateFormByDevmode(HANDLE hPrinter, const DEVMODEW* pDevMode);

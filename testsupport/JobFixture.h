@@ -49,9 +49,9 @@ struct TestMachine {
         scratch.Remove();
     }
 
-    // A medium in the media store (lengths in tenths of a millimetre) and its
-    // spooler form.
-    void AddMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
+    // A medium in the media store alone (lengths in tenths of a
+    // millimetre), without a spooler form.
+    void StoreMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
     {
         WCHAR key[MAX_PATH];
         ASSERT_TRUE(BuildFormsKeyPath(kTestPrinter, key));
@@ -64,6 +64,14 @@ struct TestMachine {
         for (int i = 0; i < MEDIA_VALUE_COUNT; ++i)
             RegSetValueExW(h, MediaValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
         RegCloseKey(h);
+    }
+
+    // A medium in the media store and its spooler form.
+    void AddMedium(const WCHAR* name, DWORD type, DWORD width, DWORD length, DWORD right = 0, DWORD left = 0)
+    {
+        StoreMedium(name, type, width, length, right, left);
+        WCHAR key[MAX_PATH];
+        ASSERT_TRUE(BuildFormsKeyPath(kTestPrinter, key));
         LabelMediaRecord rec{};
         ASSERT_TRUE(ReadMediaRecord(key, kTestDriver, name, &rec));
         AddOrSetSpoolerForm(hPrinter, name, &rec);
@@ -209,13 +217,7 @@ struct InProcessJob {
         HRESULT hr = S_OK;
         for (LONG y = 0; y < page.height && hr == S_OK; y += bandRows) {
             const LONG rows = std::min(bandRows, page.height - y);
-            BITMAPINFOHEADER bih{};
-            bih.biSize = sizeof bih;
-            bih.biWidth = page.width;
-            bih.biHeight = rows;
-            bih.biPlanes = 1;
-            bih.biBitCount = 8;
-            bih.biSizeImage = static_cast<DWORD>(page.stride * rows);
+            BITMAPINFOHEADER bih = GreyBandHeader(page.width, rows);
             IPPARAMS ip{};
             ip.cbSize = sizeof ip;
             PBYTE result = nullptr;
@@ -229,11 +231,7 @@ struct InProcessJob {
     // is shorter than its form: the page is complete.
     HRESULT EmptyBand(LONG width)
     {
-        BITMAPINFOHEADER bih{};
-        bih.biSize = sizeof bih;
-        bih.biWidth = width;
-        bih.biPlanes = 1;
-        bih.biBitCount = 8;
+        BITMAPINFOHEADER bih = GreyBandHeader(width, 0);
         IPPARAMS ip{};
         ip.cbSize = sizeof ip;
         PBYTE result = nullptr;

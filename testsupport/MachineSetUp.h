@@ -51,14 +51,19 @@ inline std::filesystem::path HostDriverFolder()
     return ec ? std::filesystem::path() : std::filesystem::path(hostDir);
 }
 
-// Copies the built driver resource library into the machine's printer-driver
-// folder, where the plug-ins' entry routines load it from.
-inline bool InstallResourceLibrary(const char* builtLibrary)
+// Copies a built driver file into the machine's printer-driver folder under
+// that name, where the plug-ins and the host load the driver's libraries from.
+inline bool InstallDriverFile(const char* builtFile, const char* name)
 {
     const std::filesystem::path folder = HostDriverFolder();
     if (folder.empty()) return false;
     std::error_code ec;
-    std::filesystem::copy_file(builtLibrary, folder / "KWMD37Ar.so", std::filesystem::copy_options::overwrite_existing,
-                               ec);
+    std::filesystem::copy_file(builtFile, folder / name, std::filesystem::copy_options::overwrite_existing, ec);
     return !ec;
+}
+
+// The driver resource library, which the plug-ins' entry routines load.
+inline bool InstallResourceLibrary(const char* builtLibrary)
+{
+    return InstallDriverFile(builtLibrary, "KWMD37Ar.so");
 }

@@ -16,6 +16,20 @@ void SetText(WCHAR (&dst)[N], const WCHAR* src)
     dst[i] = 0;
 }
 
+// The header of an 8-bit grey band (or page) of lWidth x lRows, bottom-up
+// as the host hands bands over, rows padded to 4 bytes.
+inline BITMAPINFOHEADER GreyBandHeader(LONG lWidth, LONG lRows)
+{
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = lWidth;
+    bih.biHeight = lRows;
+    bih.biPlanes = 1;
+    bih.biBitCount = 8;
+    bih.biSizeImage = static_cast<DWORD>((lWidth + 3) / 4 * 4 * lRows);
+    return bih;
+}
+
 // A device object whose host procedure table appends every spool write to a
 // string.
 struct SpoolCapture {

@@ -15,6 +15,7 @@
 #include "OemPdev.h"
 #include "OemUni2.h"
 #include "PageCollect.h"
+#include "PageFixtures.h"
 #include "SpoolerForms.h"
 #include "TestPrinters.h"
 
@@ -144,13 +145,7 @@ inline void RunPageOutJob(HANDLE hPrinter, const std::vector<BYTE>& page, const 
         pdev->bNewPage = TRUE;
         for (LONG y = 0; y < h; y += bandRows) {
             const LONG rows = std::min(bandRows, h - y);
-            BITMAPINFOHEADER bih{};
-            bih.biSize = sizeof bih;
-            bih.biWidth = w;
-            bih.biHeight = rows;
-            bih.biPlanes = 1;
-            bih.biBitCount = 8;
-            bih.biSizeImage = static_cast<DWORD>(stride * rows);
+            BITMAPINFOHEADER bih = GreyBandHeader(w, rows);
             IPPARAMS ip{};
             PBYTE result = nullptr;
             plugin->ImageProcessing(&dev, const_cast<BYTE*>(&page[static_cast<size_t>(y) * stride]), &bih, nullptr,

@@ -28,10 +28,21 @@ namespace {
 // Bytes of the held label file before the label's bits: width and height.
 constexpr DWORD kHeldLabelHeaderSize = 8;
 
-// Millimetres to dots: truncation of (mm / 25.4 * dpi + 0.5).
+// Millimetres to dots: truncation of (mm / 25.4 * dpi + 0.5), within the
+// range DotsInRange keeps.
 LONG PrintableDots(float fMillimetres, DWORD dwDpi)
 {
-    return static_cast<LONG>(static_cast<double>(fMillimetres) / 25.4 * dwDpi + 0.5);
+    return DotsInRange(static_cast<double>(fMillimetres) / 25.4 * dwDpi + 0.5);
+}
+
+// A size less its two margins, in dots. The margins come from the media
+// store, where a damaged record can hold any length: the difference is
+// taken in 64 bits and kept within a LONG.
+LONG DotsLessMargins(LONG lSize, LONG lMarginA, LONG lMarginB)
+{
+    const long long llDots = static_cast<long long>(lSize) - lMarginA - lMarginB;
+    return static_cast<LONG>(std::clamp<long long>(llDots, std::numeric_limits<LONG>::min(),
+                                                    std::numeric_limits<LONG>::max()));
 }
 
 LONG RowStride8(LONG lWidth)
@@ -207,15 +218,15 @@ void WriteImage_CropPrint_PageOut_Spooler_FromTmp(CropPrintSettings* pSettings, 
 
 LONG CropPrint::GetPrintableLabelWidth(const LabelMediaRecord* pMedia, DWORD dwDpi)
 {
-    return PrintableDots(pMedia->fMediaWidth, dwDpi) - PrintableDots(pMedia->fMarginLeft, dwDpi) -
-           PrintableDots(pMedia->fMarginRight, dwDpi);
+    return DotsLessMargins(PrintableDots(pMedia->fMediaWidth, dwDpi), PrintableDots(pMedia->fMarginLeft, dwDpi),
+                           PrintableDots(pMedia->fMarginRight, dwDpi));
 }
 
 LONG CropPrint::GetPrintableLabelLength(const LabelMediaRecord* pMedia, DWORD dwDpi)
 {
     if (pMedia->byMediaType != LABEL_MEDIA_TYPE_CONTINUOUS_VARIABLE) return PrintableDots(pMedia->fMediaLength, dwDpi);
-    return PrintableDots(pMedia->fMediaLength, dwDpi) - PrintableDots(pMedia->fMarginTop, dwDpi) -
-           PrintableDots(pMedia->fMarginBottom, dwDpi);
+    return DotsLessMargins(PrintableDots(pMedia->fMediaLength, dwDpi), PrintableDots(pMedia->fMarginTop, dwDpi),
+                           PrintableDots(pMedia->fMarginBottom, dwDpi));
 }
 
 std::vector<CropRect> CropPrint::GetCropList(SURFOBJ* psoPage)
@@ -471,8 +482,12 @@ void WriteImage_CropPrint(PDEVOBJ pdevobj, const PageBitmap* pPageImage, DEVMODE
     if (pPageImage != nullptr) bih = pPageImage->bmiHeader;
     if (bih.biHeight < 0 && bih.biHeight != std::numeric_limits<LONG>::min()) bih.biHeight = -bih.biHeight;
     const LONG lPageRows = bih.biHeight > 0 ? bih.biHeight : 0;
+    // A medium whose side margins leave no dot to print on (a damaged or
+    // foreign record of the media store, which no spooler form corrects)
+    // is refused in the same way.
     if (MediaTooWide(pPage->Media.fMediaWidth, pPage->fMaxWidth) || MediaTooLong(pPage, pPage->Media.fMediaLength) ||
-        ScaledImageTooLarge(pPage, DotsHalfUp(pPage->dwDpi, pPage->Media.fMediaWidth), lPageRows)) {
+        ScaledImageTooLarge(pPage, DotsHalfUp(pPage->dwDpi, pPage->Media.fMediaWidth), lPageRows) ||
+        CropPrint::GetPrintableLabelWidth(&pPage->Media, pPage->dwDpi) < 1) {
         SendMediaMessage(pPage);
         return;
     }

@@ -1,6 +1,6 @@
 // The private settings block as the render plug-in handles it: it answers
-// the size, writes the header and copies the block; the defaults and the
-// merge rules belong to the UI plug-in.
+// the size, writes the header and copies the block, keeping the printer's
+// own model; the defaults and the merge rules belong to the UI plug-in.
 #include <algorithm>
 #include <cstring>
 
@@ -17,7 +17,7 @@ void WriteHeader(OEMDEV* pOemDM)
 
 }  // namespace
 
-BOOL CopyOemDevMode(const OEMDEV* pOemDMIn, OEMDEV* pOemDMOut)
+BOOL CopyOemDevMode(const OEMDEV* pOemDMIn, OEMDEV* pOemDMOut, HANDLE hPrinter)
 {
     if (pOemDMIn == nullptr || pOemDMOut == nullptr) return FALSE;
 
@@ -31,9 +31,14 @@ BOOL CopyOemDevMode(const OEMDEV* pOemDMIn, OEMDEV* pOemDMOut)
     // block of this version holds.
     pOemDMOut->dwReserved1 = 0;
     size_t cbCopy = std::min<size_t>({static_cast<size_t>(OEMDEV_SIZE), pOemDMIn->dwSize, pOemDMOut->dwSize});
+    OemDevModel before;
+    SaveOemDevModel(pOemDMOut, &before);
     if (pOemDMIn != pOemDMOut) std::memmove(pOemDMOut, pOemDMIn, cbCopy);
     pOemDMOut->dwSize = OEMDEV_SIZE;
     pOemDMOut->dwVersion = OEMDEV_VERSION;
+    // The incoming block may be a document's, saved for another printer:
+    // the job's model, resolution and limits are still this printer's.
+    KeepPrinterModel(hPrinter, before, pOemDMOut);
     return TRUE;
 }
 
@@ -63,11 +68,11 @@ HRESULT STDMETHODCALLTYPE COemUni2::DevMode(DWORD dwMode, POEMDMPARAM pOemDMPara
         break;
 
     case OEMDM_CONVERT:
-        CopyOemDevMode(pOemDMIn, pOemDMOut);
+        CopyOemDevMode(pOemDMIn, pOemDMOut, pOemDMParam->hPrinter);
         break;
 
     case OEMDM_MERGE:
-        CopyOemDevMode(pOemDMIn, pOemDMOut);
+        CopyOemDevMode(pOemDMIn, pOemDMOut, pOemDMParam->hPrinter);
         if (pOemDMParam->pPublicDMIn != nullptr) dwSavedMediaType = pOemDMParam->pPublicDMIn->dmMediaType;
         if (pOemDMOut != nullptr) {
             WriteHeader(pOemDMOut);

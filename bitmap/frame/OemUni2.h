@@ -9,8 +9,10 @@
 
 // Copies a private block: a block of another signature yields only a fresh
 // header; otherwise at most min(7196, in's dwSize, out's dwSize) bytes of in
-// are copied over out.  FALSE when either pointer is null.
-BOOL CopyOemDevMode(const OEMDEV* pOemDMIn, OEMDEV* pOemDMOut);
+// are copied over out, and the model part of out (driver name, model row,
+// resolution, limits) is then the printer's (KeepPrinterModel).  FALSE when
+// either block pointer is null.
+BOOL CopyOemDevMode(const OEMDEV* pOemDMIn, OEMDEV* pOemDMOut, HANDLE hPrinter = nullptr);
 
 class COemUni2 : public IPrintOemUni2 {
 public:

@@ -41,6 +41,11 @@ struct MonoBitmap {
     }
 };
 
+// Dots as a LONG: a count that is no number gives 0, one beyond 2^30 - 1
+// (either sign) stops there, so that the sum of two such counts cannot
+// overflow.
+LONG DotsInRange(double dots);
+
 // Millimetres to dots, rounded half up: the product in single precision, the
 // division in double precision, then + 0.5 and truncated.
 LONG DotsHalfUp(DWORD dwDpi, float fMillimetres);

@@ -57,9 +57,7 @@ void MonoBitmap::Swap(MonoBitmap& other)
 // ---------------------------------------------------------------------------
 // Number rules
 
-// Dots as a LONG: a count that is no number gives 0, one beyond
-// kMaxDots stops there, so that sums of a few such counts cannot overflow.
-static LONG DotsInRange(double dots)
+LONG DotsInRange(double dots)
 {
     const double kMaxDots = 0x3FFFFFFF;
     if (!(dots == dots)) return 0;

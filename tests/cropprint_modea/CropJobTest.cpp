@@ -184,27 +184,37 @@ struct HeldPage {
 };
 
 // A crop medium longer than the model prints is refused like one too wide:
-// message 82 and nothing cropped. A page header whose height is the most
-// negative value (it has no positive counterpart) gives no crop.
+// message 82 and nothing cropped; so is one whose stored side margins leave
+// no dot to print on when no spooler form of it corrects them (a damaged
+// record: margins of 150 km overflowed the printable width), in either crop
+// mode. A page header whose height is the most negative value (it has no
+// positive counterpart) gives no crop.
 TEST_F(CropJob, PagesTheModelCannotPrintAreRefusedBeforeCropping)
 {
     m_machine.AddMedium(u"Long", 0, 1016, 30002);
+    m_machine.StoreMedium(u"Damaged", 2, 1016, 1524, 1500000000, 1500000000);
+    m_machine.StoreMedium(u"No dot", 0, 1016, 1524, 508, 508);
     struct Case {
         const char* what;
         const WCHAR* medium;
+        BYTE byMode;
         LONG lHeight;
         BYTE byStatus;
         int messages;
     } cases[] = {
-        {"a blank page", u"4X4", -64, CROP_NOTHING_DETECTED, 0},
-        {"a medium 0.2 mm too long", u"Long", 64, CROP_SUCCESSED, 1},
-        {"the most negative height", u"4X4", std::numeric_limits<LONG>::min(), CROP_NOTHING_DETECTED, 0},
+        {"a blank page", u"4X4", 0, -64, CROP_NOTHING_DETECTED, 0},
+        {"a medium 0.2 mm too long", u"Long", 0, 64, CROP_SUCCESSED, 1},
+        {"the most negative height", u"4X4", 0, std::numeric_limits<LONG>::min(), CROP_NOTHING_DETECTED, 0},
+        {"damaged side margins, mode A", u"Damaged", 0, 64, CROP_SUCCESSED, 1},
+        {"damaged side margins, mode B", u"Damaged", 1, 64, CROP_SUCCESSED, 1},
+        {"margins as wide as the medium, mode B", u"No dot", 1, 64, CROP_SUCCESSED, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlatTest_ClearConsoleMessages();
         InProcessJob job(m_machine.hPrinter, u"A4", 0, 0);
         Prepare(job, c.medium, 203);
+        job.oem.byCropPrintMode = c.byMode;
         HeldPage held(c.lHeight);
         OEMDEV page = job.oem;
         DEVMODEW pub = job.publicDm;

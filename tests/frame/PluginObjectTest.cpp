@@ -1,11 +1,16 @@
 // The render plug-in's COM surface: exports, factory, the object's slots and
 // the settings block it handles.
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ModelTables.h"
 #include "OemUni2.h"
+#include "PluginMachine.h"
+#include "TestPrinters.h"
 
 namespace {
 
@@ -330,12 +335,62 @@ TEST(PluginDevMode, ConvertAndMergeCopyBoundedBlocks)
         // A conversion copies the reserved field with the block; a merge
         // clears it again.
         EXPECT_EQ(out.dwReserved1, (c.mode == OEMDM_CONVERT && c.copied > 12) ? 77u : 0u);
+        // The model part (model row, driver name, resolution, limits) is
+        // never the incoming block's: without a printer the outgoing block
+        // keeps its own.
         const BYTE* pOut = reinterpret_cast<const BYTE*>(&out);
         for (size_t i = 16; i < sizeof(out); ++i) {
-            ASSERT_EQ(pOut[i], i < c.copied ? 0x11 : 0x22) << "byte " << i;
+            const bool bModel = (i >= offsetof(OEMDEV, nModelIndex) && i < offsetof(OEMDEV, byUseCurrentPrinter)) ||
+                                (i >= offsetof(OEMDEV, szDriverName) && i < offsetof(OEMDEV, Media));
+            ASSERT_EQ(pOut[i], i < c.copied && !bModel ? 0x11 : 0x22) << "byte " << i;
         }
     }
     pOem->Release();
+}
+
+// A document saved for another printer brings that printer's model in its
+// block: the merge takes the block but keeps the driver name, model row,
+// resolution and limits of the printer the job prints on.
+TEST(PluginDevMode, MergeKeepsThePrintersOwnModel)
+{
+    PluginMachine machine;
+    PluginMachine::AddPrinter(u"Desk", kHK80);
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Desk", &hPrinter, nullptr));
+    const int row = FindModelLimitsRow(kHK80);
+    ASSERT_GE(row, 0);
+    const ModelLimits& limits = ModelLimitsTable[row].Limits;
+    IPrintOemUni2* pOem = NewPlugin();
+    struct Case {
+        const char16_t* driver;
+        DWORD dpi;
+    } cases[] = {{kHK86, 600}, {u"Nobody", 3000}};
+    for (const Case& c : cases) {
+        OEMDEV in = FilledBlock(0x11);
+        std::memset(in.szDriverName, 0, sizeof in.szDriverName);
+        std::u16string(c.driver).copy(in.szDriverName, OEMDEV_TEXT_LEN - 1);
+        in.dwDpi = c.dpi;
+        in.fMaxWidth = in.fMaxLength = 1e30f;
+        OEMDEV out = FilledBlock(0x22);
+        DEVMODEW publicDM = {};
+        OEMDMPARAM param = {};
+        param.hPrinter = hPrinter;
+        param.pOEMDMIn = &in;
+        param.pOEMDMOut = &out;
+        param.pPublicDMIn = &publicDM;
+        ASSERT_EQ(pOem->DevMode(OEMDM_MERGE, &param), S_OK);
+        EXPECT_EQ(std::u16string(out.szDriverName), kHK80);
+        EXPECT_EQ(out.nModelIndex, static_cast<DWORD>(row));
+        EXPECT_EQ(out.dwDpi, 203u);
+        EXPECT_EQ(out.fPrintWidth, limits.fPrintWidth);
+        EXPECT_EQ(out.fMinWidth, limits.fMinWidth);
+        EXPECT_EQ(out.fMaxWidth, limits.fMaxWidth);
+        EXPECT_EQ(out.fMinLength, limits.fMinLength);
+        EXPECT_EQ(out.fMaxLength, limits.fMaxLength);
+        EXPECT_EQ(out.byDarkness, 0x11) << "the rest is the incoming block's";
+    }
+    pOem->Release();
+    ClosePrinter(hPrinter);
 }
 
 TEST(PluginDevMode, CopyNeedsBothBlocks)

@@ -225,6 +225,79 @@ TEST_F(DevModeTest, ConversionNeverCopiesPastEitherBlock)
     EXPECT_EQ(out.dwSize, 7196u);
 }
 
+// A block from a document saved for another printer, as the merge finds it
+// in a job: the render plug-in has copied it whole, so it stands in both the
+// incoming and the outgoing block. The model row, resolution and limits are
+// still those of the printer's driver; the widest medium follows the 118 mm
+// rule of the block's post-print action.
+TEST_F(DevModeTest, MergeKeepsThePrintersOwnModel)
+{
+    struct Case {
+        const char* what;
+        const WCHAR* printerDriver;
+        const WCHAR* blockDriver;
+        DWORD blockDpi;
+        BYTE action;
+        float maxWidth;
+    } cases[] = {
+        {"a 600 dpi model's block", kHK80, kHK86, 600, 0, 120.0f},
+        {"a block of no model with its own resolution", kHK80, u"Nobody", 3000, 0, 120.0f},
+        {"an HK-84 that tears", kHK84, kHK86, 600, POST_PRINT_TEAR, 118.0f},
+        {"an HK-84 that cuts", kHK84, kHK86, 600, POST_PRINT_CUT_HK, 114.0f},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string printer = u"Printer " + std::u16string(1, u'A' + n++);
+        ASSERT_TRUE(AddPrinter(printer.c_str(), c.printerDriver));
+        Printer h(printer.c_str());
+        OEMDEV in = Defaults(printer.c_str());
+        std::memset(in.szDriverName, 0, sizeof in.szDriverName);
+        std::u16string(c.blockDriver).copy(in.szDriverName, OEMDEV_TEXT_LEN - 1);
+        in.nModelIndex = 6;
+        in.dwDpi = c.blockDpi;
+        in.fPrintWidth = in.fMaxWidth = in.fMaxLength = 1e30f;
+        in.byPostPrintAction = c.action;
+        OEMDEV out = in;
+        DEVMODEW publicIn = {}, publicOut = {};
+        ASSERT_EQ(Merge(h.get(), &publicIn, &publicOut, &in, &out), S_OK);
+        const int row = FindModelLimitsRow(c.printerDriver);
+        ASSERT_GE(row, 0);
+        const ModelLimits& limits = ModelLimitsTable[row].Limits;
+        EXPECT_EQ(std::u16string(out.szDriverName), c.printerDriver);
+        EXPECT_EQ(out.nModelIndex, static_cast<DWORD>(row));
+        EXPECT_EQ(out.dwDpi, 203u);
+        EXPECT_EQ(out.fPrintWidth, limits.fPrintWidth);
+        EXPECT_EQ(out.fMaxWidth, c.maxWidth);
+        EXPECT_EQ(out.fMaxLength, limits.fMaxLength);
+        EXPECT_EQ(out.byPostPrintAction, c.action);
+    }
+}
+
+// Sizes of an outside block beyond what an INT holds (limits of a block
+// that names no model, with no printer to take others from) are limited
+// before they are converted to tenths: the image offsets stay.
+TEST_F(DevModeTest, MediumSizesBeyondAnIntKeepTheImageOffsets)
+{
+    OEMDEV in = {}, out = {};
+    for (OEMDEV* p : {&in, &out}) {
+        p->dwSize = OEMDEV_SIZE;
+        p->dwSignature = OEMDEV_SIGNATURE;
+        p->dwVersion = OEMDEV_VERSION;
+        std::u16string(u"Nobody").copy(p->szDriverName, OEMDEV_TEXT_LEN - 1);
+        p->fMaxWidth = 1e30f;
+        p->fMaxLength = 1e30f;
+    }
+    in.Media.fMediaWidth = 1e20f;
+    in.Media.fMediaLength = 1e20f;
+    in.nPositionAdjustmentOffsetH = 500;
+    in.nPositionAdjustmentOffsetV = -700;
+    ASSERT_TRUE(ConvertOemDevMode(&in, &out));
+    EXPECT_EQ(out.Media.fMediaWidth, 1e20f);
+    EXPECT_EQ(out.nPositionAdjustmentOffsetH, 500);
+    EXPECT_EQ(out.nPositionAdjustmentOffsetV, -700);
+}
+
 TEST_F(DevModeTest, OfficePaperBecomesTheDefaultLabelUnlessCropPrintIsOn)
 {
     ASSERT_TRUE(AddPrinter(u"Label", kHK80));

@@ -104,12 +104,11 @@ protected:
     // Prints the pages with the given settings and returns the spool bytes.
     std::string PrintJob(const std::vector<GreyImage>& pages, const std::string& options)
     {
-        // The model's fields are given explicitly, so the job does not depend
-        // on the defaults of the settings block.
+        // The model, its resolution and limits are the printer's whatever
+        // the block says; the settings that matter are given explicitly, so
+        // the job does not depend on the defaults of the settings block.
         std::string cmd = Quote(KW_RUNJOB) + " --printer " + Quote(printer) + " --form 4X6 --out " +
-                          Quote(dir + "/job.prn") + " --set " + Quote("szDriverName=" + driver) +
-                          " --set dwDpi=203 --set fPrintWidth=104 --set fMaxWidth=104 --set fMinLength=5"
-                          " --set byUseCurrentPrinter=1 --set dwCutInterval=1 " + options;
+                          Quote(dir + "/job.prn") + " --set byUseCurrentPrinter=1 --set dwCutInterval=1 " + options;
         for (size_t i = 0; i < pages.size(); ++i) {
             const std::string path = dir + "/page" + std::to_string(i + 1) + ".pgm";
             WritePgm(path, pages[i]);
@@ -224,6 +223,33 @@ TEST_F(RunnerJob, SampleLabelIsDrawnAsItLeavesThePrinter)
             for (int x = 0; x < bytes.width; ++x)
                 if ((bytes.At(x, y) == 0) != PrintedDot(runs[0], x, y)) ++mismatches;
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST_F(RunnerJob, ADocumentsSettingsBlockPrintsWithThePrintersOwnModel)
+{
+    // A document saved for another printer carries that printer's driver
+    // name, resolution and limits in its settings block, and both plug-ins
+    // merge it. On this 203 dpi printer the job still prints the 812 x 1218
+    // dots of the 4X6 form, byte for byte as with the printer's own block
+    // (a 600 dpi model's name made it 2400 x 3600 dots).
+    const std::vector<GreyImage> pages = {LabelPage(812, 1218, 3)};
+    const std::string own = PrintJob(pages, "");
+    const std::vector<kwprinter::PrintRun> runs = ReadBack(own);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].size, "101.6 mm, 152.4 mm");
+    EXPECT_EQ(runs[0].rows, 1218u);
+    EXPECT_EQ(runs[0].stride, 104u);
+    const char* blocks[] = {
+        "--set 'szDriverName=Quenwick HK-86 (600 dpi)'",
+        "--set szDriverName=Nobody --set dwDpi=600",
+        "--set nModelIndex=6 --set dwDpi=600 --set fPrintWidth=1e30 --set fMaxWidth=1e30 --set fMaxLength=1e30"
+        " --set Media.fMediaWidth=1e20",
+    };
+    for (const char* block : blocks) {
+        const std::string spool = PrintJob(pages, block);
+        EXPECT_EQ(spool.size(), own.size()) << block;
+        EXPECT_TRUE(spool == own) << block;
     }
 }
 
