@@ -93,6 +93,40 @@ TEST(CropAndScale, DoublesHeightKeepingBinaryValues)
     EngineFree(out.pixels);
 }
 
+// A rectangle inside a larger binary image is enlarged as the same pixels
+// cut out on their own would be, at the symbol's factor 3 and at odd factors.
+TEST(CropAndScale, RectangleOfALargerImageEnlargesAsItsOwnImage)
+{
+    constexpr int32_t W = 23, H = 17;
+    std::vector<uint8_t> px(static_cast<size_t>(W) * H);
+    uint32_t seed = 5;
+    for (uint8_t& p : px) {
+        seed = seed * 1103515245u + 12345u;
+        p = (seed >> 16) % 3 == 0 ? 1 : 0;
+    }
+    const DecoderImage page{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
+    const CropRectD r{5, 3, 11, 9};
+    std::vector<uint8_t> cut;
+    for (int32_t y = 0; y < r.height; ++y)
+        for (int32_t x = 0; x < r.width; ++x)
+            cut.push_back(px[static_cast<size_t>(r.y + y) * W + r.x + x]);
+    const DecoderImage alone{cut.data(), r.width, r.height, 1, DECODER_FORMAT_BINARY};
+    const CropRectD whole{0, 0, r.width, r.height};
+    for (const double f : {3.0, 2.7, 1.0}) {
+        DecoderImage a{nullptr, 0, 0, 0, 0}, b{nullptr, 0, 0, 0, 0};
+        CropAndScaleImage(&a, &page, &r, f, f + 0.4);
+        CropAndScaleImage(&b, &alone, &whole, f, f + 0.4);
+        ASSERT_TRUE(a.pixels && b.pixels);
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        EXPECT_EQ(std::vector<uint8_t>(a.pixels, a.pixels + a.width * a.height),
+                  std::vector<uint8_t>(b.pixels, b.pixels + b.width * b.height))
+            << "factor " << f;
+        EngineFree(a.pixels);
+        EngineFree(b.pixels);
+    }
+}
+
 TEST(CropAndScale, RefusesRectanglesOutsideOrEmpty)
 {
     std::vector<uint8_t> px(16, 1);

@@ -588,3 +588,72 @@ TEST(ReadBarcodesProgram, ReadsDataMatrixAndLinearSymbolsOfAPage)
 }
 
 }  // namespace
+
+namespace {
+
+// A stripe as a row's run makes it, moved by a random drift.
+DataMatrixStripe RandomStripe(uint32_t* pSeed, int32_t x, int32_t width, int32_t y)
+{
+    auto next = [pSeed]() {
+        *pSeed = *pSeed * 1103515245u + 12345u;
+        return (*pSeed >> 8) & 0xffff;
+    };
+    DataMatrixStripe s{};
+    s.firstX = s.x = s.leftX = x;
+    s.firstY = s.leftYFirst = s.leftYLast = y;
+    s.width = width;
+    s.rows = 1 + static_cast<int32_t>(next() % 40);
+    s.missed = static_cast<uint8_t>(next() % 2);
+    s.ended = 1;
+    return s;
+}
+
+}  // namespace
+
+// Joining the runs of busy rows (text: many short runs close together) to
+// the tracked stripes (and of made-up rows whose runs overlap) by looking the stripes up by x gives the stripes the
+// walk over all of them gives, field by field, the new stripes included.
+TEST(DataMatrixStripes, MergeByXMatchesTheWalkOverAllStripes)
+{
+    uint32_t seed = 7;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 8) & 0xffff);
+    };
+    constexpr int32_t kWidth = 600;
+    for (int round = 0; round < 60; ++round) {
+        const int32_t step = 1 + round % 3;
+        std::vector<DataMatrixStripe> stripes, runs;
+        for (int32_t x = next() % 4; x < kWidth - 8; x += 1 + next() % 6) {
+            stripes.push_back(RandomStripe(&seed, x, 1 + next() % 7, 10));
+            if (next() % 3 == 0)   // stripes that start together
+                stripes.push_back(RandomStripe(&seed, x, 1 + next() % 7, 10));
+        }
+        for (int32_t x = next() % 5; x < kWidth - 8;) {
+            const int32_t w = 1 + next() % 6;
+            runs.push_back(RandomStripe(&seed, x, w, 13));
+            x += round % 2 ? w + 1 + next() % 5 : 1 + next() % (w + 5);   // even rounds: runs that overlap
+        }
+        const int32_t capacity = kWidth;
+        std::vector<DataMatrixStripe> walked(capacity), indexed(capacity);
+        std::copy(stripes.begin(), stripes.end(), walked.begin());
+        std::copy(stripes.begin(), stripes.end(), indexed.begin());
+        DataMatrixStripeList walkedList{static_cast<int32_t>(stripes.size()), capacity, walked.data()};
+        DataMatrixStripeList indexedList{static_cast<int32_t>(stripes.size()), capacity, indexed.data()};
+        const DataMatrixStripeList runList{static_cast<int32_t>(runs.size()), capacity, runs.data()};
+        std::vector<int64_t> byX(capacity);
+        std::vector<int32_t> near(capacity);
+        DataMatrixMergeIndex index{capacity, byX.data(), near.data()};
+        MergeDataMatrixRuns(&walkedList, &runList, step);
+        MergeDataMatrixRuns(&indexedList, &runList, step, &index);
+        ASSERT_EQ(walkedList.count, indexedList.count) << "round " << round;
+        for (int32_t i = 0; i < walkedList.count; ++i) {
+            const DataMatrixStripe& a = walked[i];
+            const DataMatrixStripe& b = indexed[i];
+            ASSERT_TRUE(a.x == b.x && a.width == b.width && a.rows == b.rows && a.matched == b.matched &&
+                        a.missed == b.missed && a.slope == b.slope && a.ended == b.ended && a.leftX == b.leftX &&
+                        a.leftYFirst == b.leftYFirst && a.leftYLast == b.leftYLast && a.flags == b.flags)
+                << "round " << round << ", stripe " << i;
+        }
+    }
+}

@@ -106,20 +106,26 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         return pOut;
     const int32_t bpp = pSource->bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(r.width) * bpp;
-    EngineBuffer<uint8_t> copyBuffer = AllocEngineBuffer<uint8_t>(rowBytes * r.height);
-    uint8_t* copy = copyBuffer.get();
-    if (!copy) {
-        SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropCopyNoMemory);
-        return pOut;
-    }
-    for (int32_t y = 0; y < r.height; ++y)
-        std::memcpy(copy + y * rowBytes,
-                    pSource->pixels + (static_cast<size_t>(r.y + y) * pSource->width + r.x) * bpp, rowBytes);
+    const uint8_t* corner = pSource->pixels + (static_cast<size_t>(r.y) * pSource->width + r.x) * bpp;
+    // The rectangle's rows, copied out of the source.
+    const auto copyRect = [&]() {
+        EngineBuffer<uint8_t> copy = AllocEngineBuffer<uint8_t>(rowBytes * r.height);
+        if (!copy) {
+            SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropCopyNoMemory);
+            return copy;
+        }
+        for (int32_t y = 0; y < r.height; ++y)
+            std::memcpy(copy.get() + y * rowBytes, corner + static_cast<size_t>(y) * pSource->width * bpp, rowBytes);
+        return copy;
+    };
     if (dScaleX == 1.0 && dScaleY == 1.0) {
-        *pOut = DecoderImage{copyBuffer.release(), r.width, r.height, bpp, pSource->format};
+        EngineBuffer<uint8_t> copyBuffer = copyRect();
+        if (copyBuffer)
+            *pOut = DecoderImage{copyBuffer.release(), r.width, r.height, bpp, pSource->format};
         return pOut;
     }
-    EngineBuffer<uint8_t> resultBuffer = CallocEngineBuffer<uint8_t>(static_cast<size_t>(outW) * outH * bpp);
+    const size_t outBytes = static_cast<size_t>(outW) * outH * bpp;
+    EngineBuffer<uint8_t> resultBuffer = AllocEngineBuffer<uint8_t>(outBytes);
     uint8_t* result = resultBuffer.get();
     if (!result) {
         SetDecoderError(DECERR_NO_MEMORY, DECMOD_COMMON, kCropResultNoMemory);
@@ -127,14 +133,20 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
     }
     const bool binary = pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
     if (binary && bpp == 1 && r.width > 1 && r.height > 1 && outW > 1 && outH > 1) {
-        // Dark and light pixels are enlarged straight into dark and light.
-        ImageBuffer src{r.width, static_cast<int32_t>(rowBytes), r.height, 1, 8, copy};
+        // Dark and light pixels are enlarged straight into dark and light,
+        // read where they lie; every enlarged pixel is written.
+        ImageBuffer src{r.width, pSource->width, r.height, 1, 8, const_cast<uint8_t*>(corner)};
         ImageBuffer dst{outW, outW, outH, 1, 8, result};
         if (ResampleBinaryBilinear(&src, &dst) == BI_OK) {
             *pOut = DecoderImage{resultBuffer.release(), outW, outH, bpp, pSource->format};
             return pOut;
         }
     }
+    std::memset(result, 0, outBytes);
+    const EngineBuffer<uint8_t> copyBuffer = copyRect();
+    uint8_t* copy = copyBuffer.get();
+    if (!copy)
+        return pOut;
     if (binary)
         for (size_t i = 0; i < rowBytes * r.height; ++i)
             if (copy[i] == 1) copy[i] = 255;

@@ -166,7 +166,11 @@ int InitDataMatrixLocator(ScanContext* pContext)
         static_cast<DataMatrixLocatorState*>(EngineCalloc(1, sizeof(DataMatrixLocatorState)));
     if (pState) {
         pContext->locatorState[SCAN_LOCATOR_DATAMATRIX] = pState;
-        if (AllocStripes(&pState->tracked, W) && AllocStripes(&pState->fresh, W))
+        DataMatrixMergeIndex& index = pState->index;
+        index.capacity = W;
+        index.byX = static_cast<int64_t*>(EngineAlloc(sizeof(int64_t) * static_cast<size_t>(W)));
+        index.near = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(W)));
+        if (AllocStripes(&pState->tracked, W) && AllocStripes(&pState->fresh, W) && index.byX && index.near)
             return 0;
     }
     RecordReader(ERRCAT_NO_MEMORY, kPointInitNoMemory);
@@ -180,6 +184,8 @@ void FreeDataMatrixLocator(ScanContext* pContext)
     if (pState) {
         EngineFree(pState->tracked.items);
         EngineFree(pState->fresh.items);
+        EngineFree(pState->index.byX);
+        EngineFree(pState->index.near);
         EngineFree(pState);
     }
     pContext->locatorState[SCAN_LOCATOR_DATAMATRIX] = nullptr;
@@ -205,7 +211,7 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
             pFresh->items[pFresh->count++] = NewStripe(x, pRuns[i], y);
         x += pRuns[i];
     }
-    MergeDataMatrixRuns(pTracked, pFresh, pContext->rowStep);
+    MergeDataMatrixRuns(pTracked, pFresh, pContext->rowStep, &pState->index);
     const int rc = LocateDataMatrix(pContext, pTracked, pResults);
     if (rc != 0) {
         RecordReader(ERRCAT_PASSED_UP, kPointLocateFailed);
@@ -220,37 +226,94 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
 // ---------------------------------------------------------------------------
 // Tracking
 
-void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep)
+namespace {
+
+// Whether the run lies near the stripe; when it does, the stripe has not
+// ended, and the first unmatched stripe near a run that has joined none
+// takes it. *pbJoined tells whether the run has joined a stripe.
+void OfferRun(DataMatrixStripe& s, const DataMatrixStripe& run, int32_t nRowStep, bool* pbJoined)
+{
+    const int32_t r0 = run.x, r1 = run.x + run.width - 1;
+    if (s.x + s.width - 1 < r0 || r1 < s.x || std::abs(s.x - run.x) >= 3 * nRowStep)
+        return;
+    s.ended = 0;
+    if (*pbJoined || s.matched)
+        return;
+    const int32_t oldX = s.x;
+    s.rows += (s.missed + 1) * nRowStep;
+    s.missed = 0;
+    s.x = run.x;
+    s.width = run.width;
+    s.matched = 1;
+    s.flags &= static_cast<uint8_t>(~STRIPE_FLAG_NO_FINDER);
+    s.slope = static_cast<double>(run.x - oldX) / nRowStep;
+    if (run.x < s.leftX) {
+        s.leftX = run.x;
+        s.leftYFirst = s.leftYLast = run.firstY;
+    } else if (run.x == s.leftX) {
+        s.leftYLast = run.firstY;
+    }
+    *pbJoined = true;
+}
+
+// Whether a merge may look the stripes up by x: the index has room, no
+// stripe is matched yet (so the stripes that move are those a run joins),
+// and there are enough stripes and runs to pay.
+bool CanMergeByX(const DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew,
+                 const DataMatrixMergeIndex* pIndex)
 {
     const int32_t nOld = pStripes->count;
+    if (!pIndex || nOld > pIndex->capacity || nOld < 32 || pNew->count < 8)
+        return false;
+    for (int32_t t = 0; t < nOld; ++t)
+        if (pStripes->items[t].matched)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep,
+                         DataMatrixMergeIndex* pIndex)
+{
+    const int32_t nOld = pStripes->count;
+    if (!CanMergeByX(pStripes, pNew, pIndex)) {
+        for (int32_t r = 0; r < pNew->count; ++r) {
+            const DataMatrixStripe& run = pNew->items[r];
+            bool bJoined = false;
+            for (int32_t t = 0; t < nOld; ++t)
+                OfferRun(pStripes->items[t], run, nRowStep, &bJoined);
+            if (!bJoined && pStripes->count < pStripes->capacity)
+                pStripes->items[pStripes->count++] = run;
+        }
+        return;
+    }
+    // Only the stripes whose x lies less than `reach` from a run's can take
+    // it or be near it. A stripe keeps its x until a run joins it; once
+    // joined it has not ended and is matched, so no later run changes it.
     const int32_t reach = 3 * nRowStep;
+    int64_t* byX = pIndex->byX;
+    for (int32_t t = 0; t < nOld; ++t)
+        byX[t] = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(pStripes->items[t].x)) << 32) |
+                 static_cast<uint32_t>(t);
+    std::sort(byX, byX + nOld);
+    int32_t* near = pIndex->near;
     for (int32_t r = 0; r < pNew->count; ++r) {
         const DataMatrixStripe& run = pNew->items[r];
-        const int32_t r0 = run.x, r1 = run.x + run.width - 1;
-        bool bJoined = false;
-        for (int32_t t = 0; t < nOld; ++t) {
-            DataMatrixStripe& s = pStripes->items[t];
-            if (s.x + s.width - 1 < r0 || r1 < s.x || std::abs(s.x - run.x) >= reach)
-                continue;
-            s.ended = 0;
-            if (bJoined || s.matched)
-                continue;
-            const int32_t oldX = s.x;
-            s.rows += (s.missed + 1) * nRowStep;
-            s.missed = 0;
-            s.x = run.x;
-            s.width = run.width;
-            s.matched = 1;
-            s.flags &= static_cast<uint8_t>(~STRIPE_FLAG_NO_FINDER);
-            s.slope = static_cast<double>(run.x - oldX) / nRowStep;
-            if (run.x < s.leftX) {
-                s.leftX = run.x;
-                s.leftYFirst = s.leftYLast = run.firstY;
-            } else if (run.x == s.leftX) {
-                s.leftYLast = run.firstY;
-            }
-            bJoined = true;
+        int32_t nNear = 0;
+        const int64_t from =
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(run.x) - reach + 1) << 32);
+        for (const int64_t* k = std::lower_bound(byX, byX + nOld, from); k != byX + nOld; ++k) {
+            if ((*k >> 32) >= static_cast<int64_t>(run.x) + reach)
+                break;
+            const int32_t t = static_cast<int32_t>(*k & 0xffffffff);
+            if (!pStripes->items[t].matched)
+                near[nNear++] = t;
         }
+        std::sort(near, near + nNear);
+        bool bJoined = false;
+        for (int32_t i = 0; i < nNear; ++i)
+            OfferRun(pStripes->items[near[i]], run, nRowStep, &bJoined);
         if (!bJoined && pStripes->count < pStripes->capacity)
             pStripes->items[pStripes->count++] = run;
     }

@@ -49,9 +49,19 @@ struct DataMatrixStripeList {
 
 // The locator's state in the scan context: the tracked stripes and those
 // made from the current row.
+// Room the merge of a row's runs works in, as many entries as the stripe
+// lists hold: the stripes ordered by their latest run and the stripes near
+// one run.
+struct DataMatrixMergeIndex {
+    int32_t capacity;
+    int64_t* byX;        // (x << 32) | index
+    int32_t* near;
+};
+
 struct DataMatrixLocatorState {
     DataMatrixStripeList tracked;
     DataMatrixStripeList fresh;
+    DataMatrixMergeIndex index;
 };
 
 struct StripePoint {
@@ -74,7 +84,10 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
 
 // Joins the runs of one row to the tracked stripes (a run that overlaps a
 // stripe and starts less than three row steps from its x), or adds them.
-void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep);
+// With pIndex, a row of many runs looks up the stripes near each run
+// instead of walking all of them; the outcome is the same.
+void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep,
+                         DataMatrixMergeIndex* pIndex = nullptr);
 // Drops short unmatched stripes and those missed for nLimit rows; the others
 // coast on their drift.
 void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit);

@@ -370,9 +370,9 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
         reaching[e] = xd;
     }
     // A source pixel as the grey level it stands for: dark (1) is 255.
-    auto grey = [source](int32_t x, int32_t y) -> int32_t {
-        const uint8_t v = source->pixels[static_cast<int64_t>(y) * source->stride + x];
-        return v == 1 ? 255 : v;
+    auto level = [](uint8_t v) -> int32_t { return v == 1 ? 255 : v; };
+    auto grey = [source, &level](int32_t x, int32_t y) -> int32_t {
+        return level(source->pixels[static_cast<int64_t>(y) * source->stride + x]);
     };
     auto dark = [](double v) -> uint8_t { return static_cast<uint8_t>(v) > 128 ? 1 : 0; };
     for (int32_t yd = 0; yd + 1 < Hd; ++yd) {
@@ -402,8 +402,8 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
             const double fx = c.f, gx = c.g;
             const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
             const double sum = w01 + w00 + w10 + w11;
-            const double v = grey(c.i0, y1) * w01 + grey(c.i0, y0) * w00 + grey(c.i1, y0) * w10 +
-                             grey(c.i1, y1) * w11;
+            const double v = level(r1[c.i0]) * w01 + level(a) * w00 + level(r0[c.i1]) * w10 +
+                             level(r1[c.i1]) * w11;
             out[xd] = dark(v / sum);
         }
         const double v = grey(W - 1, y1) * fy + grey(W - 1, y0) * gy;
