@@ -446,6 +446,42 @@ TEST_F(SheetTest, UnitChangesKeepTheStoredTenths)
     EXPECT_EQ(Block()->nFeedOffset, 5) << "0.02 inch is 0.5 mm";
 }
 
+// The unit changed on the Other page and OK at once, the Basic page not shown
+// again: its stop position, which nobody edited, keeps its stored tenths in
+// both directions; one typed before the change is taken in the unit it was
+// typed in, however often the unit changes afterwards.
+TEST_F(SheetTest, UnitChangeAndOkKeepTheStopPositionOfTheBasicPage)
+{
+    Open(kPX120, [](DEVMODEW*, OEMDEV* p) {
+        p->byUnit = 0;
+        p->nFeedOffset = 76;
+    });
+    ShowPage(1);
+    ASSERT_TRUE(Click(IDC_UNIT_INCH));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(SavedBlock().byUnit, 1);
+    EXPECT_EQ(SavedBlock().nFeedOffset, 76);
+
+    Open(kPX120);
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"0.30");
+    ShowPage(1);
+    ASSERT_TRUE(Click(IDC_UNIT_MM));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(SavedBlock().byUnit, 0);
+    EXPECT_EQ(SavedBlock().nFeedOffset, 76);
+
+    Open(kPX120);
+    Enter(IDC_STOP_POSITION_EDIT, u"-3.3");
+    ShowPage(1);
+    for (int unit : {IDC_UNIT_INCH, IDC_UNIT_MM, IDC_UNIT_INCH})
+        ASSERT_TRUE(Click(unit));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(SavedBlock().nFeedOffset, -33);
+    ShowPage(0);
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"-0.13");
+    EXPECT_EQ(Text(IDC_STOP_POSITION_UNIT), u"inch");
+}
+
 // The A4/Letter form is registered on the sheet's own printer at the first
 // OK after crop print is turned on, so that the host prints on it.
 TEST_F(SheetTest, FirstOkWithCropPrintHandsTheSheetFormToTheHost)
