@@ -504,5 +504,41 @@ TEST_F(SheetTest, FirstOkWithCropPrintHandsTheSheetFormToTheHost)
     EXPECT_FALSE(SpoolerFormExists(printer.get(), u"215.9 mm X 297 mm"));
 }
 
+// Crop print and a unit change in one opening of the sheet: the host's paper
+// list was made before the sheet form of the new unit existed, yet the first
+// OK leaves the host on that form, whether crop print was turned on in this
+// opening or an earlier one, from either unit.
+TEST_F(SheetTest, CropPrintAndAUnitChangeInOneOpeningHandTheNewSheetFormToTheHost)
+{
+    const std::u16string kSheetForms[2] = {u"215.9 mm X 297 mm", u"8.5\" X 11.69\""};
+    const auto turnCropPrintOn = [this] {
+        OnNextDialog([](HWND dlg) {
+            PlatTest_Click(GetDlgItem(dlg, IDC_CROP_PRINT));
+            PlatTest_Click(GetDlgItem(dlg, IDC_CROP_OK));
+        });
+        ASSERT_TRUE(Click(IDC_CROP_PRINT_BUTTON));
+    };
+    for (BYTE byFrom : {0, 1}) {
+        const BYTE byTo = static_cast<BYTE>(1 - byFrom);
+        for (bool bEarlierOpening : {false, true}) {
+            SCOPED_TRACE(std::to_string(byFrom) + (bEarlierOpening ? " crop print saved before" : " in one opening"));
+            Fresh();
+            Open(kHK81, [byFrom](DEVMODEW*, OEMDEV* p) { p->byUnit = byFrom; });
+            turnCropPrintOn();
+            if (bEarlierOpening) {
+                ASSERT_TRUE(Apply());
+                ASSERT_EQ(std::u16string(SavedPublic().dmFormName), kSheetForms[byFrom]);
+                Open(kHK81);
+            }
+            ShowPage(1);
+            ASSERT_TRUE(Click(byTo == 1 ? IDC_UNIT_INCH : IDC_UNIT_MM));
+            ASSERT_TRUE(Apply());
+            EXPECT_EQ(std::u16string(SavedPublic().dmFormName), kSheetForms[byTo]);
+            Printer printer(kPrinter);
+            EXPECT_TRUE(SpoolerFormExists(printer.get(), kSheetForms[byTo].c_str()));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace prefstest
