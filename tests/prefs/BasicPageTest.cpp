@@ -456,21 +456,21 @@ TEST_F(SheetTest, UnitChangeAndOkKeepTheStopPositionOfTheBasicPage)
         p->byUnit = 0;
         p->nFeedOffset = 76;
     });
-    ShowPage(1);
-    ASSERT_TRUE(Click(IDC_UNIT_INCH));
-    ASSERT_TRUE(Apply());
-    EXPECT_EQ(SavedBlock().byUnit, 1);
-    EXPECT_EQ(SavedBlock().nFeedOffset, 76);
+    const struct {
+        int nRadio;
+        BYTE byUnit;
+        const char16_t* pszShownNext;
+    } changes[] = {{IDC_UNIT_INCH, 1, u"0.30"}, {IDC_UNIT_MM, 0, u"7.6"}};
+    for (const auto& c : changes) {
+        ShowPage(1);
+        ASSERT_TRUE(Click(c.nRadio));
+        ASSERT_TRUE(Apply());
+        EXPECT_EQ(SavedBlock().byUnit, c.byUnit);
+        EXPECT_EQ(SavedBlock().nFeedOffset, 76);
+        Open(kPX120);
+        EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), c.pszShownNext);
+    }
 
-    Open(kPX120);
-    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"0.30");
-    ShowPage(1);
-    ASSERT_TRUE(Click(IDC_UNIT_MM));
-    ASSERT_TRUE(Apply());
-    EXPECT_EQ(SavedBlock().byUnit, 0);
-    EXPECT_EQ(SavedBlock().nFeedOffset, 76);
-
-    Open(kPX120);
     Enter(IDC_STOP_POSITION_EDIT, u"-3.3");
     ShowPage(1);
     for (int unit : {IDC_UNIT_INCH, IDC_UNIT_MM, IDC_UNIT_INCH})
