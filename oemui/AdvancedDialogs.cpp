@@ -106,12 +106,21 @@ DWORD GetScale(HWND hDlg, int nEdit)
     return static_cast<DWORD>(RoundHalfUp(fPercent * 10.0f, 0));
 }
 
+// The arrows of a scale hold the field's value per mille (their range is
+// 500 to 2000), so that they always agree with the percent the field shows.
+void SyncScaleArrows(HWND hDlg, int nEdit)
+{
+    if (HWND hArrows = GetDlgItem(hDlg, nEdit == IDC_SCALE_X_EDIT ? IDC_SCALE_X_ARROWS : IDC_SCALE_Y_ARROWS))
+        SendMessageW(hArrows, UDM_SETPOS32, 0, static_cast<LPARAM>(GetScale(hDlg, nEdit)));
+}
+
 // One arrow click on a scale: a tenth of a percent up or down.
 void StepScale(HWND hDlg, int nEdit, int nDelta)
 {
     float fPercent = GetEditFloat(hDlg, nEdit, 1, 100.0f, kScaleMax, kScaleMin);
     fPercent += nDelta > 0 ? 0.1f : -0.1f;
     SetFloatText(hDlg, nEdit, 1, fPercent, kScaleMax / 10.0f, kScaleMin / 10.0f);
+    SyncScaleArrows(hDlg, nEdit);
 }
 
 float MediaWidth(const OEMDEV* p) { return p->Media.fMediaWidth; }
@@ -126,6 +135,8 @@ void AdvancedInit(HWND hDlg, OEMDEV* p, HANDLE hHeap)
         SetUpDownRange(hDlg, nArrows, kScaleMax, kScaleMin);
     SetScaledIntText(hDlg, IDC_SCALE_X_EDIT, 1, kScaleDefault, kScaleMax, kScaleMin, static_cast<int>(p->dwScaleX));
     SetScaledIntText(hDlg, IDC_SCALE_Y_EDIT, 1, kScaleDefault, kScaleMax, kScaleMin, static_cast<int>(p->dwScaleY));
+    SyncScaleArrows(hDlg, IDC_SCALE_X_EDIT);
+    SyncScaleArrows(hDlg, IDC_SCALE_Y_EDIT);
     FillBrightnessCombo(hDlg, p->nBrightness);
     FillContrastCombo(hDlg, p->nContrast);
     SetCheck(hDlg, IDC_USE_CURRENT_PRINTER, BST_CHECKED, p->byUseCurrentPrinter);
@@ -178,12 +189,14 @@ void AdvancedEdit(HWND hDlg, OEMDEV* p, HANDLE hHeap, int nId, UINT uCode)
                                nId == IDC_OFFSET_X_EDIT || nId == IDC_OFFSET_Y_EDIT);
         return;
     case EN_KILLFOCUS:
-        if (nId == IDC_OFFSET_X_EDIT)
+        if (nId == IDC_OFFSET_X_EDIT) {
             NormaliseOffsetX(hDlg, hHeap, p->byUnit, -MediaWidth(p), MediaWidth(p));
-        else if (nId == IDC_OFFSET_Y_EDIT)
+        } else if (nId == IDC_OFFSET_Y_EDIT) {
             NormaliseOffsetY(hDlg, hHeap, p->byUnit, -MediaLength(p), MediaLength(p));
-        else
+        } else {
             NormaliseScaleEdit(hDlg, nId);
+            SyncScaleArrows(hDlg, nId);
+        }
         return;
     default:
         return;
@@ -478,6 +491,10 @@ INT_PTR CALLBACK ProcDlg_Advanced(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
             const NMUPDOWN* pUpDown = reinterpret_cast<const NMUPDOWN*>(lParam);
             StepScale(hDlg, pHeader->idFrom == IDC_SCALE_X_ARROWS ? IDC_SCALE_X_EDIT : IDC_SCALE_Y_EDIT,
                       pUpDown->iDelta);
+            // The step is done and the arrows placed: they do not move by
+            // themselves as well.
+            SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
+            return TRUE;
         }
         return FALSE;
     }

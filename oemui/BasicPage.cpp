@@ -211,6 +211,18 @@ void OnSettingsImported(HWND hDlg)
     ReadCurrentMedium(pOemDev);
 }
 
+// The unit changed on another page: the stop position is read in the unit
+// it was shown in (a value nobody edited keeps its stored tenths) and shown
+// again in the new one.
+void OnUnitChanged(HWND hDlg, BYTE byShownUnit)
+{
+    OEMDEV* pOemDev = GetPageBlock(hDlg);
+    if (!pOemDev || !Item(hDlg, IDC_STOP_POSITION_EDIT))
+        return;
+    pOemDev->nFeedOffset = GetStopPosition(hDlg, byShownUnit, pOemDev->nFeedOffset);
+    InitStopPosition(hDlg, GetPageHeap(hDlg), pOemDev->byUnit, pOemDev->nFeedOffset);
+}
+
 void OnListChanged(HWND hDlg, int nId)
 {
     OEMDEV* pOemDev = GetPageBlock(hDlg);
@@ -819,6 +831,8 @@ INT_PTR CALLBACK ProcPropPage_Basic(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
     case PSM_QUERYSIBLINGS:
         if (wParam == UI_QUERY_SETTINGS_IMPORTED)
             OnSettingsImported(hDlg);
+        else if (wParam == UI_QUERY_UNIT_CHANGED)
+            OnUnitChanged(hDlg, static_cast<BYTE>(lParam));
         return FALSE;
     default:
         return FALSE;

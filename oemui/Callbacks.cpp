@@ -47,6 +47,22 @@ LPCWSTR ChoiceText(const OPTITEM* pItem, LONG nChoice)
     return pItem->pOptType->pOptParam[nChoice].pData;
 }
 
+// The host lists the forms that existed when the sheet opened, so the sheet
+// form of a unit first chosen on this sheet (registered by the pages' apply,
+// which deletes that of the other unit) is not among its choices.  It goes
+// into the host's DEVMODE directly, so that jobs never name the deleted form
+// of the other unit, or no form at all.
+void HandFormToHostDevMode(POEMCUIPPARAM pParam, LPCWSTR pszForm)
+{
+    DEVMODEW* pPublic = pParam->pPublicDM;
+    SHORT nIndex = 0;
+    if (!pPublic || !pszForm || !GetFormIndex(pParam->hPrinter, pszForm, &nIndex))
+        return;
+    UiTextCopy(pPublic->dmFormName, CCHFORMNAME, pszForm);
+    pPublic->dmPaperSize = nIndex;
+    pPublic->dmFields |= DM_FORMNAME | DM_PAPERSIZE;
+}
+
 // Apply: the log folder falls back to the Documents folder when it is no
 // usable folder, and the form and copies the pages chose go to the host's
 // items (the A4/Letter sheet form when crop print is on).
@@ -66,12 +82,14 @@ void ApplyDocumentSettings(POEMCUIPPARAM pParam, OEMDEV* pOemDev)
         if (pOemDev->byCropPrint == 1)
             pszWanted = GetA4LetterFormName(pOemDev->byUnit);
         const LONG nChoices = pForm->pOptType ? pForm->pOptType->Count : 0;
-        for (LONG i = 0; pszWanted && i < nChoices; ++i) {
-            if (UiTextEqual(ChoiceText(pForm, i), pszWanted)) {
-                pForm->Sel = i;
-                UpdateHostItem(pParam, pForm);
-                break;
-            }
+        LONG nChoice = 0;
+        while (pszWanted && nChoice < nChoices && !UiTextEqual(ChoiceText(pForm, nChoice), pszWanted))
+            ++nChoice;
+        if (pszWanted && nChoice < nChoices) {
+            pForm->Sel = nChoice;
+            UpdateHostItem(pParam, pForm);
+        } else if (pOemDev->byCropPrint == 1) {
+            HandFormToHostDevMode(pParam, pszWanted);
         }
     }
     if (pCopies) {

@@ -295,10 +295,17 @@ void OnCommand(HWND hDlg, int nId, UINT uCode)
         NotifySheetChanged(hDlg);
         return;
     case IDC_UNIT_MM:
-    case IDC_UNIT_INCH:
+    case IDC_UNIT_INCH: {
+        const BYTE byShown = p->byUnit;
         p->byUnit = static_cast<BYTE>(GetRadioGroup(hDlg, kUnitIds, 2, 0));
+        // The other pages show their lengths in the new unit, so that what
+        // they apply is never their old text read in the new unit.
+        if (p->byUnit != byShown)
+            if (HWND hSheet = GetParent(hDlg))
+                SendMessageW(hSheet, PSM_QUERYSIBLINGS, UI_QUERY_UNIT_CHANGED, byShown);
         NotifySheetChanged(hDlg);
         return;
+    }
     case IDC_RECORD_PRINTER_CODE:
         p->byRecordPrinterCode = static_cast<BYTE>(GetCheck(hDlg, IDC_RECORD_PRINTER_CODE));
         UpdateRecordingEnable(hDlg);

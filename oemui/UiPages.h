@@ -41,9 +41,11 @@ int CALLBACK BrowseFolderCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lp
 // Results of the preset dialogs besides IDOK (1) and IDCANCEL (2).
 #define PRESET_RESULT_SAVE_AS 3
 
-// The PSM_QUERYSIBLINGS code with which the Other page tells the other pages
-// that an import replaced the settings.
+// The PSM_QUERYSIBLINGS codes with which the Other page tells the other
+// pages that an import replaced the settings, or that the unit changed (the
+// second parameter then holds the unit the pages showed until then).
 #define UI_QUERY_SETTINGS_IMPORTED 0x4B5749
+#define UI_QUERY_UNIT_CHANGED 0x4B574A
 
 // ---------------------------------------------------------------------------
 // What every page and dialog shares.

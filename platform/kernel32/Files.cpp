@@ -925,53 +925,37 @@ BOOL FindClose(HANDLE hFindFile)
 
 DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) {
-        SetErrno(errno);
-        return 0;
-    }
-    return CopyOut(kw::FromHostPath(cwd), lpBuffer, nBufferLength);
+    return CopyOut(kw::CurrentDirectory(), lpBuffer, nBufferLength);
 }
 
+// The current folder is the process's own Windows path: the Linux working
+// folder of the host program stays where it is.
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName)
 {
+    if (!lpPathName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::string path;
     if (!kw::ResolvePath(kw::View(lpPathName), path)) return FALSE;
-    if (chdir(path.c_str()) != 0) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : kw::ErrnoToWin32(errno));
         return FALSE;
     }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    std::u16string full = kw::FullWindowsPath(kw::View(lpPathName));
+    if (full.size() > 3 && full.back() == u'\\') full.pop_back();
+    kw::SetCurrentDirectoryPath(full);
     return TRUE;
 }
 
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart)
 {
-    std::u16string_view in = kw::View(lpFileName);
-    std::u16string full;
-    if (in.size() >= 2 && in[1] == u':') {
-        full = in;
-    } else {
-        char cwd[4096];
-        std::u16string base = getcwd(cwd, sizeof cwd) ? kw::FromHostPath(cwd) : u"C:\\";
-        if (!in.empty() && (in[0] == u'\\' || in[0] == u'/')) full = base.substr(0, 2) + std::u16string(in);
-        else full = base + (base.back() == u'\\' ? u"" : u"\\") + std::u16string(in);
-    }
-    for (auto& c : full) if (c == u'/') c = u'\\';
-    // Resolve "." and ".." components.
-    std::vector<std::u16string> parts;
-    std::u16string drive = full.substr(0, 2), comp;
-    for (size_t i = 2; i <= full.size(); ++i) {
-        if (i == full.size() || full[i] == u'\\') {
-            if (comp == u"..") { if (!parts.empty()) parts.pop_back(); }
-            else if (!comp.empty() && comp != u".") parts.push_back(comp);
-            comp.clear();
-        } else {
-            comp += full[i];
-        }
-    }
-    std::u16string out = drive + u"\\";
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? u"\\" : u"") + parts[i];
-    if (!in.empty() && (in.back() == u'\\' || in.back() == u'/') && out.back() != u'\\') out += u'\\';
+    const std::u16string out = kw::FullWindowsPath(kw::View(lpFileName));
     DWORD r = CopyOut(out, lpBuffer, nBufferLength);
     if (lpFilePart) {
         *lpFilePart = nullptr;

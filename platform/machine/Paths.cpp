@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include "machine/Folder.h"
@@ -39,50 +40,92 @@ void AppendComponent(std::string& path, const std::u16string& comp)
     path = exact;
 }
 
+// The current folder once the process set one.
+std::mutex g_currentMutex;
+bool g_currentSet = false;
+std::u16string g_current;
+
+bool HasDrive(std::u16string_view win)
+{
+    return win.size() >= 2 && win[1] == u':' &&
+           ((win[0] >= u'a' && win[0] <= u'z') || (win[0] >= u'A' && win[0] <= u'Z'));
+}
+
 }  // namespace
+
+std::u16string CurrentDirectory()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_currentMutex);
+        if (g_currentSet) return g_current;
+    }
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) {
+        std::u16string started = FromHostPath(cwd);
+        if (FoldLower(started[0]) == u'c') return started;
+    }
+    return u"C:\\";
+}
+
+void SetCurrentDirectoryPath(const std::u16string& fullPath)
+{
+    std::lock_guard<std::mutex> lock(g_currentMutex);
+    g_current = fullPath;
+    g_currentSet = true;
+}
+
+std::u16string FullWindowsPath(std::u16string_view win)
+{
+    std::u16string full;
+    if (HasDrive(win)) {
+        full = win;
+    } else if (!win.empty() && win[0] == u'/') {
+        full = u"Z:" + std::u16string(win);
+    } else {
+        const std::u16string current = CurrentDirectory();
+        if (!win.empty() && win[0] == u'\\' && !(win.size() > 1 && win[1] == u'\\'))
+            full = current.substr(0, 2) + std::u16string(win);
+        else
+            full = current + u"\\" + std::u16string(win);
+    }
+    // Split on both separators; drop empty components and ".". A ".." takes
+    // back the component before it and stays at the root of the drive, as on
+    // the platform, so no path leaves the drive's folder.
+    std::vector<std::u16string> parts;
+    std::u16string comp;
+    for (size_t i = 2; i <= full.size(); ++i) {
+        if (i == full.size() || full[i] == u'\\' || full[i] == u'/') {
+            if (comp == u"..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!comp.empty() && comp != u".") {
+                parts.push_back(comp);
+            }
+            comp.clear();
+        } else {
+            comp += full[i];
+        }
+    }
+    std::u16string out = full.substr(0, 2) + u"\\";
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? u"\\" : u"") + parts[i];
+    if (!win.empty() && (win.back() == u'\\' || win.back() == u'/') && out.back() != u'\\') out += u'\\';
+    return out;
+}
 
 std::string ToHostPath(std::u16string_view win)
 {
-    std::string base;
-    std::u16string_view rest = win;
-    if (win.size() >= 2 && win[1] == u':' &&
-        ((win[0] >= u'a' && win[0] <= u'z') || (win[0] >= u'A' && win[0] <= u'Z'))) {
-        char16_t drive = FoldLower(win[0]);
-        base = drive == u'z' ? std::string("/") : MachineFolder() + "/drive_" + (char)drive;
-        rest = win.substr(2);
-    } else if (!win.empty() && (win[0] == u'/' || (win[0] == u'\\' && !(win.size() > 1 && win[1] == u'\\')))) {
-        base = win[0] == u'/' ? "/" : MachineFolder() + "/drive_c";
-    }
-    // Split on both separators; drop empty components and ".". A ".." takes
-    // back the component before it and stays at the root of a drive, as on
-    // the platform, so no path leaves the drive's folder; only a relative
-    // path keeps a leading "..".
-    std::string path = base;
-    std::vector<size_t> starts;  // where each component taken back by ".." begins in path
+    const std::u16string full = FullWindowsPath(win);
+    const char16_t drive = FoldLower(full[0]);
+    std::string path = drive == u'z' ? std::string("/") : MachineFolder() + "/drive_" + (char)drive;
     std::u16string comp;
-    auto flush = [&]() {
-        if (comp.empty() || comp == u".") {
-        } else if (comp == u"..") {
-            if (!starts.empty()) {
-                path.resize(starts.back());
-                starts.pop_back();
-            } else if (base.empty()) {
-                path += path.empty() ? ".." : "/..";
-            }
+    for (size_t i = 3; i <= full.size(); ++i) {
+        if (i == full.size() || full[i] == u'\\') {
+            if (!comp.empty()) AppendComponent(path, comp);
+            comp.clear();
         } else {
-            starts.push_back(path.size());
-            AppendComponent(path, comp);
+            comp += full[i];
         }
-        comp.clear();
-    };
-    for (char16_t c : rest) {
-        if (c == u'\\' || c == u'/') flush();
-        else comp += c;
     }
-    flush();
-    if (path.empty()) path = base.empty() ? "." : base;
-    bool trailing = !win.empty() && (win.back() == u'\\' || win.back() == u'/');
-    if (trailing && path.back() != '/') path += '/';
+    if (full.back() == u'\\' && path.back() != '/') path += '/';
     return path;
 }
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <set>
@@ -314,13 +316,44 @@ TEST_F(KernelTest, PathsStayOnTheMachineAndBadNamesAreRefused)
         {u"\\..\\..\\x", driveC + "/x"},
         {u"C:\\Temp\\.\\a\\..\\b", driveC + "/Temp/b"},
         {u"Z:\\..\\..\\tmp", "/tmp"},
-        {u"a\\..\\..\\b", "../b"},
+        {u"/tmp/../../etc", "/etc"},
+        // Relative paths start at the current folder, which is the machine's
+        // C:\ for a process started outside the machine.
+        {u"a\\..\\..\\b", driveC + "/b"},
+        {u"..\\..\\..\\tmp\\escape.dat", driveC + "/tmp/escape.dat"},
+        {u"../../tmp", driveC + "/tmp"},
+        {u"..", driveC + "/"},
+        {u"Temp\\x", driveC + "/Temp/x"},
     };
-    for (const auto& r : resolved) {
+    const auto checkResolved = [](const char16_t* path, const std::string& expected) {
         char host[4096];
-        ASSERT_TRUE(PlatTest_ToHostPath(r.path, host, sizeof host));
-        EXPECT_EQ(std::string(host), r.host) << std::string(r.path, r.path + std::char_traits<char16_t>::length(r.path));
-    }
+        ASSERT_TRUE(PlatTest_ToHostPath(path, host, sizeof host));
+        EXPECT_EQ(std::string(host), expected) << std::string(path, path + std::char_traits<char16_t>::length(path));
+    };
+    for (const auto& r : resolved)
+        checkResolved(r.path, r.host);
+
+    // A current folder the process sets is where relative paths start; ".."
+    // still stops at its drive's root. The host program's own working folder
+    // stays where it was.
+    char linuxBefore[4096], linuxAfter[4096];
+    ASSERT_TRUE(getcwd(linuxBefore, sizeof linuxBefore));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Temp\\Work", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Temp\\Work\\"));
+    WCHAR current[MAX_PATH] = {};
+    EXPECT_EQ(GetCurrentDirectoryW(MAX_PATH, current), 12u);
+    EXPECT_EQ(W(current), u"C:\\Temp\\Work");
+    checkResolved(u"f.dat", driveC + "/Temp/Work/f.dat");
+    checkResolved(u"..\\..\\..\\..\\x", driveC + "/x");
+    checkResolved(u"\\y", driveC + "/y");
+    WCHAR full[MAX_PATH] = {};
+    EXPECT_GT(GetFullPathNameW(u"..\\..\\..\\z.dat", MAX_PATH, full, nullptr), 0u);
+    EXPECT_EQ(W(full), u"C:\\z.dat");
+    ASSERT_TRUE(getcwd(linuxAfter, sizeof linuxAfter));
+    EXPECT_EQ(std::string(linuxAfter), std::string(linuxBefore));
+    EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\Temp\\Missing"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\"));
 
     // Through the calls: what they make lands inside drive_c.
     const std::u16string up = u"C:\\Users\\..\\..\\..\\..\\..\\..\\..\\";
@@ -331,6 +364,14 @@ TEST_F(KernelTest, PathsStayOnTheMachineAndBadNamesAreRefused)
     EXPECT_TRUE(CopyFileW((up + u"kwesc\\f.dat").c_str(), (up + u"kwesc\\g.dat").c_str(), FALSE));
     EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", (up + u"kwesc\\a.ini").c_str()));
     for (const char* made : {"", "/f.dat", "/g.dat", "/a.ini"})
+        EXPECT_TRUE(std::filesystem::exists(driveC + "/kwesc" + made)) << made;
+    // A relative path climbing as far as it likes lands inside drive_c too.
+    const std::u16string relativeUp = u"..\\..\\..\\..\\..\\..\\..\\kwesc\\";
+    h = CreateFileW((relativeUp + u"r.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", (relativeUp + u"r.ini").c_str()));
+    for (const char* made : {"/r.dat", "/r.ini"})
         EXPECT_TRUE(std::filesystem::exists(driveC + "/kwesc" + made)) << made;
 
     const std::u16string good = u"C:\\Temp\\good.dat";

@@ -154,6 +154,35 @@ TEST_F(SheetTest, ScalesAreKeptWithinHalfAndDouble)
     EXPECT_EQ(Block()->dwScaleX, 1999u);
 }
 
+// The scale arrows hold the field's value per mille: when the dialog opens,
+// after an arrow click and after typing.
+TEST_F(SheetTest, ScaleArrowsAgreeWithTheirFields)
+{
+    Open(kHK80, [](DEVMODEW*, OEMDEV* p) { p->dwScaleY = 1255; });
+    OnNextDialog([](HWND dlg) {
+        HWND arrowsX = GetDlgItem(dlg, IDC_SCALE_X_ARROWS), arrowsY = GetDlgItem(dlg, IDC_SCALE_Y_ARROWS);
+        const auto position = [](HWND arrows) { return static_cast<int>(SendMessageW(arrows, UDM_GETPOS32, 0, 0)); };
+        EXPECT_EQ(DlgText(dlg, IDC_SCALE_X_EDIT), u"100.0");
+        EXPECT_EQ(position(arrowsX), 1000);
+        EXPECT_EQ(position(arrowsY), 1255);
+        PlatTest_ClickArrow(arrowsX, TRUE);
+        EXPECT_EQ(DlgText(dlg, IDC_SCALE_X_EDIT), u"100.1");
+        EXPECT_EQ(position(arrowsX), 1001);
+        PlatTest_ClickArrow(arrowsY, FALSE);
+        EXPECT_EQ(DlgText(dlg, IDC_SCALE_Y_EDIT), u"125.4");
+        EXPECT_EQ(position(arrowsY), 1254);
+        SheetTest::Enter(GetDlgItem(dlg, IDC_SCALE_X_EDIT), u"250");
+        EXPECT_EQ(position(arrowsX), 2000);
+        PlatTest_ClickArrow(arrowsX, FALSE);
+        EXPECT_EQ(DlgText(dlg, IDC_SCALE_X_EDIT), u"199.9");
+        EXPECT_EQ(position(arrowsX), 1999);
+        PlatTest_Click(GetDlgItem(dlg, IDC_ADVANCED_OK));
+    });
+    ASSERT_TRUE(Click(IDC_ADVANCED_BUTTON));
+    EXPECT_EQ(Block()->dwScaleX, 1999u);
+    EXPECT_EQ(Block()->dwScaleY, 1254u);
+}
+
 TEST_F(SheetTest, PrintSpeedsInTheUnitOfTheBlock)
 {
     Open(kMV510B, [](DEVMODEW*, OEMDEV* p) { p->byPrintSpeed = 1; });

@@ -446,6 +446,42 @@ TEST_F(SheetTest, UnitChangesKeepTheStoredTenths)
     EXPECT_EQ(Block()->nFeedOffset, 5) << "0.02 inch is 0.5 mm";
 }
 
+// The unit changed on the Other page and OK at once, the Basic page not shown
+// again: its stop position, which nobody edited, keeps its stored tenths in
+// both directions; one typed before the change is taken in the unit it was
+// typed in, however often the unit changes afterwards.
+TEST_F(SheetTest, UnitChangeAndOkKeepTheStopPositionOfTheBasicPage)
+{
+    Open(kPX120, [](DEVMODEW*, OEMDEV* p) {
+        p->byUnit = 0;
+        p->nFeedOffset = 76;
+    });
+    const struct {
+        int nRadio;
+        BYTE byUnit;
+        const char16_t* pszShownNext;
+    } changes[] = {{IDC_UNIT_INCH, 1, u"0.30"}, {IDC_UNIT_MM, 0, u"7.6"}};
+    for (const auto& c : changes) {
+        ShowPage(1);
+        ASSERT_TRUE(Click(c.nRadio));
+        ASSERT_TRUE(Apply());
+        EXPECT_EQ(SavedBlock().byUnit, c.byUnit);
+        EXPECT_EQ(SavedBlock().nFeedOffset, 76);
+        Open(kPX120);
+        EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), c.pszShownNext);
+    }
+
+    Enter(IDC_STOP_POSITION_EDIT, u"-3.3");
+    ShowPage(1);
+    for (int unit : {IDC_UNIT_INCH, IDC_UNIT_MM, IDC_UNIT_INCH})
+        ASSERT_TRUE(Click(unit));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(SavedBlock().nFeedOffset, -33);
+    ShowPage(0);
+    EXPECT_EQ(Text(IDC_STOP_POSITION_EDIT), u"-0.13");
+    EXPECT_EQ(Text(IDC_STOP_POSITION_UNIT), u"inch");
+}
+
 // The A4/Letter form is registered on the sheet's own printer at the first
 // OK after crop print is turned on, so that the host prints on it.
 TEST_F(SheetTest, FirstOkWithCropPrintHandsTheSheetFormToTheHost)
@@ -466,6 +502,42 @@ TEST_F(SheetTest, FirstOkWithCropPrintHandsTheSheetFormToTheHost)
     Printer printer(kPrinter);
     EXPECT_TRUE(SpoolerFormExists(printer.get(), u"8.5\" X 11.69\""));
     EXPECT_FALSE(SpoolerFormExists(printer.get(), u"215.9 mm X 297 mm"));
+}
+
+// Crop print and a unit change in one opening of the sheet: the host's paper
+// list was made before the sheet form of the new unit existed, yet the first
+// OK leaves the host on that form, whether crop print was turned on in this
+// opening or an earlier one, from either unit.
+TEST_F(SheetTest, CropPrintAndAUnitChangeInOneOpeningHandTheNewSheetFormToTheHost)
+{
+    const std::u16string kSheetForms[2] = {u"215.9 mm X 297 mm", u"8.5\" X 11.69\""};
+    const auto turnCropPrintOn = [this] {
+        OnNextDialog([](HWND dlg) {
+            PlatTest_Click(GetDlgItem(dlg, IDC_CROP_PRINT));
+            PlatTest_Click(GetDlgItem(dlg, IDC_CROP_OK));
+        });
+        ASSERT_TRUE(Click(IDC_CROP_PRINT_BUTTON));
+    };
+    for (BYTE byFrom : {0, 1}) {
+        const BYTE byTo = static_cast<BYTE>(1 - byFrom);
+        for (bool bEarlierOpening : {false, true}) {
+            SCOPED_TRACE(std::to_string(byFrom) + (bEarlierOpening ? " crop print saved before" : " in one opening"));
+            Fresh();
+            Open(kHK81, [byFrom](DEVMODEW*, OEMDEV* p) { p->byUnit = byFrom; });
+            turnCropPrintOn();
+            if (bEarlierOpening) {
+                ASSERT_TRUE(Apply());
+                ASSERT_EQ(std::u16string(SavedPublic().dmFormName), kSheetForms[byFrom]);
+                Open(kHK81);
+            }
+            ShowPage(1);
+            ASSERT_TRUE(Click(byTo == 1 ? IDC_UNIT_INCH : IDC_UNIT_MM));
+            ASSERT_TRUE(Apply());
+            EXPECT_EQ(std::u16string(SavedPublic().dmFormName), kSheetForms[byTo]);
+            Printer printer(kPrinter);
+            EXPECT_TRUE(SpoolerFormExists(printer.get(), kSheetForms[byTo].c_str()));
+        }
+    }
 }
 
 }  // namespace

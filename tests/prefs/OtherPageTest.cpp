@@ -189,6 +189,27 @@ TEST_F(OtherPageTest, ExportOffersTheDriverAndTimeAndAddsTheExtension)
     EXPECT_EQ(std::u16string(LastFileDialog().szInitialDir), u"C:\\Exports");
 }
 
+// Relative paths start at the machine's C:\ and climb no higher: an export
+// and a recording folder given as such stay on the machine.
+TEST_F(OtherPageTest, RelativePathsStayOnTheMachine)
+{
+    const std::u16string up = u"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\";
+    const std::string hostEscape = "/kw-relative-export.dat";
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Logs", nullptr));
+    OpenOther(kHK80, [](DEVMODEW*, OEMDEV* p) { p->byRecordPrinterCode = 1; });
+    PlatTest_PushFileDialogAnswer((up + u"kw-relative-export.dat").c_str());
+    ASSERT_TRUE(Click(IDC_EXPORT));
+    const bool bEscaped = std::remove(hostEscape.c_str()) == 0;
+    EXPECT_FALSE(bEscaped) << "the export was written to the host's " << hostEscape;
+    EXPECT_TRUE(Exists(u"C:\\kw-relative-export.dat"));
+    EXPECT_EQ(MessageBoxes(), Texts{u"Export|Settings exported."});
+
+    Enter(IDC_LOG_DIRECTORY, up + u"Logs");
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(std::u16string(Block()->szLogDirectory), up + u"Logs");
+    EXPECT_EQ(MessageBoxes().size(), 1u) << "the folder is C:\\Logs";
+}
+
 TEST_F(OtherPageTest, ExportOverAReadOnlyFileIsRefused)
 {
     HANDLE h = CreateFileW(u"C:\\Users\\Tester\\Documents\\old.dat", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
