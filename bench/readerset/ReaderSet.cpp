@@ -125,6 +125,7 @@ std::string EngineKey(int32_t code)
     case SYMBOLOGY_PDF417:
     case SYMBOLOGY_PDF417_ALT: return "pdf417";
     case SYMBOLOGY_HANXIN: return "hanxin";
+    case SYMBOLOGY_CODE128: return "code128";
     default: return "";
     }
 }
@@ -135,6 +136,7 @@ std::string PeerKey(ZXing::BarcodeFormat f)
     case ZXing::BarcodeFormat::QRCode: return "qr";
     case ZXing::BarcodeFormat::DataMatrix: return "dm";
     case ZXing::BarcodeFormat::PDF417: return "pdf417";
+    case ZXing::BarcodeFormat::Code128: return "code128";
     default: return "";
     }
 }
@@ -163,13 +165,13 @@ std::vector<Found> ReadWithEngine(fixtures::PageReader& reader, const SetImage& 
     return found;
 }
 
-std::vector<Found> ReadWithPeer(const SetImage& img, int repeat, double* pMs)
+std::vector<Found> ReadWithPeer(const SetImage& img, const ZXing::DecodeHints& hints, int repeat, double* pMs)
 {
     const ZXing::ImageView view(img.page.pixels.data(), img.page.width, img.page.height, ZXing::ImageFormat::Lum);
     ZXing::Results results;
     for (int k = 0; k < repeat; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
-        results = ZXing::ReadBarcodes(view, ZXing::DecodeHints());
+        results = ZXing::ReadBarcodes(view, hints);
         const double ms = MsSince(t0);
         *pMs = k ? std::min(*pMs, ms) : ms;
     }
@@ -316,10 +318,20 @@ int main(int argc, char** argv)
         }
     }
 
+    // Every symbology each reader reads, or its linear ones alone when only
+    // linear symbologies are asked for.
+    const bool linearOnly = std::all_of(symbologies.begin(), symbologies.end(), readerset::IsLinear);
     fixtures::PageReader reader({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT,
                                  SYMBOLOGY_MAXICODE});
     if (!reader.list.items)
         return Fail("out of memory");
+    ZXing::DecodeHints hints;
+    if (linearOnly) {
+        for (int c : {SYMBOLOGY_QR, SYMBOLOGY_DATAMATRIX, SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT, SYMBOLOGY_HANXIN,
+                      SYMBOLOGY_MAXICODE})
+            reader.options.symbologies[c] = 0;
+        hints.setFormats(ZXing::BarcodeFormat::LinearCodes);
+    }
     std::printf("%-8s %-12s %6s %7s %7s %6s %6s %6s %6s %6s %6s %9s %9s %6s\n", "symbol", "family", "syms", "proj%",
                 "zx%", "pWrong", "zWrong", "pFalse", "zFalse", "pDup", "zDup", "proj ms", "zx ms", "ratio");
     Tally allEngine, allPeer;
@@ -333,7 +345,7 @@ int main(int argc, char** argv)
                 ++row.images;
                 double engineMs = 0, peerMs = 0;
                 const std::vector<Found> engineFound = ReadWithEngine(reader, img, static_cast<int>(repeat), &engineMs);
-                const std::vector<Found> peerFound = ReadWithPeer(img, static_cast<int>(repeat), &peerMs);
+                const std::vector<Found> peerFound = ReadWithPeer(img, hints, static_cast<int>(repeat), &peerMs);
                 row.engineMs += engineMs;
                 row.peerMs += peerMs;
                 Tally e, p;
