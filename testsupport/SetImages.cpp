@@ -589,12 +589,27 @@ SetImage MakeLinearPage(uint32_t& state)
     return img;
 }
 
+// The family's number in the seed of its images. The GS1 family, the text
+// pages and the label sheets draw from numbers of their own, so that their
+// images stay the same wherever families are added to the list.
+uint32_t FamilyNumber(Family f)
+{
+    switch (f) {
+    case Family::Gs1: return 100;
+    case Family::TextPage: return 101;
+    case Family::TextSkew: return 102;
+    case Family::TextScan: return 103;
+    case Family::LinearPage: return 104;
+    default: return static_cast<uint32_t>(f);
+    }
+}
+
 }  // namespace
 
 SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std::vector<Content>& contents,
                       const std::vector<int>& dpis)
 {
-    uint32_t state = seed * 2654435761u ^ (static_cast<uint32_t>(s) * 40503u + static_cast<uint32_t>(f) * 977u +
+    uint32_t state = seed * 2654435761u ^ (static_cast<uint32_t>(s) * 40503u + FamilyNumber(f) * 977u +
                                            static_cast<uint32_t>(index) * 7919u + 1u);
     for (int i = 0; i < 4; ++i) NextRandom(state);
     if (IsLinear(s) != (f == Family::LinearPage))
