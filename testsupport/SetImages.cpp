@@ -26,9 +26,9 @@ const char* SymbologyKey(Symbology s)
 
 const char* FamilyKey(Family f)
 {
-    static const char* const kKeys[] = {"clean", "small",     "turn",     "tilt",     "blur",
-                                        "noise", "grey",      "perspective", "printscan", "a4",
-                                        "gs1",   "textpage",  "textskew", "textscan", "linearpage"};
+    static const char* const kKeys[] = {"clean", "small", "turn",     "tilt",     "blur",     "noise",
+                                        "grey",  "perspective", "printscan", "a4", "gs1",      "textpage",
+                                        "textskew", "textscan", "linearpage"};
     return kKeys[static_cast<int>(f)];
 }
 
