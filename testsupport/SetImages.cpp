@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "HanXinFixtures.h"
+#include "LabelArt.h"
 #include "MatrixFixtures.h"
 #include "QrFixtures.h"
 
@@ -17,21 +20,33 @@ using fixtures::Page;
 
 const char* SymbologyKey(Symbology s)
 {
-    static const char* const kKeys[] = {"qr", "dm", "dmrect", "pdf417", "hanxin"};
+    static const char* const kKeys[] = {"qr", "dm", "dmrect", "pdf417", "hanxin", "code128"};
     return kKeys[static_cast<int>(s)];
 }
 
 const char* FamilyKey(Family f)
 {
-    static const char* const kKeys[] = {"clean", "small", "turn", "tilt", "blur", "noise",
-                                        "grey", "perspective", "printscan", "a4"};
+    static const char* const kKeys[] = {"clean", "small", "turn",     "tilt",     "blur",     "noise",
+                                        "grey",  "perspective", "printscan", "a4", "gs1",      "textpage",
+                                        "textskew", "textscan", "linearpage"};
     return kKeys[static_cast<int>(f)];
 }
 
 const char* ContentKey(Content c)
 {
-    static const char* const kKeys[] = {"digits", "text", "binary", "latin1", "utf8", "kanji", "chinese"};
+    static const char* const kKeys[] = {"digits", "text", "binary", "latin1", "utf8", "kanji", "chinese", "gs1"};
     return kKeys[static_cast<int>(c)];
+}
+
+bool IsPage(Family f)
+{
+    return f == Family::A4 || f == Family::TextPage || f == Family::TextSkew || f == Family::TextScan ||
+           f == Family::LinearPage;
+}
+
+bool IsLinear(Symbology s)
+{
+    return s == Symbology::Code128;
 }
 
 namespace {
@@ -95,6 +110,67 @@ std::string MakeContent(Content c, uint32_t& state, int* pMode, int* pEci)
     }
 }
 
+// A GS1 mod-10 check digit appended to the digits.
+std::string WithCheckDigit(const std::string& digits)
+{
+    int sum = 0;
+    for (size_t i = 0; i < digits.size(); ++i)
+        sum += (digits[digits.size() - 1 - i] - '0') * (i % 2 == 0 ? 3 : 1);
+    return digits + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+std::string RandomChars(uint32_t& state, const char* alphabet, int n)
+{
+    const int size = static_cast<int>(std::char_traits<char>::length(alphabet));
+    std::string s;
+    for (int i = 0; i < n; ++i) s += alphabet[Pick(state, size)];
+    return s;
+}
+
+// GS1 element strings: *pZint gets zint's GS1 input ("[01]...[10]..."), and
+// the return value is the text a reader gives for them: the element strings
+// one after another, a byte 0x1D after each field of variable length that
+// another field follows.
+std::string MakeGs1(uint32_t& state, std::string* pZint)
+{
+    static const char* const kLayouts[][4] = {
+        {"01", "17", "10", "21"}, {"01", "10", "17", nullptr}, {"01", "3103", "37", "400"},
+        {"01", "21", "10", nullptr}, {"01", "37", "400", "17"}, {"00", "400", "37", nullptr},
+        {"01", "10", nullptr, nullptr},
+    };
+    const char* kDigits = "0123456789";
+    const char* kChars = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789-";
+    const auto& layout = kLayouts[Pick(state, 7)];
+    std::string text;
+    pZint->clear();
+    for (int i = 0; i < 4 && layout[i]; ++i) {
+        const std::string ai = layout[i];
+        std::string value;
+        bool variable = true;
+        if (ai == "00" || ai == "01") {
+            value = WithCheckDigit(RandomChars(state, kDigits, ai == "00" ? 17 : 13));
+            variable = false;
+        } else if (ai == "17") {
+            char date[8];
+            std::snprintf(date, sizeof date, "%02d%02d%02d", 24 + Pick(state, 8), 1 + Pick(state, 12), 1 + Pick(state, 28));
+            value = date;
+            variable = false;
+        } else if (ai == "3103") {
+            value = RandomChars(state, kDigits, 6);
+            variable = false;
+        } else if (ai == "37") {
+            value = std::to_string(1 + Pick(state, 4000));
+        } else {
+            value = RandomChars(state, kChars, ai == "10" ? 3 + Pick(state, 8) : 4 + Pick(state, 10));
+        }
+        *pZint += "[" + ai + "]" + value;
+        text += ai + value;
+        if (variable && i + 1 < 4 && layout[i + 1])
+            text += '\x1D';
+    }
+    return text;
+}
+
 // The module matrix of the symbology for the bytes (empty when zint refuses).
 fixtures::ModuleMatrix Encode(Symbology s, const std::string& bytes, int mode, int eci, uint32_t& state)
 {
@@ -134,10 +210,34 @@ fixtures::ModuleMatrix Encode(Symbology s, const std::string& bytes, int mode, i
     }
 }
 
-// A content of the kinds asked for that zint encodes in the symbology; the
-// plain text when none does.
-fixtures::ModuleMatrix EncodeSome(Symbology s, const std::vector<Content>& contents, uint32_t& state, DrawnSymbol* d)
+// GS1 element strings in the symbology, or an empty matrix for a symbology
+// that takes none. zint has no GS1 input for PDF417: there the element
+// strings are encoded as their bytes, separators included, as GS1 data is
+// carried in PDF417 on transport labels.
+fixtures::ModuleMatrix EncodeGs1(Symbology s, uint32_t& state, DrawnSymbol* d)
 {
+    if (s != Symbology::Qr && s != Symbology::DataMatrix && s != Symbology::DataMatrixRect && s != Symbology::Pdf417)
+        return {};
+    std::string zint;
+    const std::string text = MakeGs1(state, &zint);
+    fixtures::ModuleMatrix m = s == Symbology::Pdf417 ? Encode(s, text, DATA_MODE, 0, state)
+                                                      : Encode(s, zint, GS1_MODE, 0, state);
+    if (!m.Empty()) {
+        d->symbology = s;
+        d->content = Content::Gs1;
+        d->bytes = text;
+    }
+    return m;
+}
+
+// A content of the kinds asked for that zint encodes in the symbology; the
+// plain text when none does. GS1 element strings are not drawn here.
+fixtures::ModuleMatrix EncodeSome(Symbology s, const std::vector<Content>& asked, uint32_t& state, DrawnSymbol* d)
+{
+    std::vector<Content> contents;
+    for (Content c : asked)
+        if (c != Content::Gs1) contents.push_back(c);
+    if (contents.empty()) contents.push_back(Content::Text);
     for (int attempt = 0; attempt < 6; ++attempt) {
         const Content c = attempt < 5 ? contents[static_cast<size_t>(Pick(state, static_cast<int>(contents.size())))]
                                       : Content::Text;
@@ -184,30 +284,61 @@ void AddNoise(Page& page, double sigma, uint32_t& state)
     for (uint8_t& p : page.pixels) p = static_cast<uint8_t>(std::clamp(std::lround(p + sigma * Gaussian(state)), 0L, 255L));
 }
 
+// The page mapped through `source` (output pixel centre to source position,
+// both relative to the page centre), sampled bilinearly; `outside` is the
+// grey of positions off the source page, or -1 to repeat its edge.
+template <typename Map>
+Page Resample(const Page& src, Map source, int outside)
+{
+    const double cx = src.width / 2.0, cy = src.height / 2.0;
+    auto at = [&](int32_t px, int32_t py) -> double {
+        if (outside >= 0 && (px < 0 || py < 0 || px >= src.width || py >= src.height))
+            return outside;
+        return src.pixels[static_cast<size_t>(std::clamp(py, 0, src.height - 1)) * src.width +
+                          std::clamp(px, 0, src.width - 1)];
+    };
+    Page out(src.width, src.height);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            double X = x + 0.5 - cx, Y = y + 0.5 - cy;
+            source(&X, &Y);
+            const double sx = X + cx - 0.5, sy = Y + cy - 0.5;
+            const int32_t ix = static_cast<int32_t>(std::floor(sx)), iy = static_cast<int32_t>(std::floor(sy));
+            const double fx = sx - ix, fy = sy - iy;
+            const double v = (1 - fy) * ((1 - fx) * at(ix, iy) + fx * at(ix + 1, iy)) +
+                             fy * ((1 - fx) * at(ix, iy + 1) + fx * at(ix + 1, iy + 1));
+            out.at(x, y) = static_cast<uint8_t>(std::lround(v));
+        }
+    return out;
+}
+
 // The page seen in perspective: a projective map about the centre that makes
 // the far edge, in the direction `dir` (radians), `ratio` shorter than the near one.
 Page Perspective(const Page& src, double ratio, double dir, double halfSize)
 {
     const double g = ratio / (2 * halfSize);
     const double gx = g * std::cos(dir), gy = g * std::sin(dir);
-    const double cx = src.width / 2.0, cy = src.height / 2.0;
-    Page out(src.width, src.height);
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x) {
-            const double X = x + 0.5 - cx, Y = y + 0.5 - cy;
-            const double w = 1 - gx * X - gy * Y;
-            const double sx = X / w + cx - 0.5, sy = Y / w + cy - 0.5;
-            const int32_t ix = static_cast<int32_t>(std::floor(sx)), iy = static_cast<int32_t>(std::floor(sy));
-            const double fx = sx - ix, fy = sy - iy;
-            auto at = [&](int32_t px, int32_t py) -> double {
-                return src.pixels[static_cast<size_t>(std::clamp(py, 0, src.height - 1)) * src.width +
-                                  std::clamp(px, 0, src.width - 1)];
-            };
-            const double v = (1 - fy) * ((1 - fx) * at(ix, iy) + fx * at(ix + 1, iy)) +
-                             fy * ((1 - fx) * at(ix, iy + 1) + fx * at(ix + 1, iy + 1));
-            out.at(x, y) = static_cast<uint8_t>(std::lround(v));
-        }
-    return out;
+    return Resample(
+        src,
+        [gx, gy](double* X, double* Y) {
+            const double w = 1 - gx * *X - gy * *Y;
+            *X /= w, *Y /= w;
+        },
+        -1);
+}
+
+// The page turned clockwise by `degrees` about its centre; what comes in
+// from beyond its edges is white paper.
+Page TurnBy(const Page& src, double degrees)
+{
+    const double c = std::cos(degrees * 0.017453292519943295), s = std::sin(degrees * 0.017453292519943295);
+    return Resample(
+        src,
+        [c, s](double* X, double* Y) {
+            const double x = *X, y = *Y;
+            *X = c * x + s * y, *Y = -s * x + c * y;
+        },
+        255);
 }
 
 // Printing then scanning: ink spreads (dark grows by a fraction of a
@@ -236,7 +367,8 @@ SetImage MakeSingle(Symbology s, Family f, uint32_t& state, const std::vector<Co
 {
     SetImage img;
     DrawnSymbol d;
-    const fixtures::ModuleMatrix matrix = EncodeSome(s, contents, state, &d);
+    const fixtures::ModuleMatrix matrix =
+        f == Family::Gs1 ? EncodeGs1(s, state, &d) : EncodeSome(s, contents, state, &d);
     if (matrix.Empty()) return img;
 
     const double quarter = 90.0 * Pick(state, 4);
@@ -340,15 +472,156 @@ SetImage MakeA4(Symbology s, uint32_t& state, const std::vector<Content>& conten
     return img;
 }
 
+// Words of delivery notes and product sheets, for lines of text.
+const char* const kWords[] = {"ORDER",   "DELIVERY", "NOTE",  "ITEM",    "QTY",   "BATCH", "INVOICE",  "SHIP",
+                              "TO",      "FROM",     "STORE", "PALLET",  "NET",   "WEIGHT", "KG",      "DATE",
+                              "REF",     "CUSTOMER", "NO.",   "TOTAL",   "PCS",   "HANDLE", "WITH",    "CARE",
+                              "KEEP",    "DRY",      "LOT",   "EXP.",    "CARTON", "OF",    "THE",     "AND",
+                              "PACKED",  "BY",       "LINE",  "DOCK",    "HALL",  "UNIT",  "PRICE",    "EUR",
+                              "TERMS:",  "NET 30",   "PAGE",  "SEE",     "BELOW", "A",     "IN",       "ON"};
+
+// A line of words and numbers at the font scale, as long as fits `width`.
+std::string TextLine(uint32_t& state, int32_t width, int32_t scale)
+{
+    std::string line;
+    for (;;) {
+        std::string word = Pick(state, 5) ? std::string(kWords[Pick(state, 48)]) : std::to_string(Pick(state, 100000));
+        const std::string next = line.empty() ? word : line + " " + word;
+        if (fixtures::TextWidth(next, scale) > width) return line;
+        line = next;
+    }
+}
+
+// Lines of text filling the rectangle, in a font scale of 3 to 5 (letters
+// 21 to 35 pixels high, 6 to 10 point at 300 dpi).
+void TextBlock(Page& page, uint32_t& state, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const int32_t scale = 3 + Pick(state, 3);
+    for (int32_t pen = y; pen + 7 * scale <= y + height; pen += 11 * scale)
+        fixtures::DrawText(page, TextLine(state, width, scale), x, pen, scale);
+}
+
+// An A4 page at 300 dpi: four symbols of the symbology in random cells of the
+// 3 x 6 grid, each with a caption line under it, every other cell filled with
+// lines of text. One symbol in three holds GS1 element strings where the
+// symbology takes them and the contents name them. TextSkew turns the whole
+// page by 1 to 4 degrees either way; TextScan turns it by up to 1.5 degrees
+// and prints and scans it.
+SetImage MakeTextPage(Symbology s, Family f, uint32_t& state, const std::vector<Content>& contents)
+{
+    SetImage img;
+    img.dpi = 300;
+    img.page = fixtures::A4Page(img.dpi);
+    const bool gs1 = std::find(contents.begin(), contents.end(), Content::Gs1) != contents.end();
+    const std::vector<int> cells = fixtures::ShuffledCells(fixtures::MIXED_PAGE_CELLS, state);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        double cx, cy, cellW, cellH;
+        fixtures::MixedPageCell(cells[i], &cx, &cy, &cellW, &cellH);
+        const int32_t left = static_cast<int32_t>(cx - cellW / 2) + 40, top = static_cast<int32_t>(cy - cellH / 2) + 30;
+        const int32_t width = static_cast<int32_t>(cellW) - 80, height = static_cast<int32_t>(cellH) - 60;
+        if (i >= 4) {
+            TextBlock(img.page, state, left, top, width, height);
+            continue;
+        }
+        DrawnSymbol d;
+        fixtures::ModuleMatrix matrix;
+        if (gs1 && Pick(state, 3) == 0) matrix = EncodeGs1(s, state, &d);
+        if (matrix.Empty()) matrix = EncodeSome(s, contents, state, &d);
+        if (matrix.Empty()) continue;
+        fixtures::MatrixPlacement place;
+        place.cx = cx;
+        place.cy = cy - 25;
+        place.angle = 90.0 * Pick(state, 4);
+        place.moduleSize = std::round(Uniform(state, 10, 20.01) / 1000.0 * img.dpi);
+        const double room = std::min(cellW, cellH) - 90;
+        while (place.moduleSize > 2 && (std::max(matrix.width, matrix.height) + 4) * place.moduleSize > room)
+            place.moduleSize -= 1;
+        fixtures::DrawMatrix(img.page, matrix, place);
+        fixtures::DrawText(img.page, TextLine(state, width, 3), left, static_cast<int32_t>(cy + cellH / 2) - 45, 3);
+        d.moduleSize = place.moduleSize;
+        d.angle = place.angle;
+        img.symbols.push_back(d);
+    }
+    char extra[64] = "";
+    double skew = 0;
+    if (f == Family::TextSkew)
+        skew = (Pick(state, 2) ? 1 : -1) * Uniform(state, 1, 4);
+    else if (f == Family::TextScan)
+        skew = Uniform(state, -1.5, 1.5);
+    if (skew != 0) {
+        img.page = TurnBy(img.page, skew);
+        for (DrawnSymbol& d : img.symbols) d.angle += skew;
+        std::snprintf(extra, sizeof extra, ", turned %.1f", skew);
+    }
+    if (f == Family::TextScan) {
+        PrintAndScan(img.page, state);
+        std::snprintf(extra + std::strlen(extra), sizeof extra - std::strlen(extra), ", printed and scanned");
+    }
+    img.description = std::string("A4 at 300 dpi with text") + extra;
+    return img;
+}
+
+// An A4 sheet at 300 dpi of eight product labels in two columns, each with
+// two lines of text and a Code 128 of 8 to 16 characters (digits or capital
+// letters and digits) in modules of 2 to 4 pixels.
+SetImage MakeLinearPage(uint32_t& state)
+{
+    static const char* const kTitles[] = {"BOLT M6X20", "WASHER 8MM", "CABLE 3X1.5", "SEAL RING", "HINGE 40",
+                                          "SPRING 12", "FUSE 10A", "GASKET D50"};
+    SetImage img;
+    img.dpi = 300;
+    img.page = fixtures::A4Page(img.dpi);
+    const int32_t module = 2 + Pick(state, 3);
+    for (int i = 0; i < 8; ++i) {
+        DrawnSymbol d;
+        d.symbology = Symbology::Code128;
+        d.content = Pick(state, 2) ? Content::Digits : Content::Text;
+        d.bytes = d.content == Content::Digits ? RandomChars(state, "0123456789", 2 * (5 + Pick(state, 4)))
+                                               : RandomChars(state, "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789", 8 + Pick(state, 5));
+        fixtures::DrawProductLabel(img.page, kTitles[Pick(state, 8)], d.bytes, 50 + 1240 * (i % 2),
+                                   138 + 877 * (i / 2), 1140, 600, module);
+        d.moduleSize = module;
+        img.symbols.push_back(d);
+    }
+    char description[64];
+    std::snprintf(description, sizeof description, "A4 label sheet at 300 dpi, modules %d", module);
+    img.description = description;
+    return img;
+}
+
+// The family's number in the seed of its images. The GS1 family, the text
+// pages and the label sheets draw from numbers of their own, so that their
+// images stay the same wherever families are added to the list.
+uint32_t FamilyNumber(Family f)
+{
+    switch (f) {
+    case Family::Gs1: return 100;
+    case Family::TextPage: return 101;
+    case Family::TextSkew: return 102;
+    case Family::TextScan: return 103;
+    case Family::LinearPage: return 104;
+    default: return static_cast<uint32_t>(f);
+    }
+}
+
 }  // namespace
 
 SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std::vector<Content>& contents,
                       const std::vector<int>& dpis)
 {
-    uint32_t state = seed * 2654435761u ^ (static_cast<uint32_t>(s) * 40503u + static_cast<uint32_t>(f) * 977u +
+    uint32_t state = seed * 2654435761u ^ (static_cast<uint32_t>(s) * 40503u + FamilyNumber(f) * 977u +
                                            static_cast<uint32_t>(index) * 7919u + 1u);
     for (int i = 0; i < 4; ++i) NextRandom(state);
-    return f == Family::A4 ? MakeA4(s, state, contents, dpis) : MakeSingle(s, f, state, contents);
+    if (IsLinear(s) != (f == Family::LinearPage))
+        return {};
+    switch (f) {
+    case Family::A4: return MakeA4(s, state, contents, dpis);
+    case Family::TextPage:
+    case Family::TextSkew:
+    case Family::TextScan: return MakeTextPage(s, f, state, contents);
+    case Family::LinearPage: return MakeLinearPage(state);
+    default: return MakeSingle(s, f, state, contents);
+    }
 }
 
 std::string Latin1Of(const std::string& utf8)

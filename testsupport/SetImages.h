@@ -1,7 +1,9 @@
 // The generated reader set: two-dimensional symbols drawn by libzint's module
 // matrices under the conditions documents put them in (sizes, turns, tilts,
-// blur, noise, low contrast, perspective, print and scan), alone and on A4
-// pages. The same seed gives the same images on every machine.
+// blur, noise, low contrast, perspective, print and scan, GS1 element
+// strings), alone and on A4 pages (symbols alone, or among lines of text,
+// clean, skewed or scanned), and A4 sheets of product labels that carry
+// Code 128 symbols. The same seed gives the same images on every machine.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +14,40 @@
 
 namespace readerset {
 
-enum class Symbology { Qr, DataMatrix, DataMatrixRect, Pdf417, HanXin, Count };
-enum class Family { Clean, Small, Turn, Tilt, Blur, Noise, Grey, Perspective, PrintScan, A4, Count };
-enum class Content { Digits, Text, Binary, Latin1, Utf8, Kanji, Chinese, Count };
+// Code 128 is drawn only on the sheets of product labels (LinearPage); the
+// two-dimensional symbologies on every other family.
+enum class Symbology { Qr, DataMatrix, DataMatrixRect, Pdf417, HanXin, Code128, Count };
+enum class Family {
+    Clean, Small, Turn, Tilt, Blur, Noise, Grey, Perspective, PrintScan, A4,
+    Gs1,          // single symbols holding GS1 element strings
+    TextPage,     // A4 pages at 300 dpi with lines of text among the symbols
+    TextSkew,     // the same, the whole page turned by a few degrees
+    TextScan,     // the same, printed and scanned
+    LinearPage,   // A4 sheets at 300 dpi of eight product labels, each with a Code 128
+    Count
+};
+// GS1 element strings are drawn by the GS1 family and on the text pages
+// alone (where the symbology takes them), so that a list of every content
+// kind gives the other families the images they always had.
+enum class Content { Digits, Text, Binary, Latin1, Utf8, Kanji, Chinese, Gs1, Count };
 
 const char* SymbologyKey(Symbology s);
 const char* FamilyKey(Family f);
 const char* ContentKey(Content c);
+
+// Whether the family's images are whole pages of several symbols.
+bool IsPage(Family f);
+// Whether the symbology is a linear one.
+bool IsLinear(Symbology s);
 
 // One symbol drawn into an image: the bytes it holds and the text a reader
 // must return for it (UTF-8).
 struct DrawnSymbol {
     Symbology symbology = Symbology::Qr;
     Content content = Content::Text;
-    std::string bytes;   // what zint encoded (UTF-8 unless binary)
+    std::string bytes;   // the text a reader must print: what zint encoded (UTF-8 unless binary); for
+                         // GS1 the element strings, a byte 0x1D after a field of variable length
+                         // that another follows
     double moduleSize = 0;
     double angle = 0;
 };
@@ -38,8 +60,9 @@ struct SetImage {
 };
 
 // Image `index` of the symbology under the family; empty symbols when zint
-// refused every content tried. A4 pages hold several symbols and take their
-// resolution from `dpis` (203, 300, 600).
+// refused every content tried, or when the symbology is not drawn under the
+// family. A4 pages hold several symbols and take their resolution from `dpis`
+// (203, 300, 600); the text pages and label sheets are at 300 dpi.
 SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std::vector<Content>& contents,
                       const std::vector<int>& dpis);
 
