@@ -361,6 +361,42 @@ TEST(Job, ConcurrentJobsRecordEachToItsOwnFile)
     EXPECT_TRUE(records == spools) << records.size() << " record files, none mixing jobs";
 }
 
+// The log of a job killed on the way is nobody's to copy or delete: the next
+// job of the printer that records in the folder removes it. The log of a job
+// that still prints stays, and so do other printers' logs and other files.
+TEST(Job, LogsOfKilledJobsAreSweptByTheNextRecordingJob)
+{
+    TestMachine machine("killed-logs");
+    machine.AddBuiltInForm(u"4X6");
+    CreateDirectoryW(u"C:\\logs", nullptr);
+    const std::string logs = machine.HostPath(u"C:\\logs");
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string d = std::to_string(dead), live = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool swept;
+    } files[] = {
+        {"Label Printer_" + d + "_0.temp", true},
+        {"Label Printer_" + d + "_7.temp", true},
+        {"Label Printer_" + live + "_0.temp", false},
+        {"Other Printer_" + d + "_0.temp", false},
+        {"Label Printer_" + d + "_0.temp.prn", false},
+        {"Label Printer_x" + d + "_0.temp", false},
+    };
+    for (const auto& f : files) std::ofstream(logs + "/" + f.name) << "x";
+
+    machine.StartDocument(u"next");
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    job.oem.byRecordPrinterCode = 1;
+    SetText(job.oem.szLogDirectory, u"C:\\logs");
+    job.Page(LabelPage(812, 1218, 1));
+    job.End();
+    EndDocPrinter(machine.hPrinter);
+    for (const auto& f : files) EXPECT_EQ(Exists(logs + "/" + f.name), !f.swept) << f.name;
+}
+
 TEST(Job, RecordingIntoAMissingFolderWritesNothing)
 {
     TestMachine machine("nolog");

@@ -1,0 +1,124 @@
+// Every program of the machine, run while a hung process holds the
+// registry's lock: it waits once, says why it stops, exits non-zero, and
+// shows, prints or saves nothing in place of what it could not read or write.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+#include "TestPrinters.h"
+
+namespace {
+
+class HeldLockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.MakeUnique("kw-held-lock-"));
+        m_machine = m_scratch.Path() + "/machine";
+        std::string output;
+        ASSERT_EQ(Run("kw-machine' init", &output), 0) << output;
+        ASSERT_EQ(Run("kw-machine' add-printer Desk '" + Narrow(kHK94) + "'", &output), 0) << output;
+        ASSERT_EQ(Run("kw-mediamanager' --printer Desk new Kept width=100 length=50 left=0 right=0", &output), 0)
+            << output;
+        std::ofstream(m_scratch.Path() + "/page.pgm", std::ios::binary)
+            << "P5\n16 16\n255\n" << std::string(128, '\xff') << std::string(128, '\0');
+    }
+    void TearDown() override
+    {
+        Release();
+        m_scratch.Remove();
+    }
+    int Run(const std::string& command, std::string* pOutput, unsigned waitMs = 20000)
+    {
+        return RunProgram("KW_MACHINE='" + m_machine + "' KW_TEST_LOCK_WAIT_MS=" + std::to_string(waitMs) + " '" +
+                              std::string(KW_BIN_DIR) + "/" + command,
+                          pOutput);
+    }
+    // A process takes the lock and hangs.
+    void Hold(const char* name)
+    {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const std::string path = m_machine + "/" + name;
+        m_holder = fork();
+        ASSERT_GE(m_holder, 0);
+        if (m_holder == 0) {
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "r", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+    }
+    void Release()
+    {
+        if (m_holder > 0) {
+            kill(m_holder, SIGKILL);
+            waitpid(m_holder, nullptr, 0);
+        }
+        m_holder = -1;
+    }
+
+    ScratchFolder m_scratch;
+    std::string m_machine;
+    pid_t m_holder = -1;
+};
+
+TEST_F(HeldLockTest, EveryProgramFailsAfterOneWait)
+{
+    // Note: "Desk" is a printer of the machine in each command.
+    const std::string page = "'" + m_scratch.Path() + "/page.pgm'";
+    struct Case {
+        const char* what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"kw-machine list-media", "kw-machine' list-media '" + Narrow(kHK94) + "'"},
+        {"kw-mediamanager list", "kw-mediamanager' --printer Desk list"},
+        {"kw-mediamanager new", "kw-mediamanager' --printer Desk new Shelf width=100 length=50 left=0 right=0 list"},
+        {"kw-runjob", "kw-runjob' --printer Desk --copies 2 --out '" + m_scratch.Path() + "/job.prn' " + page},
+        {"kw-preferences --list", "kw-preferences' --printer Desk --list"},
+    };
+    const unsigned kWaitMs = 1000;
+    Hold("registry.lock");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string output;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(Run(c.command, &output, kWaitMs), 0) << output;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(output.find("registry.lock has been held by another process for more than 1 seconds"),
+                  std::string::npos)
+            << output;
+        // One wait, not one per call.
+        EXPECT_LT(waited, std::chrono::milliseconds(4 * kWaitMs)) << output;
+        for (const char* made : {"  saved\n", "\tKept", "built-in", "2X4", "byte(s) written"})
+            EXPECT_EQ(output.find(made), std::string::npos) << made << " in:\n" << output;
+    }
+    Release();
+    // Nothing was stored or registered for the medium that was not saved.
+    std::string output;
+    ASSERT_EQ(Run("kw-machine' list-media '" + Narrow(kHK94) + "'", &output), 0) << output;
+    EXPECT_NE(output.find("Desk\tKept"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Shelf"), std::string::npos) << output;
+    ASSERT_EQ(Run("kw-mediamanager' --printer Desk new Shelf width=100 length=50 left=0 right=0", &output), 0)
+        << output;
+    EXPECT_NE(output.find("  saved\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Unable"), std::string::npos) << output;
+}
+
+}  // namespace
