@@ -93,7 +93,7 @@ TEST_F(HeldLockTest, EveryProgramFailsAfterOneWait)
         {"kw-runjob", "kw-runjob' --printer Desk --copies 2 --out '" + m_scratch.Path() + "/job.prn' " + page},
         {"kw-preferences --list", "kw-preferences' --printer Desk --list"},
     };
-    const unsigned kWaitMs = 1000;
+    const unsigned kWaitMs = 2000;
     Hold("registry.lock");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,11 +101,11 @@ TEST_F(HeldLockTest, EveryProgramFailsAfterOneWait)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_NE(Run(c.command, &output, kWaitMs), 0) << output;
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_NE(output.find("registry.lock has been held by another process for more than 1 seconds"),
+        EXPECT_NE(output.find("registry.lock has been held by another process for more than 2 seconds"),
                   std::string::npos)
             << output;
         // One wait, not one per call.
-        EXPECT_LT(waited, std::chrono::milliseconds(4 * kWaitMs)) << output;
+        EXPECT_LT(waited, std::chrono::milliseconds(kWaitMs * 7 / 4)) << output;
         for (const char* made : {"  saved\n", "\tKept", "built-in", "2X4", "byte(s) written"})
             EXPECT_EQ(output.find(made), std::string::npos) << made << " in:\n" << output;
     }
