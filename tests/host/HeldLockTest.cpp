@@ -1,18 +1,13 @@
 // Every program of the machine, run while a hung process holds the
 // registry's lock: it waits once, says why it stops, exits non-zero, and
 // shows, prints or saves nothing in place of what it could not read or write.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "HungLockHolder.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 #include "TestPrinters.h"
@@ -33,49 +28,15 @@ protected:
         std::ofstream(m_scratch.Path() + "/page.pgm", std::ios::binary)
             << "P5\n16 16\n255\n" << std::string(128, '\xff') << std::string(128, '\0');
     }
-    void TearDown() override
-    {
-        Release();
-        m_scratch.Remove();
-    }
+    void TearDown() override { m_scratch.Remove(); }
     int Run(const std::string& command, std::string* pOutput, unsigned waitMs = 20000)
     {
         return RunProgram("KW_MACHINE='" + m_machine + "' KW_TEST_LOCK_WAIT_MS=" + std::to_string(waitMs) + " '" +
                               std::string(KW_BIN_DIR) + "/" + command,
                           pOutput);
     }
-    // A process takes the lock and hangs.
-    void Hold(const char* name)
-    {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const std::string path = m_machine + "/" + name;
-        m_holder = fork();
-        ASSERT_GE(m_holder, 0);
-        if (m_holder == 0) {
-            const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "r", 1) != 1)
-                _exit(1);
-            pause();
-            _exit(0);
-        }
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
-    }
-    void Release()
-    {
-        if (m_holder > 0) {
-            kill(m_holder, SIGKILL);
-            waitpid(m_holder, nullptr, 0);
-        }
-        m_holder = -1;
-    }
-
     ScratchFolder m_scratch;
     std::string m_machine;
-    pid_t m_holder = -1;
 };
 
 TEST_F(HeldLockTest, EveryProgramFailsAfterOneWait)
@@ -94,7 +55,8 @@ TEST_F(HeldLockTest, EveryProgramFailsAfterOneWait)
         {"kw-preferences --list", "kw-preferences' --printer Desk --list"},
     };
     const unsigned kWaitMs = 2000;
-    Hold("registry.lock");
+    kwtest::HungLockHolder holder(m_machine + "/registry.lock");
+    ASSERT_TRUE(holder.Held());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string output;
@@ -109,7 +71,7 @@ TEST_F(HeldLockTest, EveryProgramFailsAfterOneWait)
         for (const char* made : {"  saved\n", "\tKept", "built-in", "2X4", "byte(s) written"})
             EXPECT_EQ(output.find(made), std::string::npos) << made << " in:\n" << output;
     }
-    Release();
+    holder.Release();
     // Nothing was stored or registered for the medium that was not saved.
     std::string output;
     ASSERT_EQ(Run("kw-machine' list-media '" + Narrow(kHK94) + "'", &output), 0) << output;

@@ -361,6 +361,19 @@ TEST(Job, ConcurrentJobsRecordEachToItsOwnFile)
     EXPECT_TRUE(records == spools) << records.size() << " record files, none mixing jobs";
 }
 
+// A one-page job with printer-code recording into the folder; its spool.
+std::string RecordOnePage(TestMachine& machine, const WCHAR* pszFolder)
+{
+    machine.StartDocument(u"doc");
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    job.oem.byRecordPrinterCode = 1;
+    SetText(job.oem.szLogDirectory, pszFolder);
+    job.Page(LabelPage(812, 1218, 0));
+    job.End();
+    EndDocPrinter(machine.hPrinter);
+    return job.spool.bytes;
+}
+
 // The log of a job killed on the way is nobody's to copy or delete: the next
 // job of the printer that records in the folder removes it. The log of a job
 // that still prints stays, and so do other printers' logs and other files.
@@ -387,13 +400,7 @@ TEST(Job, LogsOfKilledJobsAreSweptByTheNextRecordingJob)
     };
     for (const auto& f : files) std::ofstream(logs + "/" + f.name) << "x";
 
-    machine.StartDocument(u"next");
-    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
-    job.oem.byRecordPrinterCode = 1;
-    SetText(job.oem.szLogDirectory, u"C:\\logs");
-    job.Page(LabelPage(812, 1218, 1));
-    job.End();
-    EndDocPrinter(machine.hPrinter);
+    RecordOnePage(machine, u"C:\\logs");
     for (const auto& f : files) EXPECT_EQ(Exists(logs + "/" + f.name), !f.swept) << f.name;
 }
 
@@ -401,14 +408,7 @@ TEST(Job, RecordingIntoAMissingFolderWritesNothing)
 {
     TestMachine machine("nolog");
     machine.AddBuiltInForm(u"4X6");
-    machine.StartDocument(u"doc");
-    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
-    job.oem.byRecordPrinterCode = 1;
-    SetText(job.oem.szLogDirectory, u"C:\\missing\\logs");
-    job.Page(LabelPage(812, 1218, 0));
-    job.End();
-    EndDocPrinter(machine.hPrinter);
-    EXPECT_EQ(ReadBack(job.spool.bytes).size(), 1u);
+    EXPECT_EQ(ReadBack(RecordOnePage(machine, u"C:\\missing\\logs")).size(), 1u);
     EXPECT_FALSE(Exists(machine.HostPath(u"C:\\missing")));
 }
 

@@ -3,9 +3,7 @@
 // media type, the refusals of OK and every way a save ends.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <fstream>
 
 #include "DialogFixture.h"
+#include "HungLockHolder.h"
 #include "PelbrookDlg.h"
 #include "resource.h"
 #include "TestPrinters.h"
@@ -682,20 +681,8 @@ TEST_F(MediaEditorTest, ASaveWithoutTheRegistrysLockFailsWhole)
     AddPrinter(u"P", kPX120);
     AddPrinter(u"Q", kPX120);
     EXPECT_TRUE(StoredNames(u"P").empty());
-    const std::string lockFile = std::string(PlatTest_MachineFolder()) + "/registry.lock";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "r", 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    kwtest::HungLockHolder holder(std::string(PlatTest_MachineFolder()) + "/registry.lock");
+    ASSERT_TRUE(holder.Held());
     PlatTest_SetLockWaitLimit(200);
     PlatTest_ClearMessageBoxes();
     Then([](HWND hDlg) {
@@ -704,14 +691,11 @@ TEST_F(MediaEditorTest, ASaveWithoutTheRegistrysLockFailsWhole)
     });
     EXPECT_EQ(RunEditor(NewArgs(kPX120)), IDCANCEL);
     EXPECT_EQ(MessageTexts(), Texts{u"Unable to save the media."});
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.Release();
     PlatTest_SetLockWaitLimit(20000);
     EXPECT_TRUE(StoredNames(u"P").empty());
     EXPECT_TRUE(StoredNames(u"Q").empty());
     EXPECT_FALSE(Forms(u"P").count(u"Held"));
-    close(ready[0]);
-    close(ready[1]);
 }
 
 }  // namespace
