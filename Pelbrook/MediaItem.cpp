@@ -67,11 +67,18 @@ void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const MediaItem& item)
         WriteMediaToRegistry(pszFormsKeyPath, &record);
 }
 
-void WriteMediaOnAllPrinters(const MediaItem& item, LPCWSTR pszDriverName)
+bool WriteMediaOnAllPrinters(const MediaItem& item, LPCWSTR pszDriverName)
 {
     LabelMediaRecord record;
-    if (MediaItemToRecord(item, &record))
-        WriteMediaOnAllPrinters(&record, pszDriverName);
+    return MediaItemToRecord(item, &record) && WriteMediaOnAllPrinters(&record, pszDriverName) == ERROR_SUCCESS;
+}
+
+bool ReplaceMediaOnAllPrinters(LPCWSTR pszOldName, const MediaItem& item, LPCWSTR pszDriverName)
+{
+    LabelMediaRecord record;
+    MediaStoreBatch batch;
+    return MediaItemToRecord(item, &record) && AddDeleteMediaOnAllPrinters(&batch, pszDriverName, pszOldName) &&
+           AddMediaOnAllPrinters(&batch, &record, pszDriverName) && batch.Commit() == ERROR_SUCCESS;
 }
 
 void FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, CString& strFormsKeyPath)
@@ -94,10 +101,10 @@ bool ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR psz
     return true;
 }
 
-bool LoadDriverMedia(LPCWSTR pszDriverName, BYTE byUnit, std::vector<MediaItem>& media)
+bool LoadDriverMedia(LPCWSTR pszDriverName, BYTE byUnit, std::vector<MediaItem>& media, BOOL* pbUnreadable)
 {
     std::vector<LabelMediaRecord> records;
-    const BOOL bAll = LoadDriverMedia(pszDriverName, StoreUnit(byUnit), &records);
+    const BOOL bAll = LoadDriverMedia(pszDriverName, StoreUnit(byUnit), &records, pbUnreadable);
     for (const LabelMediaRecord& record : records) {
         MediaItem item;
         MediaItemFromRecord(record, &item);

@@ -38,8 +38,14 @@ void MediaItemFromRecord(const LabelMediaRecord& record, MediaItem* pItem);
 
 // The medium (in millimetres) under one printer's Forms key.
 void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const MediaItem& item);
-// The medium (in millimetres) under every local printer of the driver.
-void WriteMediaOnAllPrinters(const MediaItem& item, LPCWSTR pszDriverName);
+// The medium (in millimetres) under every local printer of the driver, in
+// one transaction; false when it was not stored.
+bool WriteMediaOnAllPrinters(const MediaItem& item, LPCWSTR pszDriverName);
+// An edit: the stored medium of the old name deleted and the item written
+// under every local printer of the driver, in one transaction, so that a
+// reader (or a writer killed on the way) sees every printer with the old
+// medium or every printer with the new one; false when nothing was changed.
+bool ReplaceMediaOnAllPrinters(LPCWSTR pszOldName, const MediaItem& item, LPCWSTR pszDriverName);
 
 // The Forms key path of the first printer of the driver that holds the
 // medium; empty when none does.
@@ -51,8 +57,10 @@ void FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, CString& str
 bool ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName, BYTE byUnit,
                      MediaItem& item);
 // Every medium stored for the driver, in the order of ListDriverMediaNames;
-// media that cannot be read are left out and make the result false.
-bool LoadDriverMedia(LPCWSTR pszDriverName, BYTE byUnit, std::vector<MediaItem>& media);
+// media that are not whole are left out and make the result false.  When the
+// store cannot be read nothing is added and *pbUnreadable is set.
+bool LoadDriverMedia(LPCWSTR pszDriverName, BYTE byUnit, std::vector<MediaItem>& media,
+                     BOOL* pbUnreadable = nullptr);
 // The fixed defaults of a built-in medium, in millimetres; another name
 // leaves the item unchanged.
 void GetBuiltInMediaDefaults(LPCWSTR pszDriverName, LPCWSTR pszMediaName, MediaItem& item);

@@ -70,11 +70,17 @@ BOOL MediaList::OnInitDialog()
     return TRUE;
 }
 
-void MediaList::FillMediaList()
+bool MediaList::FillMediaList()
 {
     m_listMedia.ResetContent();
     m_Media.clear();
-    LoadDriverMedia(m_Args.strDriverName, m_Args.byUnit, m_Media);
+    BOOL bUnreadable = FALSE;
+    LoadDriverMedia(m_Args.strDriverName, m_Args.byUnit, m_Media, &bUnreadable);
+    if (bUnreadable) {
+        AfxMessageBox(IDS_STORE_UNREADABLE, MB_OK | MB_ICONERROR);
+        EndDialog(IDABORT);
+        return false;
+    }
 
     std::vector<CString> entries;
     int nSelect = -1;
@@ -103,7 +109,7 @@ void MediaList::FillMediaList()
     } catch (const std::bad_alloc&) {
         // No memory for the texts: the list stays empty and the buttons as
         // they were.
-        return;
+        return true;
     }
     for (const CString& entry : entries)
         m_listMedia.AddString(entry);
@@ -120,6 +126,7 @@ void MediaList::FillMediaList()
     m_listMedia.SetCurSel(nSelect);
     m_listMedia.GetText(m_listMedia.GetCurSel(), m_strRememberedName);
     ApplyButtonRules();
+    return true;
 }
 
 void MediaList::ApplyButtonRules()

@@ -36,7 +36,9 @@ protected:
     // Rebuilds the list from the store and selects the remembered name, or
     // else the entry at the remembered position (the last one when fewer
     // entries remain).
-    void FillMediaList();
+    // False (the list is closed with IDABORT, the user told) when the media
+    // store cannot be read: no list is shown in place of what it holds.
+    bool FillMediaList();
     // New while fewer than 100 media are stored; Edit and Delete for a
     // stored medium only.
     void ApplyButtonRules();

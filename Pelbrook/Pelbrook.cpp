@@ -92,7 +92,8 @@ void CPelbrookApp::RunInstance()
     } else if (args.byMode == MEDIA_MANAGER_MODE_LIST) {
         MediaList dlg(args);
         m_pMainWnd = &dlg;
-        dlg.DoModal();
+        if (dlg.DoModal() == IDABORT)
+            m_nExitCode = MEDIA_MANAGER_EXIT_STORE_UNREADABLE;
         m_pMainWnd = nullptr;
     } else if (!ImportMediaSettings(args.strSettingsFile, args.strDriverName, args.strPrinterName)) {
         m_nExitCode = MEDIA_MANAGER_EXIT_IMPORT_FAILED;

@@ -657,24 +657,51 @@ bool CPelbrookDlg::StoreMedia(const CString& strName, const MediaItem& item)
         bFormExists = SpoolerFormExists(hPrinter, strName) != FALSE;
         ClosePrinter(hPrinter);
     }
-    const bool bMediaExists = MediaExists(m_Args.strDriverName, strName) != FALSE;
+    // A store that cannot be read is not taken for one without the medium.
+    BOOL bUnreadable = FALSE;
+    const bool bMediaExists = MediaExists(m_Args.strDriverName, strName, &bUnreadable) != FALSE;
+    if (bUnreadable) {
+        ShowError(IDS_STORE_UNREADABLE);
+        return false;
+    }
     const bool bEdit = m_Args.byEditMode == EDIT_MODE_EDIT;
     const bool bRenamed = bEdit && strName.CompareNoCase(m_Item.strMediaName) != 0;
     if ((!bEdit || bRenamed) && bMediaExists)
         return RefuseRegisteredName(strName);
     if (!bMediaExists && bFormExists && AfxMessageBox(IDS_OVERWRITE_FORM, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return false;
+    // The stored medium as it was, to give its form back when the new one
+    // cannot be stored.
+    MediaItem previous;
+    bool bPrevious = false;
+    if (bEdit) {
+        CString strKey;
+        FindMediaFormsKey(m_Args.strDriverName, m_Item.strMediaName, strKey);
+        bPrevious = ReadMediaRecord(strKey, m_Args.strDriverName, m_Item.strMediaName, MEDIA_MANAGER_UNIT_MM, previous);
+    }
 
     // The new form first: a medium renamed is never left without one.
     if (!AddOrSetSpoolerForm(m_Args.strPrinterName, strName, item)) {
         ShowError(IDS_CANNOT_OVERWRITE);
         return false;
     }
+    // An edit replaces the old record by the new one on every printer in one
+    // transaction: killed anywhere, every printer has the old medium or the
+    // new one.
+    const bool bStored = bEdit ? ReplaceMediaOnAllPrinters(m_Item.strMediaName, item, m_Args.strDriverName)
+                               : WriteMediaOnAllPrinters(item, m_Args.strDriverName);
+    if (!bStored) {
+        // Nothing was stored: the forms are put back as they were, so that no
+        // form stands for a medium the store does not hold.
+        if (!bFormExists)
+            DeleteSpoolerForm(m_Args.strPrinterName, strName);
+        else if (bPrevious && !bRenamed)
+            AddOrSetSpoolerForm(m_Args.strPrinterName, strName, previous);
+        ShowError(IDS_SAVE_FAILED);
+        return false;
+    }
     if (bRenamed)
         DeleteSpoolerForm(m_Args.strPrinterName, m_Item.strMediaName);
-    if (bEdit)
-        DeleteMediaOnAllPrinters(m_Args.strDriverName, m_Item.strMediaName);
-    WriteMediaOnAllPrinters(item, m_Args.strDriverName);
     if (m_pRememberedName)
         *m_pRememberedName = strName;
     return true;

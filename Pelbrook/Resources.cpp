@@ -39,6 +39,8 @@ const RESOURCE_STRING kStrings[] = {
     {IDS_TYPE_MARKS, u"Media With Marks"},
     {IDS_TYPE_CONTINUOUS_FIXED, u"Continuous (Fixed Length)"},
     {IDS_TYPE_CONTINUOUS_VARIABLE, u"Continuous (Variable Length)"},
+    {IDS_STORE_UNREADABLE, u"Unable to read the media."},
+    {IDS_SAVE_FAILED, u"Unable to save the media."},
     {IDS_UNIT_MM, u"mm"},
     {IDS_UNIT_INCH, u"inch"},
 };

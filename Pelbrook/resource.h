@@ -29,6 +29,8 @@
 #define IDS_TYPE_MARKS 124
 #define IDS_TYPE_CONTINUOUS_FIXED 125
 #define IDS_TYPE_CONTINUOUS_VARIABLE 126
+#define IDS_STORE_UNREADABLE 127  // the media store cannot be read
+#define IDS_SAVE_FAILED 128       // the medium was not stored
 #define IDS_UNIT_MM 1057
 #define IDS_UNIT_INCH 1058
 

@@ -9,3 +9,4 @@
 #define MEDIA_MANAGER_EXIT_COMMAND_LINE 3    // the command line is none the driver writes
 #define MEDIA_MANAGER_EXIT_NO_PRINTER 4      // no local printer of that name
 #define MEDIA_MANAGER_EXIT_IMPORT_FAILED 5   // the settings file's media were not imported
+#define MEDIA_MANAGER_EXIT_STORE_UNREADABLE 6  // the media store could not be read: the list was closed

@@ -67,33 +67,45 @@ void UpperCaseName(WCHAR (&buf)[MAX_PATH], LPCWSTR pszName)
 
 // Calls visit(name) for every subkey of the open key, by index from 0 until
 // the registry has no more entries (or fails), with the name buffer size reset
-// before each call.  visit returns false to stop the walk.
+// before each call.  visit returns false to stop the walk.  ERROR_SUCCESS when
+// the walk ended at the last subkey or was stopped, else the registry's
+// status.
 template <typename Visit>
-void ForEachSubkey(HKEY hKey, Visit visit)
+LONG ForEachSubkey(HKEY hKey, Visit visit)
 {
     WCHAR szName[MAX_PATH];
     for (DWORD dwIndex = 0;; ++dwIndex) {
         DWORD cchName = MAX_PATH;
         const LONG status = RegEnumKeyExW(hKey, dwIndex, szName, &cchName, nullptr,
                                           nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            return ERROR_SUCCESS;
         if (status != ERROR_SUCCESS)
-            return;
+            return status;
         if (!visit(static_cast<LPCWSTR>(szName)))
-            return;
+            return ERROR_SUCCESS;
     }
 }
 
-// One stored value of an open medium key into a cleared 4-byte buffer.
-bool QueryMediaValue(HKEY hKey, LPCWSTR pszValueName, DWORD* pdwValue)
+// A registry status that says what was asked for is not there (as opposed to
+// a store that could not be read).
+bool IsMissing(LONG lStatus)
+{
+    return lStatus == ERROR_FILE_NOT_FOUND || lStatus == ERROR_PATH_NOT_FOUND || lStatus == ERROR_KEY_DELETED;
+}
+
+// One stored value of an open medium key into a cleared 4-byte buffer; the
+// registry's status.
+LONG QueryMediaValue(HKEY hKey, LPCWSTR pszValueName, DWORD* pdwValue)
 {
     DWORD dwData = 0;
     DWORD cbData = sizeof(dwData);
     DWORD dwType = 0;
-    if (RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwData),
-                         &cbData) != ERROR_SUCCESS)
-        return false;
-    *pdwValue = dwData;
-    return true;
+    const LONG lStatus = RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwData),
+                                          &cbData);
+    if (lStatus == ERROR_SUCCESS)
+        *pdwValue = dwData;
+    return lStatus;
 }
 
 // Stored tenths of a millimetre (signed 32 bits) to millimetres.
@@ -278,14 +290,16 @@ BOOL ListPrinterMediaNames(LPCWSTR pszPrinterName, NameList* pList)
     if (pList == nullptr || !BuildFormsKeyPath(pszPrinterName, szFormsKey))
         return TRUE;
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szFormsKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return TRUE;
+    const LONG lOpen = RegOpenKeyExW(HKEY_LOCAL_MACHINE, szFormsKey, 0, KEY_READ, &hKey);
+    if (lOpen != ERROR_SUCCESS)
+        return IsMissing(lOpen) ? TRUE : FALSE;
     BOOL bOk = TRUE;
-    ForEachSubkey(hKey, [&](LPCWSTR pszName) {
-        if (!AppendName(pList, pszName))
-            bOk = FALSE;
-        return bOk == TRUE;
-    });
+    if (ForEachSubkey(hKey, [&](LPCWSTR pszName) {
+            if (!AppendName(pList, pszName))
+                bOk = FALSE;
+            return bOk == TRUE;
+        }) != ERROR_SUCCESS)
+        bOk = FALSE;
     RegCloseKey(hKey);
     return bOk;
 }
@@ -340,15 +354,16 @@ BOOL PrinterUsesDriver(LPCWSTR pszDriverName, LPCWSTR pszPrinterName)
     return pszDriverName != nullptr && LocalPrinterExists(pszPrinterName, pszDriverName);
 }
 
-BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath)
+LONG FindMediaFormsKeyStatus(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath)
 {
     if (pszDriverName == nullptr || pszMediaName == nullptr || pszPath == nullptr)
-        return FALSE;
+        return ERROR_INVALID_PARAMETER;
     HKEY hPrinters = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, g_szPrintersKey, 0, KEY_READ, &hPrinters) != ERROR_SUCCESS)
-        return FALSE;
-    BOOL bFound = FALSE;
-    ForEachSubkey(hPrinters, [&](LPCWSTR pszPrinter) {
+    const LONG lOpen = RegOpenKeyExW(HKEY_LOCAL_MACHINE, g_szPrintersKey, 0, KEY_READ, &hPrinters);
+    if (lOpen != ERROR_SUCCESS)
+        return lOpen;
+    LONG lResult = ERROR_FILE_NOT_FOUND;
+    const LONG lWalk = ForEachSubkey(hPrinters, [&](LPCWSTR pszPrinter) {
         if (!PrinterUsesDriver(pszDriverName, pszPrinter))
             return true;
         WCHAR szFormsKey[MAX_PATH];
@@ -357,42 +372,52 @@ BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPa
             !BuildMediaKeyPath(szFormsKey, pszMediaName, szMediaKey))
             return true;
         HKEY hMedia = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_READ, &hMedia) != ERROR_SUCCESS)
-            return true;
+        const LONG lMedia = RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_READ, &hMedia);
+        if (lMedia != ERROR_SUCCESS) {
+            if (IsMissing(lMedia))
+                return true;
+            lResult = lMedia;
+            return false;
+        }
         RegCloseKey(hMedia);
         CopyName(pszPath, szFormsKey);
-        bFound = TRUE;
+        lResult = ERROR_SUCCESS;
         return false;
     });
     RegCloseKey(hPrinters);
-    return bFound;
+    return lWalk != ERROR_SUCCESS ? lWalk : lResult;
 }
 
-BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName,
-                     LabelMediaRecord* pRecord, MediaUnit unit)
+BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath)
+{
+    return FindMediaFormsKeyStatus(pszDriverName, pszMediaName, pszPath) == ERROR_SUCCESS;
+}
+
+LONG ReadMediaRecordStatus(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName,
+                           LabelMediaRecord* pRecord, MediaUnit unit)
 {
     if (pszMediaName == nullptr || pRecord == nullptr)
-        return FALSE;
+        return ERROR_INVALID_PARAMETER;
     if (IsBuiltInMediaName(pszMediaName)) {
         GetBuiltInMediaDefaults(pszDriverName, pszMediaName, pRecord);
-        return TRUE;
+        return ERROR_SUCCESS;
     }
     WCHAR szMediaKey[MAX_PATH];
     if (!BuildMediaKeyPath(pszFormsKeyPath, pszMediaName, szMediaKey))
-        return FALSE;
+        return ERROR_FILE_NOT_FOUND;
     // The 13 values are read through one open of the medium's key: the
     // record is the same as with an open per value, at a third of the
     // registry calls.
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return FALSE;
+    LONG lStatus = RegOpenKeyExW(HKEY_LOCAL_MACHINE, szMediaKey, 0, KEY_READ, &hKey);
+    if (lStatus != ERROR_SUCCESS)
+        return lStatus;
     DWORD adwValues[MEDIA_VALUE_COUNT];
-    bool bReadAll = true;
-    for (int i = 0; i < MEDIA_VALUE_COUNT && bReadAll; ++i)
-        bReadAll = QueryMediaValue(hKey, MediaValueNames[i], &adwValues[i]);
+    for (int i = 0; i < MEDIA_VALUE_COUNT && lStatus == ERROR_SUCCESS; ++i)
+        lStatus = QueryMediaValue(hKey, MediaValueNames[i], &adwValues[i]);
     RegCloseKey(hKey);
-    if (!bReadAll)
-        return FALSE;
+    if (lStatus != ERROR_SUCCESS)
+        return lStatus;
     LabelMediaRecord record = *pRecord;
     std::memset(record.szMediaName, 0, sizeof(record.szMediaName));
     CopyName(record.szMediaName, pszMediaName);
@@ -412,7 +437,13 @@ BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR psz
     if (unit == MEDIA_UNIT_INCH)
         ConvertLengthsToInches(&record);
     *pRecord = record;
-    return TRUE;
+    return ERROR_SUCCESS;
+}
+
+BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName, LPCWSTR pszMediaName,
+                     LabelMediaRecord* pRecord, MediaUnit unit)
+{
+    return ReadMediaRecordStatus(pszFormsKeyPath, pszDriverName, pszMediaName, pRecord, unit) == ERROR_SUCCESS;
 }
 
 BOOL GetPrinterDriverName(HANDLE hPrinter, LPWSTR pszDriverName, LPWSTR pszServerName)
@@ -501,8 +532,9 @@ BOOL ListDriverMediaNames(LPCWSTR pszDriverName, NameList* pList)
         return FALSE;
     }
     NameList collected = {};
-    for (DWORD p = 0; p < printers.dwCount; ++p)
-        ListPrinterMediaNames(printers.ppszNames[p], &collected);
+    BOOL bOk = TRUE;
+    for (DWORD p = 0; p < printers.dwCount && bOk; ++p)
+        bOk = ListPrinterMediaNames(printers.ppszNames[p], &collected);
     for (DWORD i = 0; i < collected.dwCount; ++i) {
         bool bSeen = false;
         for (DWORD j = 0; j < pList->dwCount && !bSeen; ++j)
@@ -512,33 +544,61 @@ BOOL ListDriverMediaNames(LPCWSTR pszDriverName, NameList* pList)
     }
     FreeNameList(&collected);
     FreeNameList(&printers);
-    return TRUE;
+    return bOk;
 }
 
-BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName)
+BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName, BOOL* pbUnreadable)
 {
+    if (pbUnreadable != nullptr)
+        *pbUnreadable = FALSE;
     if (IsBuiltInMediaName(pszMediaName))
         return TRUE;
     WCHAR szFormsKey[MAX_PATH] = {};
     LabelMediaRecord record = {};
-    return FindMediaFormsKey(pszDriverName, pszMediaName, szFormsKey) && szFormsKey[0] != 0 &&
-           ReadMediaRecord(szFormsKey, pszDriverName, pszMediaName, &record);
+    LONG lStatus = FindMediaFormsKeyStatus(pszDriverName, pszMediaName, szFormsKey);
+    if (lStatus == ERROR_SUCCESS && szFormsKey[0] != 0)
+        lStatus = ReadMediaRecordStatus(szFormsKey, pszDriverName, pszMediaName, &record, MEDIA_UNIT_MM);
+    if (pbUnreadable != nullptr && lStatus != ERROR_SUCCESS && !IsMissing(lStatus) && lStatus != ERROR_MORE_DATA)
+        *pbUnreadable = TRUE;
+    return lStatus == ERROR_SUCCESS && szFormsKey[0] != 0;
 }
 
-BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit, std::vector<LabelMediaRecord>* pMedia)
+BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit, std::vector<LabelMediaRecord>* pMedia,
+                     BOOL* pbUnreadable)
 {
+    if (pbUnreadable != nullptr)
+        *pbUnreadable = FALSE;
     if (pMedia == nullptr)
         return FALSE;
     NameList names = {};
-    BOOL bAll = ListDriverMediaNames(pszDriverName, &names);
+    if (!ListDriverMediaNames(pszDriverName, &names)) {
+        // Printers that cannot be listed, or a store that cannot be read:
+        // nothing is handed back in place of what it holds.
+        FreeNameList(&names);
+        if (pbUnreadable != nullptr)
+            *pbUnreadable = TRUE;
+        return FALSE;
+    }
+    BOOL bAll = TRUE;
     LabelMediaRecord work = {};
     for (DWORD i = 0; i < names.dwCount; ++i) {
         WCHAR szFormsKey[MAX_PATH] = {};
-        FindMediaFormsKey(pszDriverName, names.ppszNames[i], szFormsKey);
-        if (ReadMediaRecord(szFormsKey, pszDriverName, names.ppszNames[i], &work, unit))
+        LONG lStatus = FindMediaFormsKeyStatus(pszDriverName, names.ppszNames[i], szFormsKey);
+        if (lStatus == ERROR_SUCCESS || IsMissing(lStatus))
+            lStatus = ReadMediaRecordStatus(szFormsKey, pszDriverName, names.ppszNames[i], &work, unit);
+        if (lStatus == ERROR_SUCCESS) {
             pMedia->push_back(work);
-        else
-            bAll = FALSE;
+            continue;
+        }
+        bAll = FALSE;
+        if (!IsMissing(lStatus) && lStatus != ERROR_MORE_DATA) {
+            // A medium left half-written is left out; a store that stopped
+            // answering fails the whole load.
+            pMedia->clear();
+            if (pbUnreadable != nullptr)
+                *pbUnreadable = TRUE;
+            break;
+        }
     }
     FreeNameList(&names);
     return bAll;
@@ -688,11 +748,28 @@ void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pReco
     batch.Commit();
 }
 
-void WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName)
+LONG WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName)
 {
     MediaStoreBatch batch;
-    if (AddMediaOnAllPrinters(&batch, pRecord, pszDriverName))
-        batch.Commit();
+    if (!AddMediaOnAllPrinters(&batch, pRecord, pszDriverName))
+        return ERROR_INVALID_PARAMETER;
+    return batch.Commit();
+}
+
+BOOL AddDeleteMediaOnAllPrinters(MediaStoreBatch* pBatch, LPCWSTR pszDriverName, LPCWSTR pszMediaName)
+{
+    if (pBatch == nullptr || pszMediaName == nullptr)
+        return FALSE;
+    MediaStoreBatch deleted;
+    bool bAny = false;
+    if (!ForEachPrinterMediaKey(pszDriverName, pszMediaName, [&](LPCWSTR pszKey) {
+            deleted.Delete(pszKey);
+            bAny = true;
+        }) ||
+        !bAny)
+        return FALSE;
+    pBatch->Append(deleted);
+    return TRUE;
 }
 
 BOOL DeleteMediaOnAllPrinters(LPCWSTR pszDriverName, LPCWSTR pszMediaName)

@@ -68,8 +68,9 @@ BOOL BuildMediaKeyPath(LPCWSTR pszFormsKeyPath, LPCWSTR pszMediaName, LPWSTR psz
 BOOL EnumLocalPrinters(PRINTER_INFO_2W** ppInfo, DWORD* pcPrinters);
 
 // Appends the names of the subkeys of the printer's Forms key, in registry
-// order; nothing when the key does not open.  FALSE only when memory runs out
-// (the names collected so far stay in the list).
+// order; nothing when the key does not exist.  FALSE when memory runs out or
+// the store cannot be read (its lock cannot be had, say); the names collected
+// so far stay in the list.
 BOOL ListPrinterMediaNames(LPCWSTR pszPrinterName, NameList* pList);
 
 // Appends the names of the local printers whose driver is the given one, in
@@ -90,6 +91,10 @@ BOOL LocalPrinterExists(LPCWSTR pszPrinterName, LPCWSTR pszDriverName = nullptr)
 // plug-in clear it beforehand and test it for emptiness; the media manager's
 // "empty means not found" is the same with the buffer cleared first).
 BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath);
+// The same with the registry's status: ERROR_SUCCESS when found,
+// ERROR_FILE_NOT_FOUND when no printer holds the medium, another status when
+// the store could not be read.
+LONG FindMediaFormsKeyStatus(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPath);
 
 // Fills the record from the medium's key under the Forms key path, or with the
 // built-in defaults for a built-in name (in millimetres whatever the unit; the
@@ -100,6 +105,11 @@ BOOL FindMediaFormsKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, LPWSTR pszPa
 BOOL ReadMediaRecord(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName,
                      LPCWSTR pszMediaName, LabelMediaRecord* pRecord,
                      MediaUnit unit = MEDIA_UNIT_MM);
+// The same with the registry's status (ERROR_FILE_NOT_FOUND or
+// ERROR_MORE_DATA for a medium that is missing or not whole).
+LONG ReadMediaRecordStatus(LPCWSTR pszFormsKeyPath, LPCWSTR pszDriverName,
+                           LPCWSTR pszMediaName, LabelMediaRecord* pRecord,
+                           MediaUnit unit);
 
 // The job's printer (its driver and its own Forms key) and DEVMODE
 // dmPaperWidth in tenths of a millimetre: fills the record with the type-3
@@ -125,19 +135,21 @@ int MediaNamesEqual(LPCWSTR pszA, LPCWSTR pszB);
 
 // The union of the media names of all printers of the driver, without
 // duplicates ignoring case; the first spelling met stays.  FALSE when the
-// printers cannot be enumerated.
+// printers cannot be enumerated or a printer's media cannot be listed.
 BOOL ListDriverMediaNames(LPCWSTR pszDriverName, NameList* pList);
 
 // TRUE for a built-in name, otherwise when the first printer of the driver
 // that holds it holds a readable record (a record left half-written by a
-// killed writer counts as absent, so it can be written anew).
-BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName);
+// killed writer counts as absent, so it can be written anew).  When the store
+// itself cannot be read the answer is FALSE and *pbUnreadable TRUE.
+BOOL MediaExists(LPCWSTR pszDriverName, LPCWSTR pszMediaName, BOOL* pbUnreadable = nullptr);
 
 // One record per name of ListDriverMediaNames, read where FindMediaFormsKey
-// finds it, in the given unit; unreadable media are left out.  TRUE when every
-// read succeeded.
+// finds it, in the given unit; media that are not whole are left out.  TRUE
+// when every read succeeded.  When the printers or the store cannot be read,
+// nothing is handed back, the result is FALSE and *pbUnreadable TRUE.
 BOOL LoadDriverMedia(LPCWSTR pszDriverName, MediaUnit unit,
-                     std::vector<LabelMediaRecord>* pMedia);
+                     std::vector<LabelMediaRecord>* pMedia, BOOL* pbUnreadable = nullptr);
 
 // ---------------------------------------------------------------------------
 // Writing and deleting (the media manager is the store's writer).
@@ -194,8 +206,13 @@ BOOL AddDeleteAllDriverMedia(MediaStoreBatch* pBatch, LPCWSTR pszDriverName);
 void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pRecord);
 // The medium's key under every local printer of the driver, in one
 // transaction; nothing when the printers cannot be enumerated or the name
-// cannot be stored under one of them.
-void WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName);
+// cannot be stored under one of them.  The registry's status:
+// ERROR_SUCCESS only when the medium is stored.
+LONG WriteMediaOnAllPrinters(const LabelMediaRecord* pRecord, LPCWSTR pszDriverName);
+// Adds the deletion of the medium's key with everything below it under every
+// local printer of the driver to the batch; FALSE when the printers cannot
+// be enumerated or none uses the driver.
+BOOL AddDeleteMediaOnAllPrinters(MediaStoreBatch* pBatch, LPCWSTR pszDriverName, LPCWSTR pszMediaName);
 // Deletes the medium's key with everything below it under every local
 // printer of the driver.  TRUE when it was deleted under at least one.
 BOOL DeleteMediaOnAllPrinters(LPCWSTR pszDriverName, LPCWSTR pszMediaName);

@@ -58,6 +58,56 @@ size_t TextLength(const WCHAR* s, size_t cchMax)
     return n;
 }
 
+// The process id of a log name "<printer>_<pid>_<n>.temp" of this printer
+// (its name as BuildLogFilePath writes it); 0 for any other name.
+DWORD LogOwner(const WCHAR* pszName, const WCHAR* pszPrinter)
+{
+    const size_t nPrinter = TextLength(pszPrinter, MAX_PATH);
+    if (memcmp(pszName, pszPrinter, nPrinter * sizeof(WCHAR)) != 0 || pszName[nPrinter] != u'_') return 0;
+    const WCHAR* p = pszName + nPrinter + 1;
+    unsigned long long pid = 0;
+    size_t digits = 0;
+    for (; *p >= u'0' && *p <= u'9' && digits < 10; ++p, ++digits) pid = pid * 10 + static_cast<unsigned>(*p - u'0');
+    if (digits == 0 || pid > 0xFFFFFFFFull || *p++ != u'_') return 0;
+    for (digits = 0; *p >= u'0' && *p <= u'9'; ++p) ++digits;
+    static const WCHAR kTemp[] = u".temp";
+    if (digits == 0 || memcmp(p, kTemp, sizeof kTemp) != 0) return 0;
+    return static_cast<DWORD>(pid);
+}
+
+// Removes the logs of this printer in the folder that jobs killed on the
+// way left: their process no longer runs, so nobody copies or deletes them.
+// A log of a job that still prints stays.
+void SweepLogsOfEndedJobs(const WCHAR* pszDirectory, const WCHAR* pszPrinter)
+{
+    WCHAR szPattern[MAX_PATH];
+    PathBuilder b(szPattern);
+    b.Put(pszDirectory);
+    b.Put(u"\\");
+    b.Put(pszPrinter);
+    b.Put(u"_*.temp");
+    if (b.overflow) return;
+    WIN32_FIND_DATAW fd;
+    const HANDLE hFind = FindFirstFileW(szPattern, &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    const DWORD dwSelf = GetCurrentProcessId();
+    do {
+        const DWORD dwOwner = LogOwner(fd.cFileName, pszPrinter);
+        if (dwOwner == 0 || dwOwner == dwSelf || (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (const HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwOwner)) {
+            CloseHandle(hProcess);
+            continue;
+        }
+        WCHAR szLog[MAX_PATH];
+        PathBuilder log(szLog);
+        log.Put(pszDirectory);
+        log.Put(u"\\");
+        log.Put(fd.cFileName);
+        if (!log.overflow) DeleteFileW(szLog);
+    } while (FindNextFileW(hFind, &fd));
+    FindClose(hFind);
+}
+
 }  // namespace
 
 void SanitizeFileName(WCHAR* psz, size_t cch)
@@ -244,6 +294,10 @@ void OpenPrinterCodeLog(PrinterCodeLog* pLog, const OEMDEV* pPage, HANDLE hPrint
     // job has: a job printing at the same time on the same printer has its own.
     WCHAR szPrinter[MAX_PATH] = {};
     if (!GetPrinterName(hPrinter, szPrinter)) return;
+    WCHAR szLogPrinter[MAX_PATH];
+    memcpy(szLogPrinter, szPrinter, sizeof szLogPrinter);
+    SanitizeFileName(szLogPrinter, MAX_PATH);
+    SweepLogsOfEndedJobs(pPage->szLogDirectory, szLogPrinter);
     const DWORD dwProcessId = GetCurrentProcessId();
     for (UINT nTried = 0; nTried < LOG_NAME_COUNTER_MAX; ++nTried) {
         const UINT nLog = g_process.nNextLog++;

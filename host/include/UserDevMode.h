@@ -31,16 +31,30 @@ inline bool SaveUserDevMode(const std::u16string& printer, const DEVMODEW* pDevM
 
 // The saved DEVMODE of the printer when there is one whose public part is
 // this platform's DEVMODEW and whose private block has cbPrivate bytes.
-inline bool LoadUserDevMode(const std::u16string& printer, DWORD cbPrivate, std::vector<BYTE>* pDevMode)
+// False also when none is saved; *pdwError is then ERROR_SUCCESS, or the
+// registry's status when the preferences could not be read (the registry's
+// lock could not be had, say), which the caller must not take for "none
+// saved".
+inline bool LoadUserDevMode(const std::u16string& printer, DWORD cbPrivate, std::vector<BYTE>* pDevMode,
+                            DWORD* pdwError = nullptr)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserDevModeKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    if (pdwError)
+        *pdwError = ERROR_SUCCESS;
+    const auto failed = [pdwError](LONG rc) {
+        if (pdwError && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_MORE_DATA)
+            *pdwError = static_cast<DWORD>(rc);
         return false;
+    };
+    HKEY hKey = nullptr;
+    if (const LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kUserDevModeKey, 0, KEY_READ, &hKey); rc != ERROR_SUCCESS)
+        return failed(rc);
     std::vector<BYTE> data(sizeof(DEVMODEW) + cbPrivate);
     DWORD type = 0, cb = static_cast<DWORD>(data.size());
     const LONG rc = RegQueryValueExW(hKey, printer.c_str(), nullptr, &type, data.data(), &cb);
     RegCloseKey(hKey);
-    if (rc != ERROR_SUCCESS || type != REG_BINARY || cb != data.size())
+    if (rc != ERROR_SUCCESS)
+        return failed(rc);
+    if (type != REG_BINARY || cb != data.size())
         return false;
     DEVMODEW header;
     std::memcpy(&header, data.data(), sizeof(header));

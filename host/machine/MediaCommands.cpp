@@ -115,30 +115,49 @@ int RunListMedia(int argc, char** argv)
         FreeNameList(&printers);
         return 1;
     }
-    for (DWORD p = 0; p < printers.dwCount; ++p) {
+    // A store that cannot be read fails the listing: nothing is listed in
+    // place of what it holds, so the lines are printed once all are read.
+    bool bRead = true;
+    std::string listing;
+    char line[1024];
+    for (DWORD p = 0; p < printers.dwCount && bRead; ++p) {
         const WCHAR* pszPrinter = printers.ppszNames[p];
         WCHAR szFormsKey[MAX_PATH];
         if (!BuildFormsKeyPath(pszPrinter, szFormsKey))
             continue;
         NameList media = {};
-        ListPrinterMediaNames(pszPrinter, &media);
-        for (DWORD m = 0; m < media.dwCount; ++m) {
+        bRead = ListPrinterMediaNames(pszPrinter, &media) != FALSE;
+        for (DWORD m = 0; m < media.dwCount && bRead; ++m) {
             LabelMediaRecord r = {};
             const std::string prefix = Utf16ToUtf8(pszPrinter) + "\t" + Utf16ToUtf8(media.ppszNames[m]);
-            if (!ReadMediaRecord(szFormsKey, driver.c_str(), media.ppszNames[m], &r)) {
-                std::printf("%s\tunreadable\n", prefix.c_str());
+            const LONG lStatus =
+                ReadMediaRecordStatus(szFormsKey, driver.c_str(), media.ppszNames[m], &r, MEDIA_UNIT_MM);
+            if (lStatus == ERROR_FILE_NOT_FOUND || lStatus == ERROR_MORE_DATA) {
+                listing += prefix + "\tunreadable\n";
                 continue;
             }
-            std::printf("%s\ttype=%u method=%u width=%.1f length=%.1f right=%.1f left=%.1f top=%.1f "
-                        "bottom=%.1f sensor=%u gap=%.1f gapoffset=%.1f mark=%.1f markoffset=%.1f%s\n",
-                        prefix.c_str(), r.byMediaType, r.byMediaMethod, r.fMediaWidth, r.fMediaLength,
-                        r.fMarginRight, r.fMarginLeft, r.fMarginTop, r.fMarginBottom,
-                        static_cast<unsigned>(r.dwMediaSensorSetting & 0xFF), r.fGapHeight, r.fGapOffset,
-                        r.fMarkHeight, r.fMarkOffset, IsBuiltInMediaName(media.ppszNames[m]) ? " built-in" : "");
+            if (lStatus != ERROR_SUCCESS) {
+                bRead = false;
+                break;
+            }
+            std::snprintf(line, sizeof line,
+                          "\ttype=%u method=%u width=%.1f length=%.1f right=%.1f left=%.1f top=%.1f "
+                          "bottom=%.1f sensor=%u gap=%.1f gapoffset=%.1f mark=%.1f markoffset=%.1f%s\n",
+                          r.byMediaType, r.byMediaMethod, r.fMediaWidth, r.fMediaLength,
+                          r.fMarginRight, r.fMarginLeft, r.fMarginTop, r.fMarginBottom,
+                          static_cast<unsigned>(r.dwMediaSensorSetting & 0xFF), r.fGapHeight, r.fGapOffset,
+                          r.fMarkHeight, r.fMarkOffset, IsBuiltInMediaName(media.ppszNames[m]) ? " built-in" : "");
+            listing += prefix + line;
         }
         FreeNameList(&media);
     }
     FreeNameList(&printers);
+    if (!bRead) {
+        std::fprintf(stderr, "kw-machine: the media store of the machine cannot be read (the reason is above); "
+                             "the media are not listed\n");
+        return 1;
+    }
+    std::fputs(listing.c_str(), stdout);
     return 0;
 }
 

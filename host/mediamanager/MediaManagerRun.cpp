@@ -69,6 +69,12 @@ bool MediaManagerRun::Run(const std::u16string& driver, const std::u16string& pr
         return Fail("the media manager's framework did not start");
     PlatTest_PushDialogScript(ListScript, this);
     theApp.RunInstance();
+    if (theApp.ExitCode() == MEDIA_MANAGER_EXIT_STORE_UNREADABLE) {
+        PlatTest_ClearDialogs();
+        ReportMessages();
+        return Fail("the media list was closed: the media store of the machine could not be read (the reason is "
+                    "above); nothing was listed or saved in its place");
+    }
     if (!m_listOpened) {
         PlatTest_ClearDialogs();  // the script is not left for another window
         switch (theApp.ExitCode()) {

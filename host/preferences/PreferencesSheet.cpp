@@ -280,10 +280,17 @@ bool PreferencesSheet::MakeDevMode(std::string* pError)
     // saved, are merged into the defaults, as the host does with every
     // DEVMODE it is given.
     std::vector<BYTE> saved;
-    if (LoadUserDevMode(m_printerName, m_cbPrivate, &saved))
+    DWORD dwSavedError = ERROR_SUCCESS;
+    if (LoadUserDevMode(m_printerName, m_cbPrivate, &saved, &dwSavedError)) {
         std::memcpy(pPublic, saved.data(), sizeof(DEVMODEW));
-    else
+    } else if (dwSavedError != ERROR_SUCCESS) {
+        // Nothing is shown with the defaults in place of what the user saved.
+        *pError = "the printing preferences saved for the printer cannot be read (" + ErrorText(dwSavedError) +
+                  ")";
+        return false;
+    } else {
         saved = m_devMode;
+    }
     param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(saved.data());
     param.pOEMDMIn = saved.data() + sizeof(DEVMODEW);
     if (FAILED(m_pOemUI->DevMode(OEMDM_MERGE, &param))) {

@@ -421,10 +421,18 @@ bool BuildJobDevMode(IPrintOemUni2* pOem, HMODULE hPlugin, const Printer& printe
     DEVMODEW jobPublic = defaultPublic;
     std::vector<BYTE> jobPrivate = defaultPrivate;
     std::vector<BYTE> preferences;
-    if (LoadUserDevMode(printer.name, cbPrivate, &preferences)) {
+    DWORD dwPreferencesError = ERROR_SUCCESS;
+    if (LoadUserDevMode(printer.name, cbPrivate, &preferences, &dwPreferencesError)) {
         std::memcpy(&jobPublic, preferences.data(), sizeof(DEVMODEW));
         std::memcpy(jobPrivate.data(), preferences.data() + sizeof(DEVMODEW), cbPrivate);
         std::printf("using the printing preferences saved for \"%s\"\n", options.printer.c_str());
+    } else if (dwPreferencesError != ERROR_SUCCESS) {
+        // The job is not printed with the defaults in place of what the
+        // user saved.
+        std::fprintf(stderr, "kw-runjob: nothing printed: the printing preferences saved for \"%s\" cannot be read "
+                             "(%s)\n",
+                     options.printer.c_str(), DescribeError(dwPreferencesError).c_str());
+        return false;
     }
     ApplyPublicOptions(options, firstPage, dpi, &jobPublic);
     for (const std::string& setting : options.fieldSettings) {
@@ -547,26 +555,46 @@ bool PrintPages(IPrintOemUni2* pOem, HMODULE hPlugin, const Printer& printer, co
 
 // The printer despools one job at a time in the order of its queue: the job
 // waits until the spooler lists it as printing, that is until every job
-// queued before it on the printer has ended (or its process has died).
+// queued before it on the printer has ended (or its process has died). The
+// wait is bounded as the platform bounds its waits for a hung lock holder: a
+// job that hangs while it prints must not hold every later one for ever.
+// False once the reason is told.
 bool WaitForPrinterTurn(const Printer& printer, DWORD dwJobId)
 {
     const DWORD kPollMs = 20;
+    const DWORD dwLimitMs = PlatTest_LockWaitLimit();
+    const ULONGLONG ullDeadline = GetTickCount64() + dwLimitMs;
+    const std::string name = Utf16ToUtf8(printer.name.c_str(), printer.name.size());
     bool bToldWaiting = false;
     std::vector<BYTE> buffer;
     for (;;) {
         DWORD cbNeeded = 0;
-        if (!GetJobW(printer.hPrinter, dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded == 0) return false;
-        buffer.assign(std::max<size_t>(cbNeeded, sizeof(JOB_INFO_1W)), 0);
-        if (!GetJobW(printer.hPrinter, dwJobId, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &cbNeeded)) {
-            if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;  // the document name changed meanwhile
+        bool bLeft = !GetJobW(printer.hPrinter, dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded == 0;
+        if (!bLeft) {
+            buffer.assign(std::max<size_t>(cbNeeded, sizeof(JOB_INFO_1W)), 0);
+            if (!GetJobW(printer.hPrinter, dwJobId, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &cbNeeded)) {
+                if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;  // the document name changed meanwhile
+                bLeft = true;
+            }
+        }
+        if (bLeft) {
+            std::fprintf(stderr, "kw-runjob: the job left the printer's queue before it printed (%s)\n",
+                         DescribeError(GetLastError()).c_str());
             return false;
         }
         JOB_INFO_1W info;
         std::memcpy(&info, buffer.data(), sizeof info);
         if (info.Status & JOB_STATUS_PRINTING) return true;
+        if (GetTickCount64() >= ullDeadline) {
+            std::fprintf(stderr,
+                         "kw-runjob: an earlier job has been printing on \"%s\" for more than %g seconds, so this "
+                         "job fails. If a program on this machine hangs, end it and try again.\n",
+                         name.c_str(), dwLimitMs / 1000.0);
+            return false;
+        }
         if (!bToldWaiting) {
             std::printf("job %u waits while an earlier job prints on \"%s\"\n", static_cast<unsigned>(dwJobId),
-                        Utf16ToUtf8(printer.name.c_str(), printer.name.size()).c_str());
+                        name.c_str());
             std::fflush(stdout);
             bToldWaiting = true;
         }
@@ -692,11 +720,8 @@ bool StartSpoolJob(const JobOptions& options, const Printer& printer, JobRun* pR
         std::fprintf(stderr, "kw-runjob: cannot start the document (%s)\n", DescribeError(GetLastError()).c_str());
         return false;
     }
-    if (!WaitForPrinterTurn(printer, pRun->dwJobId)) {
-        std::fprintf(stderr, "kw-runjob: the job left the printer's queue before it printed (%s)\n",
-                     DescribeError(GetLastError()).c_str());
+    if (!WaitForPrinterTurn(printer, pRun->dwJobId))
         return false;
-    }
     pRun->helper.SetSpoolFile(pRun->pSpool);
     return true;
 }

@@ -47,8 +47,18 @@ void PlatTest_SetSpoolWriteLimit(LONG maxBytes);
 DWORD PlatTest_ApplySpoolWriteLimit(DWORD cb);
 
 // How long a call waits for a state lock that another process holds before it
-// fails with ERROR_TIMEOUT and a message (default 20 seconds).
+// fails with ERROR_TIMEOUT and a message (default 20 seconds; the test-only
+// setting KW_TEST_LOCK_WAIT_MS of the environment, in milliseconds, sets it
+// for a whole program). After a wait has run out the process does not wait
+// for that lock again until it has had it. Host programs that wait for the
+// machine in other ways bound their waits by the same limit.
 void PlatTest_SetLockWaitLimit(DWORD milliseconds);
+DWORD PlatTest_LockWaitLimit();
+// The process kills itself (SIGKILL) just before the nth write of machine
+// state from now: each registry or spooler change that is saved (one
+// transaction, form or printer change) is one write. n = 1 is the next one;
+// n <= 0 disarms. Lets a test end a writer at each step of its work.
+void PlatTest_KillBeforeStateChange(int nth);
 // ---- locale and clock -----------------------------------------------------------------
 // Decimal separator (LOCALE_SDECIMAL; null keeps it) and measurement system
 // (LOCALE_IMEASURE: 0 metric, 1 US; negative keeps it). Defaults "." and 1.

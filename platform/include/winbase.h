@@ -279,6 +279,12 @@ DWORD GetCurrentProcessId();
 LPWSTR GetCommandLineW();
 // Process handles of ShellExecuteExW: WaitForSingleObject waits for the end.
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+// A handle of a running process of the machine by its id; null with
+// ERROR_INVALID_PARAMETER when no process of that id runs (it ended). Its
+// exit code reads STILL_ACTIVE while it runs; WaitForSingleObject waits for
+// its end. Closed with CloseHandle.
+HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 DWORD GetCurrentThreadId();
 void OutputDebugStringW(LPCWSTR lpOutputString);
 void OutputDebugStringA(LPCSTR lpOutputString);

@@ -207,12 +207,15 @@ std::u16string TempPath()
 // Each file GetTempFileNameW makes is written down in
 // "<machine>/tempfiles/<pid>" (device, inode and host path), and the list is
 // removed when the process exits. A list left behind names a process that
-// was killed: the files on it still there as it made them (same name, same
-// inode) were being written when it died, a preset written aside say, and
-// are removed with the copies it was writing aside of them
-// ("<name>.new.<pid>"). A file that the list of a running process names too
-// (the name and inode were used again) stays, and so does every file a
-// process that ended normally left.
+// was killed: the files on it still at their paths were being written when
+// it died (a preset written aside, say: the file at the path may be a newer
+// one that a write renamed over the one made, so its inode tells nothing)
+// and are removed with the copies it was writing aside of them
+// ("<name>.new.<pid>"). A path that the list of a running process names too
+// (the name was used again) stays, and so does every file a process that
+// ended normally left. Making a file and writing it down happen under the
+// machine's "temp" lock, as the sweep does, so no file is swept between the
+// two. The sweep runs when a program starts to use the machine.
 
 struct MadeFile {
     dev_t dev = 0;
@@ -224,8 +227,6 @@ std::mutex g_madeMutex;
 // The lists this process wrote, with the process id they were written for
 // (a child made by fork inherits the parent's and must leave them alone).
 std::vector<std::pair<pid_t, std::string>> g_madeLists;
-uint64_t g_madeSweptGeneration = 0;
-pid_t g_madeSweptPid = 0;
 
 std::string MadeListFolder() { return kw::MachineFolder() + "/tempfiles"; }
 
@@ -277,13 +278,10 @@ void SweepMadeFilesOfKilledProcesses()
     for (const std::string& pid : ended) {
         const std::string list = folder + "/" + pid;
         for (const MadeFile& f : ReadMadeList(list)) {
-            const bool reused = std::any_of(running.begin(), running.end(), [&f](const MadeFile& r) {
-                return r.dev == f.dev && r.ino == f.ino && r.path == f.path;
-            });
+            const bool reused =
+                std::any_of(running.begin(), running.end(), [&f](const MadeFile& r) { return r.path == f.path; });
             struct stat st;
-            if (!reused && lstat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == f.dev &&
-                st.st_ino == f.ino)
-                unlink(f.path.c_str());
+            if (!reused && lstat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(f.path.c_str());
             const std::string aside = f.path + ".new." + pid;
             if (lstat(aside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(aside.c_str());
         }
@@ -291,22 +289,24 @@ void SweepMadeFilesOfKilledProcesses()
     }
 }
 
-// Writes down a file GetTempFileNameW made; the first call of a process on
-// a machine first sweeps what killed processes left.
+// What killed processes left, when a program starts to use a machine.
+void SweepMadeFilesAtStart(const std::string&)
+{
+    kw::MachineLock machine("temp");
+    if (!machine.Usable()) return;
+    SweepMadeFilesOfKilledProcesses();
+}
+
+[[maybe_unused]] const bool g_sweepRegistered = (kw::AddLeftoverSweep(SweepMadeFilesAtStart), true);
+
+// Writes down a file GetTempFileNameW made, under the machine's "temp" lock
+// that the caller holds.
 void NoteMadeFile(const std::string& path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return;
-    kw::MachineLock machine("temp");
-    if (!machine.Usable()) return;
-    const uint64_t generation = kw::MachineGeneration();
     const std::string folder = MadeListFolder();
     std::lock_guard<std::mutex> lock(g_madeMutex);
-    if (g_madeSweptGeneration != generation || g_madeSweptPid != getpid()) {
-        SweepMadeFilesOfKilledProcesses();
-        g_madeSweptGeneration = generation;
-        g_madeSweptPid = getpid();
-    }
     const std::string list = folder + "/" + std::to_string(getpid());
     if (std::none_of(g_madeLists.begin(), g_madeLists.end(),
                      [&](const auto& entry) { return entry.first == getpid() && entry.second == list; })) {
@@ -1004,6 +1004,11 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
     // Start from a value of the clock and the process, then walk the 65535
     // numbers until a name can be created exclusively.
     UINT start = ((UINT)GetTickCount() ^ ((UINT)getpid() * 2654435761u)) & 0xFFFF;
+    kw::MachineLock machine("temp");
+    if (!machine.Usable()) {
+        SetLastError(machine.Error());
+        return 0;
+    }
     for (UINT k = 0; k < 0xFFFF; ++k) {
         UINT n = ((start + k) % 0xFFFF) + 1;
         std::u16string name = makeName(n);

@@ -4,6 +4,8 @@
 #include "kernel32/Modules.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,46 @@ struct Module {
     std::string hostPath;
     bool builtin = false;
 };
+
+// Reads exactly count bytes at offset; false when the file ends before.
+bool ReadExactly(int fd, void* buffer, size_t count, off_t offset)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done, offset + (off_t)done);
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// False when the file is an ELF image that does not hold everything its
+// headers say is in it (a library cut short): the loader maps its segments,
+// and a read of a mapped page past the end of the file raises SIGBUS
+// instead of failing the load. A file that is no ELF image is left to the
+// loader, which refuses it.
+bool ImageIsWhole(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    struct stat st;
+    Elf64_Ehdr eh;
+    bool whole = true;
+    if (fstat(fd, &st) == 0 && ReadExactly(fd, &eh, sizeof eh, 0) && memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0) {
+        const uint64_t size = (uint64_t)st.st_size;
+        auto within = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+        whole = eh.e_ident[EI_CLASS] == ELFCLASS64 && eh.e_phentsize == sizeof(Elf64_Phdr) &&
+                within(eh.e_phoff, (uint64_t)eh.e_phnum * sizeof(Elf64_Phdr)) &&
+                (eh.e_shnum == 0 || within(eh.e_shoff, (uint64_t)eh.e_shnum * eh.e_shentsize));
+        for (unsigned i = 0; whole && i < eh.e_phnum; ++i) {
+            Elf64_Phdr ph;
+            whole = ReadExactly(fd, &ph, sizeof ph, (off_t)(eh.e_phoff + (uint64_t)i * sizeof ph)) &&
+                    (ph.p_type == PT_NULL || within(ph.p_offset, ph.p_filesz));
+        }
+    }
+    close(fd);
+    return whole;
+}
 
 std::recursive_mutex g_mutex;
 std::map<void*, Module>& Modules()
@@ -115,7 +157,7 @@ HMODULE Load(std::u16string_view name)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* h = ImageIsWhole(path) ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (!h) {
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;

@@ -58,9 +58,21 @@ bool Reap(pid_t pid, bool block, DWORD& code)
     return true;
 }
 
+// True while a process that this one did not start runs.
+bool ForeignRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
 struct ProcessObject : kw::WaitableObject {
     pid_t pid = 0;
-    DWORD Wait(DWORD ms) override { return kw::WaitForChild(pid, ms) == STILL_ACTIVE ? WAIT_TIMEOUT : WAIT_OBJECT_0; }
+    bool foreign = false;  // opened by its id (OpenProcess), not started here
+    DWORD Wait(DWORD ms) override
+    {
+        if (!foreign) return kw::WaitForChild(pid, ms) == STILL_ACTIVE ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+        for (DWORD waited = 0;; waited += 2) {
+            if (!ForeignRuns(pid)) return WAIT_OBJECT_0;
+            if (ms != INFINITE && waited >= ms) return WAIT_TIMEOUT;
+            usleep(2000);
+        }
+    }
 };
 
 // Splits parameters as the C run-time of a Windows program would: blanks
@@ -216,12 +228,30 @@ LPWSTR GetCommandLineW()
     return line.data();
 }
 
+HANDLE OpenProcess(DWORD, BOOL, DWORD dwProcessId)
+{
+    const pid_t pid = (pid_t)dwProcessId;
+    if (pid <= 0 || (DWORD)pid != dwProcessId || !ForeignRuns(pid)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* p = new ProcessObject();
+    p->pid = pid;
+    p->foreign = pid != getpid();
+    return kw::AddHandle(p);
+}
+
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
 {
     auto* p = kw::GetHandleObject<ProcessObject>(hProcess);
     if (!p || !lpExitCode) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
+    }
+    if (p->foreign) {
+        // The exit code of a process this one did not start is not known.
+        *lpExitCode = ForeignRuns(p->pid) ? STILL_ACTIVE : 0;
+        return TRUE;
     }
     DWORD code = STILL_ACTIVE;
     *lpExitCode = Reap(p->pid, false, code) ? code : STILL_ACTIVE;

@@ -11,9 +11,14 @@ struct Faults {
     std::atomic<bool> denySpoolerWrites{false};
     std::atomic<bool> denyFormAdds{false};
     std::atomic<long> spoolWriteLimit{-1};
+    std::atomic<int> killBeforeStateChange{0};
 };
 Faults& GetFaults();
 // True when this allocation is the one to fail.
 bool AllocationShouldFail();
+// Ends the process with SIGKILL when this write of machine state (a block of
+// the registry's or the spooler's journal, or a compaction) is the one that
+// PlatTest_KillBeforeStateChange named.
+void KillWhenStateChangeIsDue();
 
 }  // namespace kw

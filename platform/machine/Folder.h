@@ -15,6 +15,11 @@ std::string MachineFolder(uint64_t& generation);
 // machine state know to reload.
 uint64_t MachineGeneration();
 void SetMachineFolderOverride(const char* path);
+// Runs sweep(root) once in each process for each machine folder it starts
+// to use, after the folder is prepared: what processes that were killed left
+// there is removed when the next program starts. The platform's parts
+// register their sweeps at load.
+void AddLeftoverSweep(void (*sweep)(const std::string& root));
 void ResetMachineFolder();
 
 }  // namespace kw

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/Faults.h"
 #include "machine/FileIo.h"
 #include "machine/MessageLog.h"
 
@@ -288,18 +289,55 @@ std::string KeepAside(const std::string& path, const std::string& bytes)
     return {};
 }
 
+// Moves what stands at a state file's path and cannot be read as that file
+// (a folder, a file that does not open) to "<path>.damaged-<n>", so that the
+// state can be written anew beside it and it is kept once, not copied again
+// by every run; the new name, or empty when it could not be moved.
+std::string MoveAside(const std::string& path)
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = path + ".damaged-" + std::to_string(n);
+        struct stat st;
+        if (lstat(aside.c_str(), &st) == 0) continue;
+        if (errno != ENOENT) return {};
+        return rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    }
+    return {};
+}
+
+// Why the thing at a state file's path cannot be read as that file, or empty
+// when it can (or is not there).
+std::string Unusable(const std::string& path, int openFlags)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : std::string("it cannot be reached (") + strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const int fd = open(path.c_str(), openFlags | O_CLOEXEC);
+    if (fd < 0) return std::string("it cannot be opened (") + strerror(errno) + ")";
+    close(fd);
+    return {};
+}
+
 // What a damaged file lost, for the report.
 struct Damage {
     bool header = false;
+    std::string unusable;  // why the thing at the path cannot be read as the file (a folder, say)
+    std::string aside;     // where it was moved
     bool gone = false;     // the file is not there although it was written
     uint64_t missing = 0;  // bytes short of the length last written
     Scan scan;
 
-    bool Any() const { return header || gone || missing > 0 || scan.damagedPlaces > 0 || scan.refused > 0; }
+    bool Any() const
+    {
+        return header || !unusable.empty() || gone || missing > 0 || scan.damagedPlaces > 0 || scan.refused > 0;
+    }
     std::string Describe() const
     {
         std::string out;
         auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
+        if (!unusable.empty()) add(unusable + ", so the changes it holds cannot be read");
         if (header) add("its header is damaged");
         if (gone)
             add("it is missing: the " + std::to_string(missing) +
@@ -411,8 +449,22 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     const MachineLock::Committed committed = lock.ReadCommitted();
     std::string snapshot;
     Damage snapDamage, journalDamage;
-    const bool haveSnapshot = ReadFileBytes(snapPath, snapshot);
-    const bool snapshotGone = !haveSnapshot && errno == ENOENT;
+    // What cannot be read as the file at its path is damage: it is moved
+    // aside (kept once) and the state written anew from the other file.
+    snapDamage.unusable = Unusable(snapPath, O_RDONLY);
+    if (!snapDamage.unusable.empty()) snapDamage.aside = MoveAside(snapPath);
+    journalDamage.unusable = Unusable(journal, O_RDWR);
+    if (!journalDamage.unusable.empty()) journalDamage.aside = MoveAside(journal);
+    if (!journalDamage.unusable.empty() && journalDamage.aside.empty()) {
+        // It stays where it is, and so the journal cannot be written either:
+        // nothing is read in place of what it holds.
+        ReportMachineProblem("The " + m_name + " state file " + journal + " is damaged: " + journalDamage.Describe() +
+                             ". It could not be moved aside (" + strerror(errno) +
+                             "), so the state is neither read nor changed; move it somewhere safe.");
+        return;
+    }
+    const bool haveSnapshot = snapDamage.unusable.empty() && ReadFileBytes(snapPath, snapshot);
+    const bool snapshotGone = !haveSnapshot && snapDamage.unusable.empty() && errno == ENOENT;
     Header sh = haveSnapshot ? ParseHeader(snapshot) : Header{};
     m_snapshotSize = haveSnapshot ? (off_t)snapshot.size() : 0;
 
@@ -425,7 +477,7 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     // A file the lock file says was written under the epoch of the other one
     // (or under the only epoch there is) but that is not there was removed
     // behind the platform's back: what it held was acknowledged.
-    if (journalGone && committed.epoch != 0 && committed.journal > 0 &&
+    if (journalGone && journalDamage.unusable.empty() && committed.epoch != 0 && committed.journal > 0 &&
         (!haveSnapshot || (sh.kind == HeaderKind::Good && EpochId(sh.epoch) == committed.epoch)) &&
         committed.journal > (haveSnapshot ? HeaderFor(sh.epoch).size() : 0)) {
         journalDamage.gone = true;
@@ -499,6 +551,14 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
     auto report = [this](const std::string& path, const std::string& bytes, const Damage& damage) {
         if (!damage.Any()) return;
         std::string message = "The " + m_name + " state file " + path + " is damaged: " + damage.Describe() + ". ";
+        if (!damage.unusable.empty()) {
+            ReportMachineProblem(message +
+                                 (damage.aside.empty() ? "It could not be moved aside"
+                                                       : "It was moved aside as " + damage.aside) +
+                                 "; the state is written anew from what the other file holds.");
+            m_needsRewrite = true;
+            return;
+        }
         if (damage.gone) {
             // Nothing is left to keep aside.
             ReportMachineProblem(message + "The state is written anew from what the other file holds.");
@@ -523,6 +583,7 @@ void StateJournal::Refresh(MachineLock& lock, const std::function<void()>& reset
 bool StateJournal::Append(MachineLock& lock, std::string_view body)
 {
     if (m_fd < 0) return false;
+    KillWhenStateChangeIsDue();
     Changing(lock);
     struct stat st;
     // A torn block left by a writer that died is cut off first.

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -42,6 +43,7 @@ struct LockFile {
     bool locked = false;          // the file lock is held
     DWORD error = 0;              // why the outermost lock is not usable
     std::string reported;         // the failure last reported
+    bool waitedOut = false;       // the last wait ran out: the holder hangs
 };
 
 namespace {
@@ -59,7 +61,19 @@ static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
 // How often the cached read path compares the lock file at the path with its
 // own, and how long a lock is waited for.
 const int64_t kPathCheckMs = 5;
-std::atomic<unsigned> g_waitLimitMs{20000};
+
+// The wait limit: 20 seconds, or what the test-only setting
+// KW_TEST_LOCK_WAIT_MS of the environment gives (tests that run the host
+// programs against a hung lock holder shorten it so).
+unsigned InitialWaitLimit()
+{
+    const char* text = getenv("KW_TEST_LOCK_WAIT_MS");
+    if (text == nullptr || *text == 0) return 20000;
+    char* end = nullptr;
+    const unsigned long ms = strtoul(text, &end, 10);
+    return *end == 0 && ms <= 3600000 ? (unsigned)ms : 20000;
+}
+std::atomic<unsigned> g_waitLimitMs{InitialWaitLimit()};
 
 int64_t CoarseMs()
 {
@@ -227,10 +241,13 @@ int Prepare(LockFile& f)
 
 // Waits for the file lock up to the wait limit; 0, ETIMEDOUT, or the errno
 // of the failure. flock has no timeout: it is tried without blocking, with
-// pauses that grow from 50 microseconds to 5 milliseconds.
-int WaitForFileLock(int fd)
+// pauses that grow from 50 microseconds to 5 milliseconds. Once a wait has
+// run out, the holder is taken to hang: the next calls of this process try
+// once and fail at once while it holds the lock, so that a program whose
+// every call needs the lock fails after one wait, not one per call.
+int WaitForFileLock(int fd, bool waitedOut)
 {
-    const int64_t deadline = CoarseMs() + g_waitLimitMs.load();
+    const int64_t deadline = CoarseMs() + (waitedOut ? 0 : g_waitLimitMs.load());
     long pauseNs = 50000;
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
@@ -252,7 +269,11 @@ int TakeFileLock(LockFile& f)
     if (f.replaced)
         if (int e = OpenFile(f)) return e;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        if (int e = WaitForFileLock(f.fd)) return e;
+        if (int e = WaitForFileLock(f.fd, f.waitedOut)) {
+            if (e == ETIMEDOUT) f.waitedOut = true;
+            return e;
+        }
+        f.waitedOut = false;
         struct stat st;
         if (fstat(f.fd, &st) != 0) {
             int e = errno;
@@ -447,6 +468,14 @@ void MarkMachineChanged(const std::string& folder)
     closedir(d);
 }
 
-void SetLockWaitLimit(unsigned milliseconds) { g_waitLimitMs = milliseconds; }
+void SetLockWaitLimit(unsigned milliseconds)
+{
+    // A new limit is waited out afresh.
+    std::lock_guard<std::recursive_mutex> lock(g_stateMutex);
+    g_waitLimitMs = milliseconds;
+    for (LockFile* f : Files()) f->waitedOut = false;
+}
+
+unsigned LockWaitLimit() { return g_waitLimitMs.load(); }
 
 }  // namespace kw

@@ -103,6 +103,9 @@ void MarkMachineChanged(const std::string& folder);
 // How long a process waits for a file lock that another process holds before
 // the call fails with ERROR_TIMEOUT and a message (a process that hangs while
 // holding a lock must not stop every other one for ever). Tests shorten it.
+// After a wait has run out, the process does not wait for that lock again
+// until it has had it: its next calls fail at once while the holder hangs.
 void SetLockWaitLimit(unsigned milliseconds);
+unsigned LockWaitLimit();
 
 }  // namespace kw

@@ -40,6 +40,8 @@ void PlatTest_DenyRegistryWrites(BOOL deny) { kw::GetFaults().denyRegistryWrites
 void PlatTest_DenySpoolerWrites(BOOL deny) { kw::GetFaults().denySpoolerWrites = deny != FALSE; }
 void PlatTest_DenyFormAdds(BOOL deny) { kw::GetFaults().denyFormAdds = deny != FALSE; }
 void PlatTest_SetLockWaitLimit(DWORD milliseconds) { kw::SetLockWaitLimit(milliseconds); }
+DWORD PlatTest_LockWaitLimit() { return kw::LockWaitLimit(); }
+void PlatTest_KillBeforeStateChange(int nth) { kw::GetFaults().killBeforeStateChange = nth > 0 ? nth : 0; }
 void PlatTest_SetSpoolWriteLimit(LONG maxBytes) { kw::GetFaults().spoolWriteLimit = maxBytes; }
 
 DWORD PlatTest_ApplySpoolWriteLimit(DWORD cb)

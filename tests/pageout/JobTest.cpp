@@ -361,18 +361,54 @@ TEST(Job, ConcurrentJobsRecordEachToItsOwnFile)
     EXPECT_TRUE(records == spools) << records.size() << " record files, none mixing jobs";
 }
 
+// A one-page job with printer-code recording into the folder; its spool.
+std::string RecordOnePage(TestMachine& machine, const WCHAR* pszFolder)
+{
+    machine.StartDocument(u"doc");
+    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
+    job.oem.byRecordPrinterCode = 1;
+    SetText(job.oem.szLogDirectory, pszFolder);
+    job.Page(LabelPage(812, 1218, 0));
+    job.End();
+    EndDocPrinter(machine.hPrinter);
+    return job.spool.bytes;
+}
+
+// The log of a job killed on the way is nobody's to copy or delete: the next
+// job of the printer that records in the folder removes it. The log of a job
+// that still prints stays, and so do other printers' logs and other files.
+TEST(Job, LogsOfKilledJobsAreSweptByTheNextRecordingJob)
+{
+    TestMachine machine("killed-logs");
+    machine.AddBuiltInForm(u"4X6");
+    CreateDirectoryW(u"C:\\logs", nullptr);
+    const std::string logs = machine.HostPath(u"C:\\logs");
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string d = std::to_string(dead), live = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool swept;
+    } files[] = {
+        {"Label Printer_" + d + "_0.temp", true},
+        {"Label Printer_" + d + "_7.temp", true},
+        {"Label Printer_" + live + "_0.temp", false},
+        {"Other Printer_" + d + "_0.temp", false},
+        {"Label Printer_" + d + "_0.temp.prn", false},
+        {"Label Printer_x" + d + "_0.temp", false},
+    };
+    for (const auto& f : files) std::ofstream(logs + "/" + f.name) << "x";
+
+    RecordOnePage(machine, u"C:\\logs");
+    for (const auto& f : files) EXPECT_EQ(Exists(logs + "/" + f.name), !f.swept) << f.name;
+}
+
 TEST(Job, RecordingIntoAMissingFolderWritesNothing)
 {
     TestMachine machine("nolog");
     machine.AddBuiltInForm(u"4X6");
-    machine.StartDocument(u"doc");
-    InProcessJob job(machine.hPrinter, u"4X6", 0, 0);
-    job.oem.byRecordPrinterCode = 1;
-    SetText(job.oem.szLogDirectory, u"C:\\missing\\logs");
-    job.Page(LabelPage(812, 1218, 0));
-    job.End();
-    EndDocPrinter(machine.hPrinter);
-    EXPECT_EQ(ReadBack(job.spool.bytes).size(), 1u);
+    EXPECT_EQ(ReadBack(RecordOnePage(machine, u"C:\\missing\\logs")).size(), 1u);
     EXPECT_FALSE(Exists(machine.HostPath(u"C:\\missing")));
 }
 

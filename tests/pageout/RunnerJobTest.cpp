@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -292,6 +293,37 @@ TEST_F(RunnerJob, PagesAreHandedOverAtThePrintableAreaOfTheForm)
         ASSERT_EQ(runs.size(), 1u) << c.name;
         ExpectLabel(runs[0], *c.expected, false, false, c.name);
     }
+}
+
+// A job queued behind a job that hangs while it prints waits for its turn
+// only as long as the platform waits for a hung lock holder, then fails
+// with the reason; once the printer is free, jobs print again.
+TEST_F(RunnerJob, AJobBehindAHungJobFailsAfterTheWaitLimit)
+{
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Label Printer", &hPrinter, nullptr));
+    DOC_INFO_1W doc = {};
+    doc.pDocName = const_cast<LPWSTR>(u"hung");
+    ASSERT_NE(StartDocPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+
+    const std::string page = dir + "/page1.pgm";
+    WritePgm(page, LabelPage(812, 1218, 3));
+    const std::string cmd = "KW_TEST_LOCK_WAIT_MS=500 " + Quote(KW_RUNJOB) + " --printer " + Quote(printer) +
+                            " --form 4X6 --out " + Quote(dir + "/job.prn") + " " + Quote(page);
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = std::system((cmd + " >'" + dir + "/runjob.txt' 2>&1").c_str());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string said = ReadAll(dir + "/runjob.txt");
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1) << said;
+    EXPECT_NE(said.find("an earlier job has been printing on \"Label Printer\" for more than 0.5 seconds, so this "
+                        "job fails"),
+              std::string::npos)
+        << said;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+
+    EndDocPrinter(hPrinter);
+    ClosePrinter(hPrinter);
+    EXPECT_FALSE(PrintJob({LabelPage(812, 1218, 3)}, "").empty());
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // media type, the refusals of OK and every way a save ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "DialogFixture.h"
+#include "HungLockHolder.h"
 #include "PelbrookDlg.h"
 #include "resource.h"
 #include "TestPrinters.h"
@@ -607,6 +612,90 @@ TEST_F(MediaEditorTest, ASavedMediumReachesAPrintJobInAnotherProcess)
     std::ifstream job(folder + "/job.prn", std::ios::binary);
     const std::string stream((std::istreambuf_iterator<char>(job)), std::istreambuf_iterator<char>());
     EXPECT_NE(stream.find("SIZE 60.0 mm, 40.0 mm"), std::string::npos) << stream.substr(0, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit killed before each write of machine state it makes leaves every
+// printer with the old medium or every printer with the new one, never a
+// printer without it.
+TEST_F(MediaEditorTest, AnEditKilledAtAnyStepKeepsTheOldMediumOrTheNew)
+{
+    const Texts printers = {u"P", u"Q", u"R", u"S"};
+    struct Case {
+        const char* what;
+        const WCHAR* newName;
+    };
+    const Case edits[] = {{"same name", u"Victim"}, {"renamed", u"Survivor"}};
+    for (const Case& edit : edits) {
+        // Kill points from before the first write to after the last one.
+        for (int nth = 1; nth <= 6; ++nth) {
+            SCOPED_TRACE(std::string(edit.what) + ", killed before write " + std::to_string(nth));
+            PlatTest_ResetMachine();
+            for (const std::u16string& printer : printers) {
+                AddPrinter(printer, kPX120);
+                Store(printer, u"Victim", kSmall);
+            }
+            ASSERT_TRUE(AddOrSetSpoolerForm(u"P", u"Victim", ReadBack(u"Victim")));
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                Then([&](HWND hDlg) {
+                    Type(hDlg, IDC_MEDIA_NAME, edit.newName);
+                    Enter(hDlg, IDC_WIDTH, u"70");
+                    Click(hDlg, IDOK);
+                });
+                PlatTest_KillBeforeStateChange(nth);
+                _exit(RunEditor(EditArgs(kPX120), ReadBack(u"Victim")) == IDOK ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+            const bool edited = Stored(u"P", edit.newName).has_value() && (*Stored(u"P", edit.newName))[2] == 700u;
+            for (const std::u16string& printer : printers) {
+                SCOPED_TRACE(Narrow(printer));
+                const auto stored = Stored(printer, edited ? edit.newName : u"Victim");
+                ASSERT_TRUE(stored.has_value()) << "the medium is gone";
+                EXPECT_EQ((*stored)[2], edited ? 700u : 600u);
+                EXPECT_EQ(StoredNames(printer).size(), 1u);
+            }
+            if (!killed) {
+                EXPECT_TRUE(edited);
+            }
+        }
+    }
+}
+
+// A save that cannot get the registry's lock (a process hangs holding it)
+// stores nothing, tells the user, and leaves no form behind for a medium the
+// store does not hold. (What this process read of the registry is still
+// current, so the editor's checks read it without the lock; the write needs
+// it.)
+TEST_F(MediaEditorTest, ASaveWithoutTheRegistrysLockFailsWhole)
+{
+    PlatTest_ResetMachine();
+    AddPrinter(u"P", kPX120);
+    AddPrinter(u"Q", kPX120);
+    EXPECT_TRUE(StoredNames(u"P").empty());
+    kwtest::HungLockHolder holder(std::string(PlatTest_MachineFolder()) + "/registry.lock");
+    ASSERT_TRUE(holder.Held());
+    PlatTest_SetLockWaitLimit(200);
+    PlatTest_ClearMessageBoxes();
+    Then([](HWND hDlg) {
+        FillAndSave(hDlg, u"Held", u"70", u"40");
+        Click(hDlg, IDCANCEL);
+    });
+    EXPECT_EQ(RunEditor(NewArgs(kPX120)), IDCANCEL);
+    EXPECT_EQ(MessageTexts(), Texts{u"Unable to save the media."});
+    holder.Release();
+    PlatTest_SetLockWaitLimit(20000);
+    EXPECT_TRUE(StoredNames(u"P").empty());
+    EXPECT_TRUE(StoredNames(u"Q").empty());
+    EXPECT_FALSE(Forms(u"P").count(u"Held"));
 }
 
 }  // namespace

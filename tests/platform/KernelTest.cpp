@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fstream>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include <shellapi.h>
@@ -503,7 +504,6 @@ TEST_F(KernelTest, LeftoversOfKilledProcessesAreSwept)
 
     PlatTest_SetMachineFolder(m_folder.c_str());  // as a process that starts
     EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", u"C:\\Exports\\a.dat"));
-    FindWindowW(u"NoSuchClass", nullptr);
     HKEY key = nullptr;
     RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key);
     if (key) RegCloseKey(key);
@@ -511,15 +511,18 @@ TEST_F(KernelTest, LeftoversOfKilledProcessesAreSwept)
 }
 
 // A file GetTempFileNameW made for a process that was killed (a preset it
-// was writing aside) is removed with the copy it was writing aside of it by
-// the next process that makes one; the files of a running process and those
-// a process that ended normally left on purpose stay.
+// was writing aside, which a settings write already replaced by a new file
+// of the same name) is removed with the copy it was writing aside of it when
+// the next program starts; the files of a running process and those a
+// process that ended normally left on purpose stay.
 TEST_F(KernelTest, TempFilesOfKilledProcessesAreSwept)
 {
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Presets", nullptr));
     const std::string folder = m_folder;
-    // A child makes a temporary file, writes into it aside, and ends as told.
-    auto child = [&folder](bool killed) {
+    enum End { Killed, Ended, Runs };
+    // A child makes a temporary file, writes into it as a preset is written,
+    // writes a copy aside, and ends as told (or waits to be killed).
+    auto child = [&folder](End end) {
         int pipeFd[2];
         EXPECT_EQ(pipe(pipeFd), 0);
         const pid_t pid = fork();
@@ -527,39 +530,53 @@ TEST_F(KernelTest, TempFilesOfKilledProcessesAreSwept)
             PlatTest_SetMachineFolder(folder.c_str());
             WCHAR name[MAX_PATH] = {};
             if (!GetTempFileNameW(u"C:\\Presets", u"prs", 0, name)) _exit(1);
+            if (!WritePrivateProfileStringW(u"PRESET", u"Key", u"Value", name)) _exit(1);
             char host[4096] = {};
             if (!PlatTest_ToHostPath(name, host, sizeof host)) _exit(1);
             std::ofstream(std::string(host) + ".new." + std::to_string(getpid())) << "x";
             const std::string path = host;
             if (write(pipeFd[1], path.c_str(), path.size()) != (ssize_t)path.size()) _exit(1);
-            if (killed) raise(SIGKILL);
+            close(pipeFd[1]);
+            if (end == Killed) raise(SIGKILL);
+            if (end == Runs) pause();
             exit(0);
         }
         close(pipeFd[1]);
         char buf[4096] = {};
         const ssize_t n = read(pipeFd[0], buf, sizeof buf - 1);
         close(pipeFd[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return std::make_pair(std::string(buf, n > 0 ? (size_t)n : 0), std::to_string(pid));
+        if (end != Runs) waitpid(pid, nullptr, 0);
+        return std::make_tuple(std::string(buf, n > 0 ? (size_t)n : 0), std::to_string(pid), pid);
     };
-    const auto [killedFile, killedPid] = child(true);
-    const auto [endedFile, endedPid] = child(false);
+    const auto [killedFile, killedPid, killed] = child(Killed);
+    (void)killed;
+    const auto [endedFile, endedPid, ended] = child(Ended);
+    (void)endedPid;
+    (void)ended;
+    const auto [runningFile, runningPid, running] = child(Runs);
     ASSERT_FALSE(killedFile.empty());
     ASSERT_FALSE(endedFile.empty());
+    ASSERT_FALSE(runningFile.empty());
     WCHAR mine[MAX_PATH] = {};
     ASSERT_NE(GetTempFileNameW(u"C:\\Presets", u"prs", 0, mine), 0u);
 
-    PlatTest_SetMachineFolder(m_folder.c_str());  // as a process that starts
-    WCHAR next[MAX_PATH] = {};
-    ASSERT_NE(GetTempFileNameW(u"C:\\Presets", u"prs", 0, next), 0u);
+    // A program starts.
+    const pid_t starts = fork();
+    if (starts == 0) {
+        PlatTest_SetMachineFolder(folder.c_str());
+        _exit(0);
+    }
+    waitpid(starts, nullptr, 0);
     EXPECT_FALSE(std::filesystem::exists(killedFile));
     EXPECT_FALSE(std::filesystem::exists(killedFile + ".new." + killedPid));
     EXPECT_TRUE(std::filesystem::exists(endedFile));
-    EXPECT_TRUE(std::filesystem::exists(endedFile + ".new." + endedPid));
+    EXPECT_TRUE(std::filesystem::exists(runningFile));
+    EXPECT_TRUE(std::filesystem::exists(runningFile + ".new." + runningPid));
     char host[4096] = {};
     ASSERT_TRUE(PlatTest_ToHostPath(mine, host, sizeof host));
     EXPECT_TRUE(std::filesystem::exists(host));
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +41,49 @@ TEST_F(ModuleTest, EntryRoutineRefusingTheLoadFailsIt)
 
     EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\missing.dll"), nullptr);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+}
+
+// A library that does not hold what its headers say (cut short on the way,
+// emptied, zeroed) fails its load with ERROR_BAD_EXE_FORMAT; the process
+// goes on. Each load runs in a child, so a fault ends only the child.
+TEST_F(ModuleTest, DamagedLibrariesFailTheirLoad)
+{
+    const std::string dir = m_folder + "/drive_c/Windows/System32/spool/drivers/x64/3";
+    const auto size = std::filesystem::file_size(KW_STRMOD_PATH);
+    struct Case {
+        const char* what;
+        std::uintmax_t keep;  // bytes kept of the library
+        bool zero;
+    };
+    const Case cases[] = {
+        {"cut in half", size / 2, false},
+        {"cut to a quarter", size / 4, false},
+        {"cut by its last byte", size - 1, false},
+        {"emptied", 0, false},
+        {"zeroed", size, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/Damaged.so";
+        std::filesystem::remove(path);
+        std::filesystem::copy_file(KW_STRMOD_PATH, path);
+        std::filesystem::resize_file(path, c.keep);
+        if (c.zero) {
+            std::ofstream out(path, std::ios::binary | std::ios::in);
+            out << std::string(c.keep, '\0');
+        }
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SetLastError(0);
+            const HMODULE h = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\Damaged.dll");
+            _exit(h == nullptr && GetLastError() == (DWORD)ERROR_BAD_EXE_FORMAT ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "loaded");
+    }
 }
 
 TEST_F(ModuleTest, LoadRunsEntryOnceAndFreeDetaches)

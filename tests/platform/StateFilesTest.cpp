@@ -168,40 +168,56 @@ TEST_F(StateFilesTest, DamageIsReportedKeptAsideAndCutOutOnly)
 
 // A state file removed while the lock file says what it held lost those
 // changes: reported as damage, with nothing to keep aside, and the state is
-// written anew from the other file.
-TEST_F(StateFilesTest, RemovedFileIsReportedAsDamage)
+// written anew from the other file. A state file replaced by a folder is
+// damage the same way: reported and moved aside once (never a new copy on
+// every run), never its changes dropped in silence.
+TEST_F(StateFilesTest, RemovedFileOrAFolderInItsPlaceIsReportedAsDamage)
 {
     const struct {
         const char* file;
+        bool folder;
         std::set<std::string> lost;
+        const char* said;
     } cases[] = {
-        {"registry.jrn", {"J1", "J2", "J3", "J4"}},
-        {"registry.snap", {"S1", "S2", "S3", "S4"}},
+        {"registry.jrn", false, {"J1", "J2", "J3", "J4"}, " is damaged: it is missing"},
+        {"registry.snap", false, {"S1", "S2", "S3", "S4"}, " is damaged: it is missing"},
+        {"registry.jrn", true, {"J1", "J2", "J3", "J4"}, " is damaged: it is a folder"},
+        {"registry.snap", true, {"S1", "S2", "S3", "S4"}, " is damaged: it is a folder"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + (c.folder ? " replaced by a folder" : " removed"));
         PlatTest_ResetMachine();
         BuildState();
         const std::string file = m_folder + "/" + c.file;
         ASSERT_EQ(std::remove(file.c_str()), 0);
+        if (c.folder) {
+            ASSERT_TRUE(std::filesystem::create_directory(file));
+            WriteBytes(file + "/inside", "kept");
+        }
         PlatTest_ClearConsoleMessages();
 
         const std::string err = m_folder + "/stderr.txt";
         EXPECT_EQ(ReadInChild(c.lost, err, true), 0);
         ASSERT_EQ(PlatTest_ConsoleMessageCount(), 1);
         std::string said = ReadBytes(err);
-        EXPECT_NE(said.find(file + " is damaged: it is missing"), std::string::npos) << said;
-        EXPECT_FALSE(std::filesystem::exists(file + ".damaged-1"));
+        EXPECT_NE(said.find(file + c.said), std::string::npos) << said;
+        if (c.folder) {
+            EXPECT_NE(said.find("moved aside as " + file + ".damaged-1"), std::string::npos) << said;
+            EXPECT_EQ(ReadBytes(file + ".damaged-1/inside"), "kept");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file + ".damaged-1"));
+        }
 
-        EXPECT_EQ(ReadInChild(c.lost, err, false), 0);
-        EXPECT_EQ(PlatTest_ConsoleMessageCount(), 1);
-        EXPECT_EQ(ReadBytes(err), "");
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(ReadInChild(c.lost, err, false), 0);
+            EXPECT_EQ(PlatTest_ConsoleMessageCount(), 1);
+            EXPECT_EQ(ReadBytes(err), "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(file + ".damaged-2"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
     }
 }
 
-// Files of the older layout (no checks, the snapshot as one body) are read
-// as they are and written anew; a record in them that does not parse is
-// reported and left out, never read as another value.
 TEST_F(StateFilesTest, OlderLayoutIsReadAndRecordsThatDoNotParseAreLeftOut)
 {
     WriteBytes(m_folder + "/registry.snap",
