@@ -20,6 +20,7 @@
 #include "PageRowScan.h"
 #include "PageReading.h"
 #include "SetImages.h"
+#include "ResultText.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "datamatrix/DataMatrixLocator.h"
 #include "engine/EngineAlloc.h"
@@ -588,20 +589,8 @@ TEST(ReadBarcodesProgram, ReadsDataMatrixAndLinearSymbolsOfAPage)
     const int status = pclose(f);
     EXPECT_EQ(status, 0) << output;
     // Data Matrix data without an ECI designator is ISO/IEC 8859-1, printed in UTF-8.
-    auto utf8 = [](const std::string& latin1) {
-        std::string out;
-        for (unsigned char c : latin1) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    };
     for (const auto& p : placed)
-        EXPECT_NE(output.find(p.name + "\t" + utf8(p.text) + "\t"), std::string::npos) << p.name << " " << p.text;
+        EXPECT_NE(output.find(p.name + "\t" + BytesAsUtf8(p.text.c_str(), false) + "\t"), std::string::npos) << p.name << " " << p.text;
     EXPECT_NE(output.find(std::to_string(placed.size()) + " symbols in "), std::string::npos) << output;
 
     // Its usage says what it reads.
