@@ -219,7 +219,6 @@ Page PageWithMatrix(const ModuleMatrix& matrix, double moduleSize, double angle,
 
 const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue()
 {
-    const std::string gs = "\x1d";
     static const std::vector<MatrixCatalogueEntry> kEntries = {
         {{BARCODE_DATAMATRIX, "DM-4711", -1, -1, DM_SQUARE}, "DATAMATRIX", "DM-4711", 6.0},
         {{BARCODE_DATAMATRIX, "CROP PRINT LABEL 0123456789", -1, -1, DM_SQUARE}, "DATAMATRIX",
@@ -227,7 +226,7 @@ const std::vector<MatrixCatalogueEntry>& DataMatrixCatalogue()
         {{BARCODE_DATAMATRIX, "thermal labels, read on the page", -1, -1, DM_SQUARE}, "DATAMATRIX",
          "thermal labels, read on the page", 4.0},
         {{BARCODE_DATAMATRIX, "[01]09501101530003[17]250101[10]AB12", -1, -1, DM_SQUARE, GS1_MODE}, "DATAMATRIX",
-         gs + "01095011015300031725010110AB12", 4.0},
+         "01095011015300031725010110AB12", 4.0},
         {{BARCODE_DATAMATRIX, "\xe9t\xe9 \xa7 \xb5m \xb0" "C \xd7\xf7", -1, -1, DM_SQUARE, DATA_MODE}, "DATAMATRIX",
          "\xe9t\xe9 \xa7 \xb5m \xb0" "C \xd7\xf7", 5.0},
         {{BARCODE_DATAMATRIX, "RECT 16X48 SHIPPING", -1, 30}, "DATAMATRIX", "RECT 16X48 SHIPPING", 4.0},

@@ -47,12 +47,15 @@ const DataCase kAscii[] = {
     {"characters are codeword - 1", {66, 67, 1}, 0, std::string("AB\0", 3)},
     {"digit pairs 00 to 99", {130, 229, 142}, 0, "009912"},
     {"pad ends the data", {66, 129, 67, 68}, 0, "A"},
-    {"FNC1 is the group separator", {232, 50, 51}, 0, "\x1d" "12"},
+    {"FNC1 first marks GS1 data and gives no byte", {232, 50, 51}, 0, "12"},
+    {"FNC1 after the data separates fields", {50, 232, 51}, 0, "1\x1d" "2"},
+    {"FNC1 after a letter follows an indicator", {66, 232, 51}, 0, "A2"},
+    {"FNC1 after a digit pair follows an indicator", {142, 232, 51}, 0, "122"},
     {"upper shift adds 128 to the next character", {235, 66, 66}, 0, "\xc1" "A"},
     {"upper shift waits over digits", {235, 130, 66}, 0, "00\xc1"},
     {"upper shift dropped by a latch", {235, 230, 254, 66}, 0, "A"},
-    {"macro 05 header and trailer", {236, 66, 67}, 0, "[)>RS05GSABRSEOT"},
-    {"macro 06 header and trailer", {237, 66}, 0, "[)>RS06GSARSEOT"},
+    {"macro 05 header and trailer", {236, 66, 67}, 0, "[)>\x1e" "05\x1d" "AB\x1e\x04"},
+    {"macro 06 header and trailer", {237, 66}, 0, "[)>\x1e" "06\x1d" "A\x1e\x04"},
     {"codewords without text of their own", {0, 233, 234, 254, 66}, 0, "A"},
     {"ECI designator of one codeword passed over", {241, 27, 66}, 0, "A"},
     {"ECI designator of two codewords passed over", {66, 241, 130, 5, 67}, 0, "AB"},
@@ -149,17 +152,50 @@ TEST(DataMatrixData, Base256TwoCodewordLength)
 
 TEST(DataMatrixData, TextThatDoesNotFitIsRefused)
 {
-    // Each macro codeword writes nine characters: 1000 of them do not fit 8000 bytes.
+    // Each macro codeword writes seven characters: 1200 of them do not fit 8000 bytes.
     int rc = 0;
-    Decode(std::vector<uint8_t>(1000, 236), &rc);
+    Decode(std::vector<uint8_t>(1200, 236), &rc);
     EXPECT_EQ(rc, -6);
     // Exactly filling a small buffer is fine; one byte more is not.
     EXPECT_EQ(Decode({66, 67, 68}, &rc, 4), "ABC");
     EXPECT_EQ(rc, 0);
     Decode({66, 67, 68, 69}, &rc, 4);
     EXPECT_EQ(rc, -6);
-    Decode({236, 66}, &rc, 11);   // the trailer does not fit
+    Decode({236, 66}, &rc, 10);   // the trailer does not fit
     EXPECT_EQ(rc, -6);
+}
+
+// Where an FNC1 marked the data, and the set its bytes from 0x80 are in:
+// ISO/IEC 8859-1 unless an ECI designator names another.
+TEST(DataMatrixData, TextForm)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> codewords;
+        uint8_t fnc1Position;
+        uint8_t textCharset;
+    };
+    const Case cases[] = {
+        {"plain ASCII", {66, 67}, FNC1_NONE, TEXT_CHARSET_BYTES},
+        {"GS1", {232, 142, 232, 66}, FNC1_FIRST, TEXT_CHARSET_BYTES},
+        {"application indicator", {66, 232, 51}, FNC1_SECOND, TEXT_CHARSET_BYTES},
+        {"upper shift without ECI", {235, 114}, FNC1_NONE, TEXT_CHARSET_LATIN1},
+        // ECI 26 is the codeword 27; ECI 3 the codeword 4.
+        {"UTF-8 under ECI 26", {241, 27, 235, 68, 235, 41}, FNC1_NONE, TEXT_CHARSET_UTF8},
+        {"ECI 3", {241, 4, 235, 114}, FNC1_NONE, TEXT_CHARSET_LATIN1},
+        {"sets of two ECIs", {241, 27, 235, 68, 241, 4, 235, 114}, FNC1_NONE, TEXT_CHARSET_MIXED},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        int32_t length = 0;
+        DecodedTextForm form;
+        ASSERT_EQ(DecodeDataMatrixData(c.codewords.data(), static_cast<int32_t>(c.codewords.size()), text,
+                                       sizeof(text), &length, &form),
+                  0)
+            << c.what;
+        EXPECT_EQ(form.fnc1Position, c.fnc1Position) << c.what;
+        EXPECT_EQ(form.textCharset, c.textCharset) << c.what;
+    }
 }
 
 }  // namespace

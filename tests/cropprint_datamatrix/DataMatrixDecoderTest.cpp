@@ -123,9 +123,9 @@ TEST(DataMatrixModules, EveryEncodationModeFromAnIndependentEncoder)
          std::string(300, '\xa5') + "\x01"},
         {"ASCII upper shift", "A\xe9" "B", DATA_MODE, 235, "A\xe9" "B"},
         {"GS1 with FNC1", "[01]09501101530003[17]250101[10]AB12", GS1_MODE, 232,
-         "\x1d" "01095011015300031725010110AB12"},
-        {"macro 05", "[)>\x1e" "05\x1d" "ORDER 66\x1e\x04", -1, 236, "[)>RS05GSORDER 66RSEOT"},
-        {"macro 06", "[)>\x1e" "06\x1d" "PART 7\x1e\x04", -1, 237, "[)>RS06GSPART 7RSEOT"},
+         "01095011015300031725010110AB12"},
+        {"macro 05", "[)>\x1e" "05\x1d" "ORDER 66\x1e\x04", -1, 236, "[)>\x1e" "05\x1d" "ORDER 66\x1e\x04"},
+        {"macro 06", "[)>\x1e" "06\x1d" "PART 7\x1e\x04", -1, 237, "[)>\x1e" "06\x1d" "PART 7\x1e\x04"},
     };
     for (const ModeCase& c : cases) {
         std::string why;

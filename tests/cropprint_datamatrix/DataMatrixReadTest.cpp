@@ -21,6 +21,7 @@
 #include "PageRowScan.h"
 #include "PageReading.h"
 #include "SetImages.h"
+#include "ResultText.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "datamatrix/DataMatrixLocator.h"
 #include "engine/EngineAlloc.h"
@@ -573,8 +574,9 @@ TEST(ReadBarcodesProgram, ReadsDataMatrixAndLinearSymbolsOfAPage)
         output.append(buf.data(), n);
     const int status = pclose(f);
     EXPECT_EQ(status, 0) << output;
+    // Data Matrix data without an ECI designator is ISO/IEC 8859-1, printed in UTF-8.
     for (const auto& p : placed)
-        EXPECT_NE(output.find(p.name + "\t" + p.text + "\t"), std::string::npos) << p.name << " " << p.text;
+        EXPECT_NE(output.find(p.name + "\t" + BytesAsUtf8(p.text.c_str(), false) + "\t"), std::string::npos) << p.name << " " << p.text;
     EXPECT_NE(output.find(std::to_string(placed.size()) + " symbols in "), std::string::npos) << output;
 
     // Its usage says what it reads.

@@ -339,8 +339,6 @@ TEST(HanXinData, RefusedStreamsLeaveNoText)
     const Case cases[] = {
         {"invalid UTF-8 under ECI 26", BitWriter().Put(8, 4).Put(26, 8).Put(3, 4).Put(2, 13).Put(0xC3, 8).Put(0x28, 8),
          -99104509},
-        {"bytes of no code page beside a character 1252 lacks",
-         BitWriter().Put(3, 4).Put(1, 13).Put(0xE9, 8).Put(5, 4).Put(0, 12).Put(4095, 12), -99104511},
     };
     for (const Case& c : cases) {
         g_nDecoderError = 0;
@@ -349,6 +347,38 @@ TEST(HanXinData, RefusedStreamsLeaveNoText)
         EXPECT_EQ(q.text, "") << c.name;
         EXPECT_EQ(q.second, "") << c.name;
         EXPECT_EQ(g_nDecoderError, c.error) << c.name;
+    }
+}
+
+// Binary bytes without an ECI designator are ISO/IEC 8859-1, and GB 18030
+// in a symbol that also holds segments of modes 4 to 7; bytes that are no
+// GB 18030 text are kept as they are. The character set tells how the text
+// reads (here in code page 1252).
+TEST(HanXinData, BinaryBytesKeepTheirCharacterSet)
+{
+    struct Case {
+        const char* name;
+        BitWriter bits;
+        const char* text;
+        uint8_t charset;
+    };
+    const Case cases[] = {
+        {"ISO/IEC 8859-1 alone", BitWriter().Put(3, 4).Put(2, 13).Put(0xF6, 8).Put('l', 8), "\xF6l",
+         TEXT_CHARSET_LATIN1},
+        // 0xB2 0xE8 is a Chinese character in GB 18030; region 2 value 0 is 0xD8A1.
+        {"GB 18030 beside a region segment", BitWriter().Put(3, 4).Put(2, 13).Put(0xB2, 8).Put(0xE8, 8).Put(5, 4)
+             .Put(0, 12).Put(4095, 12), "\xE8\x8C\xB6\xE4\xBA\x8D", TEXT_CHARSET_UTF8},
+        {"no GB 18030 beside a region segment",
+         BitWriter().Put(3, 4).Put(1, 13).Put(0xE9, 8).Put(5, 4).Put(0, 12).Put(4095, 12), "\xE9\xE4\xBA\x8D",
+         TEXT_CHARSET_MIXED},
+    };
+    for (const Case& c : cases) {
+        auto r = std::make_unique<DecoderResult>();
+        InitDecoderResult(r.get());
+        BitWriter w = c.bits;
+        EXPECT_EQ(DecodeHanXinData(w.bytes.data(), w.Codewords(), r.get()), 0) << c.name;
+        EXPECT_STREQ(r->text, c.text) << c.name;
+        EXPECT_EQ(r->textCharset, c.charset) << c.name;
     }
 }
 

@@ -86,6 +86,9 @@ const SymbolCase kCases[] = {
     {BARCODE_CODE128, "1234", false, "CODE_128", "1234", "123482"},
     {BARCODE_CODE128, "Ab12-xy", false, "CODE_128", "Ab12-xy", "Ab12-xy_"},
     {BARCODE_GS1_128, "[01]09501101530003", true, "GS1_128", "0109501101530003", "010950110153000371"},
+    // The FNC1 after a field of variable length separates it from the next.
+    {BARCODE_GS1_128, "[01]09501101530003[37]202[400]X1", true, "GS1_128", "010950110153000337202\x1D" "400X1",
+     nullptr},
     {BARCODE_EANX_CHK, "5901234123457", false, "EAN_13", "5901234123457", "5901234123457"},
     {BARCODE_EANX_CHK, "96385074", false, "EAN_8", "96385074", "96385074"},
     {BARCODE_UPCA_CHK, "012345678905", false, "UPC_A", "012345678905", "012345678905"},
@@ -112,9 +115,10 @@ TEST_P(LinearDecoderTable, ReadsTextNameOrientationAndModuleWidth)
     EXPECT_STREQ(d.result.text, c.text);
     if (c.secondText) {
         EXPECT_STREQ(d.result.secondText, c.secondText);
-    } else {   // Code 93: the text followed by its two check characters
+    } else {   // the text followed by its check characters
         EXPECT_EQ(std::string(d.result.secondText).substr(0, std::strlen(c.text)), c.text);
     }
+    EXPECT_EQ(d.result.fnc1Position, std::string(c.name) == "GS1_128" ? FNC1_FIRST : FNC1_NONE);
     EXPECT_EQ(d.result.orientation, reversed ? 1 : 0);
     EXPECT_NEAR(d.result.moduleWidth, moduleWidth, 0.34 * moduleWidth);
     if (std::string(c.name) == "CODABAR") {

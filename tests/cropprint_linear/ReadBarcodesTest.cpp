@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <cstring>
@@ -240,6 +241,72 @@ TEST(ReadBarcodes, UpcAWithOnlyEan13EnabledIsReportedAsEan13)
     r.options.symbologies[SYMBOLOGY_CODE39] = 1;
     ASSERT_EQ(r.Read(page), 0);
     EXPECT_EQ(r.list.count, 0);
+}
+
+// A separable Gaussian blur, as a scanner softens a printed label.
+void BlurPage(Page& page, double sigma)
+{
+    const int r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> k(static_cast<size_t>(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[static_cast<size_t>(i + r)] = std::exp(-i * i / (2 * sigma * sigma));
+    for (double& v : k)
+        v /= sum;
+    for (int pass = 0; pass < 2; ++pass) {
+        const Page src = page;
+        for (int32_t y = 0; y < page.height; ++y) {
+            for (int32_t x = 0; x < page.width; ++x) {
+                double v = 0;
+                for (int i = -r; i <= r; ++i) {
+                    const int32_t sx = pass == 0 ? std::clamp(x + i, 0, page.width - 1) : x;
+                    const int32_t sy = pass == 1 ? std::clamp(y + i, 0, page.height - 1) : y;
+                    v += k[static_cast<size_t>(i + r)] * src.pixels[static_cast<size_t>(sy) * src.width + sx];
+                }
+                page.at(x, y) = static_cast<uint8_t>(std::lround(v));
+            }
+        }
+    }
+}
+
+// EAN-13 symbols of small modules, slightly tilted, with grey bars and
+// softened as a rescanned label is, are read with their own number or not
+// at all. Each of these once read as another number whose check digit
+// passed: rows whose digit widths and edge distances disagree, and the left
+// half with the middle guard taken for a whole UPC-E symbol.
+TEST(ReadBarcodes, SmallBlurredEanGivesItsOwnNumberOrNothing)
+{
+    struct Case {
+        const char* number;
+        double moduleWidth, angle, sigma;
+        uint8_t grey;
+    };
+    const Case cases[] = {
+        {"2956628182582", 1.9, 2.1, 0.7, 67},
+        {"1023307917191", 1.9, 1.5, 0.7, 61},
+        {"7802815393314", 1.6, 2.1, 0.8, 36},
+        {"1231739558206", 1.5, 0.0, 0.6, 0},
+        {"8356227252855", 2.0, 0.0, 0.9, 0},
+    };
+    for (const Case& c : cases) {
+        SymbolDrawing s;
+        s.zintSymbology = BARCODE_EANX_CHK;
+        s.data = c.number;
+        s.moduleWidth = c.moduleWidth;
+        s.height = 50;
+        s.angle = c.angle;
+        s.antiAliased = true;
+        s.barGrey = c.grey;
+        Page page(400, 200);
+        ASSERT_TRUE(fixtures::DrawSymbol(page, s, 200, 100));
+        BlurPage(page, c.sigma);
+        Reader r;
+        ASSERT_EQ(r.Read(page), 0);
+        for (int i = 0; i < r.list.count; ++i) {
+            EXPECT_STREQ(SymbologyName(r[i].symbology), "EAN_13") << c.number;
+            EXPECT_STREQ(r[i].text, c.number);
+        }
+    }
 }
 
 TEST(ReadBarcodes, ScanModeChoosesUprightOrTurnedScans)

@@ -455,3 +455,30 @@ TEST(Pdf417Memory, EveryAllocationFailureIsHandled)
 }
 
 }  // namespace
+
+namespace {
+
+// A full symbol whose stop pattern does not read as one (its elements
+// smeared into bars of one module, its last bar left) is tried as a
+// truncated symbol; its right row indicator is read all the same, and it is
+// named as the full symbol it is, with its text.
+TEST(Pdf417Names, FullSymbolTriedAsTruncatedIsNamedFull)
+{
+    Pdf417Drawing d;
+    d.data = "FULL SYMBOL 0123456789";
+    d.columns = 3;
+    d.moduleSize = 3.0;
+    ModuleMatrix m = fixtures::EncodePdf417(d);
+    ASSERT_FALSE(m.Empty());
+    // The stop pattern is the last 18 modules of every row.
+    for (int32_t y = 0; y < m.height; ++y)
+        for (int32_t x = m.width - 18; x < m.width - 1; ++x)
+            m.Set(x, y, (x - (m.width - 18)) % 2 == 0);
+    Reader r;
+    ASSERT_EQ(r.Read(PageWith(m, d)), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_EQ(r[0].symbology, SYMBOLOGY_PDF417);
+    EXPECT_STREQ(r[0].text, d.data.c_str());
+}
+
+}  // namespace

@@ -253,30 +253,71 @@ std::vector<std::string> Lines(const std::string& text)
 }
 
 // Standard output holds the result lines alone, texts in UTF-8: a Han Xin
-// text in Chinese comes out as its characters, and what a decoder reports
-// about a QR Code it refuses (an FNC1 stream) goes to standard error.
+// text in Chinese comes out as its characters, ISO/IEC 8859-1 data without
+// an ECI designator (the default set of QR Code, Data Matrix and PDF417, and
+// that of Han Xin binary data) as the same characters in UTF-8, GS1 data
+// with the byte 0x1D between its fields and no byte for the leading FNC1,
+// and a macro 06 envelope with its separator bytes; what a decoder reports
+// about a QR Code it refuses (a structured append) goes to standard error.
 TEST_F(ReadBarcodesProgram, ResultLinesAloneAndInUtf8)
 {
-    Page page(1200, 500);
+    struct Case {
+        int zint;
+        const char* data;
+        int inputMode;
+        const char* name;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {BARCODE_HANXIN, "\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g", UNICODE_MODE, "HXCode",
+         "\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g"},
+        {BARCODE_HANXIN, "973 K\xF6ln", DATA_MODE, "HXCode", "973 K\xC3\xB6ln"},
+        {BARCODE_QRCODE, "[01]09501101530003[37]202[400]PO-4711", GS1_MODE, "QR_CODE",
+         "0109501101530003" "37202\x1D" "400PO-4711"},
+        {BARCODE_QRCODE, "Pi\xC3\xB1" "ata", UNICODE_MODE, "QR_CODE", "Pi\xC3\xB1" "ata"},
+        {BARCODE_DATAMATRIX, "[01]09501101530003[10]AB-12[21]77", GS1_MODE, "DATAMATRIX",
+         "0109501101530003" "10AB-12\x1D" "2177"},
+        {BARCODE_DATAMATRIX, "Se\xC3\xB1or Pe\xC3\xB1" "a", UNICODE_MODE, "DATAMATRIX", "Se\xC3\xB1or Pe\xC3\xB1" "a"},
+        {BARCODE_DATAMATRIX, "[)>\x1E" "06\x1D" "12N\x1E\x04", DATA_MODE, "DATAMATRIX", "[)>\x1E" "06\x1D" "12N\x1E\x04"},
+        {BARCODE_PDF417, "Caf\xC3\xA9 cr\xC3\xA8me", UNICODE_MODE, "PDF417", "Caf\xC3\xA9 cr\xC3\xA8me"},
+    };
+    Page page(2400, 1400);
     fixtures::MatrixPlacement place;
     place.moduleSize = 5;
-    place.cx = 250;
-    place.cy = 250;
-    const std::string chinese = "\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g";
-    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(fixtures::HanXinSymbol(chinese, 0, 1, -1, UNICODE_MODE)),
-                         place);
-    fixtures::MatrixSymbol gs1{BARCODE_QRCODE, "[01]09501101530003"};
-    gs1.inputMode = GS1_MODE;
-    place.cx = 850;
-    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(gs1), place);
+    int k = 0;
+    for (const Case& c : cases) {
+        fixtures::MatrixSymbol s{c.zint, c.data};
+        s.inputMode = c.inputMode;
+        if (c.zint == BARCODE_PDF417)
+            s.option2 = 4;
+        place.cx = 300 + 600 * (k % 4);
+        place.cy = 300 + 500 * (k / 4);
+        place.moduleSize = c.zint == BARCODE_PDF417 ? 3 : 5;
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(s);
+        ASSERT_FALSE(m.Empty()) << c.data;
+        fixtures::DrawMatrix(page, m, place);
+        ++k;
+    }
+    fixtures::MatrixSymbol appended{BARCODE_QRCODE, "part one"};
+    appended.structAppIndex = 1;
+    appended.structAppCount = 2;
+    place.cx = 2100;
+    place.cy = 1200;
+    place.moduleSize = 5;
+    fixtures::DrawMatrix(page, fixtures::EncodeMatrix(appended), place);
     const std::string path = dir + "/page.pgm";
     ASSERT_TRUE(fixtures::WritePgm(page, path));
     const ProgramRun run = RunProgram({path}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
-    EXPECT_EQ(lines[0].rfind("HXCode\t" + chinese + "\t", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("1 symbols in ", 0), 0u) << lines[1];
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << run.out;
+    for (const Case& c : cases) {
+        int hits = 0;
+        for (const std::string& line : lines)
+            hits += line.rfind(std::string(c.name) + "\t" + c.printed + "\t", 0) == 0;
+        EXPECT_EQ(hits, 1) << c.printed << "\n" << run.out;
+    }
+    EXPECT_EQ(lines.back().rfind(std::to_string(std::size(cases)) + " symbols in ", 0), 0u) << lines.back();
     EXPECT_NE(run.err.find("QR Encode Error Get String Type Error."), std::string::npos) << run.err;
 }
 

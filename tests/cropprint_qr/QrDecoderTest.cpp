@@ -208,25 +208,54 @@ TEST(QrDecoder, MixedSegmentsWithKanji)
     }
 }
 
-// An ECI designator is read over and leaves no trace in the text; FNC1 and
-// structured append are still refused.
-TEST(QrDecoder, ReadsOverEciAndRefusesFnc1AndStructuredAppend)
+// An ECI designator leaves no trace in the text and names the set of the
+// bytes after it; structured append is still refused.
+TEST(QrDecoder, ReadsOverEciAndRefusesStructuredAppend)
 {
-    for (int eci : {26, 899, 811799}) {
+    const std::pair<int, uint8_t> ecis[] = {{26, TEXT_CHARSET_UTF8}, {899, TEXT_CHARSET_LATIN1},
+                                            {811799, TEXT_CHARSET_LATIN1}};
+    for (const auto& [eci, charset] : ecis) {
         fixtures::MatrixSymbol s = QrSymbol("caf\xC3\xA9 12", 0, 2, -1, DATA_MODE);
         s.eci = eci;
         const Decoded d = Decode(DrawQr(Encode(s), 4));
         EXPECT_EQ(d.rc, 0) << eci;
         EXPECT_EQ(d.Text(), "caf\xC3\xA9 12") << eci;
+        EXPECT_EQ(d.result->textCharset, charset) << eci;
     }
-    const fixtures::MatrixSymbol gs1 = QrSymbol("[01]09501101530003", 0, 2, -1, GS1_MODE);
     fixtures::MatrixSymbol appended = QrSymbol("part one", 0, 2, -1, DATA_MODE);
     appended.structAppIndex = 1;
     appended.structAppCount = 2;
-    for (const fixtures::MatrixSymbol& s : {gs1, appended}) {
-        g_nDecoderError = 0;
-        ExpectRefused(Decode(DrawQr(Encode(s), 4)), -3);
-        EXPECT_EQ(g_nDecoderError, -40105501);
+    g_nDecoderError = 0;
+    ExpectRefused(Decode(DrawQr(Encode(appended), 4)), -3);
+    EXPECT_EQ(g_nDecoderError, -40105501);
+}
+
+// GS1 symbols read as GS1 readers give them: the leading FNC1 marks the
+// symbol and gives no byte, the FNC1 after a field of variable length is the
+// byte 0x1D, and a percent sign of the data stays one. Text without an ECI
+// designator is ISO/IEC 8859-1.
+TEST(QrDecoder, ReadsGs1AndLatin1)
+{
+    struct Case {
+        const char* data;
+        int inputMode;
+        const char* text;
+        uint8_t fnc1Position;
+        uint8_t textCharset;
+    };
+    const Case cases[] = {
+        {"[01]09501101530003[10]AB12[21]AB%12", GS1_MODE, "0109501101530003" "10AB12\x1D" "21AB%12", FNC1_FIRST,
+         TEXT_CHARSET_BYTES},
+        {"[01]09501101530003[3103]001750[10]lot 7[400]PO-4711", GS1_MODE,
+         "0109501101530003" "3103001750" "10lot 7\x1D" "400PO-4711", FNC1_FIRST, TEXT_CHARSET_BYTES},
+        {"Pi\xC3\xB1" "ata", UNICODE_MODE, "Pi\xF1" "ata", FNC1_NONE, TEXT_CHARSET_LATIN1},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = Decode(DrawQr(Encode(QrSymbol(c.data, 0, 2, -1, c.inputMode)), 4));
+        EXPECT_EQ(d.rc, 0) << c.data;
+        EXPECT_EQ(d.Text(), c.text) << c.data;
+        EXPECT_EQ(d.result->fnc1Position, c.fnc1Position) << c.data;
+        EXPECT_EQ(d.result->textCharset, c.textCharset) << c.data;
     }
 }
 
@@ -304,6 +333,7 @@ TEST(QrDecoder, AllocationFailuresReleaseEverything)
 struct Parsed {
     int rc;
     std::string text;
+    uint8_t fnc1Position;
 };
 
 Parsed Parse(BitWriter w, int version = 1)
@@ -312,7 +342,7 @@ Parsed Parse(BitWriter w, int version = 1)
     InitDecoderResult(r.get());
     const int32_t n = w.Codewords();
     const int rc = ParseQrBitStream(w.bytes.data(), n, version, r.get());
-    return {rc, r->text};
+    return {rc, r->text, r->fnc1Position};
 }
 
 TEST(QrBitStream, Segments)
@@ -345,11 +375,25 @@ TEST(QrBitStream, Segments)
              .Put(5, 4).Put(0, 4),
          1, "ab5"},
         {"four bits or fewer left end the text", BitWriter().Put(4, 4).Put(1, 8).Put('a', 8).Put(0xF, 4), 1, "a"},
+        // FNC1 in first position: "%" of alphanumeric text is the separator 0x1D, "%%" the sign.
+        {"FNC1 first with separators",
+         BitWriter().Put(5, 4).Put(2, 4).Put(5, 9).Put(1 * 45 + 38, 11).Put(38 * 45 + 38, 11).Put(2, 6).Put(0, 4), 1,
+         "1%\x1D" "2"},
+        // FNC1 in second position: the application indicator leads the text.
+        {"FNC1 second, indicator 37", BitWriter().Put(9, 4).Put(37, 8).Put(4, 4).Put(1, 8).Put('x', 8).Put(0, 4), 1,
+         "37x"},
+        {"FNC1 second, indicator a", BitWriter().Put(9, 4).Put('a' + 100, 8).Put(2, 4).Put(1, 9).Put(38, 6).Put(0, 4),
+         1, "a\x1D"},
     };
     for (const Case& c : cases) {
         const Parsed p = Parse(c.bits, c.version);
         EXPECT_EQ(p.rc, 0) << c.name;
         EXPECT_EQ(p.text, c.text) << c.name;
+        const std::string name = c.name;
+        EXPECT_EQ(p.fnc1Position, name.find("FNC1 first") == 0    ? FNC1_FIRST
+                                  : name.find("FNC1 second") == 0 ? FNC1_SECOND
+                                                                  : FNC1_NONE)
+            << c.name;
     }
 }
 
@@ -363,8 +407,7 @@ TEST(QrBitStream, RefusedStreamsLeaveNoText)
     const Case cases[] = {
         {"ECI value past the data", BitWriter().Put(7, 4).Put(0xC0, 8).Put(1, 8), -40105503},
         {"structured append", BitWriter().Put(3, 4).Put(0x12, 8).Put(0x34, 8), -40105501},
-        {"FNC1 in first position", BitWriter().Put(5, 4).Put(4, 4).Put(1, 8).Put('a', 8), -40105501},
-        {"FNC1 in second position", BitWriter().Put(9, 4).Put(37, 8), -40105501},
+        {"application indicator past the data", BitWriter().Put(9, 4), -40105503},
         {"count past the data", BitWriter().Put(4, 4).Put(200, 8).Put('a', 8), -40105503},
         {"alphanumeric value outside the set", BitWriter().Put(2, 4).Put(2, 9).Put(2047, 11), -40105511},
         {"alphanumeric single value outside the set", BitWriter().Put(2, 4).Put(1, 9).Put(45, 6), -40105511},

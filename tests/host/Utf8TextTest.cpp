@@ -1,9 +1,12 @@
 // The host tools' text conversion: well-formed text, and the two ways of
-// taking malformed UTF-8 (the job runner replaces, the machine tool stops).
+// taking malformed UTF-8 (the job runner replaces, the machine tool stops);
+// and the text of a barcode result as the reading programs print it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "ResultText.h"
 #include "Utf8Text.h"
 
 namespace {
@@ -37,6 +40,40 @@ TEST(Utf8Text, BackToUtf8WithinTheLimit)
     // A surrogate pair cut by the limit: the high half is written alone.
     EXPECT_EQ(Utf16ToUtf8(text, 4), "a\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD");
     EXPECT_EQ(Utf16ToUtf8(nullptr), "");
+}
+
+// A result's text in UTF-8 by its character set: every byte of ISO/IEC
+// 8859-1 and binary data is one character, code pages are converted (the
+// thread's ANSI one under the locale the text was read with), bytes that are
+// not valid in their code page and texts of several sets keep their
+// well-formed UTF-8 and read the other bytes as ISO/IEC 8859-1.
+TEST(PrintableText, ConvertsByTheCharacterSet)
+{
+    struct Case {
+        uint8_t charset;
+        const char* text;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {TEXT_CHARSET_LATIN1, "Pi\xF1" "ata", "Pi\xC3\xB1" "ata"},
+        {TEXT_CHARSET_LATIN1, "\x01\x80\xFF", "\x01\xC2\x80\xC3\xBF"},
+        {TEXT_CHARSET_UTF8, "caf\xC3\xA9", "caf\xC3\xA9"},
+        {TEXT_CHARSET_BYTES, "01095011015300033712\x1D" "400", "01095011015300033712\x1D" "400"},
+        {TEXT_CHARSET_MIXED, "\xE9\xE4\xBA\x8D", "\xC3\xA9\xE4\xBA\x8D"},
+        {TEXT_CHARSET_THREAD_ANSI, "\xB2\xE8 1", "\xE8\x8C\xB6 1"},
+        {TEXT_CHARSET_GB18030, "\xB2\xE8", "\xE8\x8C\xB6"},
+        {TEXT_CHARSET_SHIFT_JIS, "\x83\xBF", "\xCE\xB1"},
+        {TEXT_CHARSET_CP1252, "\x80 5", "\xE2\x82\xAC 5"},
+        {TEXT_CHARSET_SHIFT_JIS, "x\x83", "x\xC2\x83"},
+    };
+    ASSERT_TRUE(SetThreadLocale(kChineseLocale));
+    for (const Case& c : cases) {
+        BarcodeResult r{};
+        std::strcpy(r.text, c.text);
+        r.textCharset = c.charset;
+        EXPECT_EQ(PrintableText(r), c.printed) << c.text;
+    }
+    SetThreadLocale(0x0409);
 }
 
 }  // namespace

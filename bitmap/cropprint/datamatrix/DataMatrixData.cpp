@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "common2d/TextCharsets.h"
+
 namespace {
 
 enum class Mode { Ascii, C40, Text, X12, Edifact, Base256, End };
@@ -29,9 +31,12 @@ enum : uint8_t {
 };
 
 constexpr uint8_t kGroupSeparator = 29;   // what FNC1 stands for in the text
-constexpr char kMacro05Header[] = "[)>RS05GS";
-constexpr char kMacro06Header[] = "[)>RS06GS";
-constexpr char kMacroTrailer[] = "RSEOT";
+// The envelope of a macro symbol: "[)>", the record separator 0x1E, the
+// format "05" or "06" and the group separator 0x1D before the data; the
+// record separator and the end of transmission 0x04 after it.
+constexpr char kMacro05Header[] = "[)>\x1E" "05\x1D";
+constexpr char kMacro06Header[] = "[)>\x1E" "06\x1D";
+constexpr char kMacroTrailer[] = "\x1E\x04";
 
 // The text being written: room for `capacity` bytes before the terminator.
 struct TextOut {
@@ -39,6 +44,8 @@ struct TextOut {
     int32_t length;
     int32_t capacity;
     bool bMacro;   // a macro header was written: the trailer follows the data
+    uint8_t byteCharset = TEXT_CHARSET_LATIN1;   // set of the bytes from 0x80 now written
+    DecodedTextForm form;
 };
 
 // Where one segment left off.
@@ -52,7 +59,47 @@ bool Put(TextOut* pOut, int nByte)
     if (pOut->length >= pOut->capacity)
         return false;
     pOut->text[pOut->length++] = static_cast<char>(nByte);
+    AddSegmentCharset(&pOut->form.textCharset, pOut->byteCharset, &pOut->text[pOut->length - 1], 1);
     return true;
+}
+
+// An FNC1 at the first codeword marks GS1 data and one right after a
+// single letter or a pair of digits an application indicator: neither
+// gives a byte. Any other separates fields.
+bool IsLeadingFnc1(const uint8_t* pCodewords, int32_t nIndex, TextOut* pOut)
+{
+    if (nIndex == 0) {
+        pOut->form.fnc1Position = FNC1_FIRST;
+        return true;
+    }
+    const uint8_t v = pCodewords[0];
+    const bool bLetter = (v >= 'A' + 1 && v <= 'Z' + 1) || (v >= 'a' + 1 && v <= 'z' + 1);
+    if (nIndex == 1 && (bLetter || (v >= CW_DIGITS_FIRST && v <= CW_DIGITS_LAST))) {
+        pOut->form.fnc1Position = FNC1_SECOND;
+        return true;
+    }
+    return false;
+}
+
+// The value of an ECI designator from its first codeword at i (one to three
+// codewords by the first one's range); i moves past it. -1 when the
+// codewords end first.
+int32_t ReadEciValue(const uint8_t* pCodewords, int32_t nCount, int32_t* i)
+{
+    if (*i >= nCount)
+        return -1;
+    const int32_t c1 = pCodewords[(*i)++];
+    if (c1 <= 127)
+        return c1 - 1;
+    if (*i >= nCount)
+        return -1;
+    const int32_t c2 = pCodewords[(*i)++];
+    if (c1 <= 191)
+        return (c1 - 128) * 254 + c2 - 1 + 127;
+    if (*i >= nCount)
+        return -1;
+    const int32_t c3 = pCodewords[(*i)++];
+    return (c1 - 192) * 64516 + (c2 - 1) * 254 + c3 - 1 + 16383;
 }
 
 bool PutString(TextOut* pOut, const char* psz)
@@ -106,19 +153,18 @@ int DecodeAsciiSegment(const uint8_t* pCodewords, int32_t nCount, int32_t nStart
                                                  : Mode::Edifact;
             break;
         } else if (v == CW_FNC1) {
-            bOk = Put(pOut, kGroupSeparator);
+            bOk = IsLeadingFnc1(pCodewords, i - 1, pOut) || Put(pOut, kGroupSeparator);
         } else if (v == CW_UPPER_SHIFT) {
             bUpper = true;
         } else if (v == CW_MACRO_05 || v == CW_MACRO_06) {
             bOk = PutString(pOut, v == CW_MACRO_05 ? kMacro05Header : kMacro06Header);
             pOut->bMacro = true;
         } else if (v == CW_ECI) {
-            // The designator's value (one to three codewords by the range of
-            // the first) only names how the bytes are to be interpreted: it
-            // is passed over so that it leaves nothing in the text.
-            if (i < nCount)
-                i += pCodewords[i] <= 127 ? 1 : pCodewords[i] <= 191 ? 2 : 3;
-            i = i < nCount ? i : nCount;
+            // The designator's value names how the bytes that follow are to
+            // be read; it leaves nothing in the text.
+            const int32_t eci = ReadEciValue(pCodewords, nCount, &i);
+            if (eci >= 0)
+                pOut->byteCharset = EciTextCharset(eci);
         } else if (v == CW_STRUCTURED_APPEND || v == CW_READER_PROGRAMMING || v == CW_UNLATCH) {
             // Nothing of their own: what follows is read as data.
         } else {
@@ -291,12 +337,12 @@ uint8_t Unrandomize255(uint8_t nValue, int32_t nPosition)
 }
 
 int DecodeDataMatrixData(const uint8_t* pCodewords, int32_t nCount, char* pszText, int32_t cchText,
-                         int32_t* pnLength)
+                         int32_t* pnLength, DecodedTextForm* pForm)
 {
     *pnLength = 0;
     if (cchText <= 0)
         return TooLong();
-    TextOut out{pszText, 0, cchText - 1, false};
+    TextOut out{pszText, 0, cchText - 1, false, TEXT_CHARSET_LATIN1, DecodedTextForm{}};
     Mode mode = Mode::Ascii;
     int32_t i = 0;
     int rc = DM_OK;
@@ -320,5 +366,7 @@ int DecodeDataMatrixData(const uint8_t* pCodewords, int32_t nCount, char* pszTex
     if (rc != DM_OK)
         return rc;
     *pnLength = out.length;
+    if (pForm)
+        *pForm = out.form;
     return DM_OK;
 }

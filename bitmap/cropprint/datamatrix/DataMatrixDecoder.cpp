@@ -337,7 +337,8 @@ int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
     return DM_OK;
 }
 
-int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t cchText, int32_t* pnLength)
+int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t cchText, int32_t* pnLength,
+                            DecodedTextForm* pForm)
 {
     DataMatrixSize size;
     int rc = LookUpDataMatrixSize(pMatrix->height, pMatrix->width, &size);
@@ -354,7 +355,7 @@ int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t 
     }
     if (rc == DM_OK)
         rc = DecodeDataMatrixData(codewords->data, static_cast<int32_t>(size.attributes->dataCodewords), pszText,
-                                  cchText, pnLength);
+                                  cchText, pnLength, pForm);
     return rc;
 }
 
@@ -617,7 +618,12 @@ bool RefinedCorners(const DecoderImage* pImage, const CornerQuad* pCorners, Corn
 // text into the result.
 int DecodeMatrix(const ModuleMatrix* pMatrix, DecoderResult* pResult, int32_t* pnLength)
 {
-    return DecodeDataMatrixModules(pMatrix, pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength);
+    DecodedTextForm form;
+    const int rc =
+        DecodeDataMatrixModules(pMatrix, pResult->text, static_cast<int32_t>(sizeof(pResult->text)), pnLength, &form);
+    pResult->fnc1Position = form.fnc1Position;
+    pResult->textCharset = form.textCharset;
+    return rc;
 }
 
 // Whether the sampled border is that of a symbol: the solid L dark, the

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
+#include "common2d/TextCharsets.h"
 #include "engine/DecoderContract.h"
 
 // Results of the decoder and its steps.
@@ -115,7 +116,8 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
 // pszText (room for cchText bytes including the terminator). DM_OK,
 // DM_NOT_DECODABLE (a size of no symbol, codewords that cannot be corrected
 // or decoded) or DM_NO_MEMORY.
-int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t cchText, int32_t* pnLength);
+int DecodeDataMatrixModules(const ModuleMatrix* pMatrix, char* pszText, int32_t cchText, int32_t* pnLength,
+                            DecodedTextForm* pForm = nullptr);
 
 // Counts the modules along both timing edges and samples the grid. On
 // DM_OK, *pMatrix holds an EngineAlloc'd matrix (columns x rows) that the
@@ -158,8 +160,10 @@ int CorrectDataMatrixBlocks(DataMatrixCodewords* pCodewords, const DataMatrixSiz
 // Decodes the data codewords into pszText (room for cchText bytes including
 // the terminator). 0, or DM_NOT_DECODABLE for an invalid codeword or a text
 // that does not fit.
+// *pForm (when given) gets where an FNC1 marked the data and the character
+// set of its bytes from 0x80.
 int DecodeDataMatrixData(const uint8_t* pCodewords, int32_t nCount, char* pszText, int32_t cchText,
-                         int32_t* pnLength);
+                         int32_t* pnLength, DecodedTextForm* pForm = nullptr);
 
 // The value of a Base 256 codeword at position nPosition (its index among
 // the data codewords + 1).

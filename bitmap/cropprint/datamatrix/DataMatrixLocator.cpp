@@ -427,6 +427,7 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             std::memcpy(r->secondText, pDecoded->secondText,
                         strnlen(pDecoded->secondText, sizeof(pDecoded->secondText) - 1));
             r->moduleWidth = pDecoded->moduleWidth;
+            CopyTextForm(r, pDecoded);
             ++pResults->count;
             const int erc = EraseScannedSymbol(pContext, &r->box, r->angle);
             if (erc != 0) {

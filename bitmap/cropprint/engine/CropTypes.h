@@ -146,6 +146,30 @@ enum : size_t {
     BARCODE_RESULT_CAPACITY = 100,   // room DetectBarcodes allocates
 };
 
+// Where an FNC1 stood at the start of the data of a symbol. In first
+// position it marks GS1 element strings and gives no byte of the text; in
+// second position it follows an application indicator, which stays in the
+// text. Any other FNC1 separates fields and gives the byte 0x1D.
+enum : uint8_t {
+    FNC1_NONE = 0,
+    FNC1_FIRST = 1,
+    FNC1_SECOND = 2,
+};
+
+// The character set in which the bytes of a text from 0x80 are to be read
+// (bytes below 0x80 are ASCII in all of them). The text keeps the bytes the
+// decoder read; a program that shows it converts by this.
+enum : uint8_t {
+    TEXT_CHARSET_BYTES = 0,       // the bytes as they are (no byte from 0x80, or a decoder that says nothing)
+    TEXT_CHARSET_LATIN1 = 1,      // ISO/IEC 8859-1; also binary data, each byte one character
+    TEXT_CHARSET_UTF8 = 2,
+    TEXT_CHARSET_THREAD_ANSI = 3, // the reading thread's ANSI code page
+    TEXT_CHARSET_SHIFT_JIS = 4,
+    TEXT_CHARSET_GB18030 = 5,
+    TEXT_CHARSET_CP1252 = 6,
+    TEXT_CHARSET_MIXED = 7,       // segments of several sets: UTF-8 where well formed, else ISO/IEC 8859-1
+};
+
 // One barcode found.
 struct BarcodeResult {
     BarLocation box;
@@ -155,6 +179,8 @@ struct BarcodeResult {
     char secondText[BARCODE_TEXT_SIZE];
     uint8_t codabarStart;
     uint8_t codabarStop;
+    uint8_t fnc1Position;               // FNC1_... : where an FNC1 marked the data (GS1 and the like)
+    uint8_t textCharset;                // TEXT_CHARSET_... : how the text's bytes from 0x80 read
     double moduleWidth;                 // pixels
     int32_t endOvershoot;               // pixels past the trailing quiet zone
     uint32_t antiAliased;
@@ -165,6 +191,8 @@ static_assert(offsetof(BarcodeResult, symbology) == 24);
 static_assert(offsetof(BarcodeResult, text) == 28);
 static_assert(offsetof(BarcodeResult, secondText) == 10028);
 static_assert(offsetof(BarcodeResult, codabarStart) == 20028);
+static_assert(offsetof(BarcodeResult, fnc1Position) == 20030);
+static_assert(offsetof(BarcodeResult, textCharset) == 20031);
 static_assert(offsetof(BarcodeResult, moduleWidth) == 20032);
 static_assert(offsetof(BarcodeResult, endOvershoot) == 20040);
 static_assert(offsetof(BarcodeResult, rescaled) == 20048);

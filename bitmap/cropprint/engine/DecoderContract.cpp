@@ -110,6 +110,12 @@ ScanStep DecoderFailed(uint32_t nPoint)
     return SCAN_FAILED;
 }
 
+void CopyTextForm(BarcodeResult* pDest, const DecoderResult* pDec)
+{
+    pDest->fnc1Position = pDec->fnc1Position;
+    pDest->textCharset = pDec->textCharset;
+}
+
 void AppendDecoded(const DecoderResult* pDec, BarcodeResultList* pResults, double dAngle, int* pbDecoded)
 {
     if (pDec->text[0] != '\0' && pResults->count < static_cast<int32_t>(BARCODE_RESULT_CAPACITY)) {
@@ -120,6 +126,7 @@ void AppendDecoded(const DecoderResult* pDec, BarcodeResultList* pResults, doubl
         r->symbology = SymbologyFromName(pDec->formatName);
         r->moduleWidth = pDec->moduleWidth;
         r->endOvershoot = pDec->endOvershoot;
+        CopyTextForm(r, pDec);
         if (r->symbology == SYMBOLOGY_CODABAR) {
             r->codabarStart = static_cast<uint8_t>(pDec->codabarStart);
             r->codabarStop = static_cast<uint8_t>(pDec->codabarStop);

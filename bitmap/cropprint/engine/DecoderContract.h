@@ -56,6 +56,8 @@ struct DecoderResult {
     int32_t orientation;                   // 2 on entry; 0 read as is, 1 read reversed
     char codabarStart;
     char codabarStop;
+    uint8_t fnc1Position;                  // FNC1_... of the data
+    uint8_t textCharset;                   // TEXT_CHARSET_... of the text's bytes from 0x80
     double moduleWidth;                    // narrow module width, pixels
     int32_t endOvershoot;                  // Code 128 and Code 93: pixels past the quiet zone
 };
@@ -108,6 +110,10 @@ EngineBuffer<DecoderResult> NewDecoderResult(uint32_t nPoint);
 // Records the decoder's failure value and the wrapper's point after a failed
 // decode. SCAN_FAILED.
 ScanStep DecoderFailed(uint32_t nPoint);
+
+// Carries how the decoder's text is to be read (FNC1 position, character
+// set) into a result record.
+void CopyTextForm(BarcodeResult* pDest, const DecoderResult* pDec);
 
 // Appends a decoded symbol with a non-empty text at the end of the list.
 // *pbDecoded tells whether a record was appended.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common2d/BitReader.h"
+#include "common2d/TextCharsets.h"
 #include "common2d/GreyBox.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
@@ -29,7 +30,6 @@ enum : int32_t {
     kGbToWide = 505,
     kWideToAnsi = 507,
     kUtf8Invalid = 509,
-    kBinaryNotUtf8 = 511,
 };
 
 // Mode indicator of an ECI designator.
@@ -846,16 +846,33 @@ struct SegmentArea {
     int32_t cap;
 };
 
+// How the segments of one decoding are read: binary bytes without an ECI
+// designator are GB 18030 in a symbol that also has segments of modes 4 to
+// 7 (a text that ISO/IEC 8859-1 could not hold), else ISO/IEC 8859-1. What
+// the decoding found is reported back.
+struct SegmentReading {
+    bool bGbBinary = false;     // in: binary bytes without designator are GB 18030
+    bool bSawGb = false;        // out: a segment of modes 4 to 7 was read
+    bool bSawBinary = false;    // out: a binary segment without designator was read
+    uint8_t charset = TEXT_CHARSET_BYTES;   // out: the text's character set
+};
+
 // Decodes the segments of the data into the text in the given form. 0, -3,
 // -4, or kNotHeldInAnsi when the ANSI form cannot hold the text.
-int DecodeSegments(const uint8_t* pData, int32_t nBits, TextForm form, const SegmentArea& area, TextOut* pOut)
+int DecodeSegments(const uint8_t* pData, int32_t nBits, TextForm form, const SegmentArea& area, TextOut* pOut,
+                   SegmentReading* pReading)
 {
     pOut->len = 0;
     pOut->text[0] = '\0';
+    pReading->charset = TEXT_CHARSET_BYTES;
+    const uint8_t convertedCharset = form == TextForm::Utf8 ? TEXT_CHARSET_UTF8 : TEXT_CHARSET_THREAD_ANSI;
     BitReader r{pData, nBits, 0};
     int rc = 0;
-    // The code page an ECI designator gave to the bytes of binary mode.
+    // The code page an ECI designator gave to the bytes of binary mode, and
+    // the set of those bytes when they are kept as they are.
     UINT nBinaryCodePage = 0;
+    bool bEci = false;
+    uint8_t binaryCharset = TEXT_CHARSET_LATIN1;
     while (rc == 0 && r.Remaining() >= 4) {
         const uint32_t mode = r.Read(4);
         if (mode == 0)
@@ -870,26 +887,24 @@ int DecodeSegments(const uint8_t* pData, int32_t nBits, TextForm form, const Seg
                 break;
             }
             nBinaryCodePage = EciCodePage(eci);
+            binaryCharset = EciTextCharset(eci);
+            bEci = true;
             continue;
         }
         ByteSegment seg{area.bytes, 0, area.cap};
         UINT nCodePage = 54936;
         bool ok = true;
+        const int32_t start = pOut->len;
         switch (mode) {
         case 1: ok = DecodeNumeric(r, pOut); break;
         case 2: ok = DecodeText(r, pOut); break;
         case 3:
-            if (nBinaryCodePage == 0) {
-                const int32_t start = pOut->len;
+            if (!bEci && pReading->bGbBinary) {
+                ok = DecodeBinaryBytes(r, &seg);
+            } else if (nBinaryCodePage == 0) {
+                pReading->bSawBinary |= !bEci;
                 ok = DecodeBinary(r, pOut);
-                // Bytes of no known code page cannot stand in a UTF-8 text.
-                for (int32_t i = start; ok && form == TextForm::Utf8 && i < pOut->len; ++i) {
-                    if (static_cast<uint8_t>(pOut->text[i]) >= 0x80) {
-                        HanXinError(DECERR_CODE_PAGE, kBinaryNotUtf8);
-                        rc = -4;
-                        break;
-                    }
-                }
+                AddSegmentCharset(&pReading->charset, binaryCharset, pOut->text + start, pOut->len - start);
             } else {
                 ok = DecodeBinaryBytes(r, &seg);
                 nCodePage = nBinaryCodePage;
@@ -904,16 +919,48 @@ int DecodeSegments(const uint8_t* pData, int32_t nBits, TextForm form, const Seg
             rc = -3;
             continue;
         }
+        pReading->bSawGb |= mode >= 4;
         if (!ok) {
             HanXinError(DECERR_NOT_DECODABLE, kSegmentOverrun);
             rc = -3;
             break;
         }
-        if (rc == 0)
+        if (rc == 0 && seg.len > 0 && mode == 3 && !bEci &&
+            MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, seg.bytes, seg.len, area.wide, seg.len) <= 0) {
+            // Binary bytes that are no GB 18030 text are kept as they are.
+            if (seg.len > pOut->cap - pOut->len) {
+                HanXinError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+                rc = -3;
+                break;
+            }
+            std::memcpy(pOut->text + pOut->len, seg.bytes, static_cast<size_t>(seg.len));
+            pOut->len += seg.len;
+            pOut->text[pOut->len] = '\0';
+            AddSegmentCharset(&pReading->charset, TEXT_CHARSET_LATIN1, pOut->text + start, seg.len);
+        } else if (rc == 0 && seg.len > 0) {
             rc = ConvertSegment(seg, nCodePage, form, area.wide, area.converted, pOut);
+            if (rc == 0)
+                AddSegmentCharset(&pReading->charset, convertedCharset, pOut->text + start, pOut->len - start);
+        }
         if (rc == 0 && OnlyPaddingLeft(r))
             break;
     }
+    return rc;
+}
+
+// Decodes the text in the given form, again with binary bytes taken as
+// GB 18030 when the symbol turns out to hold segments of modes 4 to 7.
+int DecodeSegmentsOfSymbol(const uint8_t* pData, int32_t nBits, TextForm form, const SegmentArea& area,
+                           TextOut* pOut, uint8_t* pCharset)
+{
+    SegmentReading reading;
+    int rc = DecodeSegments(pData, nBits, form, area, pOut, &reading);
+    if (reading.bSawGb && reading.bSawBinary && rc != -3) {
+        reading = SegmentReading{};
+        reading.bGbBinary = true;
+        rc = DecodeSegments(pData, nBits, form, area, pOut, &reading);
+    }
+    *pCharset = reading.charset;
     return rc;
 }
 
@@ -939,11 +986,12 @@ int DecodeHanXinData(const uint8_t* pData, int32_t nBits, DecoderResult* pResult
     // repeats it. A text that code page cannot hold is never given with
     // substitutes: it is decoded again into UTF-8, and the second text stays
     // empty to tell that form.
-    int rc = DecodeSegments(pData, nBits, TextForm::Ansi, area, &out);
+    pResult->fnc1Position = FNC1_NONE;
+    int rc = DecodeSegmentsOfSymbol(pData, nBits, TextForm::Ansi, area, &out, &pResult->textCharset);
     if (rc == 0)
         CopyBounded(pResult->secondText, DECODER_TEXT_SIZE, out.text, static_cast<size_t>(out.len) + 1);
     else if (rc == kNotHeldInAnsi)
-        rc = DecodeSegments(pData, nBits, TextForm::Utf8, area, &out);
+        rc = DecodeSegmentsOfSymbol(pData, nBits, TextForm::Utf8, area, &out, &pResult->textCharset);
     if (rc != 0)
         out.text[0] = '\0';
     return rc;

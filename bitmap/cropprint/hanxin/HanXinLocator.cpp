@@ -128,6 +128,7 @@ int ReportSymbol(const GridPoint points[4], double dSize, const DecoderResult& d
     r.symbology = SYMBOLOGY_HANXIN;
     std::strncpy(r.text, dec.text, sizeof(r.text) - 1);
     std::strncpy(r.secondText, dec.secondText, sizeof(r.secondText) - 1);
+    CopyTextForm(&r, &dec);
     ++pResults->count;
     const int rc = EraseSymbol(pImage, &r.box, r.angle);
     return rc != 0 || pSampleImage == pImage ? rc : EraseSymbol(pSampleImage, &r.box, r.angle);

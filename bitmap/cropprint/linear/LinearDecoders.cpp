@@ -610,8 +610,11 @@ int DecodeCode128(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         bShifted = bShiftPending;
         bShiftPending = false;
         if (v == 102) {
-            if (text.n == 0)
+            // A leading FNC1 marks GS1 data; any later one separates fields.
+            if (text.n == 0 && !bGs1)
                 bGs1 = true;
+            else
+                text.Add('\x1D');
         } else if (set == SET_C) {
             if (v < 100) {
                 text.Add(static_cast<char>('0' + v / 10));
@@ -651,6 +654,9 @@ int DecodeCode128(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     // The check character comes off the text: exactly what it appended.
     TextBuf second = text;
     text.Drop(lastAppend);
+    // A check value that reads as FNC1 separates nothing.
+    if (lastValue == 102)
+        second.Drop(lastAppend);
     const int64_t rest = checksum - static_cast<int64_t>(lastValue) * lastWeight;
     if (rest % 103 != lastValue)
         return 0;
@@ -662,6 +668,8 @@ int DecodeCode128(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     if (q < restRow && finalBar + 1 < n && r[finalBar + 1] < q)
         return 0;
     SetFound(pResult, bGs1 ? "GS1_128" : "CODE_128", text.sz, second.sz);
+    if (bGs1)
+        pResult->fnc1Position = FNC1_FIRST;
     pResult->endOvershoot = (finalBar + 2 < n) ? restRow - q : 0;
     double m = 0.0;
     for (int e = 0; e < 6; ++e)
@@ -688,6 +696,8 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
     // Every digit is seven modules wide; the pattern match scales each one
     // to its own width, so the widths are compared across the symbol.
     int32_t narrowest = 0x7fffffff, widest = 0;
+    const int kEdgeMissesAllowed = 1;
+    int edgeMisses = 0;
     auto matchDigit = [&](bool bLG, int* pIndex) {
         if (!room(4))
             return false;
@@ -695,6 +705,21 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
         if (k < 0)
             return false;
         const int32_t w = SumRuns(r, p, p + 4);
+        // The distances from each edge to the next edge of the same kind
+        // (two runs apart) do not move when bars spread or shrink in print
+        // or in a blurred scan. Measured in modules (seven to the digit),
+        // they lie within 3/4 of a module of the pattern's; where pixels
+        // are coarse one digit may miss that, but a row of more digits that
+        // read as one pattern by their widths and as another by their edges
+        // is no row of this symbol.
+        for (int e = 0; e < 2; ++e) {
+            const int32_t off = 28 * (r[p + e] + r[p + e + 1]) - 4 * w * (kEanLG[k][e] + kEanLG[k][e + 1]);
+            if (off > 3 * w || off < -3 * w) {
+                if (++edgeMisses > kEdgeMissesAllowed)
+                    return false;
+                break;
+            }
+        }
         narrowest = w < narrowest ? w : narrowest;
         widest = w > widest ? w : widest;
         *pIndex = k;
@@ -841,6 +866,11 @@ int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     digits[nd] = '\0';
     const int32_t rest = SumRuns(r, afterEnd, n);
     if (rest > q && afterEnd < n && r[afterEnd] <= q)
+        return 0;
+    // Six digits of an EAN-13's left half with its first digit's parity
+    // read as a UPC-E symbol, the middle guard and the next bar as its end
+    // guard: a UPC-E symbol ends in a quiet zone of seven modules at least.
+    if (kind == UPC_E && afterEnd + 1 < n && 3 * r[afterEnd] < 7 * guardWidth)
         return 0;
     if (kind == UPC_E ? !UpcECheckOk(digits) : !DigitCheckOk(digits, nd))
         return 0;

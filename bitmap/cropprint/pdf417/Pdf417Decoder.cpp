@@ -417,6 +417,7 @@ struct Params {
     int32_t rows, columns, level;
     int32_t refMiddle;      // detected index of the reference's middle row
     int32_t refSymbolRow;   // its symbol row
+    int32_t sampledColumns; // codewords sampled per row between the row indicators
 };
 
 int32_t Quot(int32_t v) { return v < 0 ? -1 : v / 30; }
@@ -721,6 +722,7 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSl
     const int32_t cpr = rc == 0 ? rs->dataCount / rs->count : 0;
     if (rc == 0)
         rc = FindPdf417Parameters(rs, cpr, p);
+    p->sampledColumns = cpr;
     if (rc == 0)
         rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
     return rc;
@@ -915,9 +917,17 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     // them would send the stream into the correction codewords.
     if (codewords[0] < 1 || codewords[0] > k)
         return Fail(DECERR_NOT_DECODABLE, kPtLengthDescriptor, PDF417_UNCORRECTABLE);
-    rc = DecodePdf417Stream(codewords, k, pResult->text, sizeof(pResult->text));
+    DecodedTextForm form;
+    rc = DecodePdf417Stream(codewords, k, pResult->text, sizeof(pResult->text), &form);
     if (rc != 0)
         return rc;
+    pResult->fnc1Position = form.fnc1Position;
+    pResult->textCharset = form.textCharset;
     pResult->moduleWidth = m;
+    // Read as truncated, a full symbol's right row indicator stands as one
+    // more column than the row indicators count, its stop pattern as the
+    // last: what was read is a full symbol.
+    if (pSettled && corners.truncated && p.sampledColumns == p.columns + 1)
+        pSettled->truncated = 0;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
+#include "common2d/TextCharsets.h"
 #include "engine/DecoderContract.h"
 
 // The two pattern lines the locator paired, in image pixels; the first end of
@@ -36,7 +37,8 @@ enum : int {
 // corners as settled against the image (image pixels; top left, bottom left,
 // top right, bottom right in the four points) once they were found: a pattern
 // line traced over part of its pattern only gives a part of the symbol's
-// height, the settled corners the whole of it.
+// height, the settled corners the whole of it. Its truncated flag tells
+// what was read: a full symbol tried as truncated is read as full.
 int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const Pdf417Corners* pCorners,
                        Pdf417Corners* pSettled = nullptr);
 
@@ -70,4 +72,6 @@ int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e);
 // Decodes the data codewords (the first is the length descriptor, checked by
 // the caller to lie in 1..nDataCount) into a NUL-terminated text of at most
 // cchText - 1 bytes. 0, PDF417_STREAM_INDEX, PDF417_TEXT_BUFFERS.
-int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszText, size_t cchText);
+// *pForm (when given) gets the character set of the text's bytes from 0x80.
+int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszText, size_t cchText,
+                       DecodedTextForm* pForm = nullptr);

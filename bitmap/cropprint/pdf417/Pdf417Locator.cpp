@@ -480,7 +480,8 @@ int DecodePdf417Candidate(ImageBuffer* pImage, const PatternLine* pStart, const 
     std::memcpy(r->text, pDecoded->text, strnlen(pDecoded->text, sizeof(pDecoded->text) - 1));
     std::memcpy(r->secondText, pDecoded->secondText, strnlen(pDecoded->secondText, sizeof(pDecoded->secondText) - 1));
     r->moduleWidth = pDecoded->moduleWidth;
-    r->symbology = bTruncated ? SYMBOLOGY_PDF417_ALT : SYMBOLOGY_PDF417;
+    CopyTextForm(r, pDecoded);
+    r->symbology = (rc == 0 ? settled.truncated : bTruncated) ? SYMBOLOGY_PDF417_ALT : SYMBOLOGY_PDF417;
     r->angle = -std::atan2(hx, hy) * 180.0 / kPi;
     ++pResults->count;
     if (bLocated)

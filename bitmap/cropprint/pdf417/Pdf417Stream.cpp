@@ -272,8 +272,21 @@ int32_t NumericCompaction(const int32_t* cw, int32_t i, int32_t L, TextOut* out)
 
 }  // namespace
 
-int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszText, size_t cchText)
+int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszText, size_t cchText,
+                       DecodedTextForm* pForm)
 {
+    // Bytes are ISO/IEC 8859-1 unless a character-set designator names
+    // their set; each such designator's set counts for the whole text.
+    DecodedTextForm form;
+    uint8_t byteCharset = TEXT_CHARSET_LATIN1;
+    bool bNamed = false;
+    for (int32_t k = 1; k + 1 < pCodewords[0]; ++k) {
+        if (pCodewords[k] == kEciCharacterSet) {
+            const uint8_t named = EciTextCharset(pCodewords[k + 1]);
+            byteCharset = bNamed && named != byteCharset ? static_cast<uint8_t>(TEXT_CHARSET_MIXED) : named;
+            bNamed = true;
+        }
+    }
     TextOut out{pszText, cchText, 0};
     const int32_t L = pCodewords[0];
     int32_t i = 1;
@@ -305,5 +318,8 @@ int DecodePdf417Stream(const int32_t* pCodewords, int32_t nDataCount, char* pszT
         i = next > i ? next : i + 1;
     }
     out.p[out.len] = '\0';
+    AddSegmentCharset(&form.textCharset, byteCharset, out.p, static_cast<int32_t>(out.len));
+    if (pForm)
+        *pForm = form;
     return 0;
 }

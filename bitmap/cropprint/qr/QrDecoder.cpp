@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common2d/BitReader.h"
+#include "common2d/TextCharsets.h"
 #include "common2d/FinderGeometry.h"
 #include "common2d/ReedSolomon.h"
 #include "engine/EngineAlloc.h"
@@ -590,11 +591,26 @@ int CountBits(uint32_t mode, int nVersion)
 }
 
 constexpr uint32_t kModeEci = 7;
+constexpr uint32_t kModeFnc1First = 5;
+constexpr uint32_t kModeFnc1Second = 9;
 
-// Moves past the value of an ECI designator; false when the stream ends first.
-bool SkipEciDesignator(BitReader& r)
+// In the alphanumeric text of a symbol with FNC1, "%" stands for the FNC1
+// that separates fields (the byte 0x1D) and "%%" for the sign itself. The
+// segment's text from `start` is rewritten in place; its new end returned.
+int32_t SeparateFnc1Fields(char* text, int32_t start, int32_t end)
 {
-    return ReadEciDesignator(r) >= 0;
+    int32_t out = start;
+    for (int32_t i = start; i < end; ++i) {
+        if (text[i] != '%') {
+            text[out++] = text[i];
+        } else if (i + 1 < end && text[i + 1] == '%') {
+            text[out++] = '%';
+            ++i;
+        } else {
+            text[out++] = '\x1D';
+        }
+    }
+    return out;
 }
 
 // Bits a segment of count characters takes.
@@ -680,6 +696,11 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
     const int32_t cap = DECODER_TEXT_SIZE - 1;
     int32_t out = 0;
     text[0] = '\0';
+    pResult->fnc1Position = FNC1_NONE;
+    pResult->textCharset = TEXT_CHARSET_BYTES;
+    // Bytes of byte mode are ISO/IEC 8859-1 until an ECI designator names
+    // their set.
+    uint8_t byteCharset = TEXT_CHARSET_LATIN1;
     BitReader r{pData, nBits, 0};
     if (nBits == 4)
         return 0;
@@ -688,14 +709,43 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
         if (mode == 0)
             break;
         if (mode == kModeEci) {
-            // An ECI designator only names how the bytes are to be
-            // interpreted: its value (8, 16 or 24 bits by its leading bits)
-            // is passed over so that it costs neither the symbol nor text.
-            if (!SkipEciDesignator(r)) {
+            // An ECI designator names how the bytes that follow are to be
+            // read: it costs neither the symbol nor text.
+            const int32_t eci = ReadEciDesignator(r);
+            if (eci < 0) {
                 QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
                 text[out] = '\0';
                 return -3;
             }
+            byteCharset = EciTextCharset(eci);
+            continue;
+        }
+        if (mode == kModeFnc1First) {
+            // GS1 element strings follow; the indicator gives no text.
+            pResult->fnc1Position = FNC1_FIRST;
+            continue;
+        }
+        if (mode == kModeFnc1Second) {
+            // An application indicator follows: a two-digit number as its
+            // value, a letter as its ASCII code plus 100. It leads the text.
+            if (r.Remaining() < 8) {
+                QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+                text[out] = '\0';
+                return -3;
+            }
+            const uint32_t indicator = r.Read(8);
+            if (out + 2 > cap) {
+                QrError(DECERR_NOT_DECODABLE, kSegmentOverrun);
+                text[out] = '\0';
+                return -3;
+            }
+            if (indicator < 100) {
+                text[out++] = static_cast<char>('0' + indicator / 10);
+                text[out++] = static_cast<char>('0' + indicator % 10);
+            } else {
+                text[out++] = static_cast<char>(indicator - 100);
+            }
+            pResult->fnc1Position = FNC1_SECOND;
             continue;
         }
         const int nCountBits = CountBits(mode, nVersion);
@@ -719,6 +769,7 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
             return -3;
         }
         const int32_t end = r.pos + static_cast<int32_t>(segBits);
+        const int32_t segStart = out;
         switch (mode) {
         case 1:
             while (r.pos < end) {
@@ -757,10 +808,13 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
                     text[out++] = kAlphanumeric[idx[i]];
                 }
             }
+            if (pResult->fnc1Position != FNC1_NONE)
+                out = SeparateFnc1Fields(text, segStart, out);
             break;
         case 4:
             for (int32_t i = 0; i < count; ++i)
                 text[out++] = static_cast<char>(r.Read(8));
+            AddSegmentCharset(&pResult->textCharset, byteCharset, text + segStart, out - segStart);
             break;
         default: {
             const int32_t n = DecodeKanji(r, count, text + out, cap - out);
@@ -769,6 +823,7 @@ int ParseQrBitStream(const uint8_t* pData, int32_t nBits, int nVersion, DecoderR
                 return n;
             }
             out += n;
+            AddSegmentCharset(&pResult->textCharset, TEXT_CHARSET_UTF8, text + segStart, n);
             break;
         }
         }

@@ -74,6 +74,8 @@ void CopyResult(BarcodeResult* pDest, const BarcodeResult* pSrc)
     CopyBounded(tmp.secondText, sizeof(tmp.secondText), pSrc->secondText, sizeof(pSrc->secondText));
     tmp.codabarStart = pSrc->codabarStart;
     tmp.codabarStop = pSrc->codabarStop;
+    tmp.fnc1Position = pSrc->fnc1Position;
+    tmp.textCharset = pSrc->textCharset;
     tmp.moduleWidth = pSrc->moduleWidth;
     tmp.endOvershoot = pSrc->endOvershoot;
     std::memcpy(pDest, &tmp, sizeof(tmp));
