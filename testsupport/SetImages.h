@@ -13,7 +13,14 @@
 namespace readerset {
 
 enum class Symbology { Qr, DataMatrix, DataMatrixRect, Pdf417, HanXin, Count };
-enum class Family { Clean, Small, Turn, Tilt, Blur, Noise, Grey, Perspective, PrintScan, A4, Count };
+// Keystone: one edge of the upright symbol 2 to 10 % shorter than the one
+// opposite; Light: lighting that falls off across the image to 25 to 55 % of
+// white; Spread: ink spread or eroded by a tenth to a quarter of a module at
+// every edge; SaltPepper: single pixels turned black or white.
+enum class Family {
+    Clean, Small, Turn, Tilt, Blur, Noise, Grey, Perspective, PrintScan, A4,
+    Keystone, Light, Spread, SaltPepper, Count
+};
 enum class Content { Digits, Text, Binary, Latin1, Utf8, Kanji, Chinese, Count };
 
 const char* SymbologyKey(Symbology s);
