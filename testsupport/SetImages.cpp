@@ -35,6 +35,22 @@ const char* ContentKey(Content c)
     return kKeys[static_cast<int>(c)];
 }
 
+std::string RecordText(const DrawnSymbol& s)
+{
+    if (s.content != Content::Latin1)
+        return s.bytes;
+    std::string out;
+    for (size_t i = 0; i < s.bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s.bytes[i]);
+        if (c >= 0xc2 && c <= 0xc3 && i + 1 < s.bytes.size()) {
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s.bytes[++i]) & 0x3f));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // A uniform value in [lo, hi).

@@ -37,6 +37,10 @@ struct DrawnSymbol {
     double angle = 0;
 };
 
+// The text the engine's result record holds for the symbol: its bytes, with
+// Latin-1 contents as Latin-1 bytes.
+std::string RecordText(const DrawnSymbol& s);
+
 struct SetImage {
     fixtures::Page page;
     int dpi = 300;

@@ -29,22 +29,9 @@ void PrintTo(const SetCase& c, std::ostream* os)
     *os << readerset::FamilyKey(c.family) << " seed " << c.seed << " #" << c.index;
 }
 
-// The text the reader returns for the drawn bytes: Latin-1 contents come back
-// as Latin-1 bytes.
 std::string ExpectedText(const readerset::DrawnSymbol& s)
 {
-    if (s.content != Content::Latin1)
-        return s.bytes;
-    std::string out;
-    for (size_t i = 0; i < s.bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s.bytes[i]);
-        if (c >= 0xc2 && c <= 0xc3 && i + 1 < s.bytes.size()) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s.bytes[++i]) & 0x3f));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return readerset::RecordText(s);
 }
 
 readerset::SetImage SetImageOf(const SetCase& c)

@@ -192,7 +192,14 @@ struct PassInput {
     uint8_t scanMode;
     bool bFromPacked;       // the page came in one bit per pixel
     const uint8_t* flags;   // 100 enable bytes
+    const LightMap* light;   // the light on the working image, for the pass against it
 };
+
+// The threshold code of the pass that binarises against the light measured
+// on the image, not at one level.
+constexpr int kLightPass = -1;
+// A pixel is dark in that pass below this share (%) of the white around it.
+constexpr int kLightPercent = 55;
 
 // Page-sized buffers shared by the passes of a read: each is allocated by the
 // first pass that needs it, so later passes do not fault in fresh pages
@@ -380,7 +387,8 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     }
     if (pIn->packed.bits) {
         BinaryFromBits(pIn->packed, &bin);
-    } else if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
+    } else if (nThreshold == kLightPass ? ThresholdImageByLight(&pIn->image, pIn->light, &bin, kLightPercent) != 0
+                                        : ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
         RecordReader(ERRCAT_BAD_ARGUMENT, kPointThreshold);
         return DETECT_INVALID_ARGUMENT;
     }
@@ -788,8 +796,8 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, EngineBuffer<uint8_t>* pResa
 // pass's status with results->count 0.
 int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
 {
-    int thresholds[5];
-    uint32_t points[5];
+    int thresholds[6];
+    uint32_t points[6];
     int nPasses = 0;
     thresholds[nPasses] = 194;
     points[nPasses++] = in.bFromPacked ? kPointPackedPass : kPointFirstPass;
@@ -803,18 +811,39 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
             points[nPasses++] = kPointExtraPass;
         }
     }
+    // Under uneven light (a label lit from one side, a shadow across it) no
+    // one threshold parts ink from paper everywhere: a last pass binarises
+    // against the light measured on the image. Evenly lit images skip it.
+    LightMap light;
+    PassInput lit = in;
+    if (!in.bFromPacked && in.image.bytesPerPixel == 1) {
+        bool bUneven = false;
+        const int rc = MeasureLight(&in.image, &light, &bUneven);
+        if (rc == BI_NO_MEMORY) {
+            results->count = 0;
+            RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
+            return DETECT_NO_MEMORY;
+        }
+        if (rc == BI_OK && bUneven) {
+            lit.light = &light;
+            thresholds[nPasses] = kLightPass;
+            points[nPasses++] = kPointExtraPass;
+        }
+    }
     PassBuffers buffers = TakeKeptBuffers();
     for (int p = 0; p < nPasses; ++p) {
-        const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
+        const int rc = ReadingPass(&lit, thresholds[p], results, &buffers);
         if (rc != 0) {
             KeepBuffers(&buffers);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
             RecordReader(ERRCAT_PASSED_UP, kPointPassFailed);
+            FreeLightMap(&light);
             return rc;
         }
     }
     KeepBuffers(&buffers);
+    FreeLightMap(&light);
     return DETECT_OK;
 }
 
