@@ -542,6 +542,27 @@ TEST(ThresholdImageByLight, PartsInkFromPaperUnderFallingLightAndSparesEvenPages
     EXPECT_EQ(MeasureLight(&colour.image, &map, &bUneven), BI_FAILED);
 }
 
+TEST(MedianFilter3, TellsSaltAndPepperAndSmoothsItAway)
+{
+    // Stripes of 4 columns with one lone pixel in 100 turned over.
+    const int32_t W = 200, H = 40;
+    TestImage page(W, H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            page.at(x, y) = x % 8 < 4 ? 0 : 255;
+    EXPECT_FALSE(HasImpulseNoise(&page.image));
+    const TestImage clean = page;
+    for (int32_t y = 1; y < H - 1; y += 3)
+        for (int32_t x = 1 + y % 7; x < W - 1; x += 11)
+            page.at(x, y) = static_cast<uint8_t>(255 - page.at(x, y));
+    EXPECT_TRUE(HasImpulseNoise(&page.image));
+    TestImage out(W, H);
+    ASSERT_EQ(MedianFilter3(&page.image, &out.image), BI_OK);
+    for (int32_t y = 1; y < H - 1; ++y)
+        for (int32_t x = 1; x < W - 1; ++x)
+            ASSERT_EQ(out.at(x, y), clean.bytes[static_cast<size_t>(y) * W + x]) << x << "," << y;
+}
+
 // --- connected components -------------------------------------------------------
 
 struct Labelled {

@@ -53,4 +53,19 @@ TEST(HardImages, UnevenLightIsReadAgainstTheLight)
         ExpectReadOnce(c);
 }
 
+// Sprinkled with 2 to 8 % of lone black and white pixels: the specks break
+// finder patterns and codeword elements at every threshold; the image
+// smoothed by a median reads.
+TEST(HardImages, SaltAndPepperIsReadOnceSmoothed)
+{
+    const HardCase cases[] = {
+        {Symbology::Qr, Family::SaltPepper, 7, 1, "module 4.44 angle 270.0 salt and pepper 0.071"},
+        {Symbology::Qr, Family::SaltPepper, 99, 3, "module 4.51 angle 90.0 salt and pepper 0.023"},
+        {Symbology::Pdf417, Family::SaltPepper, 7, 4, "module 7.64 angle 0.0 salt and pepper 0.024"},
+        {Symbology::Pdf417, Family::SaltPepper, 7, 7, "module 5.39 angle 90.0 salt and pepper 0.060"},
+    };
+    for (const HardCase& c : cases)
+        ExpectReadOnce(c);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/BinaryImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -1441,6 +1442,57 @@ int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageB
             const double white = (1 - wy) * ((1 - wx) * at(r0, c0) + wx * at(r0, c0 + 1)) +
                                  wy * ((1 - wx) * at(r0 + 1, c0) + wx * at(r0 + 1, c0 + 1));
             out[x] = in[x] * 100.0 < white * percent ? 1 : 0;
+        }
+    }
+    return BI_OK;
+}
+
+bool HasImpulseNoise(const ImageBuffer* source)
+{
+    if (!IsValidImage(source) || source->bytesPerPixel != 1 || source->width < 3 || source->height < 3)
+        return false;
+    const int32_t W = source->width, H = source->height;
+    int64_t lone = 0, seen = 0;
+    for (int32_t y = 1; y + 1 < H; y += 4) {
+        const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
+        const uint8_t* up = row - source->stride;
+        const uint8_t* down = row + source->stride;
+        for (int32_t x = 1; x + 1 < W; ++x) {
+            const int v = row[x];
+            const int lo = std::min(std::min(row[x - 1], row[x + 1]), std::min(up[x], down[x]));
+            const int hi = std::max(std::max(row[x - 1], row[x + 1]), std::max(up[x], down[x]));
+            if (v - hi > 128 || lo - v > 128)
+                ++lone;
+        }
+        seen += W - 2;
+    }
+    return lone * 500 > seen;
+}
+
+int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination)
+{
+    if (!IsValidImage(source) || source->bytesPerPixel != 1 || !destination || !destination->pixels ||
+        destination->width != source->width || destination->height != source->height ||
+        destination->stride < destination->width)
+        return BI_FAILED;
+    const int32_t W = source->width, H = source->height;
+    for (int32_t y = 0; y < H; ++y) {
+        const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
+        uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
+        if (y == 0 || y == H - 1) {
+            std::memcpy(out, row, static_cast<size_t>(W));
+            continue;
+        }
+        out[0] = row[0];
+        out[W - 1] = row[W - 1];
+        for (int32_t x = 1; x + 1 < W; ++x) {
+            uint8_t v[9];
+            int k = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    v[k++] = row[static_cast<int64_t>(dy) * source->stride + x + dx];
+            std::nth_element(v, v + 4, v + 9);
+            out[x] = v[4];
         }
     }
     return BI_OK;

@@ -134,6 +134,14 @@ void FreeLightMap(LightMap* map);
 // Binarises against the light: a pixel is dark (1) when it is below
 // `percent` % of the white at its place, taken between the tiles' centres.
 int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageBuffer* destination, int percent);
+// Whether a grey image (one byte per pixel) is sprinkled with salt and
+// pepper: more than one pixel in 500 of every fourth row stands alone,
+// darker or lighter by over half the range than its four neighbours.
+bool HasImpulseNoise(const ImageBuffer* source);
+// The median of each pixel's 3 x 3 neighbourhood (the border pixels keep
+// their value) into a destination of the same size. BI_FAILED for other
+// images.
+int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination);
 int ComputeComponentBoxes(const LabelMap* map, ComponentBox* boxes, uint32_t labelCount);
 // `labelCount` = number of final labels plus one (label 0 included).
 int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* labelCount);

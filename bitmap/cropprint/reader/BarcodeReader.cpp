@@ -200,6 +200,9 @@ struct PassInput {
 constexpr int kLightPass = -1;
 // A pixel is dark in that pass below this share (%) of the white around it.
 constexpr int kLightPercent = 55;
+// The threshold code of the pass over the image smoothed by a median (read
+// at 128).
+constexpr int kMedianPass = -2;
 
 // Page-sized buffers shared by the passes of a read: each is allocated by the
 // first pass that needs it, so later passes do not fault in fresh pages
@@ -796,8 +799,8 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, EngineBuffer<uint8_t>* pResa
 // pass's status with results->count 0.
 int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
 {
-    int thresholds[6];
-    uint32_t points[6];
+    int thresholds[7];
+    uint32_t points[7];
     int nPasses = 0;
     thresholds[nPasses] = 194;
     points[nPasses++] = in.bFromPacked ? kPointPackedPass : kPointFirstPass;
@@ -830,9 +833,29 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
             points[nPasses++] = kPointExtraPass;
         }
     }
+    // An image sprinkled with salt and pepper (a dusty scan, a worn print)
+    // is read once more with the lone pixels smoothed away by a median.
+    PassInput smoothed = lit;
+    EngineBuffer<uint8_t> median;
+    if (!in.bFromPacked && in.image.bytesPerPixel == 1 && HasImpulseNoise(&in.image)) {
+        median = AllocEngineBuffer<uint8_t>(static_cast<size_t>(in.image.width) * in.image.height);
+        if (!median) {
+            results->count = 0;
+            RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
+            FreeLightMap(&light);
+            return DETECT_NO_MEMORY;
+        }
+        smoothed.image.pixels = median.get();
+        smoothed.image.stride = in.image.width;
+        if (MedianFilter3(&in.image, &smoothed.image) == BI_OK) {
+            thresholds[nPasses] = kMedianPass;
+            points[nPasses++] = kPointExtraPass;
+        }
+    }
     PassBuffers buffers = TakeKeptBuffers();
     for (int p = 0; p < nPasses; ++p) {
-        const int rc = ReadingPass(&lit, thresholds[p], results, &buffers);
+        const int rc = thresholds[p] == kMedianPass ? ReadingPass(&smoothed, 128, results, &buffers)
+                                                    : ReadingPass(&lit, thresholds[p], results, &buffers);
         if (rc != 0) {
             KeepBuffers(&buffers);
             results->count = 0;
