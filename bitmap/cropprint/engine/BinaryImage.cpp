@@ -1381,12 +1381,14 @@ int MeasureLight(const ImageBuffer* source, LightMap* map, bool* pUneven)
     EngineBuffer<uint8_t> white = AllocEngineBuffer<uint8_t>(n);
     if (!tiles || !white)
         return BI_NO_MEMORY;
-    for (int32_t y = 0; y < H; ++y) {
+    // Every other row: the paper's white does not hide in one row.
+    for (int32_t y = 0; y < H; y += 2) {
         const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
         uint8_t* t = tiles.get() + static_cast<size_t>(y / kLightTile) * cols;
-        for (int32_t x = 0; x < W; ++x)
-            if (in[x] > t[x / kLightTile])
-                t[x / kLightTile] = in[x];
+        for (int32_t c = 0; c < cols; ++c) {
+            const int32_t x0 = c * kLightTile, x1 = std::min(W, x0 + kLightTile);
+            t[c] = std::max(t[c], *std::max_element(in + x0, in + x1));
+        }
     }
     uint8_t lo = 255, hi = 0;
     for (int32_t r = 0; r < rows; ++r)
@@ -1453,7 +1455,7 @@ bool HasImpulseNoise(const ImageBuffer* source)
         return false;
     const int32_t W = source->width, H = source->height;
     int64_t lone = 0, seen = 0;
-    for (int32_t y = 1; y + 1 < H; y += 4) {
+    for (int32_t y = 1; y + 1 < H; y += 8) {
         const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
         const uint8_t* up = row - source->stride;
         const uint8_t* down = row + source->stride;

@@ -117,8 +117,8 @@ int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle);
 // --- threshold and components ----------------------------------------------
 int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int threshold);
 // The light on a grey image (one byte per pixel): the white of each tile of
-// kLightTile x kLightTile pixels, taken as the lightest pixel of the tile and
-// its eight neighbours, so that a tile filled by a dark bar takes the paper
+// kLightTile x kLightTile pixels, taken as the lightest pixel of every other
+// row of the tile and its eight neighbours, so that a tile filled by a dark bar takes the paper
 // around it.
 constexpr int32_t kLightTile = 32;
 struct LightMap {
@@ -135,7 +135,7 @@ void FreeLightMap(LightMap* map);
 // `percent` % of the white at its place, taken between the tiles' centres.
 int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageBuffer* destination, int percent);
 // Whether a grey image (one byte per pixel) is sprinkled with salt and
-// pepper: more than one pixel in 500 of every fourth row stands alone,
+// pepper: more than one pixel in 500 of every eighth row stands alone,
 // darker or lighter by over half the range than its four neighbours.
 bool HasImpulseNoise(const ImageBuffer* source);
 // The median of each pixel's 3 x 3 neighbourhood (the border pixels keep
