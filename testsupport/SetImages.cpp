@@ -26,9 +26,10 @@ const char* SymbologyKey(Symbology s)
 
 const char* FamilyKey(Family f)
 {
-    static const char* const kKeys[] = {"clean", "small", "turn",     "tilt",     "blur",     "noise",
-                                        "grey",  "perspective", "printscan", "a4", "gs1",      "textpage",
-                                        "textskew", "textscan", "linearpage"};
+    static const char* const kKeys[] = {"clean",    "small",    "turn",       "tilt",     "blur",     "noise",
+                                        "grey",     "perspective", "printscan", "a4",     "keystone", "light",
+                                        "spread",   "saltpepper", "gs1",      "textpage", "textskew", "textscan",
+                                        "linearpage"};
     return kKeys[static_cast<int>(f)];
 }
 
@@ -47,6 +48,11 @@ bool IsPage(Family f)
 bool IsLinear(Symbology s)
 {
     return s == Symbology::Code128;
+}
+
+std::string RecordText(const DrawnSymbol& s)
+{
+    return s.content == Content::Latin1 ? Latin1Of(s.bytes) : s.bytes;
 }
 
 namespace {
@@ -341,6 +347,43 @@ Page TurnBy(const Page& src, double degrees)
         255);
 }
 
+// Lighting that falls off linearly across the page in the direction `dir`
+// (radians), from white at one side to `low` times white at the other.
+void Shade(Page& page, double low, double dir)
+{
+    const double ux = std::cos(dir), uy = std::sin(dir);
+    const double cx = page.width / 2.0, cy = page.height / 2.0;
+    const double half = (std::abs(ux) * page.width + std::abs(uy) * page.height) / 2;
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) {
+            const double t = ((x + 0.5 - cx) * ux + (y + 0.5 - cy) * uy) / (2 * half) + 0.5;
+            const double gain = 1 - (1 - low) * std::clamp(t, 0.0, 1.0);
+            page.at(x, y) = static_cast<uint8_t>(std::lround(page.at(x, y) * gain));
+        }
+}
+
+// Ink spread (dark grows by `radius` pixels at every edge) or, for a
+// negative radius, erosion: the darkest or lightest pixel within the disc.
+void SpreadInk(Page& page, double radius)
+{
+    const double r = std::abs(radius);
+    const int ri = static_cast<int>(std::ceil(r));
+    const Page src = page;
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) {
+            uint8_t v = src.pixels[static_cast<size_t>(y) * page.width + x];
+            for (int dy = -ri; dy <= ri; ++dy)
+                for (int dx = -ri; dx <= ri; ++dx) {
+                    if (dx * dx + dy * dy > r * r) continue;
+                    const uint8_t q = src.pixels[static_cast<size_t>(std::clamp(y + dy, 0, page.height - 1)) *
+                                                     page.width +
+                                                 std::clamp(x + dx, 0, page.width - 1)];
+                    v = radius > 0 ? std::min(v, q) : std::max(v, q);
+                }
+            page.at(x, y) = v;
+        }
+}
+
 // Printing then scanning: ink spreads (dark grows by a fraction of a
 // module), the scanner's optics blur, its sensor adds noise, and paper and
 // ink are not white and black.
@@ -397,6 +440,10 @@ SetImage MakeSingle(Symbology s, Family f, uint32_t& state, const std::vector<Co
         place.moduleSize = 4;
         place.angle = quarter + Uniform(state, -2, 2);
         break;
+    case Family::Keystone:
+        place.moduleSize = Uniform(state, 3, 4.01);
+        place.angle = 0;
+        break;
     default: break;
     }
     const double side = (std::max(matrix.width, matrix.height) + 12) * place.moduleSize * 1.5;
@@ -426,6 +473,36 @@ SetImage MakeSingle(Symbology s, Family f, uint32_t& state, const std::vector<Co
         break;
     }
     case Family::PrintScan: PrintAndScan(img.page, state); break;
+    case Family::Keystone: {
+        // The edge towards `side` is `ratio` shorter than the edge opposite.
+        const double ratio = Uniform(state, 0.02, 0.10);
+        const int edge = Pick(state, 4);
+        const double half = (edge % 2 ? matrix.height : matrix.width) * place.moduleSize / 2;
+        img.page = Perspective(img.page, ratio, edge * 1.5707963267948966, half);
+        static const char* const kEdges[] = {"right", "bottom", "left", "top"};
+        std::snprintf(extra, sizeof extra, " keystone %.3f %s shorter", ratio, kEdges[edge]);
+        break;
+    }
+    case Family::Light: {
+        const double low = Uniform(state, 0.25, 0.55), dir = Uniform(state, 0, 6.283185307179586);
+        Shade(img.page, low, dir);
+        std::snprintf(extra, sizeof extra, " light down to %.2f towards %.0f", low, dir * 57.29577951308232);
+        break;
+    }
+    case Family::Spread: {
+        const double share = (Pick(state, 2) ? 1 : -1) * Uniform(state, 0.10, 0.25);
+        SpreadInk(img.page, share * place.moduleSize);
+        Blur(img.page, 0.5);
+        std::snprintf(extra, sizeof extra, " %s %.2f of a module", share > 0 ? "spread" : "erosion", std::abs(share));
+        break;
+    }
+    case Family::SaltPepper: {
+        const double share = Uniform(state, 0.02, 0.08);
+        for (uint8_t& p : img.page.pixels)
+            if (NextRandom(state) % 1000000u < share * 1000000u) p = NextRandom(state) % 2 ? 255 : 0;
+        std::snprintf(extra, sizeof extra, " salt and pepper %.3f", share);
+        break;
+    }
     default: break;
     }
     d.moduleSize = place.moduleSize;

@@ -17,8 +17,13 @@ namespace readerset {
 // Code 128 is drawn only on the sheets of product labels (LinearPage); the
 // two-dimensional symbologies on every other family.
 enum class Symbology { Qr, DataMatrix, DataMatrixRect, Pdf417, HanXin, Code128, Count };
+// Keystone: one edge of the upright symbol 2 to 10 % shorter than the one
+// opposite; Light: lighting that falls off across the image to 25 to 55 % of
+// white; Spread: ink spread or eroded by a tenth to a quarter of a module at
+// every edge; SaltPepper: single pixels turned black or white.
 enum class Family {
     Clean, Small, Turn, Tilt, Blur, Noise, Grey, Perspective, PrintScan, A4,
+    Keystone, Light, Spread, SaltPepper,
     Gs1,          // single symbols holding GS1 element strings
     TextPage,     // A4 pages at 300 dpi with lines of text among the symbols
     TextSkew,     // the same, the whole page turned by a few degrees
@@ -51,6 +56,10 @@ struct DrawnSymbol {
     double moduleSize = 0;
     double angle = 0;
 };
+
+// The text the engine's result record holds for the symbol: its bytes, with
+// Latin-1 contents as Latin-1 bytes.
+std::string RecordText(const DrawnSymbol& s);
 
 struct SetImage {
     fixtures::Page page;

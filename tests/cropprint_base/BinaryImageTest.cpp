@@ -506,6 +506,63 @@ TEST(Threshold, BelowTheThresholdIsDarkWithWeightedColour)
     EXPECT_EQ(ThresholdImage(&dst.image, &wide.image, 128), BI_FAILED);  // larger than the source
 }
 
+TEST(ThresholdImageByLight, PartsInkFromPaperUnderFallingLightAndSparesEvenPages)
+{
+    // Paper lit from 255 on the left down to 64 on the right, with a dark
+    // bar (a third of the paper's level) every 16 columns, and a bar of 100
+    // on the lit side: darker than the dim paper, lighter than half of the
+    // lit paper around it.
+    const int32_t W = 256, H = 40;
+    TestImage page(W, H);
+    const auto paper = [](int32_t x) { return 255 - 191 * x / (W - 1); };
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            page.at(x, y) = static_cast<uint8_t>(x % 16 < 4 ? paper(x) / 3 : paper(x));
+    LightMap map;
+    bool bUneven = false;
+    ASSERT_EQ(MeasureLight(&page.image, &map, &bUneven), BI_OK);
+    EXPECT_TRUE(bUneven);
+    TestImage out(W, H);
+    ASSERT_EQ(ThresholdImageByLight(&page.image, &map, &out.image, 55), BI_OK);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            ASSERT_EQ(out.at(x, y), x % 16 < 4 ? 1 : 0) << x << "," << y;
+    FreeLightMap(&map);
+
+    // An evenly lit page, even one with wide dark bars, asks for no pass
+    // against the light.
+    TestImage even(W, H, 1, 0, 230);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 100; x < 160; ++x)
+            even.at(x, y) = 0;
+    ASSERT_EQ(MeasureLight(&even.image, &map, &bUneven), BI_OK);
+    EXPECT_FALSE(bUneven);
+    FreeLightMap(&map);
+    TestImage colour(4, 4, 3);
+    EXPECT_EQ(MeasureLight(&colour.image, &map, &bUneven), BI_FAILED);
+}
+
+TEST(MedianFilter3, TellsSaltAndPepperAndSmoothsItAway)
+{
+    // Stripes of 4 columns with one lone pixel in 100 turned over.
+    const int32_t W = 200, H = 40;
+    TestImage page(W, H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            page.at(x, y) = x % 8 < 4 ? 0 : 255;
+    EXPECT_FALSE(HasImpulseNoise(&page.image));
+    const TestImage clean = page;
+    for (int32_t y = 1; y < H - 1; y += 3)
+        for (int32_t x = 1 + y % 7; x < W - 1; x += 11)
+            page.at(x, y) = static_cast<uint8_t>(255 - page.at(x, y));
+    EXPECT_TRUE(HasImpulseNoise(&page.image));
+    TestImage out(W, H);
+    ASSERT_EQ(MedianFilter3(&page.image, &out.image), BI_OK);
+    for (int32_t y = 1; y < H - 1; ++y)
+        for (int32_t x = 1; x < W - 1; ++x)
+            ASSERT_EQ(out.at(x, y), clean.bytes[static_cast<size_t>(y) * W + x]) << x << "," << y;
+}
+
 // --- connected components -------------------------------------------------------
 
 struct Labelled {

@@ -31,11 +31,9 @@ void PrintTo(const SetCase& c, std::ostream* os)
     *os << readerset::FamilyKey(c.family) << " seed " << c.seed << " #" << c.index;
 }
 
-// The text the reader returns for the drawn bytes: Latin-1 contents come back
-// as Latin-1 bytes.
 std::string ExpectedText(const readerset::DrawnSymbol& s)
 {
-    return s.content == Content::Latin1 ? readerset::Latin1Of(s.bytes) : s.bytes;
+    return readerset::RecordText(s);
 }
 
 readerset::SetImage SetImageOf(const SetCase& c)
@@ -151,3 +149,30 @@ TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideOrAroundTheSymbol)
     }
 }
 }  // namespace
+
+// Symbols seen in keystone, their top or bottom edge 5 to 10 % shorter than
+// the other: the start and stop lines lean towards each other, the rows run
+// square to neither and the corners are not square. Each is read once.
+TEST(Pdf417Keystone, ReadsTheSymbolOnce)
+{
+    const struct {
+        SetCase set;
+        const char* description;
+    } cases[] = {
+        {{Family::Keystone, 7, 7}, "module 3.80 angle 0.0 keystone 0.096 bottom shorter"},
+        {{Family::Keystone, 7, 8}, "module 3.28 angle 0.0 keystone 0.072 top shorter"},
+        {{Family::Keystone, 7, 12}, "module 3.76 angle 0.0 keystone 0.064 bottom shorter"},
+        {{Family::Keystone, 7, 13}, "module 3.89 angle 0.0 keystone 0.048 top shorter"},
+        {{Family::Keystone, 7, 15}, "module 3.62 angle 0.0 keystone 0.073 top shorter"},
+        {{Family::Keystone, 7, 18}, "module 3.43 angle 0.0 keystone 0.059 bottom shorter"},
+    };
+    for (const auto& c : cases) {
+        const readerset::SetImage img = SetImageOf(c.set);
+        ASSERT_EQ(img.symbols.size(), 1u);
+        ASSERT_EQ(img.description, c.description);
+        fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+        ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
+        ASSERT_EQ(r.list.count, 1) << img.description;
+        EXPECT_EQ(std::string(r.list.items[0].text), ExpectedText(img.symbols[0])) << img.description;
+    }
+}

@@ -1,5 +1,6 @@
 #include "engine/BinaryImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -1366,4 +1367,135 @@ int CutRegion(const ImageInfo* image, const ImageRect* rect, ImageInfo* region)
                         stride - width * image->bytesPerPixel);
     *region = ImageInfo{buffer.release(), width, stride, height, image->format, image->bytesPerPixel};
     return DETECT_OK;
+}
+
+int MeasureLight(const ImageBuffer* source, LightMap* map, bool* pUneven)
+{
+    *pUneven = false;
+    if (!IsValidImage(source) || source->bytesPerPixel != 1)
+        return BI_FAILED;
+    const int32_t W = source->width, H = source->height;
+    const int32_t cols = (W + kLightTile - 1) / kLightTile, rows = (H + kLightTile - 1) / kLightTile;
+    const size_t n = static_cast<size_t>(cols) * rows;
+    EngineBuffer<uint8_t> tiles = CallocEngineBuffer<uint8_t>(n);
+    EngineBuffer<uint8_t> white = AllocEngineBuffer<uint8_t>(n);
+    if (!tiles || !white)
+        return BI_NO_MEMORY;
+    // Every other row: the paper's white does not hide in one row.
+    for (int32_t y = 0; y < H; y += 2) {
+        const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
+        uint8_t* t = tiles.get() + static_cast<size_t>(y / kLightTile) * cols;
+        for (int32_t c = 0; c < cols; ++c) {
+            const int32_t x0 = c * kLightTile, x1 = std::min(W, x0 + kLightTile);
+            t[c] = std::max(t[c], *std::max_element(in + x0, in + x1));
+        }
+    }
+    uint8_t lo = 255, hi = 0;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
+            uint8_t v = 0;
+            for (int32_t dr = -1; dr <= 1; ++dr)
+                for (int32_t dc = -1; dc <= 1; ++dc) {
+                    const int32_t rr = r + dr, cc = c + dc;
+                    if (rr >= 0 && rr < rows && cc >= 0 && cc < cols && tiles[static_cast<size_t>(rr) * cols + cc] > v)
+                        v = tiles[static_cast<size_t>(rr) * cols + cc];
+                }
+            white[static_cast<size_t>(r) * cols + c] = v;
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+    map->columns = cols;
+    map->rows = rows;
+    map->white = white.release();
+    *pUneven = 4 * lo < 3 * hi;
+    return BI_OK;
+}
+
+void FreeLightMap(LightMap* map)
+{
+    EngineFree(map->white);
+    map->white = nullptr;
+}
+
+int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageBuffer* destination, int percent)
+{
+    if (!IsValidImage(source) || source->bytesPerPixel != 1 || !map || !map->white || !destination ||
+        !destination->pixels || destination->width != source->width || destination->height != source->height ||
+        destination->stride < destination->width)
+        return BI_FAILED;
+    const int32_t W = source->width, H = source->height, cols = map->columns, rows = map->rows;
+    // Tile centres sit at (i + 0.5) tiles; between them the white is mixed
+    // linearly, beyond the outer centres it is the outer tile's.
+    const auto at = [&](int32_t r, int32_t c) {
+        r = r < 0 ? 0 : (r >= rows ? rows - 1 : r);
+        c = c < 0 ? 0 : (c >= cols ? cols - 1 : c);
+        return static_cast<double>(map->white[static_cast<size_t>(r) * cols + c]);
+    };
+    for (int32_t y = 0; y < H; ++y) {
+        const double fy = (y + 0.5) / kLightTile - 0.5;
+        const int32_t r0 = static_cast<int32_t>(fy < 0 ? -1 : fy);
+        const double wy = fy - r0;
+        const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
+        uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
+        for (int32_t x = 0; x < W; ++x) {
+            const double fx = (x + 0.5) / kLightTile - 0.5;
+            const int32_t c0 = static_cast<int32_t>(fx < 0 ? -1 : fx);
+            const double wx = fx - c0;
+            const double white = (1 - wy) * ((1 - wx) * at(r0, c0) + wx * at(r0, c0 + 1)) +
+                                 wy * ((1 - wx) * at(r0 + 1, c0) + wx * at(r0 + 1, c0 + 1));
+            out[x] = in[x] * 100.0 < white * percent ? 1 : 0;
+        }
+    }
+    return BI_OK;
+}
+
+bool HasImpulseNoise(const ImageBuffer* source)
+{
+    if (!IsValidImage(source) || source->bytesPerPixel != 1 || source->width < 3 || source->height < 3)
+        return false;
+    const int32_t W = source->width, H = source->height;
+    int64_t lone = 0, seen = 0;
+    for (int32_t y = 1; y + 1 < H; y += 8) {
+        const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
+        const uint8_t* up = row - source->stride;
+        const uint8_t* down = row + source->stride;
+        for (int32_t x = 1; x + 1 < W; ++x) {
+            const int v = row[x];
+            const int lo = std::min(std::min(row[x - 1], row[x + 1]), std::min(up[x], down[x]));
+            const int hi = std::max(std::max(row[x - 1], row[x + 1]), std::max(up[x], down[x]));
+            if (v - hi > 128 || lo - v > 128)
+                ++lone;
+        }
+        seen += W - 2;
+    }
+    return lone * 500 > seen;
+}
+
+int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination)
+{
+    if (!IsValidImage(source) || source->bytesPerPixel != 1 || !destination || !destination->pixels ||
+        destination->width != source->width || destination->height != source->height ||
+        destination->stride < destination->width)
+        return BI_FAILED;
+    const int32_t W = source->width, H = source->height;
+    for (int32_t y = 0; y < H; ++y) {
+        const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
+        uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
+        if (y == 0 || y == H - 1) {
+            std::memcpy(out, row, static_cast<size_t>(W));
+            continue;
+        }
+        out[0] = row[0];
+        out[W - 1] = row[W - 1];
+        for (int32_t x = 1; x + 1 < W; ++x) {
+            uint8_t v[9];
+            int k = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    v[k++] = row[static_cast<int64_t>(dy) * source->stride + x + dx];
+            std::nth_element(v, v + 4, v + 9);
+            out[x] = v[4];
+        }
+    }
+    return BI_OK;
 }

@@ -116,6 +116,32 @@ int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle);
 
 // --- threshold and components ----------------------------------------------
 int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int threshold);
+// The light on a grey image (one byte per pixel): the white of each tile of
+// kLightTile x kLightTile pixels, taken as the lightest pixel of every other
+// row of the tile and its eight neighbours, so that a tile filled by a dark bar takes the paper
+// around it.
+constexpr int32_t kLightTile = 32;
+struct LightMap {
+    int32_t columns = 0, rows = 0;
+    uint8_t* white = nullptr;   // columns x rows, owned by the caller of MeasureLight
+};
+// Fills *map (its white array allocated with EngineAlloc; FreeLightMap
+// releases it) and tells whether the light is uneven: the dimmest tile's
+// white below three quarters of the brightest's. BI_NO_MEMORY, BI_FAILED
+// for an image other than one byte per pixel.
+int MeasureLight(const ImageBuffer* source, LightMap* map, bool* pUneven);
+void FreeLightMap(LightMap* map);
+// Binarises against the light: a pixel is dark (1) when it is below
+// `percent` % of the white at its place, taken between the tiles' centres.
+int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageBuffer* destination, int percent);
+// Whether a grey image (one byte per pixel) is sprinkled with salt and
+// pepper: more than one pixel in 500 of every eighth row stands alone,
+// darker or lighter by over half the range than its four neighbours.
+bool HasImpulseNoise(const ImageBuffer* source);
+// The median of each pixel's 3 x 3 neighbourhood (the border pixels keep
+// their value) into a destination of the same size. BI_FAILED for other
+// images.
+int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination);
 int ComputeComponentBoxes(const LabelMap* map, ComponentBox* boxes, uint32_t labelCount);
 // `labelCount` = number of final labels plus one (label 0 included).
 int LabelConnectedComponents(const ImageBuffer* image, LabelMap* map, uint32_t* labelCount);

@@ -198,10 +198,17 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
     if (!(ln > 0))
         return Fail(DECERR_NOT_DECODABLE, kPtNoModuleWidth, PDF417_GEOMETRY);
     const Vec n = (1.0 / ln) * along;
-    const Vec rowDir{along.y, -4.0 * along.x};
-    const Vec d = (1.0 / Length(rowDir)) * rowDir;
     const Vec stopAlong = t1 - t0;
     const Vec nt = Length(stopAlong) > 0 ? (1.0 / Length(stopAlong)) * stopAlong : n;
+    // A symbol seen in keystone has start and stop lines that lean towards
+    // each other; its rows run square to their mean direction, and its
+    // corners are not square.
+    const auto pageAngle = [](Vec v) { return std::atan2(v.x, 0.5 * v.y); };
+    const double lean = std::fabs(pageAngle(n) - pageAngle(nt));
+    const bool bKeystone = lean > 0.1 && lean < kPi / 2;
+    const Vec axis = bKeystone ? n + nt : along;
+    const Vec rowDir{axis.y, -4.0 * axis.x};
+    const Vec d = (1.0 / Length(rowDir)) * rowDir;
     const Vec back = -1.0 * d;
 
     // Start pattern: its outer edge, then the module width from its one-module
@@ -270,10 +277,15 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
 
     const double ls = Length(s1 - s0), lt = Length(t1 - t0);
     Vec c[4] = {startRef - (ls / 2) * n, startRef + (ls / 2) * n, stopRef - (lt / 2) * nt, stopRef + (lt / 2) * nt};
-    c[0] = SettleCorner(w, c[0], n, d, true, true, ls, m);
-    c[1] = SettleCorner(w, c[1], n, d, false, true, ls, m);
-    c[2] = SettleCorner(w, c[2], n, d, true, false, lt, m);
-    c[3] = SettleCorner(w, c[3], n, d, false, false, lt, m);
+    // A keystoned symbol's left corners are taken as estimated along the
+    // traced start line: settling them walks along rows that lean against
+    // the start line and can stop a row inside the symbol.
+    if (!bKeystone) {
+        c[0] = SettleCorner(w, c[0], n, d, true, true, ls, m);
+        c[1] = SettleCorner(w, c[1], n, d, false, true, ls, m);
+    }
+    c[2] = SettleCorner(w, c[2], bKeystone ? nt : n, d, true, false, lt, m);
+    c[3] = SettleCorner(w, c[3], bKeystone ? nt : n, d, false, false, lt, m);
 
     // The right corners are put square to the left edge when the settled
     // corners are far from a right angle. Angles are measured on the page,
@@ -281,7 +293,7 @@ int LocatePdf417Corners(const Pdf417WorkImage* w, const Pdf417Corners* pc, Geome
     const auto onPage = [](Vec p) { return Vec{p.x, 0.5 * p.y}; };
     const Vec e1 = onPage(c[1] - c[0]), e2 = onPage(c[2] - c[0]);
     const double l1 = Length(e1), l2 = Length(e2);
-    if (l1 > 0 && l2 > 0) {
+    if (l1 > 0 && l2 > 0 && !bKeystone) {
         const double cosine = (e1.x * e2.x + e1.y * e2.y) / (l1 * l2);
         const double angle = std::acos(cosine < -1 ? -1 : cosine > 1 ? 1 : cosine) * 180.0 / kPi;
         if (angle < 85.0 || angle > 95.0) {

@@ -53,6 +53,37 @@ double AxisDifference(double a, double b)
     return d > kPi / 2 ? kPi - d : d;
 }
 
+// Whether start line S and stop line T run parallel, as the two sides of a
+// symbol seen square on, with T's top across the rows from S's top.
+bool ParallelSides(const PatternLine& S, const PatternLine& T)
+{
+    if (AxisDifference(S.angle, T.angle) > 0.1)
+        return false;
+    const double across = std::atan2(static_cast<double>(S.y0 - T.y0), static_cast<double>(S.x0 - T.x0));
+    return AxisDifference(across, S.angle) <= 0.1;
+}
+
+// Whether S and T are the sides of a symbol seen in keystone (one long edge
+// shorter than the other): the two lean towards each other, each by up to a
+// quarter radian, while the top and the bottom edge run square to their
+// mean direction.
+bool KeystoneSides(const PatternLine& S, const PatternLine& T)
+{
+    const double lean = AxisDifference(S.angle, T.angle);
+    if (lean <= 0.1 || lean > 0.5)
+        return false;
+    // The mean of the two axes, taken on the side of the start line.
+    double toT = std::fmod(T.angle - S.angle, kPi);
+    if (toT > kPi / 2)
+        toT -= kPi;
+    else if (toT < -kPi / 2)
+        toT += kPi;
+    const double mean = S.angle + toT / 2;
+    const double top = std::atan2(static_cast<double>(S.y0 - T.y0), static_cast<double>(S.x0 - T.x0));
+    const double bottom = std::atan2(static_cast<double>(S.y1 - T.y1), static_cast<double>(S.x1 - T.x1));
+    return AxisDifference(top, mean) <= 0.1 && AxisDifference(bottom, mean) <= 0.1;
+}
+
 struct EdgePoint {
     int32_t x;
     int32_t y;
@@ -512,28 +543,32 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
     }
     const auto full = [&]() { return pResults->count >= static_cast<int32_t>(BARCODE_RESULT_CAPACITY); };
     int rc = 0;
-    for (int32_t i = 0; i < nLines && rc == 0 && !full(); ++i) {
-        for (int32_t j = i + 1; j < nLines && !used[i] && rc == 0 && !full(); ++j) {
-            if (used[j] || pLines[i].kind == pLines[j].kind)
-                continue;
-            const PatternLine& S = pLines[i].kind == PDF417_KIND_START ? pLines[i] : pLines[j];
-            const PatternLine& T = pLines[i].kind == PDF417_KIND_START ? pLines[j] : pLines[i];
-            if (AxisDifference(S.angle, T.angle) > 0.1)
-                continue;
-            const double across = std::atan2(static_cast<double>(S.y0 - T.y0), static_cast<double>(S.x0 - T.x0));
-            if (AxisDifference(across, S.angle) > 0.1)
-                continue;
-            if (std::fabs(S.angle) < kPi / 2 ? T.x0 < S.x0 : S.x0 < T.x0)
-                continue;
-            const int32_t before = pResults->count;
-            rc = DecodePdf417Candidate(pImage, &S, &T, 0, dec, pResults);
-            if (rc != 0) {
-                PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtPairDecode);
-            } else if (pResults->count > before && pResults->items[pResults->count - 1].text[0] != '\0') {
-                used[i] = used[j] = 1;
+    // A round pairs the start and stop lines left over that `fits` takes for
+    // the two sides of one symbol.
+    const auto pairRound = [&](bool (*fits)(const PatternLine&, const PatternLine&)) {
+        for (int32_t i = 0; i < nLines && rc == 0 && !full(); ++i) {
+            for (int32_t j = i + 1; j < nLines && !used[i] && rc == 0 && !full(); ++j) {
+                if (used[j] || pLines[i].kind == pLines[j].kind)
+                    continue;
+                const PatternLine& S = pLines[i].kind == PDF417_KIND_START ? pLines[i] : pLines[j];
+                const PatternLine& T = pLines[i].kind == PDF417_KIND_START ? pLines[j] : pLines[i];
+                if (!fits(S, T))
+                    continue;
+                if (std::fabs(S.angle) < kPi / 2 ? T.x0 < S.x0 : S.x0 < T.x0)
+                    continue;
+                const int32_t before = pResults->count;
+                rc = DecodePdf417Candidate(pImage, &S, &T, 0, dec, pResults);
+                if (rc != 0) {
+                    PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtPairDecode);
+                } else if (pResults->count > before && pResults->items[pResults->count - 1].text[0] != '\0') {
+                    used[i] = used[j] = 1;
+                }
             }
         }
-    }
+    };
+    pairRound(ParallelSides);
+    // The pairs left over may be symbols seen in keystone.
+    pairRound(KeystoneSides);
     // Start lines left over may belong to truncated symbols.
     for (int32_t i = 0; i < nLines && rc == 0 && !full(); ++i) {
         if (used[i] || pLines[i].kind != PDF417_KIND_START)
@@ -541,7 +576,7 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
         PatternLine edge;
         if (FindTruncatedRightEdge(pImage, &pLines[i], &edge) != 0)
             continue;
-        if (AxisDifference(edge.angle, pLines[i].angle) > 0.1)
+        if (AxisDifference(edge.angle, pLines[i].angle) > 0.1 && !KeystoneSides(pLines[i], edge))
             continue;
         const int32_t before = pResults->count;
         rc = DecodePdf417Candidate(pImage, &pLines[i], &edge, 1, dec, pResults);

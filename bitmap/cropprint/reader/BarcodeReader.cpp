@@ -194,7 +194,17 @@ struct PassInput {
     uint8_t scanMode;
     bool bFromPacked;       // the page came in one bit per pixel
     const uint8_t* flags;   // 100 enable bytes
+    const LightMap* light;   // the light on the working image, for the pass against it
 };
+
+// The threshold code of the pass that binarises against the light measured
+// on the image, not at one level.
+constexpr int kLightPass = -1;
+// A pixel is dark in that pass below this share (%) of the white around it.
+constexpr int kLightPercent = 55;
+// The threshold code of the pass over the image smoothed by a median (read
+// at 128).
+constexpr int kMedianPass = -2;
 
 // Page-sized buffers shared by the passes of a read: each is allocated by the
 // first pass that needs it, so later passes do not fault in fresh pages
@@ -382,7 +392,8 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     }
     if (pIn->packed.bits) {
         BinaryFromBits(pIn->packed, &bin);
-    } else if (ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
+    } else if (nThreshold == kLightPass ? ThresholdImageByLight(&pIn->image, pIn->light, &bin, kLightPercent) != 0
+                                        : ThresholdImage(&pIn->image, &bin, nThreshold) != 0) {
         RecordReader(ERRCAT_BAD_ARGUMENT, kPointThreshold);
         return DETECT_INVALID_ARGUMENT;
     }
@@ -790,8 +801,8 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, EngineBuffer<uint8_t>* pResa
 // pass's status with results->count 0.
 int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
 {
-    int thresholds[5];
-    uint32_t points[5];
+    int thresholds[7];
+    uint32_t points[7];
     int nPasses = 0;
     thresholds[nPasses] = 194;
     points[nPasses++] = in.bFromPacked ? kPointPackedPass : kPointFirstPass;
@@ -805,18 +816,59 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
             points[nPasses++] = kPointExtraPass;
         }
     }
+    // Under uneven light (a label lit from one side, a shadow across it) no
+    // one threshold parts ink from paper everywhere: a last pass binarises
+    // against the light measured on the image. Evenly lit images skip it.
+    LightMap light;
+    PassInput lit = in;
+    if (!in.bFromPacked && in.image.bytesPerPixel == 1) {
+        bool bUneven = false;
+        const int rc = MeasureLight(&in.image, &light, &bUneven);
+        if (rc == BI_NO_MEMORY) {
+            results->count = 0;
+            RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
+            return DETECT_NO_MEMORY;
+        }
+        if (rc == BI_OK && bUneven) {
+            lit.light = &light;
+            thresholds[nPasses] = kLightPass;
+            points[nPasses++] = kPointExtraPass;
+        }
+    }
+    // An image sprinkled with salt and pepper (a dusty scan, a worn print)
+    // is read once more with the lone pixels smoothed away by a median.
+    PassInput smoothed = lit;
+    EngineBuffer<uint8_t> median;
+    if (!in.bFromPacked && in.image.bytesPerPixel == 1 && HasImpulseNoise(&in.image)) {
+        median = AllocEngineBuffer<uint8_t>(static_cast<size_t>(in.image.width) * in.image.height);
+        if (!median) {
+            results->count = 0;
+            RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
+            FreeLightMap(&light);
+            return DETECT_NO_MEMORY;
+        }
+        smoothed.image.pixels = median.get();
+        smoothed.image.stride = in.image.width;
+        if (MedianFilter3(&in.image, &smoothed.image) == BI_OK) {
+            thresholds[nPasses] = kMedianPass;
+            points[nPasses++] = kPointExtraPass;
+        }
+    }
     PassBuffers buffers = TakeKeptBuffers();
     for (int p = 0; p < nPasses; ++p) {
-        const int rc = ReadingPass(&in, thresholds[p], results, &buffers);
+        const int rc = thresholds[p] == kMedianPass ? ReadingPass(&smoothed, 128, results, &buffers)
+                                                    : ReadingPass(&lit, thresholds[p], results, &buffers);
         if (rc != 0) {
             KeepBuffers(&buffers);
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
             RecordReader(ERRCAT_PASSED_UP, kPointPassFailed);
+            FreeLightMap(&light);
             return rc;
         }
     }
     KeepBuffers(&buffers);
+    FreeLightMap(&light);
     return DETECT_OK;
 }
 
