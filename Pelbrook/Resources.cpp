@@ -32,6 +32,7 @@ const RESOURCE_STRING kStrings[] = {
     {IDS_FIELD_BOTTOM, u"Bottom"},
     {IDS_RESTART_TO_APPLY, u"To apply the new paper size, close the application, and then start it again. "},
     {IDS_NEW_MEDIA, u"New Media"},
+    {IDS_NAME_TOO_LONG, u"A media name can be at most %d characters long, with no backslash. Specify a shorter name, and try again."},
     {IDS_METHOD_CURRENT, u"Use Current Printer Settings"},
     {IDS_METHOD_DIRECT_THERMAL, u"Direct Thermal"},
     {IDS_METHOD_THERMAL_TRANSFER, u"Thermal Transfer"},

@@ -66,12 +66,23 @@ void ApplyDocumentSettings(POEMCUIPPARAM pParam, OEMDEV* pOemDev)
         if (pOemDev->byCropPrint == 1)
             pszWanted = GetA4LetterFormName(pOemDev->byUnit);
         const LONG nChoices = pForm->pOptType ? pForm->pOptType->Count : 0;
-        for (LONG i = 0; pszWanted && i < nChoices; ++i) {
+        bool bChosen = false;
+        for (LONG i = 0; pszWanted && i < nChoices && !bChosen; ++i) {
             if (UiTextEqual(ChoiceText(pForm, i), pszWanted)) {
                 pForm->Sel = i;
                 UpdateHostItem(pParam, pForm);
-                break;
+                bChosen = true;
             }
+        }
+        // The host lists the forms the printer had when the sheet opened: a
+        // form registered since (the medium of an import) is not among its
+        // choices and goes into the settings directly.
+        SHORT nIndex = 0;
+        if (!bChosen && !UiTextEmpty(pszWanted) && UiTextLength(pszWanted) < CCHFORMNAME && pParam->pPublicDM && pParam->hPrinter &&
+            GetFormIndex(pParam->hPrinter, pszWanted, &nIndex)) {
+            UiTextCopy(pParam->pPublicDM->dmFormName, CCHFORMNAME, pszWanted);
+            pParam->pPublicDM->dmFields |= DM_FORMNAME;
+            pParam->pPublicDM->dmPaperSize = DMPAPER_USER;
         }
     }
     if (pCopies) {

@@ -1,5 +1,7 @@
 #include "machine/Faults.h"
 
+#include <signal.h>
+
 namespace kw {
 
 Faults& GetFaults()
@@ -16,6 +18,18 @@ bool AllocationShouldFail()
         if (f.compare_exchange_weak(cur, cur - 1)) return cur == 1;
     }
     return false;
+}
+
+void FileChangePoint()
+{
+    auto& f = GetFaults().killAtFileChangeIn;
+    int cur = f.load();
+    while (cur > 0) {
+        if (f.compare_exchange_weak(cur, cur - 1)) {
+            if (cur == 1) raise(SIGKILL);
+            return;
+        }
+    }
 }
 
 }  // namespace kw
