@@ -153,10 +153,10 @@ void FollowPresetSelection(HWND hDlg, HANDLE hHeap, OEMDEV* pOemDev)
         return;
     WCHAR szFolder[MAX_PATH];
     const bool bFolder = ExistingPresetFolder(pOemDev->szDriverName, szFolder) != FALSE;
-    if (bFolder && PresetMatchesSettings(szFolder, pOemDev))
-        return;
     if (bFolder && IsDamagedPresetFile(szFolder, pOemDev->szPrintPresetName))
         ShowPresetDamaged(hDlg, hHeap, pOemDev->szPrintPresetName);
+    else if (bFolder && PresetMatchesSettings(szFolder, pOemDev))
+        return;
     SetPresetName(pOemDev, pszCurrent);
     if (HWND hList = Item(hDlg, IDC_PRESET_LIST)) {
         SendMessageW(hList, CB_SETCURSEL, 0, 0);
