@@ -32,7 +32,6 @@ const RESOURCE_STRING kStrings[] = {
     {IDS_FIELD_BOTTOM, u"Bottom"},
     {IDS_RESTART_TO_APPLY, u"To apply the new paper size, close the application, and then start it again. "},
     {IDS_NEW_MEDIA, u"New Media"},
-    {IDS_NAME_TOO_LONG, u"A media name can be at most %d characters long, with no backslash. Specify a shorter name, and try again."},
     {IDS_METHOD_CURRENT, u"Use Current Printer Settings"},
     {IDS_METHOD_DIRECT_THERMAL, u"Direct Thermal"},
     {IDS_METHOD_THERMAL_TRANSFER, u"Thermal Transfer"},
@@ -40,6 +39,7 @@ const RESOURCE_STRING kStrings[] = {
     {IDS_TYPE_MARKS, u"Media With Marks"},
     {IDS_TYPE_CONTINUOUS_FIXED, u"Continuous (Fixed Length)"},
     {IDS_TYPE_CONTINUOUS_VARIABLE, u"Continuous (Variable Length)"},
+    {IDS_NAME_TOO_LONG, u"A media name can be at most %d characters long, with no backslash. Specify a shorter name, and try again."},
     {IDS_UNIT_MM, u"mm"},
     {IDS_UNIT_INCH, u"inch"},
 };

@@ -235,6 +235,34 @@ BOOL ReplacePresets(LPCWSTR pszFolder, Write write)
     return ok;
 }
 
+// Writes a new file in the folder and puts it in the target's place only
+// when every write succeeded, so that a failed or killed writer leaves the
+// target as it was.  The new file starts as an empty UTF-16 file, or with
+// bKeepTarget as a copy of the target when there is one.
+template <typename Write>
+BOOL WriteAside(LPCWSTR pszTarget, LPCWSTR pszFolder, LPCWSTR pszPrefix, bool bKeepTarget, Write write)
+{
+    WCHAR szTemp[kTextLen];
+    if (!GetTempFileNameW(pszFolder, pszPrefix, 0, szTemp))
+        return FALSE;
+    BOOL ok = FALSE;
+    if (bKeepTarget && FileExists(pszTarget)) {
+        ok = CopyFileW(pszTarget, szTemp, FALSE);
+    } else {
+        FILE* pFile = nullptr;
+        ok = _wfopen_s(&pFile, szTemp, u"w, ccs=UTF-16LE") == 0;
+        if (pFile)
+            ok &= fclose(pFile) == 0;
+    }
+    if (ok)
+        ok = write(static_cast<LPCWSTR>(szTemp));
+    if (ok)
+        ok = MoveFileExW(szTemp, pszTarget, MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileW(szTemp);
+    return ok;
+}
+
 }  // namespace
 
 LPCWSTR CurrentSettingsName(HANDLE hHeap)
@@ -460,23 +488,12 @@ BOOL WritePresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
         return FALSE;
     // The preset is written to a new file of the folder, which replaces the
     // old one only once every value is in it.
-    WCHAR szTemp[kTextLen];
-    if (!GetTempFileNameW(pszFolder, u"prs", 0, szTemp))
-        return FALSE;
-    FILE* pFile = nullptr;
-    BOOL ok = _wfopen_s(&pFile, szTemp, u"w, ccs=UTF-16LE") == 0;
-    if (pFile)
-        ok &= fclose(pFile) == 0;
-    if (ok) {
-        ok &= WriteIniString(szTemp, kCommon, u"DriverName", pRecord->szDriverName);
+    return WriteAside(szPath, pszFolder, u"prs", false, [&](LPCWSTR pszTemp) {
+        BOOL ok = WriteIniString(pszTemp, kCommon, u"DriverName", pRecord->szDriverName);
         UiTextCopy(pRecord->szPresetName, kTextLen, pszName);
-        ok &= WritePresetSection(szTemp, kPreset, pRecord);
-    }
-    if (ok)
-        ok = MoveFileExW(szTemp, szPath, MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileW(szTemp);
-    return ok;
+        ok &= WritePresetSection(pszTemp, kPreset, pRecord);
+        return ok;
+    });
 }
 
 BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
@@ -646,25 +663,8 @@ BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
     if (!UiTextCopy(szFolder, kTextLen, pszFile))
         return FALSE;
     PathRemoveFileSpecW(szFolder);
-    WCHAR szTemp[kTextLen];
-    if (!GetTempFileNameW(UiTextEmpty(szFolder) ? u"." : szFolder, u"exp", 0, szTemp))
-        return FALSE;
-    BOOL ok = FALSE;
-    if (FileExists(pszFile)) {
-        ok = CopyFileW(pszFile, szTemp, FALSE);
-    } else {
-        FILE* pFile = nullptr;
-        ok = _wfopen_s(&pFile, szTemp, u"w, ccs=UTF-16LE") == 0;
-        if (pFile)
-            ok &= fclose(pFile) == 0;
-    }
-    if (ok)
-        ok = WriteExport(szTemp, hHeap, d);
-    if (ok)
-        ok = MoveFileExW(szTemp, pszFile, MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileW(szTemp);
-    return ok;
+    return WriteAside(pszFile, UiTextEmpty(szFolder) ? u"." : szFolder, u"exp", true,
+                      [&](LPCWSTR pszTemp) { return WriteExport(pszTemp, hHeap, d); });
 }
 
 BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* pOemDev)
