@@ -9,12 +9,11 @@
 #include "CommandLine.h"
 #include "IniValues.h"
 #include "ModelRules.h"
+#include "SettingsFile.h"
 
 namespace {
 
-const WCHAR kCommon[] = u"COMMON";
 const WCHAR kMedia[] = u"MEDIA";
-const INT kMediaCountMax = 255;
 // The post-print action Tear, with which some models take wider media.
 const BYTE kTearAction = 2;
 
@@ -38,57 +37,6 @@ FLOAT ReadLength(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey)
     if (value < -FLT_MAX)
         return -FLT_MAX;
     return static_cast<FLOAT>(value);
-}
-
-// The keys every media section of a complete export file holds.
-const WCHAR* const kSectionKeys[] = {
-    u"MediaName",   u"MediaType",  u"MediaMethod",        u"MediaWidth", u"MediaLength",
-    u"MarginRight", u"MarginLeft", u"MarginTop",          u"MarginBottom", u"MediaSensorSetting",
-    u"GapHeight",   u"GapOffset",  u"MarkHeight",         u"MarkOffset",
-};
-
-// The key's text as the file holds it; false when the file lacks the key.
-bool ReadPresentKey(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, WCHAR (&szText)[MAX_PATH])
-{
-    // A default no file line can hold tells a missing key from an empty one.
-    static const WCHAR kAbsent[] = u"\n";
-    GetPrivateProfileStringW(pszSection, pszKey, kAbsent, szText, MAX_PATH, pszFile);
-    return wcscmp(szText, kAbsent) != 0;
-}
-
-// The media count of the file: a missing count is 0, a present one must be
-// a whole number written in decimal.  False for a count this driver never
-// writes (damaged, negative or above 255).
-bool ReadMediaCount(LPCWSTR pszFile, INT* pnMedia)
-{
-    WCHAR szText[MAX_PATH];
-    *pnMedia = 0;
-    if (!ReadPresentKey(pszFile, kCommon, u"MediaNum", szText))
-        return true;
-    const size_t n = wcslen(szText);
-    if (n == 0 || n > 3)
-        return false;
-    INT nValue = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (szText[i] < u'0' || szText[i] > u'9')
-            return false;
-        nValue = nValue * 10 + (szText[i] - u'0');
-    }
-    if (nValue > kMediaCountMax)
-        return false;
-    *pnMedia = nValue;
-    return true;
-}
-
-// The section holds every key of a medium: a file cut inside or before it
-// does not.
-bool IsCompleteSection(LPCWSTR pszFile, LPCWSTR pszSection)
-{
-    WCHAR szText[MAX_PATH];
-    for (const WCHAR* pszKey : kSectionKeys)
-        if (!ReadPresentKey(pszFile, pszSection, pszKey, szText))
-            return false;
-    return true;
 }
 
 // Every length brought into the model's limits in millimetres, by the rules
@@ -168,20 +116,17 @@ bool ImportMediaSettings(LPCWSTR pszSettingsFile, LPCWSTR pszDriverName, LPCWSTR
         return false;
     LoadEditorLimits(args, &limits);
 
-    // The whole file is read and checked before anything is changed: a
-    // damaged file (a count that is no number, a file cut inside or before
-    // a media section) changes nothing.
-    WCHAR szDriverName[MAX_PATH] = {};
-    ReadIniString(szFile, kCommon, u"DriverName", szDriverName);
+    // The whole file is checked before anything is changed: a damaged file
+    // (a count or a value that is no number, a key or a section missing, a
+    // name no form can be printed under) changes nothing, and the UI
+    // plug-in refuses the same file.
     INT nMedia = 0;
-    if (wcscmp(szDriverName, pszDriverName) != 0 || !ReadMediaCount(szFile, &nMedia))
+    if (!CheckSettingsExportFile(szFile, pszDriverName, nullptr, &nMedia))
         return false;
     std::vector<MediaItem> media;
     for (INT i = 1; i <= nMedia; ++i) {
         WCHAR szSection[MAX_PATH];
-        swprintf_s(szSection, MAX_PATH, u"%s_%d", kMedia, i);
-        if (!IsCompleteSection(szFile, szSection))
-            return false;
+        SettingsSectionName(szSection, kMedia, i);
         MediaItem item;
         ReadMediaSection(szFile, szSection, item);
         LimitToModel(item, limits);

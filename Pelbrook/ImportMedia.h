@@ -7,13 +7,11 @@
 #include "MediaItem.h"
 
 // Refused before anything changes (false) when an argument is empty, the
-// path does not fit 259 characters, the file is missing, its driver name is
-// not exactly the given one, or it does not read completely (a media count
-// that is no number from 0 to 255, a media section missing or cut short).
-// Every value is brought into the model's limits; a medium whose name the
-// store cannot hold or whose form the spooler refuses is skipped.  The
-// driver's media are replaced in one registry transaction; false when that
-// fails.
+// path does not fit 259 characters, the file is missing, or it is not a
+// whole export of exactly this driver (CheckSettingsExportFile).  Every
+// value is brought into the model's limits; a medium whose form the spooler
+// refuses (a system paper size) is skipped.  The driver's media are
+// replaced in one registry transaction; false when that fails.
 bool ImportMediaSettings(LPCWSTR pszSettingsFile, LPCWSTR pszDriverName, LPCWSTR pszPrinterName);
 // One media section (lengths in millimetres); a missing section reads as an
 // item with an empty name and zero values.

@@ -15,7 +15,6 @@ const double kSensorHeightInch = 0.12;
 const float kMarginSumTolerance = 0.000001f;
 // Longest text of a number field, and the first name length refused.
 const int kNumberTextMax = 7;
-const int kNameTextMax = 32;
 // The forms of the sheet sizes the UI plug-in registers.
 const WCHAR kA4FormName[] = u"215.9 mm X 297 mm";
 const WCHAR kLetterFormName[] = u"8.5\" X 11.69\"";
@@ -350,9 +349,10 @@ void CPelbrookDlg::OnEnChangeMediaName()
     m_editName.GetWindowText(strText);
     if (strText == m_strLastValidText)
         return;
-    // A name cannot be typed longer than 31 characters; a longer stored name
-    // may be shortened or changed without growing.
-    const bool bTooLong = strText.GetLength() >= kNameTextMax && strText.GetLength() > m_strLastValidText.GetLength();
+    // A name cannot be typed longer than a form name a job can carry; a
+    // longer stored name may be shortened or changed without growing.
+    const bool bTooLong =
+        strText.GetLength() > MEDIA_NAME_MAX_CHARS && strText.GetLength() > m_strLastValidText.GetLength();
     if (bTooLong || strText.Find(u'\\') >= 0)
         m_editName.SetWindowText(m_strLastValidText);
     else
@@ -560,6 +560,15 @@ bool CPelbrookDlg::CheckMediaName(const CString& strName)
     }
     if (strName.CompareNoCase(kA4FormName) == 0 || strName.CompareNoCase(kLetterFormName) == 0)
         return RefuseRegisteredName(strName);
+    // A longer name (one stored before, now edited) could be saved but
+    // never printed: a job's settings cut it.
+    if (!IsPrintableMediaName(strName)) {
+        CString strFormat, strText;
+        strFormat.LoadString(IDS_NAME_TOO_LONG);
+        strText.Format(strFormat, static_cast<int>(MEDIA_NAME_MAX_CHARS));
+        AfxMessageBox(strText, MB_OK | MB_ICONERROR);
+        return false;
+    }
     return true;
 }
 

@@ -41,6 +41,7 @@ const RESOURCE_STRING kStrings[] = {
     {IDS_TYPE_CONTINUOUS_VARIABLE, u"Continuous (Variable Length)"},
     {IDS_STORE_UNREADABLE, u"Unable to read the media."},
     {IDS_SAVE_FAILED, u"Unable to save the media."},
+    {IDS_NAME_TOO_LONG, u"A media name can be at most %d characters long, with no backslash. Specify a shorter name, and try again."},
     {IDS_UNIT_MM, u"mm"},
     {IDS_UNIT_INCH, u"inch"},
 };

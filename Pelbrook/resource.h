@@ -31,6 +31,7 @@
 #define IDS_TYPE_CONTINUOUS_VARIABLE 126
 #define IDS_STORE_UNREADABLE 127  // the media store cannot be read
 #define IDS_SAVE_FAILED 128       // the medium was not stored
+#define IDS_NAME_TOO_LONG 129     // %d: the longest name
 #define IDS_UNIT_MM 1057
 #define IDS_UNIT_INCH 1058
 

@@ -698,9 +698,22 @@ BOOL ForEachPrinterMediaKey(LPCWSTR pszDriverName, LPCWSTR pszMediaName, Visit v
 
 }  // namespace
 
+BOOL IsPrintableMediaName(LPCWSTR pszMediaName)
+{
+    if (pszMediaName == nullptr || pszMediaName[0] == 0)
+        return FALSE;
+    for (size_t i = 0; i <= MEDIA_NAME_MAX_CHARS; ++i) {
+        if (pszMediaName[i] == 0)
+            return TRUE;
+        if (pszMediaName[i] == u'\\')
+            return FALSE;
+    }
+    return FALSE;
+}
+
 BOOL CanStoreMediaName(LPCWSTR pszDriverName, LPCWSTR pszMediaName)
 {
-    if (pszMediaName == nullptr || WideLength(pszMediaName) >= LABEL_MEDIA_NAME_LEN)
+    if (!IsPrintableMediaName(pszMediaName))
         return FALSE;
     return ForEachPrinterMediaKey(pszDriverName, pszMediaName, [](LPCWSTR) {});
 }
@@ -711,6 +724,8 @@ BOOL AddMediaOnAllPrinters(MediaStoreBatch* pBatch, const LabelMediaRecord* pRec
         return FALSE;
     WCHAR szName[MAX_PATH];
     CopyName(szName, pRecord->szMediaName);
+    if (!IsPrintableMediaName(szName))
+        return FALSE;
     DWORD adwValues[MEDIA_VALUE_COUNT];
     MakeMediaValues(pRecord, adwValues);
     MediaStoreBatch added;
@@ -739,7 +754,7 @@ void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pReco
     WCHAR szName[MAX_PATH];
     CopyName(szName, pRecord->szMediaName);
     WCHAR szMediaKey[MAX_PATH];
-    if (!BuildMediaKeyPath(pszFormsKeyPath, szName, szMediaKey))
+    if (!IsPrintableMediaName(szName) || !BuildMediaKeyPath(pszFormsKeyPath, szName, szMediaKey))
         return;
     DWORD adwValues[MEDIA_VALUE_COUNT];
     MakeMediaValues(pRecord, adwValues);

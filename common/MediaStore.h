@@ -185,13 +185,22 @@ private:
     std::vector<Change> m_changes;
 };
 
+// The longest name of a medium that a job can print on: the job's DEVMODE
+// names its form in dmFormName, 32 characters with the terminator, so a
+// longer name reaches the job cut and names no form.
+#define MEDIA_NAME_MAX_CHARS (CCHFORMNAME - 1)
+// A name a medium may be stored, registered and printed under: 1 to
+// MEDIA_NAME_MAX_CHARS characters, no backslash (it would name another key).
+BOOL IsPrintableMediaName(LPCWSTR pszMediaName);
+
 // The medium's key can be written under every local printer of the driver:
-// a name that is not empty, holds no backslash, and whose key path fits
-// under each of them.  FALSE when the printers cannot be enumerated.
+// a printable name (IsPrintableMediaName) whose key path fits under each of
+// them.  FALSE when the printers cannot be enumerated.
 BOOL CanStoreMediaName(LPCWSTR pszDriverName, LPCWSTR pszMediaName);
 // Adds the writes of the medium's key (named by szMediaName) under every
 // local printer of the driver to the batch; FALSE (batch unchanged) when the
-// printers cannot be enumerated or a key path cannot be built.
+// name is not printable, the printers cannot be enumerated or a key path
+// cannot be built.
 BOOL AddMediaOnAllPrinters(MediaStoreBatch* pBatch, const LabelMediaRecord* pRecord, LPCWSTR pszDriverName);
 // Adds the deletion of every medium stored for the driver (the built-in
 // names' default records too) to the batch; FALSE when the printers cannot
@@ -200,9 +209,8 @@ BOOL AddDeleteAllDriverMedia(MediaStoreBatch* pBatch, LPCWSTR pszDriverName);
 
 // Writes the medium's key (named by szMediaName) under one Forms key,
 // creating the key and its missing parents, with its 13 REG_DWORD values, in
-// one transaction.  Nothing is written when the key path cannot be built (an
-// empty name, a backslash in it, or a path that does not fit) or its parent
-// is missing.
+// one transaction.  Nothing is written when the name is not printable, the
+// key path does not fit or its parent is missing.
 void WriteMediaToRegistry(LPCWSTR pszFormsKeyPath, const LabelMediaRecord* pRecord);
 // The medium's key under every local printer of the driver, in one
 // transaction; nothing when the printers cannot be enumerated or the name

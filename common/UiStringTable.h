@@ -25,6 +25,7 @@
 #define IDS_PRESET_NAME_TAKEN 68
 #define IDS_PRESET_IN_USE 70
 #define IDS_PRESET_MEDIA_DELETED 71
+#define IDS_PRESET_DAMAGED 72
 #define IDS_UNIT_MM 85
 #define IDS_UNIT_INCH 86
 #define IDS_CURRENT_SETTINGS 89
@@ -58,6 +59,7 @@ static const RESOURCE_STRING kUiStrings[] = {
     {IDS_PRESET_IN_USE,
      u"Unable to delete the print preset as it is open in another tool. Close the other tool, and then try again. "},
     {IDS_PRESET_MEDIA_DELETED, u"The media in \"%s\" has been deleted. "},
+    {IDS_PRESET_DAMAGED, u"The print preset \"%s\" cannot be read: its file is damaged. The current settings are used instead."},
     {IDS_UNIT_MM, u"mm"},
     {IDS_UNIT_INCH, u"inch"},
     {IDS_CURRENT_SETTINGS, UI_TEXT_CURRENT_SETTINGS},

@@ -130,6 +130,17 @@ void ApplyMaxWidthRule(OEMDEV* pOemDev)
         pOemDev->fMaxWidth = GetMaxMediaWidth(pOemDev->szDriverName, pOemDev->byPostPrintAction, limits.fMaxWidth);
 }
 
+// Tells the user that a preset's file cannot be read, so that its preset is
+// no longer selected.
+void ShowPresetDamaged(HWND hDlg, HANDLE hHeap, LPCWSTR pszPresetName)
+{
+    LPCWSTR pszText = LoadResString(hHeap, IDS_PRESET_DAMAGED);
+    WCHAR szMessage[2 * MAX_PATH] = {};
+    if (pszText)
+        swprintf_s(szMessage, 2 * MAX_PATH, pszText, pszPresetName);
+    MessageBoxW(hDlg, szMessage, pszPresetName, MB_ICONEXCLAMATION);
+}
+
 // The settings saved name a preset only while they are those of its file:
 // once one differs, what prints is "Current Settings", so that the sheet
 // never opens on a preset that would not print and a plain OK never puts
@@ -141,7 +152,10 @@ void FollowPresetSelection(HWND hDlg, HANDLE hHeap, OEMDEV* pOemDev)
     if (IsCurrentSettings(hHeap, pOemDev->szPrintPresetName))
         return;
     WCHAR szFolder[MAX_PATH];
-    if (ExistingPresetFolder(pOemDev->szDriverName, szFolder) && PresetMatchesSettings(szFolder, pOemDev))
+    const bool bFolder = ExistingPresetFolder(pOemDev->szDriverName, szFolder) != FALSE;
+    if (bFolder && IsDamagedPresetFile(szFolder, pOemDev->szPrintPresetName))
+        ShowPresetDamaged(hDlg, hHeap, pOemDev->szPrintPresetName);
+    else if (bFolder && PresetMatchesSettings(szFolder, pOemDev))
         return;
     SetPresetName(pOemDev, pszCurrent);
     if (HWND hList = Item(hDlg, IDC_PRESET_LIST)) {
@@ -536,6 +550,12 @@ void PopulatePresetCombo(HWND hDlg, HANDLE hHeap, OEMDEV* pOemDev, BOOL bLoadPre
             }
         }
         PresetRecord record = {};
+        // A damaged file gives no preset: the user is told and the current
+        // settings stay selected.
+        if (nFound > 0 && bLoadPreset && IsDamagedPresetFile(szFolder, pOemDev->szPrintPresetName)) {
+            ShowPresetDamaged(hDlg, hHeap, pOemDev->szPrintPresetName);
+            nFound = 0;
+        }
         if (nFound > 0 && bLoadPreset && ReadPresetFile(szFolder, pOemDev->szPrintPresetName, &record)) {
             if (!MediaExists(pOemDev->szDriverName, record.szMediaName)) {
                 // The preset's medium was deleted: it is used with the

@@ -47,16 +47,18 @@ LPCWSTR ChoiceText(const OPTITEM* pItem, LONG nChoice)
     return pItem->pOptType->pOptParam[nChoice].pData;
 }
 
-// The host lists the forms that existed when the sheet opened, so the sheet
-// form of a unit first chosen on this sheet (registered by the pages' apply,
-// which deletes that of the other unit) is not among its choices.  It goes
-// into the host's DEVMODE directly, so that jobs never name the deleted form
-// of the other unit, or no form at all.
+// The host lists the forms that existed when the sheet opened, so a form
+// registered since is not among its choices: the sheet form of a unit first
+// chosen on this sheet (registered by the pages' apply, which deletes that of
+// the other unit), or the medium of an import. Such a form goes into the
+// host's DEVMODE directly, so that jobs never name a deleted or an old form,
+// or no form at all. A name the DEVMODE cannot hold whole is not written.
 void HandFormToHostDevMode(POEMCUIPPARAM pParam, LPCWSTR pszForm)
 {
     DEVMODEW* pPublic = pParam->pPublicDM;
     SHORT nIndex = 0;
-    if (!pPublic || !pszForm || !GetFormIndex(pParam->hPrinter, pszForm, &nIndex))
+    if (!pPublic || UiTextEmpty(pszForm) || UiTextLength(pszForm) >= CCHFORMNAME ||
+        !GetFormIndex(pParam->hPrinter, pszForm, &nIndex))
         return;
     UiTextCopy(pPublic->dmFormName, CCHFORMNAME, pszForm);
     pPublic->dmPaperSize = nIndex;
@@ -88,7 +90,7 @@ void ApplyDocumentSettings(POEMCUIPPARAM pParam, OEMDEV* pOemDev)
         if (pszWanted && nChoice < nChoices) {
             pForm->Sel = nChoice;
             UpdateHostItem(pParam, pForm);
-        } else if (pOemDev->byCropPrint == 1) {
+        } else {
             HandFormToHostDevMode(pParam, pszWanted);
         }
     }

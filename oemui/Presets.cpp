@@ -6,6 +6,7 @@
 #include "ControlRanges.h"
 #include "ModelTables.h"
 #include "Presets.h"
+#include "SettingsFile.h"
 #include "UiControls.h"
 #include "UiMedia.h"
 #include "UiStringTable.h"
@@ -39,11 +40,6 @@ bool JoinPresetPath(LPWSTR pszPath, LPCWSTR pszFolder, LPCWSTR pszName)
     if (swprintf_s(szFile, kTextLen, u"%s.ini", pszName) < 0)
         return false;
     return UiJoinPath(pszPath, kTextLen, pszFolder, szFile);
-}
-
-void SectionName(LPWSTR pszSection, LPCWSTR pszBase, int nIndex)
-{
-    swprintf_s(pszSection, kTextLen, u"%s_%d", pszBase, nIndex);
 }
 
 BYTE ReadByte(LPCWSTR pszFile, LPCWSTR pszSection, LPCWSTR pszKey, INT nDefault)
@@ -89,7 +85,7 @@ bool FileHoldsMedium(LPCWSTR pszFile, LPCWSTR pszName)
     const INT count = ReadInt(pszFile, kCommon, u"MediaNum", 0);
     for (INT i = 1; i <= count; ++i) {
         WCHAR szSection[kTextLen], szName[kTextLen];
-        SectionName(szSection, kMedia, i);
+        SettingsSectionName(szSection, kMedia, i);
         ReadIniString(pszFile, szSection, u"MediaName", szName);
         if (UiTextEqual(szName, pszName))
             return true;
@@ -139,6 +135,134 @@ void CheckImportedPreset(const OEMDEV* d, LPCWSTR pszFile, PresetRecord* p)
     KeepWithin<DWORD, DWORD>(&p->dwScaleY, kScaleMin, kScaleMax, kScaleDefault);
 }
 
+// The folders beside the preset folder that an import of presets uses: the
+// new presets are written into the first and take the folder's place, the
+// old folder waits under the second until it is removed.
+const WCHAR kNewPresetsSuffix[] = u".new";
+const WCHAR kOldPresetsSuffix[] = u".old";
+
+bool SiblingFolder(LPCWSTR pszFolder, LPCWSTR pszSuffix, WCHAR (&szSibling)[kTextLen])
+{
+    return swprintf_s(szSibling, kTextLen, u"%s%s", pszFolder, pszSuffix) > 0;
+}
+
+// Removes the files of a folder, then the folder.
+void RemoveFolder(LPCWSTR pszFolder)
+{
+    WCHAR szPattern[kTextLen];
+    if (!UiJoinPath(szPattern, kTextLen, pszFolder, u"*"))
+        return;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(szPattern, &data);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            WCHAR szPath[kTextLen];
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                UiJoinPath(szPath, kTextLen, pszFolder, data.cFileName))
+                DeleteFileW(szPath);
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    RemoveDirectoryW(pszFolder);
+}
+
+// One import of presets at a time per driver, and no clean-up while one
+// runs: a named mutex that a process holds while it works on the folders
+// (a killed process holds it no longer).  nullptr when another holds it.
+HANDLE TakePresetFolders(LPCWSTR pszFolder)
+{
+    WCHAR szName[kTextLen + 32];
+    swprintf_s(szName, kTextLen + 32, u"KWMD37 presets %s", pszFolder);
+    for (WCHAR* p = szName; *p; ++p)
+        if (*p == u'\\')
+            *p = u'/';
+    HANDLE h = CreateMutexW(nullptr, FALSE, szName);
+    if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return h;
+}
+
+// Brings the preset folder back to one whole set after an import that was
+// stopped: new presets not yet in place are dropped, new presets whose
+// folder was moved aside take its place, and an old folder is removed.
+void FinishPresetFolders(LPCWSTR pszFolder)
+{
+    WCHAR szNew[kTextLen], szOld[kTextLen];
+    if (!SiblingFolder(pszFolder, kNewPresetsSuffix, szNew) || !SiblingFolder(pszFolder, kOldPresetsSuffix, szOld))
+        return;
+    const bool bNew = isDirectoryExist(szNew), bOld = isDirectoryExist(szOld);
+    if (!bNew && !bOld)
+        return;
+    HANDLE hTaken = TakePresetFolders(pszFolder);
+    if (!hTaken)
+        return;
+    if (!isDirectoryExist(pszFolder) && bOld)
+        MoveFileExW(bNew ? szNew : szOld, pszFolder, 0);
+    if (isDirectoryExist(pszFolder)) {
+        RemoveFolder(szNew);
+        RemoveFolder(szOld);
+    }
+    CloseHandle(hTaken);
+}
+
+// Replaces every preset of the folder with those write puts into the new
+// folder it is given, whole or not at all: the new presets are written
+// beside the folder and take its place by two renames, and an import
+// stopped on the way is finished by the next user of the folder.
+template <typename Write>
+BOOL ReplacePresets(LPCWSTR pszFolder, Write write)
+{
+    FinishPresetFolders(pszFolder);
+    WCHAR szNew[kTextLen], szOld[kTextLen];
+    if (!SiblingFolder(pszFolder, kNewPresetsSuffix, szNew) || !SiblingFolder(pszFolder, kOldPresetsSuffix, szOld))
+        return FALSE;
+    HANDLE hTaken = TakePresetFolders(pszFolder);
+    if (!hTaken)
+        return FALSE;
+    RemoveFolder(szNew);
+    BOOL ok = CreateDirectoryW(szNew, nullptr) && write(static_cast<LPCWSTR>(szNew));
+    if (ok)
+        ok = MoveFileExW(pszFolder, szOld, 0);
+    if (ok && !MoveFileExW(szNew, pszFolder, 0)) {
+        MoveFileExW(szOld, pszFolder, 0);
+        ok = FALSE;
+    }
+    RemoveFolder(szNew);
+    RemoveFolder(szOld);
+    CloseHandle(hTaken);
+    return ok;
+}
+
+// Writes a new file in the folder and puts it in the target's place only
+// when every write succeeded, so that a failed or killed writer leaves the
+// target as it was.  The new file starts as an empty UTF-16 file, or with
+// bKeepTarget as a copy of the target when there is one.
+template <typename Write>
+BOOL WriteAside(LPCWSTR pszTarget, LPCWSTR pszFolder, LPCWSTR pszPrefix, bool bKeepTarget, Write write)
+{
+    WCHAR szTemp[kTextLen];
+    if (!GetTempFileNameW(pszFolder, pszPrefix, 0, szTemp))
+        return FALSE;
+    BOOL ok = FALSE;
+    if (bKeepTarget && FileExists(pszTarget)) {
+        ok = CopyFileW(pszTarget, szTemp, FALSE);
+    } else {
+        FILE* pFile = nullptr;
+        ok = _wfopen_s(&pFile, szTemp, u"w, ccs=UTF-16LE") == 0;
+        if (pFile)
+            ok &= fclose(pFile) == 0;
+    }
+    if (ok)
+        ok = write(static_cast<LPCWSTR>(szTemp));
+    if (ok)
+        ok = MoveFileExW(szTemp, pszTarget, MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileW(szTemp);
+    return ok;
+}
+
 }  // namespace
 
 LPCWSTR CurrentSettingsName(HANDLE hHeap)
@@ -180,7 +304,13 @@ BOOL GetPresetFolder(LPCWSTR pszDriverName, LPWSTR pszFolder)
         return FALSE;
     WCHAR szPath[2 * kTextLen];
     swprintf_s(szPath, 2 * kTextLen, u"%s\\Quenwick\\%s", szData, pszDriverName);
-    return UiTextCopy(pszFolder, kTextLen, szPath) ? TRUE : (pszFolder[0] = 0, FALSE);
+    if (!UiTextCopy(pszFolder, kTextLen, szPath)) {
+        pszFolder[0] = 0;
+        return FALSE;
+    }
+    // Whoever asks for the folder first finds it whole after a stopped import.
+    FinishPresetFolders(pszFolder);
+    return TRUE;
 }
 
 BOOL CreatePresetFolder(LPCWSTR pszDriverName)
@@ -358,23 +488,12 @@ BOOL WritePresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
         return FALSE;
     // The preset is written to a new file of the folder, which replaces the
     // old one only once every value is in it.
-    WCHAR szTemp[kTextLen];
-    if (!GetTempFileNameW(pszFolder, u"prs", 0, szTemp))
-        return FALSE;
-    FILE* pFile = nullptr;
-    BOOL ok = _wfopen_s(&pFile, szTemp, u"w, ccs=UTF-16LE") == 0;
-    if (pFile)
-        ok &= fclose(pFile) == 0;
-    if (ok) {
-        ok &= WriteIniString(szTemp, kCommon, u"DriverName", pRecord->szDriverName);
+    return WriteAside(szPath, pszFolder, u"prs", false, [&](LPCWSTR pszTemp) {
+        BOOL ok = WriteIniString(pszTemp, kCommon, u"DriverName", pRecord->szDriverName);
         UiTextCopy(pRecord->szPresetName, kTextLen, pszName);
-        ok &= WritePresetSection(szTemp, kPreset, pRecord);
-    }
-    if (ok)
-        ok = MoveFileExW(szTemp, szPath, MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileW(szTemp);
-    return ok;
+        ok &= WritePresetSection(pszTemp, kPreset, pRecord);
+        return ok;
+    });
 }
 
 BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
@@ -387,6 +506,16 @@ BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord)
     UiTextCopy(pRecord->szPresetName, kTextLen, pszName);
     ReadPresetSection(szPath, kPreset, pRecord);
     return TRUE;
+}
+
+BOOL IsDamagedPresetFile(LPCWSTR pszFolder, LPCWSTR pszName)
+{
+    WCHAR szPath[kTextLen];
+    if (UiTextEmpty(pszFolder) || !IsValidPresetName(pszName) || !JoinPresetPath(szPath, pszFolder, pszName) ||
+        !FileExists(szPath))
+        return FALSE;
+    return !ReadIniKeyText(szPath, kCommon, u"DriverName", nullptr) ||
+           !IsWholeSettingsSection(szPath, kPreset, g_PresetKeys, PRESET_KEY_COUNT);
 }
 
 void PresetToSettings(OEMDEV* d, const PresetRecord* p)
@@ -472,12 +601,13 @@ BOOL PresetMatchesSettings(LPCWSTR pszFolder, const OEMDEV* d)
 // ---------------------------------------------------------------------------
 // The settings export file.
 
-BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
+namespace {
+
+// Every section of the export into the file; TRUE when every write and
+// preset read succeeded.
+BOOL WriteExport(LPCWSTR pszFile, HANDLE hHeap, const OEMDEV* d)
 {
-    if (UiTextEmpty(pszFile) || !d)
-        return FALSE;
-    BOOL ok = CreateUnicodeIniFile(pszFile);
-    ok &= WriteIniString(pszFile, kCommon, u"DriverName", d->szDriverName);
+    BOOL ok = WriteIniString(pszFile, kCommon, u"DriverName", d->szDriverName);
     ok &= WriteIniByte(pszFile, kCommon, u"GrahicFormat", d->byGraphicFormat);
     ok &= WriteIniByte(pszFile, kCommon, u"Unit", d->byUnit);
     ok &= WriteIniByte(pszFile, kCommon, u"RecordPrinterCode", d->byRecordPrinterCode);
@@ -490,19 +620,21 @@ BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
     SettingsToPreset(d, &record);
     ok &= WritePresetSection(pszFile, kPreset, &record);
 
+    // The count is written also when there is no preset folder, so that
+    // every export tells how many presets it holds.
     WCHAR szFolder[kTextLen];
     NameList list = {};
+    INT presetCount = 0;
     if (GetPresetFolder(d->szDriverName, szFolder) && isDirectoryExist(szFolder) &&
-        FindIniFile(szFolder, &list, CurrentSettingsName(hHeap))) {
-        const INT count = static_cast<INT>(list.dwCount) - 1;
-        ok &= WriteIniInt(pszFile, kCommon, u"PresetNum", count);
-        for (INT i = 1; i <= count; ++i) {
-            PresetRecord preset = {};
-            WCHAR szSection[kTextLen];
-            SectionName(szSection, kPreset, i);
-            ok &= ReadPresetFile(szFolder, list.ppszNames[i], &preset);
-            ok &= WritePresetSection(pszFile, szSection, &preset);
-        }
+        FindIniFile(szFolder, &list, CurrentSettingsName(hHeap)))
+        presetCount = static_cast<INT>(list.dwCount) - 1;
+    ok &= WriteIniInt(pszFile, kCommon, u"PresetNum", presetCount);
+    for (INT i = 1; i <= presetCount; ++i) {
+        PresetRecord preset = {};
+        WCHAR szSection[kTextLen];
+        SettingsSectionName(szSection, kPreset, i);
+        ok &= ReadPresetFile(szFolder, list.ppszNames[i], &preset);
+        ok &= WritePresetSection(pszFile, szSection, &preset);
     }
     FreeNameList(&list);
 
@@ -511,21 +643,44 @@ BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
     ok &= WriteIniInt(pszFile, kCommon, u"MediaNum", static_cast<INT>(media.size()));
     for (size_t i = 0; i < media.size(); ++i) {
         WCHAR szSection[kTextLen];
-        SectionName(szSection, kMedia, static_cast<int>(i + 1));
+        SettingsSectionName(szSection, kMedia, static_cast<int>(i + 1));
         ok &= WriteMediaSection(pszFile, szSection, &media[i]);
     }
     return ok;
 }
 
-BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
+}  // namespace
+
+BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
 {
-    if (UiTextEmpty(pszFile) || !d || !FileExists(pszFile))
+    if (UiTextEmpty(pszFile) || !d)
         return FALSE;
-    WCHAR szDriver[kTextLen];
-    ReadIniString(pszFile, kCommon, u"DriverName", szDriver);
-    if (!UiTextEqual(szDriver, d->szDriverName))
+    // The export is written into a new file beside the target, which takes
+    // the target's place only when it is whole: a failed or killed export
+    // leaves an earlier file as it was.  An earlier file's content is the
+    // start, so sections it has beyond the new counts stay.
+    WCHAR szFolder[kTextLen];
+    if (!UiTextCopy(szFolder, kTextLen, pszFile))
+        return FALSE;
+    PathRemoveFileSpecW(szFolder);
+    return WriteAside(pszFile, UiTextEmpty(szFolder) ? u"." : szFolder, u"exp", true,
+                      [&](LPCWSTR pszTemp) { return WriteExport(pszTemp, hHeap, d); });
+}
+
+BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* pOemDev)
+{
+    // The whole file is checked before anything changes: a damaged file
+    // (a count or a number that is no number, a key or a section missing)
+    // and another driver's are refused alike.
+    INT presetCount = 0;
+    if (UiTextEmpty(pszFile) || !pOemDev || !FileExists(pszFile) ||
+        !CheckSettingsExportFile(pszFile, pOemDev->szDriverName, &presetCount, nullptr))
         return FALSE;
 
+    // The block takes the file's settings only once its presets replaced
+    // the driver's.
+    OEMDEV next = *pOemDev;
+    OEMDEV* d = &next;
     // Each value is taken only when its control can hold it.
     const BYTE byFormat = IsMvModel(d->szDriverName) ? 0 : 2;
     d->byGraphicFormat = ReadByte(pszFile, kCommon, u"GrahicFormat", byFormat);
@@ -541,7 +696,6 @@ BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
     KeepWithin<DWORD, DWORD>(&d->nCopies, 1, kCopiesMax, 1);
     d->byCollated = ReadByte(pszFile, kCommon, u"Collated", 0);
     KeepFlag(&d->byCollated, 0);
-    const INT presetCount = ReadInt(pszFile, kCommon, u"PresetNum", 0);
 
     LPCWSTR pszCurrent = CurrentSettingsName(hHeap);
     PresetRecord record = {};
@@ -553,24 +707,31 @@ BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* d)
         UiTextCopy(record.szPresetName, kTextLen, pszCurrent);
     PresetToSettings(d, &record);
 
-    BOOL ok = TRUE;
     WCHAR szFolder[kTextLen];
-    if (!CreatePresetFolder(d->szDriverName) || !GetPresetFolder(d->szDriverName, szFolder))
-        return presetCount > 0 ? FALSE : TRUE;
-    DeleteAllPresetFiles(hHeap, d->szDriverName);
-    const INT count = presetCount > PRESET_IMPORT_MAX ? PRESET_IMPORT_MAX : presetCount;
-    for (INT i = 1; i <= count; ++i) {
-        PresetRecord preset = {};
-        UiTextCopy(preset.szDriverName, kTextLen, d->szDriverName);
-        WCHAR szSection[kTextLen];
-        SectionName(szSection, kPreset, i);
-        ReadPresetSection(pszFile, szSection, &preset);
-        CheckImportedPreset(d, pszFile, &preset);
-        if (!IsValidPresetName(preset.szPresetName) || _wcsicmp(preset.szPresetName, pszCurrent) == 0)
-            continue;
-        WCHAR szName[kTextLen];
-        UiTextCopy(szName, kTextLen, preset.szPresetName);
-        ok &= WritePresetFile(szFolder, szName, &preset);
+    if (!CreatePresetFolder(d->szDriverName) || !GetPresetFolder(d->szDriverName, szFolder)) {
+        if (presetCount > 0)
+            return FALSE;
+        *pOemDev = next;
+        return TRUE;
     }
+    const BOOL ok = ReplacePresets(szFolder, [&](LPCWSTR pszNewFolder) {
+        BOOL bWritten = TRUE;
+        for (INT i = 1; i <= presetCount && bWritten; ++i) {
+            PresetRecord preset = {};
+            UiTextCopy(preset.szDriverName, kTextLen, d->szDriverName);
+            WCHAR szSection[kTextLen];
+            SettingsSectionName(szSection, kPreset, i);
+            ReadPresetSection(pszFile, szSection, &preset);
+            CheckImportedPreset(d, pszFile, &preset);
+            if (!IsValidPresetName(preset.szPresetName) || _wcsicmp(preset.szPresetName, pszCurrent) == 0)
+                continue;
+            WCHAR szName[kTextLen];
+            UiTextCopy(szName, kTextLen, preset.szPresetName);
+            bWritten = WritePresetFile(pszNewFolder, szName, &preset);
+        }
+        return bWritten;
+    });
+    if (ok)
+        *pOemDev = next;
     return ok;
 }

@@ -14,8 +14,6 @@
 #define PRESET_LIST_MAX 101
 // Files counted: the count stops once it passes the list's size.
 #define PRESET_COUNT_MAX 102
-// Presets taken from one settings export file.
-#define PRESET_IMPORT_MAX 100
 
 // One preset in memory.
 struct PresetRecord {
@@ -76,6 +74,10 @@ BOOL WritePresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord);
 // name that breaks the preset-name rules or a path that does not fit.
 BOOL GetPresetFilePath(LPCWSTR pszFolder, LPCWSTR pszName, LPWSTR pszPath);
 BOOL ReadPresetFile(LPCWSTR pszFolder, LPCWSTR pszName, PresetRecord* pRecord);
+// The preset's file is there but does not read completely (its driver name
+// or a key of its preset missing, a number that is no number): no preset
+// can be taken from it.
+BOOL IsDamagedPresetFile(LPCWSTR pszFolder, LPCWSTR pszName);
 
 void PresetToSettings(OEMDEV* pOemDev, const PresetRecord* pRecord);
 void SettingsToPreset(const OEMDEV* pOemDev, PresetRecord* pRecord);
@@ -83,11 +85,13 @@ void SettingsToPreset(const OEMDEV* pOemDev, PresetRecord* pRecord);
 // (every preset field but the names); FALSE when the file cannot be read.
 BOOL PresetMatchesSettings(LPCWSTR pszFolder, const OEMDEV* pOemDev);
 
-// The whole export; TRUE when every write and preset read succeeded.
+// The whole export, written beside the file and put in its place once
+// whole; TRUE when every write and preset read succeeded.
 BOOL ExportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* pOemDev);
 // The general and preset sections of an export of the same driver (exact
-// name): FALSE with nothing changed for a missing file or another driver;
-// otherwise FALSE when a preset could not be written.
+// name): FALSE with nothing changed for a missing file, another driver's or
+// a damaged one (CheckSettingsExportFile); otherwise FALSE when a preset
+// could not be written.
 BOOL ImportSettings(LPCWSTR pszFile, HANDLE hHeap, OEMDEV* pOemDev);
 
 // The text of string 89 ("Current Settings") from the heap.

@@ -27,6 +27,7 @@ errno_t _wfopen_s(FILE** pFile, const char16_t* filename, const char16_t* mode)
         if (c == 'r' || c == 'w' || c == 'a' || c == '+' || c == 'b' || c == 'x') mode8 += c;
     if (mode8.empty() || (mode8[0] != 'r' && mode8[0] != 'w' && mode8[0] != 'a')) return EINVAL;
     if (!ccs.empty() && mode8.find('b') == std::string::npos) mode8 += 'b';
+    if (mode8[0] != 'r' || mode8.find('+') != std::string::npos) kw::FileChangePoint();
     std::string path;
     if (!kw::ResolvePath(kw::View(filename), path)) return EINVAL;
     FILE* f = fopen(path.c_str(), mode8.c_str());

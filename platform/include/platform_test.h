@@ -46,6 +46,12 @@ void PlatTest_SetSpoolWriteLimit(LONG maxBytes);
 // above (for hosts that write the spool themselves).
 DWORD PlatTest_ApplySpoolWriteLimit(DWORD cb);
 
+// The process kills itself (SIGKILL) just before the nth change of a file
+// or folder from now: a private-profile write, a file opened for writing
+// by the C run-time, a file made by GetTempFileNameW, copied, moved or
+// deleted, a folder made or removed; n = 1 is the next one; n <= 0 disarms.
+// For tests that stop a writer at every step, in a child process.
+void PlatTest_KillAtFileChange(int nth);
 // How long a call waits for a state lock that another process holds before it
 // fails with ERROR_TIMEOUT and a message (default 20 seconds; the test-only
 // setting KW_TEST_LOCK_WAIT_MS of the environment, in milliseconds, sets it

@@ -602,6 +602,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpHigh)
 
 BOOL DeleteFileW(LPCWSTR lpFileName)
 {
+    kw::FileChangePoint();
     std::string path;
     if (!kw::ResolvePath(kw::View(lpFileName), path)) return FALSE;
     struct stat st;
@@ -628,6 +629,7 @@ BOOL DeleteFileA(LPCSTR lpFileName) { return DeleteFileW(Widen(lpFileName).c_str
 
 BOOL CopyFileW(LPCWSTR lpExisting, LPCWSTR lpNew, BOOL bFailIfExists)
 {
+    kw::FileChangePoint();
     std::string src;
     if (!kw::ResolvePath(kw::View(lpExisting), src)) return FALSE;
     std::string dst;
@@ -692,6 +694,7 @@ BOOL CopyFileA(LPCSTR a, LPCSTR b, BOOL f) { return CopyFileW(Widen(a).c_str(), 
 
 BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags)
 {
+    kw::FileChangePoint();
     std::string src;
     if (!kw::ResolvePath(kw::View(lpExisting), src)) return FALSE;
     std::string dst;
@@ -781,6 +784,7 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {
+    kw::FileChangePoint();
     if (!lpPathName || !*lpPathName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
@@ -801,6 +805,7 @@ BOOL CreateDirectoryA(LPCSTR p, LPSECURITY_ATTRIBUTES sa) { return CreateDirecto
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName)
 {
+    kw::FileChangePoint();
     std::string path;
     if (!kw::ResolvePath(kw::View(lpPathName), path)) return FALSE;
     // A folder held open by a handle that does not share deletion stays.
@@ -972,6 +977,7 @@ DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) { return CopyOut(TempPat
 
 UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName)
 {
+    kw::FileChangePoint();
     if (!lpPathName || !lpTempFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -282,6 +282,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    kw::FileChangePoint();
     std::string path;
     if (!PathOf(lpFileName, path)) return FALSE;
     kw::MachineLock lock("profile");

@@ -20,9 +20,11 @@ bool AllocationShouldFail()
     return false;
 }
 
-void KillWhenStateChangeIsDue()
+namespace {
+
+// Counts a point down; the process dies at the point the count named.
+void KillWhenCountEnds(std::atomic<int>& f)
 {
-    auto& f = GetFaults().killBeforeStateChange;
     int cur = f.load();
     while (cur > 0) {
         if (f.compare_exchange_weak(cur, cur - 1)) {
@@ -30,6 +32,18 @@ void KillWhenStateChangeIsDue()
             return;
         }
     }
+}
+
+}  // namespace
+
+void KillWhenStateChangeIsDue()
+{
+    KillWhenCountEnds(GetFaults().killBeforeStateChange);
+}
+
+void FileChangePoint()
+{
+    KillWhenCountEnds(GetFaults().killAtFileChangeIn);
 }
 
 }  // namespace kw

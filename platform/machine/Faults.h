@@ -12,6 +12,7 @@ struct Faults {
     std::atomic<bool> denyFormAdds{false};
     std::atomic<long> spoolWriteLimit{-1};
     std::atomic<int> killBeforeStateChange{0};
+    std::atomic<int> killAtFileChangeIn{0};
 };
 Faults& GetFaults();
 // True when this allocation is the one to fail.
@@ -20,5 +21,8 @@ bool AllocationShouldFail();
 // the registry's or the spooler's journal, or a compaction) is the one that
 // PlatTest_KillBeforeStateChange named.
 void KillWhenStateChangeIsDue();
+// Called before each change of a file or folder of the drive: kills the
+// process when this change is the one PlatTest_KillAtFileChange named.
+void FileChangePoint();
 
 }  // namespace kw

@@ -39,6 +39,7 @@ void PlatTest_FailAllocation(int nth) { kw::GetFaults().failAllocationIn = nth >
 void PlatTest_DenyRegistryWrites(BOOL deny) { kw::GetFaults().denyRegistryWrites = deny != FALSE; }
 void PlatTest_DenySpoolerWrites(BOOL deny) { kw::GetFaults().denySpoolerWrites = deny != FALSE; }
 void PlatTest_DenyFormAdds(BOOL deny) { kw::GetFaults().denyFormAdds = deny != FALSE; }
+void PlatTest_KillAtFileChange(int nth) { kw::GetFaults().killAtFileChangeIn = nth > 0 ? nth : 0; }
 void PlatTest_SetLockWaitLimit(DWORD milliseconds) { kw::SetLockWaitLimit(milliseconds); }
 DWORD PlatTest_LockWaitLimit() { return kw::LockWaitLimit(); }
 void PlatTest_KillBeforeStateChange(int nth) { kw::GetFaults().killBeforeStateChange = nth > 0 ? nth : 0; }

@@ -1,10 +1,19 @@
 // Preset files and the settings export file: formats, the preset list and
 // its limits, export and import.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "MediaStore.h"
 #include "Presets.h"
+#include "SettingsFile.h"
 #include "UiControls.h"
 #include "UiTestSupport.h"
 
@@ -86,6 +95,41 @@ TEST_F(PresetFilesTest, PresetRoundTripKeepsEverySpaceAndSign)
     ASSERT_TRUE(ReadPresetFile(folder_, u"My  preset ", &read));
     EXPECT_EQ(std::u16string(read.szPresetName), u"My  preset ");
     EXPECT_EQ(memcmp(&read, &written, sizeof read), 0);
+}
+
+// Every text comes back as it was written, also those the plain form (spaces
+// stored as U+00FF) cannot carry; a text it carries is written as before,
+// and a whole text that no longer matches its plain key is not taken.
+TEST_F(PresetFilesTest, StringsComeBackWhole)
+{
+    const WCHAR* file = u"C:\\ProgramData\\strings.ini";
+    ASSERT_TRUE(CreateUnicodeIniFile(file));
+    const std::u16string texts[] = {
+        u"Ha\u00FF label", u"\u00FF", u"\u00FF\u00FF end ", u"  two  spaces ", u"\"quoted\"", u"'single'",
+        u"\tTabbed\t", u"plain",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(Narrow(text));
+        ASSERT_TRUE(WriteIniString(file, u"S", u"Name", text.c_str()));
+        WCHAR read[MAX_PATH] = {};
+        EXPECT_EQ(ReadIniString(file, u"S", u"Name", read), text.size());
+        EXPECT_EQ(std::u16string(read), text);
+    }
+    // A text the plain form carries leaves the file as it always was.
+    const std::string bytes = Bytes(file);
+    EXPECT_NE(bytes.find(Utf16(u"[S]\r\nName=plain\r\n")), std::string::npos);
+    EXPECT_EQ(bytes.find(Utf16(u"NameExact")), std::string::npos);
+
+    // Readers of the plain key alone read the plain form; a plain key written
+    // over by such a writer is read as it is.
+    ASSERT_TRUE(WriteIniString(file, u"S", u"Name", u"Ha\u00FF label"));
+    WCHAR plain[MAX_PATH] = {};
+    GetPrivateProfileStringW(u"S", u"Name", u"", plain, MAX_PATH, file);
+    EXPECT_EQ(std::u16string(plain), u"Ha\u00FF\u00FFlabel");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"Name", u"Other\u00FFname", file));
+    WCHAR read[MAX_PATH] = {};
+    ReadIniString(file, u"S", u"Name", read);
+    EXPECT_EQ(std::u16string(read), u"Other name");
 }
 
 TEST_F(PresetFilesTest, MissingKeysReadTheirDefaults)
@@ -235,7 +279,6 @@ TEST_F(SettingsFileTest, ImportSkipsNamesThatCannotBePresets)
     ASSERT_TRUE(WriteIniString(file_, u"PRESET", u"PrintPresetName", u"..\\..\\Windows\\evil"));
     ASSERT_TRUE(WriteIniString(file_, u"PRESET_1", u"PrintPresetName", u"..\\..\\Windows\\evil"));
     ASSERT_TRUE(WriteIniString(file_, u"PRESET_2", u"PrintPresetName", u"current settings"));
-    ASSERT_TRUE(WriteIniInt(file_, u"COMMON", u"PresetNum", 2147483647));
     OEMDEV imported;
     memset(&imported, 0, sizeof imported);
     wcscpy_s(imported.szDriverName, kPX120);
@@ -245,6 +288,226 @@ TEST_F(SettingsFileTest, ImportSkipsNamesThatCannotBePresets)
     CountPresetFiles(folder_, &count);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\evil.ini"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+namespace {
+
+// The preset files of the folder: name and content.
+std::vector<std::pair<std::u16string, std::string>> PresetFiles(const WCHAR* folder)
+{
+    std::vector<std::pair<std::u16string, std::string>> files;
+    WIN32_FIND_DATAW data;
+    const std::u16string pattern = std::u16string(folder) + u"\\*.ini";
+    HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        const std::u16string path = std::u16string(folder) + u"\\" + data.cFileName;
+        char host[4096];
+        EXPECT_TRUE(PlatTest_ToHostPath(path.c_str(), host, sizeof host));
+        std::ifstream in(host, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        files.emplace_back(data.cFileName, bytes.str());
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A file that does not read completely, or holds what no export writes, is
+// refused before anything changes: the block and every preset stay.
+TEST_F(SettingsFileTest, DamagedFilesAreRefusedAndChangeNothing)
+{
+    const auto setKey = [this](const WCHAR* section, const WCHAR* key, const WCHAR* value) {
+        return [=, this] { ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, file_)); };
+    };
+    const std::u16string longName(MEDIA_NAME_MAX_CHARS + 1, u'n');
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"preset count that is no number", setKey(u"COMMON", u"PresetNum", u"abc")},
+        {"empty preset count", setKey(u"COMMON", u"PresetNum", u"")},
+        {"no preset count", setKey(u"COMMON", u"PresetNum", nullptr)},
+        {"no media count", setKey(u"COMMON", u"MediaNum", nullptr)},
+        {"media count that is no number", setKey(u"COMMON", u"MediaNum", u"1x")},
+        {"preset count above the sections", setKey(u"COMMON", u"PresetNum", u"3")},
+        {"more presets than a list holds", setKey(u"COMMON", u"PresetNum", u"101")},
+        {"media count of 256", setKey(u"COMMON", u"MediaNum", u"256")},
+        {"file cut inside COMMON",
+         [this] {
+             for (const WCHAR* key : {u"Copies", u"Collated", u"PresetNum", u"MediaNum"})
+                 WritePrivateProfileStringW(u"COMMON", key, nullptr, file_);
+             for (const WCHAR* section : {u"PRESET", u"PRESET_1", u"PRESET_2", u"MEDIA_1"})
+                 WritePrivateProfileStringW(section, nullptr, nullptr, file_);
+         }},
+        {"copies that are no number", setKey(u"COMMON", u"Copies", u"abc")},
+        {"a preset missing a key", setKey(u"PRESET_2", u"Brightness", nullptr)},
+        {"a feed offset that is no integer", setKey(u"PRESET", u"FeedOffset", u"1.5")},
+        {"a number beyond 32 bits", setKey(u"PRESET_1", u"ScaleX", u"4294967296")},
+        {"a width that is no number", setKey(u"MEDIA_1", u"MediaWidth", u"abc")},
+        {"a medium missing a key", setKey(u"MEDIA_1", u"MarkOffset", nullptr)},
+        {"a name too long to print", setKey(u"MEDIA_1", u"MediaName", longName.c_str())},
+        {"an empty medium name", setKey(u"MEDIA_1", u"MediaName", u"")},
+    };
+    const auto presetsBefore = PresetFiles(folder_);
+    ASSERT_EQ(presetsBefore.size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(file_);
+        ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
+        c.damage();
+        OEMDEV other;
+        memset(&other, 0x5A, sizeof other);
+        wcscpy_s(other.szDriverName, kPX120);
+        const OEMDEV before = other;
+        EXPECT_FALSE(ImportSettings(file_, heap_, &other));
+        EXPECT_EQ(memcmp(&other, &before, sizeof other), 0);
+        EXPECT_EQ(PresetFiles(folder_), presetsBefore);
+    }
+
+    // A whole file that holds no preset empties the list.
+    DeleteFileW(file_);
+    ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
+    setKey(u"COMMON", u"PresetNum", u"0")();
+    OEMDEV imported;
+    memset(&imported, 0, sizeof imported);
+    wcscpy_s(imported.szDriverName, kPX120);
+    EXPECT_TRUE(ImportSettings(file_, heap_, &imported));
+    EXPECT_TRUE(PresetFiles(folder_).empty());
+}
+
+// Every export tells how many presets it holds, also without a preset folder.
+TEST_F(SettingsFileTest, ExportWithoutPresetFolderCountsNoPreset)
+{
+    DeleteAllPresetFiles(heap_, kPX120);
+    ASSERT_TRUE(RemoveDirectoryW(folder_));
+    ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
+    WCHAR text[MAX_PATH];
+    ASSERT_TRUE(ReadIniKeyText(file_, u"COMMON", u"PresetNum", text));
+    EXPECT_EQ(std::u16string(text), u"0");
+    INT presets = -1, media = -1;
+    EXPECT_TRUE(CheckSettingsExportFile(file_, kPX120, &presets, &media));
+    EXPECT_EQ(presets, 0);
+    EXPECT_EQ(media, 1);
+}
+
+// Runs fn in a child process that is killed before its nth change of a file
+// or folder; true when it was killed, false when it ran to its end.
+bool RunKilledAt(int nth, const std::string& machine, const std::function<bool()>& fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        PlatTest_SetMachineFolder(machine.c_str());
+        PlatTest_KillAtFileChange(nth);
+        const bool ok = fn();
+        PlatTest_KillAtFileChange(0);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    return WIFSIGNALED(status);
+}
+
+// An export killed at any step leaves the earlier export whole, or the new
+// one whole: never a cut file.
+TEST_F(SettingsFileTest, AKilledExportLeavesTheEarlierFileOrTheNewOne)
+{
+    ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
+    const std::string earlier = Bytes(file_);
+    // The new export: other settings, one more medium.
+    block_.nCopies = 9;
+    StoreMedium(u"Shipping", u"Second label", StoredMedium{0, 2, 800, 400, 0, 0, 0, 0, 0, 30, 0, 30, 0});
+    const WCHAR* reference = u"C:\\Exports\\reference.dat";
+    ASSERT_TRUE(CopyFileW(file_, reference, FALSE));
+    ASSERT_TRUE(ExportSettings(reference, heap_, &block_));
+    const std::string whole = Bytes(reference);
+    ASSERT_NE(whole, earlier);
+
+    int killed = 0;
+    for (int nth = 1; nth < 1000; ++nth) {
+        SCOPED_TRACE("killed before change " + std::to_string(nth));
+        {
+            std::ofstream out;  // the earlier export back in place
+            char host[4096];
+            ASSERT_TRUE(PlatTest_ToHostPath(file_, host, sizeof host));
+            out.open(host, std::ios::binary | std::ios::trunc);
+            out << earlier;
+        }
+        OEMDEV block = block_;
+        HANDLE heap = heap_;
+        const WCHAR* file = file_;
+        const bool wasKilled = RunKilledAt(nth, MachineTest::folder_, [&] { return ExportSettings(file, heap, &block) != FALSE; });
+        const std::string now = Bytes(file_);
+        EXPECT_TRUE(now == earlier || now == whole) << now.size() << " bytes";
+        if (!wasKilled) {
+            EXPECT_EQ(now, whole);
+            break;
+        }
+        ++killed;
+    }
+    EXPECT_GT(killed, 20) << "an export makes many changes";
+}
+
+}  // namespace
+
+namespace {
+
+// An import killed at any step leaves the driver's presets as they were or
+// as the file holds them, once the folder is next asked for, and nothing
+// beside the folder.
+TEST_F(SettingsFileTest, AKilledImportReplacesThePresetsWholeOrNotAtAll)
+{
+    ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
+    ASSERT_TRUE(WriteIniString(file_, u"PRESET_1", u"PrintPresetName", u"Alpha"));
+    ASSERT_TRUE(WriteIniString(file_, u"PRESET_2", u"PrintPresetName", u"Beta"));
+    const auto before = PresetFiles(folder_);
+    char host[4096];
+    ASSERT_TRUE(PlatTest_ToHostPath(folder_, host, sizeof host));
+    const std::string hostFolder = host;
+    const auto restore = [&] {
+        WCHAR folder[MAX_PATH];
+        ASSERT_TRUE(GetPresetFolder(kPX120, folder));
+        std::filesystem::remove_all(hostFolder);
+        std::filesystem::create_directory(hostFolder);
+        for (const auto& [name, bytes] : before) {
+            std::ofstream out(hostFolder + "/" + Narrow(name), std::ios::binary);
+            out << bytes;
+        }
+    };
+    OEMDEV imported = block_;
+    ASSERT_TRUE(ImportSettings(file_, heap_, &imported));
+    const auto after = PresetFiles(folder_);
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(after[0].first, u"Alpha.ini");
+
+    int killed = 0;
+    for (int nth = 1; nth < 1000; ++nth) {
+        SCOPED_TRACE("killed before change " + std::to_string(nth));
+        restore();
+        OEMDEV block = block_;
+        HANDLE heap = heap_;
+        const WCHAR* file = file_;
+        const bool wasKilled =
+            RunKilledAt(nth, MachineTest::folder_, [&] { return ImportSettings(file, heap, &block) != FALSE; });
+        WCHAR folder[MAX_PATH];
+        ASSERT_TRUE(GetPresetFolder(kPX120, folder));
+        const auto now = PresetFiles(folder_);
+        EXPECT_TRUE(now == before || now == after) << now.size() << " presets";
+        EXPECT_FALSE(std::filesystem::exists(hostFolder + ".new"));
+        EXPECT_FALSE(std::filesystem::exists(hostFolder + ".old"));
+        if (!wasKilled) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        ++killed;
+    }
+    EXPECT_GT(killed, 5);
 }
 
 }  // namespace

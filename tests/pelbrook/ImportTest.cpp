@@ -119,8 +119,7 @@ TEST_F(ImportTest, MediaCountsAndNames)
         std::vector<std::u16string> stored;
     };
     const Case cases[] = {
-        {"no count: everything of the driver goes", nullptr, {}},
-        {"count 0", u"0", {}},
+        {"count 0: everything of the driver goes", u"0", {}},
         {"count 1", u"1", {u"Alpha"}},
         {"count 2", u"2", {u"Alpha", u"Beta"}},
     };
@@ -187,6 +186,19 @@ TEST_F(ImportTest, DamagedFilesChangeNothing)
         {"count that is no number", u"abc", [] {}},
         {"empty count", u"", [] {}},
         {"count with a sign", u"+2", [] {}},
+        {"no count", nullptr, [] {}},
+        {"no preset count", u"2", [] { WritePrivateProfileStringW(u"COMMON", u"PresetNum", nullptr, kFile); }},
+        {"file cut inside COMMON", u"2",
+         [] {
+             for (const WCHAR* key : {u"Copies", u"Collated", u"PresetNum", u"MediaNum"})
+                 WritePrivateProfileStringW(u"COMMON", key, nullptr, kFile);
+         }},
+        {"current settings cut short", u"2", [] { WritePrivateProfileStringW(u"PRESET", u"ScaleY", nullptr, kFile); }},
+        {"a width that is no number", u"2", [] { SetKey(kFile, u"MEDIA_2", u"MediaWidth", u"abc"); }},
+        {"a type that is no number", u"2", [] { SetKey(kFile, u"MEDIA_1", u"MediaType", u"die-cut"); }},
+        {"a name too long to print", u"2", [] { WriteIniString(kFile, u"MEDIA_2", u"MediaName", u"A medium name of forty characters long."); }},
+        {"an empty name", u"2", [] { SetKey(kFile, u"MEDIA_2", u"MediaName", u""); }},
+        {"a name that would name another key", u"2", [] { SetKey(kFile, u"MEDIA_2", u"MediaName", u"..\\..\\Escape"); }},
         {"count above the sections", u"3", [] {}},
         {"file cut inside the last section", u"2",
          [] {
@@ -207,25 +219,19 @@ TEST_F(ImportTest, DamagedFilesChangeNothing)
     }
 }
 
-// A name the store cannot hold under every printer, or whose spooler form is
-// a system paper size, is skipped whole: no record and no form; the other
-// media are imported.
-TEST_F(ImportTest, NamesTheStoreOrTheSpoolerRefuseAreSkippedWhole)
+// A name whose spooler form is a system paper size is skipped whole: no
+// record and no form; the other media are imported.
+TEST_F(ImportTest, NamesTheSpoolerRefusesAreSkippedWhole)
 {
-    const std::u16string name200(200, u'n'), name255(255, u'm');
-    WriteFile(kHK94, u"5", {kA, kA, kA, kA, kB});
+    WriteFile(kHK94, u"3", {kA, kA, kB});
     SetKey(kFile, u"MEDIA_1", u"MediaName", u"letter");
     SetKey(kFile, u"MEDIA_2", u"MediaName", u"A4");
-    SetKey(kFile, u"MEDIA_3", u"MediaName", name200.c_str());
-    SetKey(kFile, u"MEDIA_4", u"MediaName", name255.c_str());
     ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
     EXPECT_EQ(Names(u"P"), std::vector<std::u16string>{u"Beta"});
     EXPECT_EQ(Names(u"Q"), std::vector<std::u16string>{u"Beta"});
     const auto forms = Forms(u"P");
     EXPECT_EQ(forms.at(u"Letter").cx, 215900);
     EXPECT_EQ(forms.at(u"A4").cx, 210000);
-    EXPECT_FALSE(forms.count(name200));
-    EXPECT_FALSE(forms.count(name255));
     EXPECT_TRUE(forms.count(u"Beta"));
 }
 
@@ -277,21 +283,20 @@ TEST_F(ImportTest, ValuesAreBroughtIntoTheModelsLimits)
 
 TEST_F(ImportTest, SectionsFromOutsideAreTakenSafely)
 {
-    WriteFile(kHK94, u"6", {kA, kB, kC, kD, kA, kA});
-    // Spaces stored as U+00FF come back as spaces.
+    WriteFile(kHK94, u"4", {kA, kD, kA, kA});
+    // Spaces stored as U+00FF come back as spaces; a name holding U+00FF
+    // itself comes back whole.
     SetKey(kFile, u"MEDIA_1", u"MediaName", u"Two\u00FF\u00FFwords");
-    // A name that would name another key, and one that names none.
-    SetKey(kFile, u"MEDIA_2", u"MediaName", u"..\\..\\Escape");
-    SetKey(kFile, u"MEDIA_3", u"MediaName", u"");
+    WriteIniString(kFile, u"MEDIA_3", u"MediaName", u"Ha\u00FF label");
     // Numbers that are no finite single-precision lengths.
-    SetKey(kFile, u"MEDIA_4", u"MediaWidth", u"1e999");
-    SetKey(kFile, u"MEDIA_4", u"MediaLength", u"1e300");
-    SetKey(kFile, u"MEDIA_4", u"GapOffset", u"-1e300");
-    SetKey(kFile, u"MEDIA_4", u"MarginLeft", u"junk");
-    SetKey(kFile, u"MEDIA_5", u"MediaName", std::u16string(256, u'n').c_str());
-    SetKey(kFile, u"MEDIA_6", u"MediaName", u"Six");
+    SetKey(kFile, u"MEDIA_2", u"MediaWidth", u"1e999");
+    SetKey(kFile, u"MEDIA_2", u"MediaLength", u"1e300");
+    SetKey(kFile, u"MEDIA_2", u"GapOffset", u"-1e300");
+    SetKey(kFile, u"MEDIA_2", u"MarginLeft", u"-0");
+    SetKey(kFile, u"MEDIA_4", u"MediaName", u"Six");
     ASSERT_TRUE(ImportMediaSettings(kFile, kHK94, u"P"));
-    EXPECT_EQ(Names(u"P"), (std::vector<std::u16string>{u"Delta", u"Six", u"Two  words"}));
+    EXPECT_EQ(Names(u"P"), (std::vector<std::u16string>{u"Delta", u"Ha\u00FF label", u"Six", u"Two  words"}));
+    EXPECT_TRUE(Forms(u"P").count(u"Ha\u00FF label"));
     const auto delta = Stored(u"P", u"Delta");
     ASSERT_TRUE(delta);
     // A text that is no finite number reads 0, one beyond the

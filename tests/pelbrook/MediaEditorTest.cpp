@@ -525,7 +525,8 @@ TEST_F(MediaEditorTest, ASystemPaperSizeIsNotOverwritten)
 }
 
 // A stored name of 32 characters or more (from an import or another tool)
-// opens as it is and saves; typing cannot make it longer, but may shorten it.
+// opens as it is; typing cannot make it longer, but may shorten it, and it
+// saves only once it is short enough for a job to print on it.
 TEST_F(MediaEditorTest, AStoredLongNameCanBeEdited)
 {
     const std::u16string longName = u"Shipping label 100 x 150 for the west dock";
@@ -540,14 +541,17 @@ TEST_F(MediaEditorTest, AStoredLongNameCanBeEdited)
         EXPECT_EQ(ItemText(hDlg, IDC_MEDIA_NAME), longName.substr(0, 35));
         SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.c_str());
         EXPECT_EQ(ItemText(hDlg, IDC_MEDIA_NAME), longName.substr(0, 35));
-        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.substr(0, 34).c_str());
+        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.substr(0, 32).c_str());
         Enter(hDlg, IDC_WIDTH, u"70");
+        Click(hDlg, IDOK);
+        SetDlgItemTextW(hDlg, IDC_MEDIA_NAME, longName.substr(0, 31).c_str());
         Click(hDlg, IDOK);
     });
     EXPECT_EQ(RunEditor(EditArgs(kPX120), ReadBack(longName.c_str())), IDOK);
-    EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_EQ(StoredNames(u"P"), Texts{longName.substr(0, 34)});
-    EXPECT_EQ((*Stored(u"P", longName.substr(0, 34)))[2], 700u);
+    EXPECT_EQ(MessageTexts(), Texts{u"A media name can be at most 31 characters long, with no backslash. Specify a "
+                                    u"shorter name, and try again."});
+    EXPECT_EQ(StoredNames(u"P"), Texts{longName.substr(0, 31)});
+    EXPECT_EQ((*Stored(u"P", longName.substr(0, 31)))[2], 700u);
 }
 
 // A record that a killed writer left with only some of its values is no

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "MediaStore.h"
+#include "SettingsFile.h"
 #include "TestPrinters.h"
 
 void PelbrookTest::SetUp()
@@ -94,7 +95,15 @@ void PelbrookTest::NewExportFile(const WCHAR* path, const WCHAR* driver)
     FILE* f = nullptr;
     ASSERT_EQ(_wfopen_s(&f, path, u"w, ccs=UTF-16LE"), 0);
     fclose(f);
+    // The general keys and the current settings that every export holds;
+    // the media count and sections are the caller's.
     SetKey(path, u"COMMON", u"DriverName", driver);
+    for (const WCHAR* key : {u"GrahicFormat", u"Unit", u"RecordPrinterCode", u"OverwriteFilesWithSameName", u"Copies",
+                             u"Collated", u"PresetNum"})
+        SetKey(path, u"COMMON", key, u"0");
+    SetKey(path, u"COMMON", u"LogDirectory", u"");
+    for (const SettingsKey& key : g_PresetKeys)
+        SetKey(path, u"PRESET", key.pszKey, key.form == SETTINGS_KEY_STRING ? u"" : u"0");
 }
 
 void PelbrookTest::SetKey(const WCHAR* path, const WCHAR* section, const WCHAR* key, const WCHAR* value)

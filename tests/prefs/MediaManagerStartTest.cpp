@@ -130,5 +130,44 @@ TEST_F(MediaManagerStartTest, SettingsRunsTheMediaManagerForThePrinter)
     CloseHandle(hMutex);
 }
 
+// An import whose medium the printer did not have prints on that medium at
+// once: the host lists the forms the printer had when the sheet opened, so
+// the form the import registered goes into the settings directly; with
+// preferences saved before and with none.
+TEST_F(MediaManagerStartTest, ImportOfAMediumNewToThePrinterPrintsItAtOnce)
+{
+    for (const bool savedBefore : {false, true}) {
+        SCOPED_TRACE(savedBefore ? "preferences saved before" : "preferences never saved");
+        Fresh();
+        CopyIn(KW_MEDIA_MANAGER, kProgramFolder + u"\\KWMD37Act");
+        CopyIn(KW_MEDIA_MANAGER_SATELLITE, kProgramFolder + u"\\KWMD37Act.so");
+        AddLabelPrinter(kHK80);
+        StoreLabelMedium(u"Narrow 90", 900, 500);
+        Open(kHK80);
+        ASSERT_TRUE(Pick(IDC_MEDIA_LIST, u"Narrow 90"));
+        Enter(IDC_COPIES_EDIT, u"6");
+        ShowPage(1);
+        PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");
+        ASSERT_TRUE(Click(IDC_EXPORT));
+        sheet_.reset();
+        // As on another machine: neither the medium nor its form.
+        ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (FormsKey(kPrinter) + u"\\Narrow 90").c_str()), ERROR_SUCCESS);
+        ASSERT_TRUE(DeleteFormW(Printer(kPrinter).get(), const_cast<LPWSTR>(u"Narrow 90")));
+
+        Open(kHK80);
+        if (savedBefore) {
+            ASSERT_TRUE(Apply());
+        }
+        ShowPage(1);
+        PlatTest_ClearMessageBoxes();
+        PlatTest_PushFileDialogAnswer(u"C:\\Users\\Tester\\Documents\\saved.dat");
+        ASSERT_TRUE(Click(IDC_IMPORT));
+        EXPECT_EQ(MessageBoxes(), std::vector<std::u16string>{u"Import|Settings imported."});
+        ASSERT_TRUE(Apply());
+        EXPECT_EQ(std::u16string(SavedPublic().dmFormName), u"Narrow 90");
+        EXPECT_EQ(std::u16string(SavedBlock().Media.szMediaName), u"Narrow 90");
+    }
+}
+
 }  // namespace
 }  // namespace prefstest

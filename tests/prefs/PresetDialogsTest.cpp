@@ -328,5 +328,35 @@ TEST_F(PresetTest, TheSheetOpensOnTheSettingsThatPrint)
     EXPECT_EQ(std::u16string(SavedBlock().szPrintPresetName), u"Current Settings");
 }
 
+// A preset whose file is damaged is not taken, and the user is told so:
+// when the sheet opens on it, and when it is chosen from the list.
+TEST_F(PresetTest, ADamagedPresetFileIsReported)
+{
+    AddLabelPrinter(kHK80);
+    Open(kHK80);
+    Pick(IDC_POST_PRINT_LIST, u"Tear");
+    SaveAs(u"Tear");
+    ASSERT_TRUE(Apply());
+    sheet_.reset();
+    // The file loses the end of its preset.
+    const std::u16string file = kFolder + u"\\Tear.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"PRESET", u"ScaleY", nullptr, file.c_str()));
+    const std::u16string message =
+        u"Tear|The print preset \"Tear\" cannot be read: its file is damaged. The current settings are used instead.";
+
+    PlatTest_ClearMessageBoxes();
+    Open(kHK80);
+    EXPECT_EQ(MessageBoxes(), Texts{message});
+    EXPECT_EQ(Text(IDC_PRESET_LIST), u"Current Settings");
+    EXPECT_EQ(Text(IDC_POST_PRINT_LIST), u"Tear") << "the settings saved stay";
+
+    PlatTest_ClearMessageBoxes();
+    Pick(IDC_POST_PRINT_LIST, u"None");
+    ASSERT_TRUE(Pick(IDC_PRESET_LIST, u"Tear"));
+    EXPECT_EQ(MessageBoxes(), Texts{message});
+    EXPECT_EQ(Text(IDC_PRESET_LIST), u"Current Settings");
+    EXPECT_EQ(Text(IDC_POST_PRINT_LIST), u"None") << "nothing was taken from the file";
+}
+
 }  // namespace
 }  // namespace prefstest
