@@ -155,21 +155,18 @@ TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideOrAroundTheSymbol)
 // square to neither and the corners are not square. Each is read once.
 TEST(Pdf417Keystone, ReadsTheSymbolOnce)
 {
-    const struct {
-        SetCase set;
-        const char* description;
-    } cases[] = {
-        {{Family::Keystone, 7, 7}, "module 3.80 angle 0.0 keystone 0.096 bottom shorter"},
-        {{Family::Keystone, 7, 8}, "module 3.28 angle 0.0 keystone 0.072 top shorter"},
-        {{Family::Keystone, 7, 12}, "module 3.76 angle 0.0 keystone 0.064 bottom shorter"},
-        {{Family::Keystone, 7, 13}, "module 3.89 angle 0.0 keystone 0.048 top shorter"},
-        {{Family::Keystone, 7, 15}, "module 3.62 angle 0.0 keystone 0.073 top shorter"},
-        {{Family::Keystone, 7, 18}, "module 3.43 angle 0.0 keystone 0.059 bottom shorter"},
+    const SetCase cases[] = {
+        {Family::Keystone, 7, 7, "module 3.80 angle 0.0 keystone 0.096 bottom shorter"},
+        {Family::Keystone, 7, 8, "module 3.28 angle 0.0 keystone 0.072 top shorter"},
+        {Family::Keystone, 7, 12, "module 3.76 angle 0.0 keystone 0.064 bottom shorter"},
+        {Family::Keystone, 7, 13, "module 3.89 angle 0.0 keystone 0.048 top shorter"},
+        {Family::Keystone, 7, 15, "module 3.62 angle 0.0 keystone 0.073 top shorter"},
+        {Family::Keystone, 7, 18, "module 3.43 angle 0.0 keystone 0.059 bottom shorter"},
     };
-    for (const auto& c : cases) {
-        const readerset::SetImage img = SetImageOf(c.set);
+    for (const SetCase& c : cases) {
+        const readerset::SetImage img = SetImageOf(c);
+        KW_ASSERT_SET_IMAGE(img, c.description, "");
         ASSERT_EQ(img.symbols.size(), 1u);
-        ASSERT_EQ(img.description, c.description);
         fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
         ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
         ASSERT_EQ(r.list.count, 1) << img.description;
