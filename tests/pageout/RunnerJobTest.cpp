@@ -244,8 +244,8 @@ TEST_F(RunnerJob, ADocumentsSettingsBlockPrintsWithThePrintersOwnModel)
     const char* blocks[] = {
         "--set 'szDriverName=Quenwick HK-86 (600 dpi)'",
         "--set szDriverName=Nobody --set dwDpi=600",
-        "--set nModelIndex=6 --set dwDpi=600 --set fPrintWidth=1e30 --set fMaxWidth=1e30 --set fMaxLength=1e30"
-        " --set Media.fMediaWidth=1e20",
+        ("--set nModelIndex=6 --set dwDpi=600 --set fPrintWidth=1e30 --set fMaxWidth=1e30 --set fMaxLength=1e30"
+         " --set Media.fMediaWidth=1e20"),
     };
     for (const char* block : blocks) {
         const std::string spool = PrintJob(pages, block);
