@@ -6,8 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <printoem.h>
@@ -19,18 +17,12 @@
 #include "PageFixtures.h"
 #include "SpoolerForms.h"
 
-[[noreturn]] inline void FuzzSetUpFailed(const char* pszWhat)
-{
-    std::fprintf(stderr, "fuzz set-up failed: %s\n", pszWhat);
-    std::abort();
-}
-
 // The fuzz printer, opened once, with the spooler forms of the model's
 // built-in media.
 inline HANDLE FuzzPrinter()
 {
     static HANDLE hPrinter = [] {
-        if (!FuzzMachine()) FuzzSetUpFailed("the machine");
+        FuzzMachine();
         HANDLE h = nullptr;
         PRINTER_DEFAULTSW defaults{};
         defaults.DesiredAccess = PRINTER_ALL_ACCESS;
