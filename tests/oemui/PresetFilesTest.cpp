@@ -202,6 +202,8 @@ TEST_F(PresetFilesTest, FailedWriteKeepsTheOldPresetAndBadNamesAreRefused)
     EXPECT_FALSE(WritePresetFile(u"C:\\ProgramData\\Quenwick\\Nobody", u"X", &r));
 }
 
+std::vector<std::pair<std::u16string, std::string>> PresetFiles(const WCHAR* folder);
+
 class SettingsFileTest : public PresetFilesTest {
 protected:
     void SetUp() override
@@ -225,6 +227,19 @@ protected:
         ASSERT_TRUE(WritePresetFile(folder_, u"Daily", &r));
         r.nBrightness = 11;
         ASSERT_TRUE(WritePresetFile(folder_, u"Weekly run", &r));
+    }
+    // The file is refused and neither the block of another printer of the
+    // driver nor the preset files change.
+    void ExpectImportRefusedAndNothingChanged()
+    {
+        const auto presetsBefore = PresetFiles(folder_);
+        OEMDEV other;
+        memset(&other, 0x5A, sizeof other);
+        wcscpy_s(other.szDriverName, kPX120);
+        const OEMDEV before = other;
+        EXPECT_FALSE(ImportSettings(file_, heap_, &other));
+        EXPECT_EQ(memcmp(&other, &before, sizeof other), 0);
+        EXPECT_EQ(PresetFiles(folder_), presetsBefore);
     }
     OEMDEV block_;
     const WCHAR* file_ = u"C:\\Exports\\settings.dat";
@@ -261,15 +276,11 @@ TEST_F(SettingsFileTest, ImportOfAnotherDriverChangesNothing)
 {
     ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
     ASSERT_TRUE(WriteIniString(file_, u"COMMON", u"DriverName", u"Quenwick px-120 (203 dpi)"));
-    OEMDEV other;
-    memset(&other, 0x5A, sizeof other);
-    wcscpy_s(other.szDriverName, kPX120);
-    const OEMDEV before = other;
-    EXPECT_FALSE(ImportSettings(file_, heap_, &other));
-    EXPECT_EQ(memcmp(&other, &before, sizeof other), 0);
+    ExpectImportRefusedAndNothingChanged();
     DWORD count = 0;
     CountPresetFiles(folder_, &count);
     EXPECT_EQ(count, 2u);
+    OEMDEV other = block_;
     EXPECT_FALSE(ImportSettings(u"C:\\Exports\\missing.dat", heap_, &other));
 }
 
@@ -354,20 +365,13 @@ TEST_F(SettingsFileTest, DamagedFilesAreRefusedAndChangeNothing)
         {"a name too long to print", setKey(u"MEDIA_1", u"MediaName", longName.c_str())},
         {"an empty medium name", setKey(u"MEDIA_1", u"MediaName", u"")},
     };
-    const auto presetsBefore = PresetFiles(folder_);
-    ASSERT_EQ(presetsBefore.size(), 2u);
+    ASSERT_EQ(PresetFiles(folder_).size(), 2u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileW(file_);
         ASSERT_TRUE(ExportSettings(file_, heap_, &block_));
         c.damage();
-        OEMDEV other;
-        memset(&other, 0x5A, sizeof other);
-        wcscpy_s(other.szDriverName, kPX120);
-        const OEMDEV before = other;
-        EXPECT_FALSE(ImportSettings(file_, heap_, &other));
-        EXPECT_EQ(memcmp(&other, &before, sizeof other), 0);
-        EXPECT_EQ(PresetFiles(folder_), presetsBefore);
+        ExpectImportRefusedAndNothingChanged();
     }
 
     // A whole file that holds no preset empties the list.
