@@ -73,21 +73,6 @@ bool Compared(Symbology s)
     return s != Symbology::HanXin;
 }
 
-// UTF-8 of bytes taken as Latin-1.
-std::string Utf8OfLatin1(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Whether a result holds the symbol's data: the text the symbol was drawn
 // from (UTF-8; GS1 element strings with their separators). Binary data has no
 // characters: its bytes printed as they are or as Latin-1, or zxing-cpp's
@@ -96,7 +81,7 @@ bool Holds(const Found& f, const DrawnSymbol& d)
 {
     if (f.text == d.bytes)
         return true;
-    return d.content == Content::Binary && (f.text == Utf8OfLatin1(d.bytes) || (!f.bytes.empty() && f.bytes == d.bytes));
+    return d.content == Content::Binary && (f.text == BytesAsUtf8(d.bytes.c_str(), false) || (!f.bytes.empty() && f.bytes == d.bytes));
 }
 
 void Score(const std::vector<Found>& found, const SetImage& img, Symbology s, Tally* t)

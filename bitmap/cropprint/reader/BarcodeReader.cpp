@@ -820,6 +820,7 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
     // one threshold parts ink from paper everywhere: a last pass binarises
     // against the light measured on the image. Evenly lit images skip it.
     LightMap light;
+    const EngineRecordGuard<LightMap, FreeLightMap> heldLight(&light);
     PassInput lit = in;
     if (!in.bFromPacked && in.image.bytesPerPixel == 1) {
         bool bUneven = false;
@@ -844,7 +845,6 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
         if (!median) {
             results->count = 0;
             RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
-            FreeLightMap(&light);
             return DETECT_NO_MEMORY;
         }
         smoothed.image.pixels = median.get();
@@ -863,12 +863,10 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
             results->count = 0;
             RecordReader(ERRCAT_PASSED_UP, points[p]);
             RecordReader(ERRCAT_PASSED_UP, kPointPassFailed);
-            FreeLightMap(&light);
             return rc;
         }
     }
     KeepBuffers(&buffers);
-    FreeLightMap(&light);
     return DETECT_OK;
 }
 
