@@ -106,3 +106,54 @@ inline std::string PrintableText(const BarcodeResult& r)
     std::string utf8 = CodePageAsUtf8(nCodePage, r.text, &bOk);
     return bOk ? utf8 : BytesAsUtf8(r.text, true);
 }
+
+// The text as the one field of a result line that kw-readbarcodes prints.
+// A text without control characters prints as it is. A text that holds one
+// (a tab or a line break would split the line; the GS1 field separator 0x1D
+// and the envelope bytes 0x1E and 0x04 cannot be seen) prints in double
+// quotes, with \\ for a backslash, \" for a double quote, \t, \n and \r,
+// \xHH (two hex digits) for the other control characters up to 0x1F and
+// 0x7F, and \u0080 to \u009F for the control characters of that range. A
+// text that begins with a double quote is quoted alike, so that a quoted
+// field always reads back as the escaped form.
+inline std::string LineFieldText(const std::string& utf8)
+{
+    const auto isC1 = [&](size_t i) {
+        return static_cast<unsigned char>(utf8[i]) == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+    };
+    bool bQuote = !utf8.empty() && utf8[0] == '"';
+    for (size_t i = 0; i < utf8.size() && !bQuote; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        bQuote = c < 0x20 || c == 0x7F || isC1(i);
+    }
+    if (!bQuote)
+        return utf8;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (isC1(i)) {
+            const unsigned char c1 = static_cast<unsigned char>(utf8[++i]);
+            out += "\\u00";
+            out += kHex[c1 >> 4];
+            out += kHex[c1 & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}

@@ -2,6 +2,7 @@
 // engine reads (linear symbols, QR Code, Data Matrix, PDF417 full and
 // truncated, Han Xin Code, located MaxiCode symbols) and prints one line per
 // symbol: symbology name, text, box and angle, then the time the reading took.
+// A text with control characters prints quoted and escaped on its line.
 // Only those lines go to standard output: what the decoders print while the
 // page is read goes to standard error.
 #include <unistd.h>
@@ -173,6 +174,10 @@ void Usage(FILE* f)
                  "  Data Matrix, PDF417 and truncated PDF417, Han Xin Code, and locates MaxiCode\n"
                  "  symbols (reported with the text 1234567890)\n"
                  "  prints: symbology<TAB>text<TAB>left top width height<TAB>angle, texts in UTF-8;\n"
+                 "  a text holding control characters (tab, line break, the GS1 separator 0x1D...)\n"
+                 "  or beginning with a double quote prints in double quotes, escaped: \\\\ \\\" \\t\n"
+                 "  \\n \\r, \\xHH (two hex digits) for other controls to 0x1F and 0x7F, \\u0080 to\n"
+                 "  \\u009F for those code points; every other text prints as it is\n"
                  "  what the decoders report while reading goes to standard error\n"
                  "  --dpi N     resolution of the page (default 300)\n"
                  "  --mode M    0 upright and turned scans, 1 turned only, 2 upright only (default 0)\n"
@@ -290,7 +295,7 @@ int main(int argc, char** argv)
     for (int32_t i = 0; i < results.count; ++i) {
         const BarcodeResult& r = results.items[i];
         const char* name = SymbologyName(r.symbology);
-        std::printf("%s\t%s\t%d %d %d %d\t%.1f\n", name[0] ? name : "UNKNOWN", PrintableText(r).c_str(), r.box.x, r.box.y,
+        std::printf("%s\t%s\t%d %d %d %d\t%.1f\n", name[0] ? name : "UNKNOWN", LineFieldText(PrintableText(r)).c_str(), r.box.x, r.box.y,
                     r.box.width, r.box.height, r.angle);
     }
     std::printf("%d symbols in %.1f ms\n", results.count, ms);

@@ -257,7 +257,8 @@ std::vector<std::string> Lines(const std::string& text)
 // an ECI designator (the default set of QR Code, Data Matrix and PDF417, and
 // that of Han Xin binary data) as the same characters in UTF-8, GS1 data
 // with the byte 0x1D between its fields and no byte for the leading FNC1,
-// and a macro 06 envelope with its separator bytes; what a decoder reports
+// and a macro 06 envelope with its separator bytes, these two quoted with
+// their control bytes escaped, so that each stays on its line; what a decoder reports
 // about a QR Code it refuses (a structured append) goes to standard error.
 TEST_F(ReadBarcodesProgram, ResultLinesAloneAndInUtf8)
 {
@@ -273,12 +274,12 @@ TEST_F(ReadBarcodesProgram, ResultLinesAloneAndInUtf8)
          "\xE5\x93\x81\xE5\x90\x8D\xE8\x8C\xB6\xE5\x8F\xB6: 500g"},
         {BARCODE_HANXIN, "973 K\xF6ln", DATA_MODE, "HXCode", "973 K\xC3\xB6ln"},
         {BARCODE_QRCODE, "[01]09501101530003[37]202[400]PO-4711", GS1_MODE, "QR_CODE",
-         "0109501101530003" "37202\x1D" "400PO-4711"},
+         "\"0109501101530003" "37202\\x1D" "400PO-4711\""},
         {BARCODE_QRCODE, "Pi\xC3\xB1" "ata", UNICODE_MODE, "QR_CODE", "Pi\xC3\xB1" "ata"},
         {BARCODE_DATAMATRIX, "[01]09501101530003[10]AB-12[21]77", GS1_MODE, "DATAMATRIX",
-         "0109501101530003" "10AB-12\x1D" "2177"},
+         "\"0109501101530003" "10AB-12\\x1D" "2177\""},
         {BARCODE_DATAMATRIX, "Se\xC3\xB1or Pe\xC3\xB1" "a", UNICODE_MODE, "DATAMATRIX", "Se\xC3\xB1or Pe\xC3\xB1" "a"},
-        {BARCODE_DATAMATRIX, "[)>\x1E" "06\x1D" "12N\x1E\x04", DATA_MODE, "DATAMATRIX", "[)>\x1E" "06\x1D" "12N\x1E\x04"},
+        {BARCODE_DATAMATRIX, "[)>\x1E" "06\x1D" "12N\x1E\x04", DATA_MODE, "DATAMATRIX", "\"[)>\\x1E" "06\\x1D" "12N\\x1E\\x04\""},
         {BARCODE_PDF417, "Caf\xC3\xA9 cr\xC3\xA8me", UNICODE_MODE, "PDF417", "Caf\xC3\xA9 cr\xC3\xA8me"},
     };
     Page page(2400, 1400);

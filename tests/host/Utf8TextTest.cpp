@@ -76,4 +76,30 @@ TEST(PrintableText, ConvertsByTheCharacterSet)
     SetThreadLocale(0x0409);
 }
 
+// The text field of a result line: texts without control characters as
+// they are, any other in quotes with every control character escaped, so
+// that the line stays one line and reads back to the same bytes.
+TEST(LineFieldText, QuotesAndEscapesControlCharactersOnly)
+{
+    const struct {
+        std::string text;
+        std::string printed;
+    } cases[] = {
+        {"ABC-123 Caf\xC3\xA9", "ABC-123 Caf\xC3\xA9"},
+        {"C:\\path \"x\"", "C:\\path \"x\""},
+        {"", ""},
+        {"0101234567890128" "10AB\x1D" "3710", "\"0101234567890128" "10AB\\x1D" "3710\""},
+        {"a\tb\nc\rd", "\"a\\tb\\nc\\rd\""},
+        {std::string("[)>\x1E" "06\x1D" "1P\\X\x1E\x04", 13), "\"[)>\\x1E06\\x1D1P\\\\X\\x1E\\x04\""},
+        {std::string("\x00\x7F", 2), "\"\\x00\\x7F\""},
+        {"x\xC2\x85y\xC2\xA0", "\"x\\u0085y\xC2\xA0\""},
+        {"\"quoted\"", "\"\\\"quoted\\\"\""},
+    };
+    for (const auto& c : cases) {
+        const std::string printed = LineFieldText(c.text);
+        EXPECT_EQ(printed, c.printed) << c.text;
+        EXPECT_EQ(printed.find_first_of("\t\n\r"), std::string::npos) << c.text;
+    }
+}
+
 }  // namespace

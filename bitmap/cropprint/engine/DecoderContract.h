@@ -60,6 +60,12 @@ struct DecoderResult {
     uint8_t textCharset;                   // TEXT_CHARSET_... of the text's bytes from 0x80
     double moduleWidth;                    // narrow module width, pixels
     int32_t endOvershoot;                  // Code 128 and Code 93: pixels past the quiet zone
+    // Linear decoders: the columns of the read row that the symbol spans,
+    // from its first bar to the end of its last, [symbolFirst, symbolEnd)
+    // (both 0 when not known), and that row.
+    int32_t symbolFirst;
+    int32_t symbolEnd;
+    int32_t symbolRow;                     // linear decoders: the strip row read
 };
 
 // Prepares a result for a decoder: zero bytes, empty texts, orientation 2.

@@ -151,6 +151,14 @@ void SetFound(DecoderResult* pResult, const char* pszName, const char* pszText,
     CopyText(pResult->secondText, DECODER_TEXT_SIZE, pszSecond);
 }
 
+// Where the symbol read lies in its row: from the start of run nFirst to the
+// end of run nLast - 1, in pixels of the runs as the decoder saw them.
+void SetSymbolSpan(DecoderResult* pResult, const int32_t* pRuns, int nFirst, int nLast)
+{
+    pResult->symbolFirst = SumRuns(pRuns, 0, nFirst);
+    pResult->symbolEnd = pResult->symbolFirst + SumRuns(pRuns, nFirst, nLast);
+}
+
 // ---------------------------------------------------------------------------
 // Code 39 and Codabar classification: a word of wide flags, or -1.
 
@@ -479,6 +487,7 @@ int DecodeCode39(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         int32_t dummy;
         int word = kCode39Words[ClassifyCode39(r + start, &dummy)];
         SetFound(pResult, "CODE_39", text.sz, text.sz);
+        SetSymbolSpan(pResult, r, start, after);
         pResult->moduleWidth = NarrowMean(r + start, word, 9);
         *pbFound = 1;
         return 0;
@@ -556,6 +565,7 @@ int DecodeItf(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         text.Add(static_cast<char>('0' + d2));
     }
     SetFound(pResult, "ITF", text.sz, text.sz);
+    SetSymbolSpan(pResult, r, g, endLast + 1);
     pResult->moduleWidth = SumRuns(r, g, g + 4) / 4.0;
     *pbFound = 1;
     return 0;
@@ -668,6 +678,7 @@ int DecodeCode128(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     if (q < restRow && finalBar + 1 < n && r[finalBar + 1] < q)
         return 0;
     SetFound(pResult, bGs1 ? "GS1_128" : "CODE_128", text.sz, second.sz);
+    SetSymbolSpan(pResult, r, start, finalBar + 1);
     if (bGs1)
         pResult->fnc1Position = FNC1_FIRST;
     pResult->endOvershoot = (finalBar + 2 < n) ? restRow - q : 0;
@@ -882,6 +893,7 @@ int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         SetFound(pResult, "UPC_A", digits + 1, digits + 1);
     else
         SetFound(pResult, "EAN_13", digits, digits);
+    SetSymbolSpan(pResult, r, g, afterEnd);
     pResult->moduleWidth = guardWidth / 3.0;
     *pbFound = 1;
     return 0;
@@ -940,6 +952,7 @@ int DecodeCodabar(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
         for (uint32_t c = 1; c + 1 < chars.n; ++c)
             text.Add(chars.sz[c]);
         SetFound(pResult, "CODABAR", text.sz, text.sz);
+        SetSymbolSpan(pResult, r, start, pos + 7);
         pResult->codabarStart = chars.sz[0];
         pResult->codabarStop = chars.sz[chars.n - 1];
         pResult->moduleWidth = NarrowMean(r + start, kCodabarWords[startIndex], 7);
@@ -1023,6 +1036,7 @@ int DecodeCode93(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     second.Add(kCode93Chars[values[nv - 2]]);
     second.Add(kCode93Chars[values[nv - 1]]);
     SetFound(pResult, "CODE_93", text.sz, second.sz);
+    SetSymbolSpan(pResult, r, start, k);
     pResult->endOvershoot = overshoot;
     pResult->moduleWidth = startWidth / 9.0;
     *pbFound = 1;
@@ -1158,6 +1172,7 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
             break;
         if (bFound) {
             pResult->orientation = 0;
+            pResult->symbolRow = row;
             break;
         }
         ReverseRuns(&runs);
@@ -1165,6 +1180,11 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
             break;
         if (bFound) {
             pResult->orientation = 1;
+            pResult->symbolRow = row;
+            // The span was measured on the reversed row.
+            const int32_t first = pResult->symbolFirst;
+            pResult->symbolFirst = pStrip->width - pResult->symbolEnd;
+            pResult->symbolEnd = pStrip->width - first;
             break;
         }
     }

@@ -268,6 +268,18 @@ ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint poi
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// How many rows the first strip row lies below the scan line (negative:
+// above it), for a reading direction of dAngle degrees.
+int32_t StripFirstOffset(double dAngle)
+{
+    const double ca = std::cos(dAngle * kPi / 180.0);
+    return ca == 0.0 ? 0 : -static_cast<int32_t>(std::fabs(20.0 / ca));
+}
+
+}  // namespace
+
 ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
                         int32_t nLength, DecoderImage* pStrip)
 {
@@ -285,8 +297,8 @@ ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, do
     }
     const int32_t W = pImage->width, H = pImage->height;
     const double a = dAngle * kPi / 180.0;
-    const double ca = std::cos(a), t = std::tan(a);
-    const int32_t o0 = ca == 0.0 ? 0 : -static_cast<int32_t>(std::fabs(20.0 / ca));
+    const double t = std::tan(a);
+    const int32_t o0 = StripFirstOffset(dAngle);
     for (int32_t r = 0; r < h; ++r) {
         const int32_t o = r + o0;
         const int32_t shift = RoundHalfUp(o * t);
@@ -324,6 +336,59 @@ BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t 
     box.y = static_cast<int32_t>((pCover->y[0] + pCover->y[pCover->columnCount - 1]) / 2.0 + ca * v);
     return box;
 }
+
+namespace {
+
+// How far, in rows, a read may lie beyond the traced ends of the bar.
+constexpr int32_t kBarEndSlack = 6;
+
+// How far, in strip columns, the scan line of a symbol runs on beyond its
+// first and last bar when its quiet zones part it from its neighbours: ten
+// narrow runs past the start of each quiet zone, with room to spare.
+int32_t SymbolMargin(double dModuleWidth)
+{
+    return static_cast<int32_t>(12.0 * (dModuleWidth > 2.0 ? dModuleWidth : 2.0)) + 2;
+}
+
+// Cuts the cover down to the symbol read, spanning strip columns
+// [place.first, place.end), with the margin a lone symbol's line has. A scan
+// line runs from quiet zone to quiet zone; where a neighbouring label's
+// frame, text or symbol stands closer than a quiet zone, it runs on across
+// them, and a box or cover laid along all of it would reach into that label
+// and erase or retire what stands there. A cover within the margin stays as
+// it is.
+void CutCoverToSymbol(SymbolCover* pCover, const LinearReadPlace& place, double dModuleWidth)
+{
+    if (place.end <= place.first)
+        return;
+    const int32_t margin = SymbolMargin(dModuleWidth);
+    int32_t first = place.first - margin, end = place.end + margin;
+    if (first < 0) first = 0;
+    if (end > pCover->columnCount) end = pCover->columnCount;
+    if (first >= end || (first == 0 && end == pCover->columnCount))
+        return;
+    std::memmove(pCover->y, pCover->y + first, static_cast<size_t>(end - first) * sizeof(int32_t));
+    pCover->firstColumn += first;
+    pCover->columnCount = end - first;
+    const int32_t yFirst = pCover->y[0], yLast = pCover->y[pCover->columnCount - 1];
+    pCover->bottom = yFirst > yLast ? yFirst : yLast;
+}
+
+// Whitens the strip columns [nFirst, nEnd) of the rows [nTop, nBottom):
+// the symbol read there is not the one the track follows, and the next read
+// of the strip must pass it over.
+void WhitenStrip(DecoderImage* pStrip, int32_t nFirst, int32_t nEnd, int32_t nTop, int32_t nBottom)
+{
+    nFirst = nFirst < 0 ? 0 : nFirst;
+    nEnd = nEnd > pStrip->width ? pStrip->width : nEnd;
+    nTop = nTop < 0 ? 0 : nTop;
+    nBottom = nBottom > pStrip->height ? pStrip->height : nBottom;
+    for (int32_t r = nTop; r < nBottom && nFirst < nEnd; ++r)
+        std::memset(pStrip->pixels + (static_cast<size_t>(r) * pStrip->width + nFirst) * 3, 255,
+                    static_cast<size_t>(nEnd - nFirst) * 3);
+}
+
+}  // namespace
 
 // Whether a read's bars, nLength pixels long, are too short for a printed
 // linear symbol: every linear symbology's bars are at least several times
@@ -376,11 +441,45 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
                 RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
                 return SCAN_FAILED;
             }
+            // A strip that runs on beyond the tracked bar, sideways into a
+            // neighbour where no quiet zone parts them or down past the
+            // bar's end, may read another symbol first. The read must hold
+            // the track's own bar, in its column and within its length;
+            // else the strip is read again with what was read whitened out.
+            const int32_t trackColumn = p.x - cover.firstColumn;
+            const int32_t barTop = 1 - tr->rows - StripFirstOffset(a) - kBarEndSlack;
+            const int32_t barBottom =
+                barTop + static_cast<int32_t>(L * std::fabs(std::cos(a * kPi / 180.0))) + 2 * kBarEndSlack;
             int bDecoded = 0;
-            const ScanStep rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable);
-            if (rc != SCAN_OK) {
-                RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
-                return rc;
+            LinearReadPlace place{0, 0, 0};
+            for (int attempt = 0;; ++attempt) {
+                bDecoded = 0;
+                const ScanStep rc = DecodeLinear(&strip, pResults, &bDecoded, abEnable, &place);
+                if (rc != SCAN_OK) {
+                    RecordReader(ERRCAT_PASSED_UP, kPointDecoder);
+                    return rc;
+                }
+                if (!bDecoded)
+                    break;
+                const int32_t margin = SymbolMargin(pResults->items[pResults->count - 1].moduleWidth);
+                const bool bKnown = place.end > place.first;
+                const bool bBefore = bKnown && trackColumn < place.first - margin;
+                const bool bAfter = bKnown && trackColumn >= place.end + margin;
+                const bool bOffBar = place.row < barTop || place.row > barBottom;
+                if (!bBefore && !bAfter && !bOffBar)
+                    break;
+                --pResults->count;
+                bDecoded = 0;
+                if (attempt == 2)
+                    break;
+                if (bOffBar) {
+                    WhitenStrip(&strip, 0, strip.width, 0, barTop);
+                    WhitenStrip(&strip, 0, strip.width, barBottom + 1, strip.height);
+                } else if (bAfter) {
+                    WhitenStrip(&strip, 0, place.end, 0, strip.height);
+                } else {
+                    WhitenStrip(&strip, place.first, strip.width, 0, strip.height);
+                }
             }
             if (bDecoded && IsBarTooShort(L, pResults->items[pResults->count - 1].moduleWidth)) {
                 --pResults->count;
@@ -388,6 +487,7 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
             }
             if (bDecoded && std::fabs(std::cos(a * kPi / 180.0)) >= 1e-10) {
                 BarcodeResult& res = pResults->items[pResults->count - 1];
+                CutCoverToSymbol(&cover, place, res.moduleWidth);
                 res.box = LinearSymbolBox(&cover, L, tr->rows, a);
                 res.angle += a;
                 EraseSymbol(pContext->image, &res.box, a);
@@ -401,7 +501,7 @@ ScanStep DecodeLinearTracks(ScanContext* pContext, BarTrackList* pTracks, Barcod
 }
 
 ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
-                      const uint8_t* abEnable)
+                      const uint8_t* abEnable, LinearReadPlace* pPlace)
 {
     *pbDecoded = 0;
     const EngineBuffer<DecoderResult> dec = NewDecoderResult(kPointResultNoMemory);
@@ -414,5 +514,7 @@ ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, i
     if (DecodeLinearSymbol(pStrip, pDec, &opt) != 0)
         return DecoderFailed(kPointLinearDecoder);
     AppendDecoded(pDec, pResults, pDec->orientation != 0 ? 180.0 : 0.0, pbDecoded);
+    if (pPlace)
+        *pPlace = LinearReadPlace{pDec->symbolFirst, pDec->symbolEnd, pDec->symbolRow};
     return SCAN_OK;
 }

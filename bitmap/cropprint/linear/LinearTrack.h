@@ -45,6 +45,11 @@ BarLocation LinearSymbolBox(const SymbolCover* pCover, int32_t nLength, int32_t 
 // read to the list (the caller checks room and fills the box).
 // abEnable: flags of codes 0 to 8 and 13 in code order (10 bytes).
 // SCAN_OK (*pbDecoded 1 when a record was appended), SCAN_FAILED the decoder
-// failed, SCAN_NO_MEMORY no DecoderResult could be allocated.
+// failed, SCAN_NO_MEMORY no DecoderResult could be allocated. pPlace, when
+// given, gets where in the strip the symbol was read.
+struct LinearReadPlace {
+    int32_t first, end;   // the columns the symbol spans, [first, end); both 0 when not known
+    int32_t row;          // the strip row read
+};
 ScanStep DecodeLinear(const DecoderImage* pStrip, BarcodeResultList* pResults, int* pbDecoded,
-                      const uint8_t* abEnable);
+                      const uint8_t* abEnable, LinearReadPlace* pPlace = nullptr);

@@ -1,5 +1,6 @@
 #include "reader/BarcodeReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -603,6 +604,89 @@ void DropLinearInsideMatrixSymbols(BarcodeResultList* pList)
 
 namespace {
 
+// The corners of a result's rotated box.
+void BoxCorners(const BarcodeResult& r, double* px, double* py)
+{
+    const double th = r.angle * 3.1415926535897 / 180.0;
+    const double c = std::cos(th), s = std::sin(th);
+    const double hw = r.box.width / 2.0, hh = r.box.height / 2.0;
+    int k = 0;
+    for (double u : {-hw, hw})
+        for (double v : {-hh, hh}) {
+            px[k] = r.box.x + u * c - v * s;
+            py[k] = r.box.y + u * s + v * c;
+            ++k;
+        }
+}
+
+// The box of *pInto grows, along and across its own direction, to cover
+// the box of other.
+void CoverBoth(BarcodeResult* pInto, const BarcodeResult& other)
+{
+    double xs[8], ys[8];
+    BoxCorners(*pInto, xs, ys);
+    BoxCorners(other, xs + 4, ys + 4);
+    const double th = pInto->angle * 3.1415926535897 / 180.0;
+    const double c = std::cos(th), s = std::sin(th);
+    const double ox = pInto->box.x, oy = pInto->box.y;
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double u = (xs[k] - ox) * c + (ys[k] - oy) * s, v = -(xs[k] - ox) * s + (ys[k] - oy) * c;
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    const double um = (u0 + u1) / 2, vm = (v0 + v1) / 2;
+    pInto->box.x = static_cast<int32_t>(std::lround(ox + um * c - vm * s));
+    pInto->box.y = static_cast<int32_t>(std::lround(oy + um * s + vm * c));
+    pInto->box.width = static_cast<int32_t>(std::ceil(u1 - u0));
+    pInto->box.height = static_cast<int32_t>(std::ceil(v1 - v0));
+}
+
+// Whether two rotated boxes are pieces of one symbol: their directions lie
+// within 20 degrees as axes; their centres lie closer along the first one's
+// direction than half their extents together, and across it no farther
+// apart than the joining of pieces allows (5 pixels beyond the halves); and,
+// unless the centres nearly meet, the line between them runs along the bars
+// of either piece (within 5 degrees), as it does between pieces of one
+// symbol and not between two symbols printed one above the other.
+bool PiecesOfOneSymbol(const BarcodeResult& a, const BarcodeResult& b)
+{
+    if (AxisDistance(a.angle, b.angle) > 20.0)
+        return false;
+    const double th = a.angle * 3.1415926535897 / 180.0;
+    const double dx = static_cast<double>(a.box.x) - b.box.x, dy = static_cast<double>(a.box.y) - b.box.y;
+    const double along = std::fabs(dx * std::cos(th) + dy * std::sin(th));
+    const double across = std::fabs(-dx * std::sin(th) + dy * std::cos(th));
+    if (2 * along >= a.box.width + b.box.width || 2 * across > a.box.height + b.box.height + 10)
+        return false;
+    if (std::hypot(dx, dy) <= 8.0)
+        return true;
+    // phi as the joining of pieces measures it (MergeRound).
+    const double phi = std::atan2(dx, dy) * 180.0 / 3.1415926535897;
+    return AxisDistance(phi, -a.angle) <= 5.0 || AxisDistance(phi, -b.angle) <= 5.0;
+}
+
+}  // namespace
+
+void FoldOverlappingLinearReads(BarcodeResultList* pList)
+{
+    const int32_t n = pList->count;
+    std::vector<uint8_t> folded(static_cast<size_t>(n > 0 ? n : 0));
+    BarcodeResult* it = pList->items;
+    for (int32_t i = 0; i < n; ++i) {
+        if (folded[static_cast<size_t>(i)] || !IsLinearCode(it[i].symbology))
+            continue;
+        for (int32_t j = i + 1; j < n; ++j)
+            if (!folded[static_cast<size_t>(j)] && it[j].symbology == it[i].symbology &&
+                std::strcmp(it[i].text, it[j].text) == 0 && PiecesOfOneSymbol(it[i], it[j])) {
+                CoverBoth(&it[i], it[j]);
+                folded[static_cast<size_t>(j)] = 1;
+            }
+    }
+    DropResults(pList, [&folded](const BarcodeResultList&, int32_t i) { return folded[static_cast<size_t>(i)] != 0; });
+}
+
+namespace {
+
 void FilterBySymbology(BarcodeResultList* pList, const uint8_t* flags)
 {
     EngineBuffer<char> buffers[3];
@@ -882,6 +966,7 @@ void FinishResults(BarcodeResultList* results, const DetectOptions* options, dou
         if (results->count == before)
             break;
     }
+    FoldOverlappingLinearReads(results);
     DropRepeatedStackedSymbols(results);
     DropLinearInsideMatrixSymbols(results);
     DropLocatedOnly(results);

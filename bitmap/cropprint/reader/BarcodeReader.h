@@ -27,3 +27,13 @@ void DropLinearInsideMatrixSymbols(BarcodeResultList* pList);
 // the other's box, the one with the larger box stays (of two of one size,
 // the earlier). The order of the others is kept.
 void DropRepeatedStackedSymbols(BarcodeResultList* pList);
+
+// One linear symbol read twice, on pieces whose measured directions differ
+// by more than the joining of pieces allows (short bars give a rough
+// direction), is reported once: of two results with one code and one text
+// whose boxes (as the passes leave them) lie on one another or touch, one
+// above the other along the bars, the later is folded into the earlier,
+// whose box grows to cover both. Two printed symbols never overlap, and
+// symbols of one text printed one above the other stand apart along the
+// rows or stay two. The order of the others is kept.
+void FoldOverlappingLinearReads(BarcodeResultList* pList);
