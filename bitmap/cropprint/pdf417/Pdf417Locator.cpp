@@ -650,7 +650,10 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     const int32_t S = static_cast<int32_t>((x1 - x0 + 1 + y1 - y0 + 1) * 0.7071067811865476) + 2;
     const EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(static_cast<size_t>(S) * S);
     const EngineBuffer<int32_t> runs = AllocEngineBuffer<int32_t>(static_cast<size_t>(S) + 1);
-    if (!pixels || !runs) {
+    // Each column's part of the two source coordinates, worked out once per
+    // turn instead of once per pixel.
+    const EngineBuffer<double> along = AllocEngineBuffer<double>(2 * static_cast<size_t>(S));
+    if (!pixels || !runs || !along) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtDiagonal);
         return 2;
     }
@@ -661,13 +664,25 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
         // Each pixel of the turned copy takes the nearest pixel of the
         // region: the copy's axes are the image's turned by `degrees`.
         const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+        double* alongX = along.get();
+        double* alongY = alongX + S;
+        for (int32_t u = 0; u < S; ++u) {
+            const double dx = u + 0.5 - half;
+            alongX[u] = cx + 0.5 + dx * c;
+            alongY[u] = cy + 0.5 + dx * s;
+        }
+        // floor() of the coordinates, which lie well inside the int range.
+        const auto down = [](double v) {
+            const int32_t t = static_cast<int32_t>(v);
+            return t > v ? t - 1 : t;
+        };
         for (int32_t v = 0; v < S; ++v) {
             uint8_t* row = turned.pixels + static_cast<size_t>(v) * S;
             const double dy = v + 0.5 - half;
+            const double acrossX = dy * s, acrossY = dy * c;
             for (int32_t u = 0; u < S; ++u) {
-                const double dx = u + 0.5 - half;
-                const int32_t x = static_cast<int32_t>(std::floor(cx + 0.5 + dx * c - dy * s));
-                const int32_t y = static_cast<int32_t>(std::floor(cy + 0.5 + dx * s + dy * c));
+                const int32_t x = down(alongX[u] - acrossX);
+                const int32_t y = down(alongY[u] + acrossY);
                 row[u] = x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
                                  pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0
                              ? 1
