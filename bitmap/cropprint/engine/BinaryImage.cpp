@@ -1434,6 +1434,13 @@ int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageB
         return static_cast<double>(map->white[static_cast<size_t>(r) * cols + c]);
     };
     const double limit = percent;
+    // Along a run the share of the right-hand tile is (k + 0.5) / kLightTile
+    // at the run's k-th column, exactly as each pixel's own sum gives it.
+    double right[kLightTile], left[kLightTile];
+    for (int32_t k = 0; k < kLightTile; ++k) {
+        right[k] = (k + 0.5) / kLightTile;
+        left[k] = 1 - right[k];
+    }
     for (int32_t y = 0; y < H; ++y) {
         const double fy = (y + 0.5) / kLightTile - 0.5;
         const int32_t r0 = static_cast<int32_t>(fy < 0 ? -1 : fy);
@@ -1446,9 +1453,10 @@ int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageB
             const int32_t c0 = x0 < kLightTile / 2 ? -1 : (x0 - kLightTile / 2) / kLightTile;
             const int32_t x1 = std::min(W, (c0 + 1) * kLightTile + kLightTile / 2);
             const double a = at(r0, c0), b = at(r0, c0 + 1), c = at(r0 + 1, c0), d = at(r0 + 1, c0 + 1);
+            const int32_t first = c0 * kLightTile + kLightTile / 2;   // the run's column 0, left of the image at c0 = -1
             for (int32_t x = x0; x < x1; ++x) {
-                const double wx = ((x + 0.5) / kLightTile - 0.5) - c0;
-                const double white = vy * ((1 - wx) * a + wx * b) + wy * ((1 - wx) * c + wx * d);
+                const int32_t k = x - first;
+                const double white = vy * (left[k] * a + right[k] * b) + wy * (left[k] * c + right[k] * d);
                 out[x] = in[x] * 100.0 < white * limit ? 1 : 0;
             }
             x0 = x1;
@@ -1506,7 +1514,30 @@ int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination)
         const uint8_t* down = row + source->stride;
         out[0] = row[0];
         out[W - 1] = row[W - 1];
-        for (int32_t xs = 1; xs + 1 < W; xs += kStretch) {
+        int32_t xs = 1;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time, the same sorting on byte lanes.
+        const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto mid3 = [](__m128i a, __m128i b, __m128i c) {
+            return _mm_max_epu8(_mm_min_epu8(a, b), _mm_min_epu8(_mm_max_epu8(a, b), c));
+        };
+        for (; xs + 17 <= W; xs += 16) {
+            __m128i l3[3], m3[3], h3[3];
+            for (int32_t j = 0; j < 3; ++j) {
+                const __m128i a = load(up + xs - 1 + j), b = load(row + xs - 1 + j), c = load(down + xs - 1 + j);
+                const __m128i l = _mm_min_epu8(a, b), h = _mm_max_epu8(a, b);
+                l3[j] = _mm_min_epu8(l, c);
+                const __m128i t = _mm_max_epu8(l, c);
+                m3[j] = _mm_min_epu8(t, h);
+                h3[j] = _mm_max_epu8(t, h);
+            }
+            const __m128i l = _mm_max_epu8(_mm_max_epu8(l3[0], l3[1]), l3[2]);
+            const __m128i m = mid3(m3[0], m3[1], m3[2]);
+            const __m128i h = _mm_min_epu8(_mm_min_epu8(h3[0], h3[1]), h3[2]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + xs), mid3(l, m, h));
+        }
+#endif
+        for (; xs + 1 < W; xs += kStretch) {
             const int32_t n = std::min(kStretch, W - 1 - xs);
             // Columns xs - 1 to xs + n, each sorted.
             for (int32_t k = 0; k < n + 2; ++k) {
