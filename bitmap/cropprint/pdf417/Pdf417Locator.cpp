@@ -671,20 +671,19 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
             alongX[u] = cx + 0.5 + dx * c;
             alongY[u] = cy + 0.5 + dx * s;
         }
-        // floor() of the coordinates, which lie well inside the int range.
-        const auto down = [](double v) {
-            const int32_t t = static_cast<int32_t>(v);
-            return t > v ? t - 1 : t;
-        };
+        // The pixel at floor() of a coordinate lies in the region when the
+        // coordinate is at least its first pixel and below one past its
+        // last; there the coordinate is not negative and truncating it is
+        // its floor.
+        const double loX = x0, hiX = x1 + 1.0, loY = y0, hiY = y1 + 1.0;
         for (int32_t v = 0; v < S; ++v) {
             uint8_t* row = turned.pixels + static_cast<size_t>(v) * S;
             const double dy = v + 0.5 - half;
             const double acrossX = dy * s, acrossY = dy * c;
             for (int32_t u = 0; u < S; ++u) {
-                const int32_t x = down(alongX[u] - acrossX);
-                const int32_t y = down(alongY[u] + acrossY);
-                row[u] = x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
-                                 pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0
+                const double x = alongX[u] - acrossX, y = alongY[u] + acrossY;
+                row[u] = x >= loX && x < hiX && y >= loY && y < hiY &&
+                                 pImage->pixels[static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(x)] != 0
                              ? 1
                              : 0;
             }
