@@ -676,17 +676,41 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
         // last; there the coordinate is not negative and truncating it is
         // its floor.
         const double loX = x0, hiX = x1 + 1.0, loY = y0, hiY = y1 + 1.0;
+        // Along a row of the copy both coordinates only grow or only shrink
+        // (x grows, y as the sine's sign says), so the pixels in the region
+        // are one stretch of the row; it is found by halving, the rest of
+        // the row is light.
+        const auto firstOf = [S](auto holds) {
+            int32_t lo = 0, hi = S;
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (holds(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
         for (int32_t v = 0; v < S; ++v) {
             uint8_t* row = turned.pixels + static_cast<size_t>(v) * S;
             const double dy = v + 0.5 - half;
             const double acrossX = dy * s, acrossY = dy * c;
-            for (int32_t u = 0; u < S; ++u) {
-                const double x = alongX[u] - acrossX, y = alongY[u] + acrossY;
-                row[u] = x >= loX && x < hiX && y >= loY && y < hiY &&
-                                 pImage->pixels[static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(x)] != 0
-                             ? 1
-                             : 0;
+            const auto X = [&](int32_t u) { return alongX[u] - acrossX; };
+            const auto Y = [&](int32_t u) { return alongY[u] + acrossY; };
+            int32_t uLo = std::max(firstOf([&](int32_t u) { return X(u) >= loX; }),
+                                   s > 0 ? firstOf([&](int32_t u) { return Y(u) >= loY; })
+                                         : firstOf([&](int32_t u) { return Y(u) < hiY; }));
+            const int32_t uHi = std::min(firstOf([&](int32_t u) { return X(u) >= hiX; }),
+                                         s > 0 ? firstOf([&](int32_t u) { return Y(u) >= hiY; })
+                                               : firstOf([&](int32_t u) { return Y(u) < loY; }));
+            if (uLo > uHi)
+                uLo = uHi;
+            std::memset(row, 0, static_cast<size_t>(uLo));
+            for (int32_t u = uLo; u < uHi; ++u) {
+                const double x = X(u), y = Y(u);
+                row[u] = pImage->pixels[static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(x)] != 0 ? 1 : 0;
             }
+            std::memset(row + uHi, 0, static_cast<size_t>(S - uHi));
         }
         ScanContext local;
         std::memset(&local, 0, sizeof(local));
