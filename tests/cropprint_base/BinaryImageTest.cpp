@@ -39,6 +39,20 @@ TestImage FromPicture(const std::vector<const char*>& rows)
     return t;
 }
 
+struct ImageSize {
+    int32_t width, height;
+};
+
+// Bytes from a fixed seed, the same on every run.
+struct RandomBytes {
+    uint32_t seed;
+    uint8_t operator()()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    }
+};
+
 int32_t LastCode()
 {
     return g_ErrorHistory.count ? g_ErrorHistory.codes[g_ErrorHistory.count - 1] : 0;
@@ -369,14 +383,8 @@ TEST(Rotation, QuarterTurnsOfAPaddedThreeByTwoImage)
 // padded source rows for RotateImage and packed rows for RotateImagePacked.
 TEST(Rotation, MatchesThePerPixelRuleOnOddSizes)
 {
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{1, 1}, {1, 70}, {70, 1}, {33, 65}, {64, 64}, {65, 129}, {130, 3}, {200, 67}};
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    const ImageSize sizes[] = {{1, 1}, {1, 70}, {70, 1}, {33, 65}, {64, 64}, {65, 129}, {130, 3}, {200, 67}};
+    RandomBytes next{12345};
     for (const auto& size : sizes) {
         for (int32_t bpp : {1, 2, 3, 4}) {
             const int32_t W = size.width, H = size.height;
@@ -569,14 +577,8 @@ TEST(MedianFilter3, TellsSaltAndPepperAndSmoothsItAway)
 // columns longer than the filters work in at a time.
 TEST(LightAndMedian, MatchThePerPixelRuleOnOddSizes)
 {
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{3, 3}, {15, 4}, {16, 17}, {17, 48}, {49, 33}, {257, 5}, {258, 40}, {300, 70}};
-    uint32_t seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    const ImageSize sizes[] = {{3, 3}, {15, 4}, {16, 17}, {17, 48}, {49, 33}, {257, 5}, {258, 40}, {300, 70}};
+    RandomBytes next{777};
     for (const auto& size : sizes) {
         const int32_t W = size.width, H = size.height;
         SCOPED_TRACE(testing::Message() << W << "x" << H);
