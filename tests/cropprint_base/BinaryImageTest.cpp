@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,20 @@ TestImage FromPicture(const std::vector<const char*>& rows)
             t.at(x, y) = rows[y][x] == '#' ? 1 : 0;
     return t;
 }
+
+struct ImageSize {
+    int32_t width, height;
+};
+
+// Bytes from a fixed seed, the same on every run.
+struct RandomBytes {
+    uint32_t seed;
+    uint8_t operator()()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    }
+};
 
 int32_t LastCode()
 {
@@ -368,14 +383,8 @@ TEST(Rotation, QuarterTurnsOfAPaddedThreeByTwoImage)
 // padded source rows for RotateImage and packed rows for RotateImagePacked.
 TEST(Rotation, MatchesThePerPixelRuleOnOddSizes)
 {
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{1, 1}, {1, 70}, {70, 1}, {33, 65}, {64, 64}, {65, 129}, {130, 3}, {200, 67}};
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    const ImageSize sizes[] = {{1, 1}, {1, 70}, {70, 1}, {33, 65}, {64, 64}, {65, 129}, {130, 3}, {200, 67}};
+    RandomBytes next{12345};
     for (const auto& size : sizes) {
         for (int32_t bpp : {1, 2, 3, 4}) {
             const int32_t W = size.width, H = size.height;
@@ -561,6 +570,63 @@ TEST(MedianFilter3, TellsSaltAndPepperAndSmoothsItAway)
     for (int32_t y = 1; y < H - 1; ++y)
         for (int32_t x = 1; x < W - 1; ++x)
             ASSERT_EQ(out.at(x, y), clean.bytes[static_cast<size_t>(y) * W + x]) << x << "," << y;
+}
+
+// The light threshold and the median against their per-pixel rules, on
+// grey images of odd sizes with padded rows, noisy light and stretches of
+// columns longer than the filters work in at a time.
+TEST(LightAndMedian, MatchThePerPixelRuleOnOddSizes)
+{
+    const ImageSize sizes[] = {{3, 3}, {15, 4}, {16, 17}, {17, 48}, {49, 33}, {257, 5}, {258, 40}, {300, 70}};
+    RandomBytes next{777};
+    for (const auto& size : sizes) {
+        const int32_t W = size.width, H = size.height;
+        SCOPED_TRACE(testing::Message() << W << "x" << H);
+        TestImage page(W, H, 1, W + 3, 0xEE);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                page.at(x, y) = next() % 4 == 0 ? next() : static_cast<uint8_t>(60 + (x * 3 + y) % 190);
+
+        LightMap map;
+        bool bUneven = false;
+        ASSERT_EQ(MeasureLight(&page.image, &map, &bUneven), BI_OK);
+        TestImage lit(W, H, 1, W + 2, 0xEE);
+        ASSERT_EQ(ThresholdImageByLight(&page.image, &map, &lit.image, 55), BI_OK);
+        const auto white = [&](int32_t r, int32_t c) {
+            r = std::clamp(r, 0, map.rows - 1);
+            c = std::clamp(c, 0, map.columns - 1);
+            return static_cast<double>(map.white[static_cast<size_t>(r) * map.columns + c]);
+        };
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const double fy = (y + 0.5) / kLightTile - 0.5, fx = (x + 0.5) / kLightTile - 0.5;
+                const int32_t r0 = fy < 0 ? -1 : static_cast<int32_t>(fy);
+                const int32_t c0 = fx < 0 ? -1 : static_cast<int32_t>(fx);
+                const double wy = fy - r0, wx = fx - c0;
+                const double w = (1 - wy) * ((1 - wx) * white(r0, c0) + wx * white(r0, c0 + 1)) +
+                                 wy * ((1 - wx) * white(r0 + 1, c0) + wx * white(r0 + 1, c0 + 1));
+                ASSERT_EQ(lit.at(x, y), page.at(x, y) * 100.0 < w * 55 ? 1 : 0) << x << "," << y;
+            }
+        FreeLightMap(&map);
+
+        TestImage smooth(W, H, 1, W + 1, 0xEE);
+        ASSERT_EQ(MedianFilter3(&page.image, &smooth.image), BI_OK);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                uint8_t expected = page.at(x, y);
+                if (x > 0 && y > 0 && x + 1 < W && y + 1 < H) {
+                    std::vector<uint8_t> nine;
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        for (int32_t dx = -1; dx <= 1; ++dx)
+                            nine.push_back(page.at(x + dx, y + dy));
+                    std::sort(nine.begin(), nine.end());
+                    expected = nine[4];
+                }
+                ASSERT_EQ(smooth.at(x, y), expected) << x << "," << y;
+            }
+        // Row padding is left as it was.
+        ASSERT_EQ(smooth.bytes[static_cast<size_t>(W)], 0xEE);
+    }
 }
 
 // --- connected components -------------------------------------------------------

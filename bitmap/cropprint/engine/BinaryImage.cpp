@@ -1425,25 +1425,41 @@ int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageB
         return BI_FAILED;
     const int32_t W = source->width, H = source->height, cols = map->columns, rows = map->rows;
     // Tile centres sit at (i + 0.5) tiles; between them the white is mixed
-    // linearly, beyond the outer centres it is the outer tile's.
+    // linearly, beyond the outer centres it is the outer tile's. The four
+    // whites mixed stay the same along a run of kLightTile columns, so they
+    // are fetched once a run; each pixel's mix is the same sum as ever.
     const auto at = [&](int32_t r, int32_t c) {
         r = r < 0 ? 0 : (r >= rows ? rows - 1 : r);
         c = c < 0 ? 0 : (c >= cols ? cols - 1 : c);
         return static_cast<double>(map->white[static_cast<size_t>(r) * cols + c]);
     };
+    const double limit = percent;
+    // Along a run the share of the right-hand tile is (k + 0.5) / kLightTile
+    // at the run's k-th column, exactly as each pixel's own sum gives it.
+    double right[kLightTile], left[kLightTile];
+    for (int32_t k = 0; k < kLightTile; ++k) {
+        right[k] = (k + 0.5) / kLightTile;
+        left[k] = 1 - right[k];
+    }
     for (int32_t y = 0; y < H; ++y) {
         const double fy = (y + 0.5) / kLightTile - 0.5;
         const int32_t r0 = static_cast<int32_t>(fy < 0 ? -1 : fy);
-        const double wy = fy - r0;
+        const double wy = fy - r0, vy = 1 - wy;
         const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
         uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
-        for (int32_t x = 0; x < W; ++x) {
-            const double fx = (x + 0.5) / kLightTile - 0.5;
-            const int32_t c0 = static_cast<int32_t>(fx < 0 ? -1 : fx);
-            const double wx = fx - c0;
-            const double white = (1 - wy) * ((1 - wx) * at(r0, c0) + wx * at(r0, c0 + 1)) +
-                                 wy * ((1 - wx) * at(r0 + 1, c0) + wx * at(r0 + 1, c0 + 1));
-            out[x] = in[x] * 100.0 < white * percent ? 1 : 0;
+        // (x + 0.5) / kLightTile - 0.5 is exact, so the tile column left of
+        // x is -1 below half a tile and (x - half a tile) / kLightTile after.
+        for (int32_t x0 = 0; x0 < W;) {
+            const int32_t c0 = x0 < kLightTile / 2 ? -1 : (x0 - kLightTile / 2) / kLightTile;
+            const int32_t x1 = std::min(W, (c0 + 1) * kLightTile + kLightTile / 2);
+            const double a = at(r0, c0), b = at(r0, c0 + 1), c = at(r0 + 1, c0), d = at(r0 + 1, c0 + 1);
+            const int32_t first = c0 * kLightTile + kLightTile / 2;   // the run's column 0, left of the image at c0 = -1
+            for (int32_t x = x0; x < x1; ++x) {
+                const int32_t k = x - first;
+                const double white = vy * (left[k] * a + right[k] * b) + wy * (left[k] * c + right[k] * d);
+                out[x] = in[x] * 100.0 < white * limit ? 1 : 0;
+            }
+            x0 = x1;
         }
     }
     return BI_OK;
@@ -1478,6 +1494,15 @@ int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination)
         destination->stride < destination->width)
         return BI_FAILED;
     const int32_t W = source->width, H = source->height;
+    // The median of nine is the median of three: the largest of the columns'
+    // smallest, the middle of their middles and the smallest of their
+    // largest, once each column of three is sorted. The columns are sorted
+    // a stretch at a time into arrays on the stack.
+    constexpr int32_t kStretch = 256;
+    uint8_t lo[kStretch + 2], mid[kStretch + 2], hi[kStretch + 2];
+    const auto median3 = [](uint8_t a, uint8_t b, uint8_t c) {
+        return std::max(std::min(a, b), std::min(std::max(a, b), c));
+    };
     for (int32_t y = 0; y < H; ++y) {
         const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
         uint8_t* out = destination->pixels + static_cast<int64_t>(y) * destination->stride;
@@ -1485,16 +1510,50 @@ int MedianFilter3(const ImageBuffer* source, ImageBuffer* destination)
             std::memcpy(out, row, static_cast<size_t>(W));
             continue;
         }
+        const uint8_t* up = row - source->stride;
+        const uint8_t* down = row + source->stride;
         out[0] = row[0];
         out[W - 1] = row[W - 1];
-        for (int32_t x = 1; x + 1 < W; ++x) {
-            uint8_t v[9];
-            int k = 0;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    v[k++] = row[static_cast<int64_t>(dy) * source->stride + x + dx];
-            std::nth_element(v, v + 4, v + 9);
-            out[x] = v[4];
+        int32_t xs = 1;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time, the same sorting on byte lanes.
+        const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto mid3 = [](__m128i a, __m128i b, __m128i c) {
+            return _mm_max_epu8(_mm_min_epu8(a, b), _mm_min_epu8(_mm_max_epu8(a, b), c));
+        };
+        for (; xs + 17 <= W; xs += 16) {
+            __m128i l3[3], m3[3], h3[3];
+            for (int32_t j = 0; j < 3; ++j) {
+                const __m128i a = load(up + xs - 1 + j), b = load(row + xs - 1 + j), c = load(down + xs - 1 + j);
+                const __m128i l = _mm_min_epu8(a, b), h = _mm_max_epu8(a, b);
+                l3[j] = _mm_min_epu8(l, c);
+                const __m128i t = _mm_max_epu8(l, c);
+                m3[j] = _mm_min_epu8(t, h);
+                h3[j] = _mm_max_epu8(t, h);
+            }
+            const __m128i l = _mm_max_epu8(_mm_max_epu8(l3[0], l3[1]), l3[2]);
+            const __m128i m = mid3(m3[0], m3[1], m3[2]);
+            const __m128i h = _mm_min_epu8(_mm_min_epu8(h3[0], h3[1]), h3[2]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + xs), mid3(l, m, h));
+        }
+#endif
+        for (; xs + 1 < W; xs += kStretch) {
+            const int32_t n = std::min(kStretch, W - 1 - xs);
+            // Columns xs - 1 to xs + n, each sorted.
+            for (int32_t k = 0; k < n + 2; ++k) {
+                const uint8_t a = up[xs - 1 + k], b = row[xs - 1 + k], c = down[xs - 1 + k];
+                const uint8_t l = std::min(a, b), h = std::max(a, b);
+                lo[k] = std::min(l, c);
+                const uint8_t t = std::max(l, c);
+                mid[k] = std::min(t, h);
+                hi[k] = std::max(t, h);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                const uint8_t l = std::max(std::max(lo[i], lo[i + 1]), lo[i + 2]);
+                const uint8_t m = median3(mid[i], mid[i + 1], mid[i + 2]);
+                const uint8_t h = std::min(std::min(hi[i], hi[i + 1]), hi[i + 2]);
+                out[xs + i] = median3(l, m, h);
+            }
         }
     }
     return BI_OK;

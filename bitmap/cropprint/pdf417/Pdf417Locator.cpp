@@ -650,7 +650,10 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     const int32_t S = static_cast<int32_t>((x1 - x0 + 1 + y1 - y0 + 1) * 0.7071067811865476) + 2;
     const EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(static_cast<size_t>(S) * S);
     const EngineBuffer<int32_t> runs = AllocEngineBuffer<int32_t>(static_cast<size_t>(S) + 1);
-    if (!pixels || !runs) {
+    // Each column's part of the two source coordinates, worked out once per
+    // turn instead of once per pixel.
+    const EngineBuffer<double> along = AllocEngineBuffer<double>(2 * static_cast<size_t>(S));
+    if (!pixels || !runs || !along) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtDiagonal);
         return 2;
     }
@@ -661,18 +664,53 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
         // Each pixel of the turned copy takes the nearest pixel of the
         // region: the copy's axes are the image's turned by `degrees`.
         const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+        double* alongX = along.get();
+        double* alongY = alongX + S;
+        for (int32_t u = 0; u < S; ++u) {
+            const double dx = u + 0.5 - half;
+            alongX[u] = cx + 0.5 + dx * c;
+            alongY[u] = cy + 0.5 + dx * s;
+        }
+        // The pixel at floor() of a coordinate lies in the region when the
+        // coordinate is at least its first pixel and below one past its
+        // last; there the coordinate is not negative and truncating it is
+        // its floor.
+        const double loX = x0, hiX = x1 + 1.0, loY = y0, hiY = y1 + 1.0;
+        // Along a row of the copy both coordinates only grow or only shrink
+        // (x grows, y as the sine's sign says), so the pixels in the region
+        // are one stretch of the row; it is found by halving, the rest of
+        // the row is light.
+        const auto firstOf = [S](auto holds) {
+            int32_t lo = 0, hi = S;
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (holds(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
         for (int32_t v = 0; v < S; ++v) {
             uint8_t* row = turned.pixels + static_cast<size_t>(v) * S;
             const double dy = v + 0.5 - half;
-            for (int32_t u = 0; u < S; ++u) {
-                const double dx = u + 0.5 - half;
-                const int32_t x = static_cast<int32_t>(std::floor(cx + 0.5 + dx * c - dy * s));
-                const int32_t y = static_cast<int32_t>(std::floor(cy + 0.5 + dx * s + dy * c));
-                row[u] = x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
-                                 pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0
-                             ? 1
-                             : 0;
+            const double acrossX = dy * s, acrossY = dy * c;
+            const auto X = [&](int32_t u) { return alongX[u] - acrossX; };
+            const auto Y = [&](int32_t u) { return alongY[u] + acrossY; };
+            int32_t uLo = std::max(firstOf([&](int32_t u) { return X(u) >= loX; }),
+                                   s > 0 ? firstOf([&](int32_t u) { return Y(u) >= loY; })
+                                         : firstOf([&](int32_t u) { return Y(u) < hiY; }));
+            const int32_t uHi = std::min(firstOf([&](int32_t u) { return X(u) >= hiX; }),
+                                         s > 0 ? firstOf([&](int32_t u) { return Y(u) >= hiY; })
+                                               : firstOf([&](int32_t u) { return Y(u) < loY; }));
+            if (uLo > uHi)
+                uLo = uHi;
+            std::memset(row, 0, static_cast<size_t>(uLo));
+            for (int32_t u = uLo; u < uHi; ++u) {
+                const double x = X(u), y = Y(u);
+                row[u] = pImage->pixels[static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(x)] != 0 ? 1 : 0;
             }
+            std::memset(row + uHi, 0, static_cast<size_t>(S - uHi));
         }
         ScanContext local;
         std::memset(&local, 0, sizeof(local));
