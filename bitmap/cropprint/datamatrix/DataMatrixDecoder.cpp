@@ -822,13 +822,13 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     *pdModule = 0.0;
     EngineBuffer<uint8_t> enlargedPixels;
     // Most candidates (text, the bars of other symbols) count a size the
-    // table does not hold: the copy of a first reading is made only where
-    // the counting and the solid L look, and whole when a listed size is
-    // sampled. A reading that tries sizes samples many grids: made whole.
+    // table does not hold: the enlarged copy is made only where the
+    // counting and the solid L look, and whole once a grid of a listed size
+    // is sampled.
     ScaledBinaryCrop crop;
     ScaledBinaryCrop* pCrop = nullptr;
     if (side < kEnlargeBelow) {
-        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged, bTrySizes ? nullptr : &crop);
+        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged, &crop);
         if (rc != DM_OK)
             return rc;
         if (enlarged.pixels == crop.Image().pixels)
@@ -854,9 +854,10 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
             const DecodedTextForm form;
             pResult->fnc1Position = form.fnc1Position;
             pResult->textCharset = form.textCharset;
-            return rc;
-        }
-        if (rc == DM_OK) {
+            // The counted size, which the sizes tried below pass over.
+            matrix.width = columns;
+            matrix.height = rows;
+        } else if (rc == DM_OK) {
             pCrop->FillAll();
             rc = SampleDataMatrixGrid(pWork, &corners, columns, rows, &matrix, &moduleSize);
         }
@@ -876,6 +877,9 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
             if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
                 continue;
+            // Arms that fit no size (most false candidates) sample nothing.
+            if (pCrop)
+                pCrop->FillAll();
             matrixPixels.reset();
             matrix.pixels = nullptr;
             const int src =
