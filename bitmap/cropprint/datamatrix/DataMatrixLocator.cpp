@@ -126,6 +126,40 @@ StripePoint OnScannedImage(const ScanContext* pContext, const GridPoint& p)
                        std::clamp(static_cast<int32_t>(std::lround(q.y)), 0, pImage->height - 1)};
 }
 
+bool SamePoint(StripePoint p, StripePoint q)
+{
+    return p.x == q.x && p.y == q.y;
+}
+
+// Whether the L a, b, c was read without result since the last symbol was
+// found; the entries of an earlier result count are dropped first.
+bool FailedBefore(DataMatrixFailedCandidates* pFailed, int32_t nResults, StripePoint a, StripePoint b,
+                  StripePoint c)
+{
+    if (pFailed->results != nResults) {
+        pFailed->count = 0;
+        pFailed->next = 0;
+        pFailed->results = nResults;
+    }
+    for (int32_t i = 0; i < pFailed->count; ++i) {
+        const StripePoint* q = pFailed->corners[i];
+        if (SamePoint(q[0], a) && SamePoint(q[1], b) && SamePoint(q[2], c))
+            return true;
+    }
+    return false;
+}
+
+void RememberFailed(DataMatrixFailedCandidates* pFailed, StripePoint a, StripePoint b, StripePoint c)
+{
+    StripePoint* q = pFailed->corners[pFailed->next];
+    q[0] = a;
+    q[1] = b;
+    q[2] = c;
+    pFailed->next = (pFailed->next + 1) % DM_FAILED_CANDIDATES;
+    if (pFailed->count < DM_FAILED_CANDIDATES)
+        ++pFailed->count;
+}
+
 // A candidate that shows a symbol's solid L but does not read on the pass's
 // binary image is read once more from the grey page, at thresholds of its
 // own: on grey paper, or with ink spread, the page-wide threshold closes or
@@ -384,6 +418,12 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         StripePoint d{b.x + c.x - a.x, b.y + c.y - a.y};
         if (!IsInside(pImage, a) || !IsInside(pImage, b) || !IsInside(pImage, c) || !IsInside(pImage, d))
             continue;
+        DataMatrixFailedCandidates* pFailed = &StateOf(pContext)->failed;
+        if (FailedBefore(pFailed, pResults->count, a, b, c)) {
+            s.flags |= STRIPE_FLAG_TRIED;
+            continue;
+        }
+        const StripePoint triedA = a, triedB = b, triedC = c;
         if (!pDecoded) {
             decoded = AllocEngineBuffer<DecoderResult>(1);
             pDecoded = decoded.get();
@@ -434,6 +474,8 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
                     RecordReader(ERRCAT_STEP_FAILED, kPointEraseFailed);
                 return erc;
             }
+        } else {
+            RememberFailed(pFailed, triedA, triedB, triedC);
         }
         s.flags |= STRIPE_FLAG_TRIED;
     }
