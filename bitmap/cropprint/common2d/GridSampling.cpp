@@ -1,5 +1,6 @@
 #include "common2d/GridSampling.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/BinaryImage.h"
@@ -92,18 +93,40 @@ int SampleModuleGridPitched(const DecoderImage* pImage, size_t nPitch, const Mod
     return 0;
 }
 
-DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource, const CropRectD* pRect,
-                                double dScaleX, double dScaleY)
+namespace {
+
+// The size of the copy CropAndScaleImage makes; false when it makes none.
+bool ScaledCropSize(const DecoderImage* pSource, const CropRectD* pRect, double dScaleX, double dScaleY,
+                    int32_t* pnWidth, int32_t* pnHeight)
 {
-    if (!pOut || !pSource || !pRect || !pSource->pixels)
-        return pOut;
+    if (!pSource || !pRect || !pSource->pixels)
+        return false;
     const CropRectD& r = *pRect;
     if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > pSource->width ||
         r.y + r.height > pSource->height || !(dScaleX > 0) || !(dScaleY > 0))
+        return false;
+    *pnWidth = RoundHalfUp(r.width * dScaleX);
+    *pnHeight = RoundHalfUp(r.height * dScaleY);
+    return *pnWidth > 0 && *pnHeight > 0;
+}
+
+// Whether CropAndScaleImage enlarges the crop straight from its binary
+// pixels (ResampleBinaryBilinear) into a copy of that size.
+bool ScalesBinaryPixels(const DecoderImage* pSource, const CropRectD& r, int32_t outW, int32_t outH)
+{
+    return pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY) && pSource->bytesPerPixel == 1 &&
+           r.width > 1 && r.height > 1 && outW > 1 && outH > 1;
+}
+
+}  // namespace
+
+DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource, const CropRectD* pRect,
+                                double dScaleX, double dScaleY)
+{
+    int32_t outW = 0, outH = 0;
+    if (!pOut || !ScaledCropSize(pSource, pRect, dScaleX, dScaleY, &outW, &outH))
         return pOut;
-    const int32_t outW = RoundHalfUp(r.width * dScaleX), outH = RoundHalfUp(r.height * dScaleY);
-    if (outW <= 0 || outH <= 0)
-        return pOut;
+    const CropRectD& r = *pRect;
     const int32_t bpp = pSource->bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(r.width) * bpp;
     const uint8_t* corner = pSource->pixels + (static_cast<size_t>(r.y) * pSource->width + r.x) * bpp;
@@ -132,7 +155,7 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
         return pOut;
     }
     const bool binary = pSource->format == static_cast<int32_t>(DECODER_FORMAT_BINARY);
-    if (binary && bpp == 1 && r.width > 1 && r.height > 1 && outW > 1 && outH > 1) {
+    if (ScalesBinaryPixels(pSource, r, outW, outH)) {
         // Dark and light pixels are enlarged straight into dark and light,
         // read where they lie; every enlarged pixel is written.
         ImageBuffer src{r.width, pSource->width, r.height, 1, 8, const_cast<uint8_t*>(corner)};
@@ -160,6 +183,55 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
             result[i * bpp] = result[i * bpp] > 128 ? 1 : 0;
     *pOut = DecoderImage{resultBuffer.release(), outW, outH, bpp, pSource->format};
     return pOut;
+}
+
+ScaledBinaryCrop::~ScaledBinaryCrop()
+{
+    EndBinaryResampling(&m_resampling);
+    EngineFree(m_image.pixels);
+}
+
+bool ScaledBinaryCrop::Begin(const DecoderImage* pSource, const CropRectD* pRect, double dScaleX, double dScaleY)
+{
+    int32_t outW = 0, outH = 0;
+    if (m_image.pixels || (dScaleX == 1.0 && dScaleY == 1.0) ||
+        !ScaledCropSize(pSource, pRect, dScaleX, dScaleY, &outW, &outH) ||
+        !ScalesBinaryPixels(pSource, *pRect, outW, outH))
+        return false;
+    const CropRectD& r = *pRect;
+    EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(static_cast<size_t>(outW) * outH);
+    if (!pixels)
+        return false;
+    uint8_t* corner = const_cast<uint8_t*>(pSource->pixels) + static_cast<size_t>(r.y) * pSource->width + r.x;
+    m_source = ImageBuffer{r.width, pSource->width, r.height, 1, 8, corner};
+    m_destination = ImageBuffer{outW, outW, outH, 1, 8, pixels.get()};
+    if (BeginBinaryResampling(&m_source, &m_destination, &m_resampling) != BI_OK)
+        return false;
+    m_image = DecoderImage{pixels.release(), outW, outH, 1, pSource->format};
+    return true;
+}
+
+void ScaledBinaryCrop::Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!m_image.pixels || m_bFilledAll)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_image.width);
+    y1 = std::min(y1, m_image.height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Windows may overlap and are made again where they do: once they add
+    // up to the copy's area, the whole copy costs no more.
+    const int64_t area = static_cast<int64_t>(m_image.width) * m_image.height;
+    m_filledArea += static_cast<int64_t>(x1 - x0) * (y1 - y0);
+    if (m_filledArea >= area) {
+        m_bFilledAll = true;
+        x0 = y0 = 0;
+        x1 = m_image.width;
+        y1 = m_image.height;
+    }
+    FillBinaryResampling(&m_resampling, x0, y0, x1, y1);
 }
 
 bool IsPointOutsideImage(const DecoderImage* pImage, double x, double y)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/BinaryImage.h"
 #include "engine/DecoderContract.h"
 
 struct GridPoint {
@@ -78,6 +79,37 @@ inline uint8_t SampleModulePoint(const DecoderImage* pImage, size_t nPitch, cons
 // Rectangles that do not lie inside the source, or are empty, are refused.
 DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource, const CropRectD* pRect,
                                 double dScaleX, double dScaleY);
+
+// The enlarged copy CropAndScaleImage makes of a binary image (one byte a
+// pixel), its pixels made a window at a time: a reader that looks at a few
+// lines of it before it knows whether it needs the rest makes only those.
+// The pixels outside every window made are undefined.
+class ScaledBinaryCrop {
+public:
+    ScaledBinaryCrop() = default;
+    ScaledBinaryCrop(const ScaledBinaryCrop&) = delete;
+    ScaledBinaryCrop& operator=(const ScaledBinaryCrop&) = delete;
+    ~ScaledBinaryCrop();
+
+    // Allocates the copy, its pixels not yet made. False (nothing kept)
+    // when CropAndScaleImage would not enlarge this crop straight from the
+    // binary pixels, or memory is short: the caller then uses
+    // CropAndScaleImage.
+    bool Begin(const DecoderImage* pSource, const CropRectD* pRect, double dScaleX, double dScaleY);
+    // Makes the copy's pixels in [x0, x1) x [y0, y1), clamped to the copy;
+    // the whole copy once the windows asked for would cover its area.
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void FillAll() { Fill(0, 0, m_image.width, m_image.height); }
+    const DecoderImage& Image() const { return m_image; }
+
+private:
+    DecoderImage m_image{nullptr, 0, 0, 0, 0};
+    ImageBuffer m_source{};
+    ImageBuffer m_destination{};
+    BinaryResampling m_resampling{nullptr, nullptr, nullptr, nullptr};
+    int64_t m_filledArea = 0;
+    bool m_bFilledAll = false;
+};
 
 // True when the point lies outside the image's pixel centres.
 bool IsPointOutsideImage(const DecoderImage* pImage, double x, double y);

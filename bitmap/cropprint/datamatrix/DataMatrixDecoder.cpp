@@ -292,17 +292,48 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
 
 }  // namespace
 
-int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const CornerQuad* pCorners,
-                     double* pdModuleSize)
+namespace {
+
+// Makes the pixels of the enlarged copy that the timing lines of one side
+// read: every line runs between its rounded ends, and the lines move
+// evenly, so the first and last lines' ends bound them all.
+void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide)
 {
-    pMatrix->pixels = nullptr;
+    const TimingGeometry g = TimingLine(pCorners, nSide);
+    const int32_t n = TimingLineCount(pCorners, nSide);
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    for (const int32_t k : {0, n}) {
+        for (const GridPoint& end : {g.from, g.to}) {
+            const int32_t x = RoundHalfUp(end.x + k * g.ux), y = RoundHalfUp(end.y + k * g.uy);
+            const bool bFirst = x1 < x0;
+            x0 = bFirst ? x : std::min(x0, x);
+            y0 = bFirst ? y : std::min(y0, y);
+            x1 = bFirst ? x : std::max(x1, x);
+            y1 = bFirst ? y : std::max(y1, y);
+        }
+    }
+    pCrop->Fill(x0, y0, x1 + 1, y1 + 1);
+}
+
+// The symbol's size as its two timing edges count it (columns along the
+// top edge, rows along the right one). With pCrop, pImage is its copy and
+// only the pixels the counting reads are made.
+int CountDataMatrixSize(const DecoderImage* pImage, const CornerQuad* pCorners, ScaledBinaryCrop* pCrop,
+                        int32_t* pnColumns, int32_t* pnRows)
+{
     const int32_t nLines = std::max(TimingLineCount(pCorners, 0), TimingLineCount(pCorners, 1)) + 1;
     EngineBuffer<int32_t> buffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(nLines));
     int32_t* profile = buffer.get();
     if (!profile)
         return Fail(DECERR_NO_MEMORY, DMERR_PROFILE_NO_MEMORY, DM_NO_MEMORY);
-    int32_t columns = 0, rows = 0;
+    int32_t& columns = *pnColumns;
+    int32_t& rows = *pnRows;
+    columns = rows = 0;
+    if (pCrop)
+        FillTimingBand(pCrop, pCorners, 0);
     int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
+    if (rc == DM_OK && pCrop)
+        FillTimingBand(pCrop, pCorners, 1);
     if (rc == DM_OK)
         rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))
@@ -314,7 +345,19 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
     // size; they are refused before a grid that large is made.
     if (columns > kLargestSide || rows > kLargestSide)
         return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
+    return DM_OK;
+}
 
+}  // namespace
+
+int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const CornerQuad* pCorners,
+                     double* pdModuleSize)
+{
+    pMatrix->pixels = nullptr;
+    int32_t columns = 0, rows = 0;
+    const int rc = CountDataMatrixSize(pImage, pCorners, nullptr, &columns, &rows);
+    if (rc != DM_OK)
+        return rc;
     return SampleDataMatrixGrid(pImage, pCorners, columns, rows, pMatrix, pdModuleSize);
 }
 
@@ -382,7 +425,8 @@ void CornerBounds(const CornerQuad* pCorners, double* pMinX, double* pMaxX, doub
 // is a little more than three times the box the corners are scaled by; with
 // bExact the copy is made 3w - 2 pixels wide, exactly three times the box,
 // which keeps the module grid on modules of 2 or 3 pixels across the symbol.
-int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut)
+int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut,
+                  ScaledBinaryCrop* pCrop = nullptr)
 {
     double minX, maxX, minY, maxY;
     CornerBounds(pCorners, &minX, &maxX, &minY, &maxY);
@@ -395,7 +439,11 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact,
         return bExact && n > 1 ? (kEnlargeFactor * n - 2.0) / n : kEnlargeFactor;
     };
     pOut->pixels = nullptr;
-    CropAndScaleImage(pOut, pImage, &box, factor(box.width), factor(box.height));
+    // The copy made window by window where it can be, else whole.
+    if (pCrop && pCrop->Begin(pImage, &box, factor(box.width), factor(box.height)))
+        *pOut = pCrop->Image();
+    else
+        CropAndScaleImage(pOut, pImage, &box, factor(box.width), factor(box.height));
     if (!pOut->pixels)
         return DM_NO_MEMORY;
     for (GridPoint& p : pCorners->p) {
@@ -701,17 +749,50 @@ int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
 
 // Whether the sampled matrix's left column and bottom row, the solid L of a
 // symbol, are dark but for one module in four.
-bool HasSolidL(const ModuleMatrix* pMatrix)
+template <class ModuleAt>
+bool ShowsSolidL(int32_t C, int32_t R, ModuleAt at)
 {
-    const int32_t C = pMatrix->width, R = pMatrix->height;
     if (C < 2 || R < 2)
         return false;
     int32_t light = 0;
     for (int32_t x = 0; x < C; ++x)
-        light += pMatrix->pixels[static_cast<size_t>(R - 1) * pMatrix->stride + x] == 0;
+        light += at(x, R - 1) == 0;
     for (int32_t y = 0; y < R - 1; ++y)
-        light += pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride] == 0;
+        light += at(0, y) == 0;
     return light * 4 <= R + C - 1;
+}
+
+bool HasSolidL(const ModuleMatrix* pMatrix)
+{
+    return ShowsSolidL(pMatrix->width, pMatrix->height, [pMatrix](int32_t x, int32_t y) {
+        return pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride + x];
+    });
+}
+
+// What the grid of a size the table does not hold tells, without sampling
+// it whole: the module size SampleDataMatrixGrid measures along its first
+// row, and whether its solid L's modules are dark as HasSolidL reads them.
+// Only those modules' pixels of the copy are made. The grid is not read:
+// DM_NOT_DECODABLE, as the size lookup fails.
+int ProbeUnlistedGrid(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int32_t columns, int32_t rows,
+                      double* pdModuleSize, bool* pbSolidL)
+{
+    const uint32_t C = static_cast<uint32_t>(columns), R = static_cast<uint32_t>(rows);
+    double sum = 0.0;
+    for (uint32_t i = 1; i < C; ++i)
+        sum += Distance(ModuleCentre(pCorners, C, R, i - 1, 0), ModuleCentre(pCorners, C, R, i, 0));
+    *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
+    const DecoderImage& image = pCrop->Image();
+    *pbSolidL = ShowsSolidL(columns, rows, [&](int32_t x, int32_t y) {
+        const GridPoint p = ModuleCentre(pCorners, C, R, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        const double fx = p.x + 0.5, fy = p.y + 0.5;
+        if (fx >= 0 && fy >= 0 && fx < image.width && fy < image.height) {
+            const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
+            pCrop->Fill(ix, iy, ix + 1, iy + 1);
+        }
+        return SampleModulePoint(&image, static_cast<size_t>(image.width), p);
+    });
+    return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
 }
 
 // The table sizes that fit the L's arms: modules about as tall as wide, and
@@ -740,18 +821,49 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
     *pdModule = 0.0;
     EngineBuffer<uint8_t> enlargedPixels;
+    // Most candidates (text, the bars of other symbols) count a size the
+    // table does not hold: the enlarged copy is made only where the
+    // counting and the solid L look, and whole once a grid of a listed size
+    // is sampled.
+    ScaledBinaryCrop crop;
+    ScaledBinaryCrop* pCrop = nullptr;
     if (side < kEnlargeBelow) {
-        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged);
+        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged, &crop);
         if (rc != DM_OK)
             return rc;
-        enlargedPixels.reset(enlarged.pixels);
+        if (enlarged.pixels == crop.Image().pixels)
+            pCrop = &crop;
+        else
+            enlargedPixels.reset(enlarged.pixels);
         pWork = &enlarged;
     }
     const double scale = pWork == &enlarged ? kEnlargeFactor : 1.0;
 
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     double moduleSize = 0.0;
-    int rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    int rc = DM_OK;
+    if (pCrop) {
+        int32_t columns = 0, rows = 0;
+        rc = CountDataMatrixSize(pWork, &corners, pCrop, &columns, &rows);
+        if (rc == DM_OK && !FindTableRow(rows, columns)) {
+            bool bSolidL = false;
+            rc = ProbeUnlistedGrid(pCrop, &corners, columns, rows, &moduleSize, &bSolidL);
+            *pdModule = moduleSize / scale;
+            *pbSolidL = bSolidL;
+            // As DecodeMatrix leaves a grid whose size is not found.
+            const DecodedTextForm form;
+            pResult->fnc1Position = form.fnc1Position;
+            pResult->textCharset = form.textCharset;
+            // The counted size, which the sizes tried below pass over.
+            matrix.width = columns;
+            matrix.height = rows;
+        } else if (rc == DM_OK) {
+            pCrop->FillAll();
+            rc = SampleDataMatrixGrid(pWork, &corners, columns, rows, &matrix, &moduleSize);
+        }
+    } else {
+        rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    }
     EngineBuffer<uint8_t> matrixPixels(matrix.pixels);
     if (rc == DM_OK) {
         *pdModule = moduleSize / scale;
@@ -765,6 +877,9 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
             if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
                 continue;
+            // Arms that fit no size (most false candidates) sample nothing.
+            if (pCrop)
+                pCrop->FillAll();
             matrixPixels.reset();
             matrix.pixels = nullptr;
             const int src =

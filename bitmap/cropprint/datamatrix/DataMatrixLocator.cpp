@@ -126,6 +126,40 @@ StripePoint OnScannedImage(const ScanContext* pContext, const GridPoint& p)
                        std::clamp(static_cast<int32_t>(std::lround(q.y)), 0, pImage->height - 1)};
 }
 
+bool SamePoint(StripePoint p, StripePoint q)
+{
+    return p.x == q.x && p.y == q.y;
+}
+
+// Whether the L a, b, c was read without result since the last symbol was
+// found; the entries of an earlier result count are dropped first.
+bool FailedBefore(DataMatrixFailedCandidates* pFailed, int32_t nResults, StripePoint a, StripePoint b,
+                  StripePoint c)
+{
+    if (pFailed->results != nResults) {
+        pFailed->count = 0;
+        pFailed->next = 0;
+        pFailed->results = nResults;
+    }
+    for (int32_t i = 0; i < pFailed->count; ++i) {
+        const StripePoint* q = pFailed->corners[i];
+        if (SamePoint(q[0], a) && SamePoint(q[1], b) && SamePoint(q[2], c))
+            return true;
+    }
+    return false;
+}
+
+void RememberFailed(DataMatrixFailedCandidates* pFailed, StripePoint a, StripePoint b, StripePoint c)
+{
+    StripePoint* q = pFailed->corners[pFailed->next];
+    q[0] = a;
+    q[1] = b;
+    q[2] = c;
+    pFailed->next = (pFailed->next + 1) % DM_FAILED_CANDIDATES;
+    if (pFailed->count < DM_FAILED_CANDIDATES)
+        ++pFailed->count;
+}
+
 // A candidate that shows a symbol's solid L but does not read on the pass's
 // binary image is read once more from the grey page, at thresholds of its
 // own: on grey paper, or with ink spread, the page-wide threshold closes or
@@ -384,6 +418,12 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         StripePoint d{b.x + c.x - a.x, b.y + c.y - a.y};
         if (!IsInside(pImage, a) || !IsInside(pImage, b) || !IsInside(pImage, c) || !IsInside(pImage, d))
             continue;
+        DataMatrixFailedCandidates* pFailed = &StateOf(pContext)->failed;
+        if (FailedBefore(pFailed, pResults->count, a, b, c)) {
+            s.flags |= STRIPE_FLAG_TRIED;
+            continue;
+        }
+        const StripePoint triedA = a, triedB = b, triedC = c;
         if (!pDecoded) {
             decoded = AllocEngineBuffer<DecoderResult>(1);
             pDecoded = decoded.get();
@@ -434,6 +474,8 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
                     RecordReader(ERRCAT_STEP_FAILED, kPointEraseFailed);
                 return erc;
             }
+        } else {
+            RememberFailed(pFailed, triedA, triedB, triedC);
         }
         s.flags |= STRIPE_FLAG_TRIED;
     }
@@ -443,8 +485,33 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
 // ---------------------------------------------------------------------------
 // The finder
 
-bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePoint* pFound,
-               int32_t* pnOffset, int nSense, StripePoint* pInside)
+namespace {
+
+// The two probe directions square to a walk's direction, each scaled so
+// that a step moves one pixel along its main axis (a probe near a diagonal
+// then meets a new pixel at every step, and its offsets count pixels as they
+// do on an upright edge). Worked out once per walk: every probe of a walk
+// looks across the same direction.
+struct ProbeSteps {
+    double caPlus, saPlus;     // the walk's angle plus a quarter turn
+    double caMinus, saMinus;   // minus a quarter turn
+
+    explicit ProbeSteps(double dAngle)
+    {
+        Scaled(dAngle + kQuarterTurn, &caPlus, &saPlus);
+        Scaled(dAngle - kQuarterTurn, &caMinus, &saMinus);
+    }
+
+    static void Scaled(double a, double* pCa, double* pSa)
+    {
+        const double axis = std::max(std::abs(std::cos(a)), std::abs(std::sin(a)));
+        *pCa = std::cos(a) / axis;
+        *pSa = std::sin(a) / axis;
+    }
+};
+
+bool ProbeEdgeAlong(const ImageBuffer* pImage, StripePoint P, const ProbeSteps& steps, StripePoint* pFound,
+                    int32_t* pnOffset, int nSense, StripePoint* pInside)
 {
     const int32_t W = pImage->width, H = pImage->height;
     if (P.x < 0 || P.x >= W || P.y < 0 || P.y >= H)
@@ -452,12 +519,7 @@ bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePo
     const bool bDarkStart = IsDark(pImage, P.x, P.y);
     // Towards the dark side from a light point, away from it from a dark one.
     const bool bPlus = (nSense == 0) != bDarkStart;
-    const double a = bPlus ? dAngle + kQuarterTurn : dAngle - kQuarterTurn;
-    // Each step moves one pixel along the probe's main axis, so that a probe
-    // near a diagonal meets a new pixel at every step and its offsets count
-    // pixels as they do on an upright edge.
-    const double axis = std::max(std::abs(std::cos(a)), std::abs(std::sin(a)));
-    const double ca = std::cos(a) / axis, sa = std::sin(a) / axis;
+    const double ca = bPlus ? steps.caPlus : steps.caMinus, sa = bPlus ? steps.saPlus : steps.saMinus;
     for (int32_t d = 1; d <= kProbeReach; ++d) {
         const StripePoint q{P.x + static_cast<int32_t>(d * ca + 0.5), P.y + static_cast<int32_t>(d * sa + 0.5)};
         if (!IsInside(pImage, q))
@@ -475,6 +537,14 @@ bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePo
     return false;
 }
 
+}  // namespace
+
+bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePoint* pFound,
+               int32_t* pnOffset, int nSense, StripePoint* pInside)
+{
+    return ProbeEdgeAlong(pImage, P, ProbeSteps(dAngle), pFound, pnOffset, nSense, pInside);
+}
+
 int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense,
                int32_t nGaps)
 {
@@ -485,6 +555,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
     *pEnd = S;
     if (m <= 0)
         return 0;
+    const ProbeSteps steps(phi);
     // The latest edge found, as the pixel of the other colour that a probe
     // met (it steers the walk) and as the edge's pixel on the dark side.
     StripePoint found = S, inside = S;
@@ -505,7 +576,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
         if (nominal.x >= 0) {
             StripePoint f, e;
             int32_t offset = 0;
-            if (ProbeEdge(pImage, nominal, phi, &f, &offset, nSense, &e)) {
+            if (ProbeEdgeAlong(pImage, nominal, steps, &f, &offset, nSense, &e)) {
                 found = f;
                 inside = e;
                 bOk = i == 1 || std::abs(offset - previous) <= kOffsetJump;
@@ -544,7 +615,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
             bool bCounts = false;
             StripePoint f, e;
             int32_t offset = 0;
-            if (p.x >= 0 && ProbeEdge(pImage, p, phi, &f, &offset, nSense, &e)) {
+            if (p.x >= 0 && ProbeEdgeAlong(pImage, p, steps, &f, &offset, nSense, &e)) {
                 found = f;
                 inside = e;
                 bCounts = std::abs(offset - previous) <= kOffsetJump;

@@ -58,15 +58,28 @@ struct DataMatrixMergeIndex {
     int32_t* near;
 };
 
+struct StripePoint {
+    int32_t x;
+    int32_t y;
+};
+
+// The corners a, b, c of the latest candidates that did not read, and the
+// scan's result count when they were tried. Several stripes of one place
+// (the strokes of a letter, a symbol's ragged arm) lead to the same L, and
+// while no symbol was found (and erased) since, its reading fails again.
+enum : int32_t { DM_FAILED_CANDIDATES = 32 };
+struct DataMatrixFailedCandidates {
+    int32_t count;
+    int32_t next;      // the entry the next failure replaces once all are used
+    int32_t results;   // the result count the entries hold for
+    StripePoint corners[DM_FAILED_CANDIDATES][3];
+};
+
 struct DataMatrixLocatorState {
     DataMatrixStripeList tracked;
     DataMatrixStripeList fresh;
     DataMatrixMergeIndex index;
-};
-
-struct StripePoint {
-    int32_t x;
-    int32_t y;
+    DataMatrixFailedCandidates failed;
 };
 
 // Row-scan hooks: state made in pContext->locatorState (failure point 91

@@ -344,19 +344,23 @@ int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination)
     return BI_OK;
 }
 
-int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
+int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, BinaryResampling* pOut)
 {
+    pOut->source = source;
+    pOut->destination = destination;
+    pOut->columns = nullptr;
+    pOut->reaching = nullptr;
     if (!IsValidImage(source) || !IsValidImage(destination) || source->bytesPerPixel != 1 ||
         destination->bytesPerPixel != 1 || destination->width < 2 || destination->height < 2) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kResampleBadSize);
         return BI_FAILED;
     }
-    const int32_t W = source->width, H = source->height;
-    const int32_t Wd = destination->width, Hd = destination->height;
-    const EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd));
+    const int32_t W = source->width;
+    const int32_t Wd = destination->width;
+    EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd));
     // reaching[e]: the first destination column whose right neighbour lies
     // at source column e or beyond (Wd - 1 when none does before the last).
-    const EngineBuffer<int32_t> reachingBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(W) + 1);
+    EngineBuffer<int32_t> reachingBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(W) + 1);
     BilinearTap* columns = columnBuffer.get();
     int32_t* reaching = reachingBuffer.get();
     if (!columns || !reaching)
@@ -370,20 +374,41 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
             ++xd;
         reaching[e] = xd;
     }
+    pOut->columns = columnBuffer.release();
+    pOut->reaching = reachingBuffer.release();
+    return BI_OK;
+}
+
+void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const ImageBuffer* source = pResampling->source;
+    ImageBuffer* destination = pResampling->destination;
+    const BilinearTap* columns = static_cast<const BilinearTap*>(pResampling->columns);
+    const int32_t* reaching = pResampling->reaching;
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = destination->width, Hd = destination->height;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, Wd);
+    y1 = std::min(y1, Hd);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // The columns before the last one, which is resampled along y alone.
+    const int32_t inner = std::min(x1, Wd - 1);
     // A source pixel as the grey level it stands for: dark (1) is 255.
     auto level = [](uint8_t v) -> int32_t { return v == 1 ? 255 : v; };
     auto grey = [source, &level](int32_t x, int32_t y) -> int32_t {
         return level(source->pixels[static_cast<int64_t>(y) * source->stride + x]);
     };
     auto dark = [](double v) -> uint8_t { return static_cast<uint8_t>(v) > 128 ? 1 : 0; };
-    for (int32_t yd = 0; yd + 1 < Hd; ++yd) {
-        int32_t y0, y1;
+    for (int32_t yd = y0; yd < y1 && yd + 1 < Hd; ++yd) {
+        int32_t sy0, sy1;
         double fy, gy;
-        position(yd, H, Hd, &y0, &y1, &fy, &gy);
-        const uint8_t* r0 = source->pixels + static_cast<int64_t>(y0) * source->stride;
-        const uint8_t* r1 = source->pixels + static_cast<int64_t>(y1) * source->stride;
+        position(yd, H, Hd, &sy0, &sy1, &fy, &gy);
+        const uint8_t* r0 = source->pixels + static_cast<int64_t>(sy0) * source->stride;
+        const uint8_t* r1 = source->pixels + static_cast<int64_t>(sy1) * source->stride;
         uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
-        for (int32_t xd = 0; xd + 1 < Wd; ++xd) {
+        for (int32_t xd = x0; xd < inner; ++xd) {
             const BilinearTap& c = columns[xd];
             const uint8_t a = r0[c.i0];
             // Four equal neighbours give their own level: the weights are not
@@ -395,7 +420,7 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
                 int32_t end = c.i1 + 1;
                 while (end < W && r0[end] == a && r1[end] == a)
                     ++end;
-                const int32_t stop = reaching[end];
+                const int32_t stop = std::min(reaching[end], inner);
                 std::memset(out + xd, a, static_cast<size_t>(stop - xd));
                 xd = stop - 1;
                 continue;
@@ -407,16 +432,39 @@ int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
                              level(r1[c.i1]) * w11;
             out[xd] = dark(v / sum);
         }
-        const double v = grey(W - 1, y1) * fy + grey(W - 1, y0) * gy;
-        out[Wd - 1] = dark(v / (fy + gy));
+        if (x1 == Wd) {
+            const double v = grey(W - 1, sy1) * fy + grey(W - 1, sy0) * gy;
+            out[Wd - 1] = dark(v / (fy + gy));
+        }
     }
+    if (y1 < Hd)
+        return;
     uint8_t* last = destination->pixels + static_cast<int64_t>(Hd - 1) * destination->stride;
-    for (int32_t xd = 0; xd + 1 < Wd; ++xd) {
+    for (int32_t xd = x0; xd < inner; ++xd) {
         const BilinearTap& c = columns[xd];
         const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
         last[xd] = dark(v / (c.f + c.g));
     }
-    last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
+    if (x1 == Wd)
+        last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
+}
+
+void EndBinaryResampling(BinaryResampling* pResampling)
+{
+    EngineFree(pResampling->columns);
+    EngineFree(pResampling->reaching);
+    pResampling->columns = nullptr;
+    pResampling->reaching = nullptr;
+}
+
+int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
+{
+    BinaryResampling resampling;
+    const int rc = BeginBinaryResampling(source, destination, &resampling);
+    if (rc != BI_OK)
+        return rc;
+    FillBinaryResampling(&resampling, 0, 0, destination->width, destination->height);
+    EndBinaryResampling(&resampling);
     return BI_OK;
 }
 
