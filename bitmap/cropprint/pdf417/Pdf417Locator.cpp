@@ -678,8 +678,14 @@ void TurnRegionNearest(const ImageBuffer* pImage, int32_t x0, int32_t y0, int32_
             hi = firstChange(lo, hi, true, [&](int32_t u) { return Y(u) >= y0; });
         }
         std::memset(row, 0, static_cast<size_t>(lo));
-        for (int32_t u = lo; u < hi; ++u)
-            row[u] = pImage->pixels[static_cast<size_t>(Y(u)) * pImage->stride + X(u)] != 0 ? 1 : 0;
+        // Inside the region both sums are at least 0 (x0, y0 >= 0), where
+        // rounding toward zero is rounding down.
+        const uint8_t* pixels = pImage->pixels;
+        const size_t stride = static_cast<size_t>(pImage->stride);
+        for (int32_t u = lo; u < hi; ++u) {
+            const int32_t x = static_cast<int32_t>(pColumnX[u] - ys), y = static_cast<int32_t>(pColumnY[u] + yc);
+            row[u] = pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] != 0 ? 1 : 0;
+        }
         std::memset(row + hi, 0, static_cast<size_t>(S - hi));
     }
 }
