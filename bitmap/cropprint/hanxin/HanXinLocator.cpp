@@ -384,14 +384,31 @@ bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double
     static const int32_t kWideFirst[5] = {3, 1, 1, 1, 1};
     int v[8];
     int32_t centralRun[8];
-    for (int d = 0; d < 8; ++d) {
+    const auto walk = [&](int d) {
         int32_t counters[5];
         const bool bFinished = WalkFinderRuns(pImage, pFinder->x, pFinder->y, dPhi + d * kPi * 0.25, counters, true);
         v[d] = bFinished ? PatternVariance(counters, 5, kWideFirst, 7, 512) : 65536;
         centralRun[d] = counters[0];
-    }
+    };
     // The arms of the pattern lie where three neighbouring directions match.
     static const int kTriples[4][3] = {{4, 5, 6}, {6, 7, 0}, {0, 1, 2}, {2, 3, 4}};
+    // Each triple holds two of the even directions: these are walked first,
+    // and the odd direction between two only when both of them match. On
+    // most candidates on text no two neighbouring even directions match and
+    // the odd ones are never walked.
+    for (int d = 0; d < 8; d += 2)
+        walk(d);
+    bool bAnyPair = false;
+    for (int t = 0; t < 4; ++t) {
+        const int* d = kTriples[t];
+        v[d[1]] = 65536;
+        if (v[d[0]] < 500 && v[d[2]] < 500) {
+            walk(d[1]);
+            bAnyPair = true;
+        }
+    }
+    if (!bAnyPair)
+        return false;
     int best = -1, bestSum = 1500;
     for (int t = 0; t < 4; ++t) {
         const int* d = kTriples[t];
