@@ -42,7 +42,7 @@ void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates)
 // Runs
 
 // A run ends wherever a pixel's colour differs from the one before it. The
-// changes of 16 pixels at a time are found as one bit mask (the light
+// changes of 64 (then 16) pixels at a time are found as one bit mask (the light
 // pixels' mask against itself moved by one pixel), and each set bit ends a
 // run: rows of text change colour every few pixels, where walking pixel by
 // pixel to each run's end costs a step per pixel.
@@ -60,6 +60,22 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
     int32_t x = 1;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    const auto lightMask = [&](int32_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + at));
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+    };
+    // 64 pixels at a time, so that long runs of one colour cost little.
+    for (; x + 64 <= nWidth; x += 64) {
+        const uint64_t light = lightMask(x) | lightMask(x + 16) << 16 | lightMask(x + 32) << 32 | lightMask(x + 48) << 48;
+        uint64_t changes = light ^ ((light << 1) | lightBefore);
+        lightBefore = static_cast<uint32_t>(light >> 63);
+        while (changes != 0) {
+            const int32_t end = x + __builtin_ctzll(changes);
+            pRuns[n++] = end - runStart;
+            runStart = end;
+            changes &= changes - 1;
+        }
+    }
     for (; x + 16 <= nWidth; x += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + x));
         const uint32_t light = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
