@@ -41,6 +41,11 @@ void FreeTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates)
 // ---------------------------------------------------------------------------
 // Runs
 
+// A run ends wherever a pixel's colour differs from the one before it. The
+// changes of 64 (then 16) pixels at a time are found as one bit mask (the light
+// pixels' mask against itself moved by one pixel), and each set bit ends a
+// run: rows of text change colour every few pixels, where walking pixel by
+// pixel to each run's end costs a step per pixel.
 void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRuns)
 {
     if (nWidth <= 0) {
@@ -48,16 +53,51 @@ void RowRuns(const uint8_t* pRow, int32_t nWidth, int32_t* pnCount, int32_t* pRu
         return;
     }
     int32_t n = 0;
-    bool bDark = true;   // the first run counts as dark
-    if (pRow[0] == 0) {
-        pRuns[n++] = 0;
-        bDark = false;
+    if (pRow[0] == 0)
+        pRuns[n++] = 0;   // the first run counts as dark
+    int32_t runStart = 0;
+    uint32_t lightBefore = pRow[0] == 0 ? 1u : 0u;   // whether pixel x - 1 is light
+    int32_t x = 1;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto lightMask = [&](int32_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + at));
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+    };
+    // 64 pixels at a time, so that long runs of one colour cost little.
+    for (; x + 64 <= nWidth; x += 64) {
+        const uint64_t light = lightMask(x) | lightMask(x + 16) << 16 | lightMask(x + 32) << 32 | lightMask(x + 48) << 48;
+        uint64_t changes = light ^ ((light << 1) | lightBefore);
+        lightBefore = static_cast<uint32_t>(light >> 63);
+        while (changes != 0) {
+            const int32_t end = x + __builtin_ctzll(changes);
+            pRuns[n++] = end - runStart;
+            runStart = end;
+            changes &= changes - 1;
+        }
     }
-    for (int32_t x = 0; x < nWidth; bDark = !bDark) {
-        const int32_t end = RunEnd(pRow, x, nWidth, bDark);
-        pRuns[n++] = end - x;
-        x = end;
+    for (; x + 16 <= nWidth; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + x));
+        const uint32_t light = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        uint32_t changes = light ^ (((light << 1) | lightBefore) & 0xFFFFu);
+        lightBefore = light >> 15;
+        while (changes != 0) {
+            const int32_t end = x + __builtin_ctz(changes);
+            pRuns[n++] = end - runStart;
+            runStart = end;
+            changes &= changes - 1;
+        }
     }
+#endif
+    for (; x < nWidth; ++x) {
+        const uint32_t light = pRow[x] == 0 ? 1u : 0u;
+        if (light != lightBefore) {
+            pRuns[n++] = x - runStart;
+            runStart = x;
+        }
+        lightBefore = light;
+    }
+    pRuns[n++] = nWidth - runStart;
     *pnCount = n;
 }
 

@@ -384,14 +384,31 @@ bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double
     static const int32_t kWideFirst[5] = {3, 1, 1, 1, 1};
     int v[8];
     int32_t centralRun[8];
-    for (int d = 0; d < 8; ++d) {
+    const auto walk = [&](int d) {
         int32_t counters[5];
         const bool bFinished = WalkFinderRuns(pImage, pFinder->x, pFinder->y, dPhi + d * kPi * 0.25, counters, true);
         v[d] = bFinished ? PatternVariance(counters, 5, kWideFirst, 7, 512) : 65536;
         centralRun[d] = counters[0];
-    }
+    };
     // The arms of the pattern lie where three neighbouring directions match.
     static const int kTriples[4][3] = {{4, 5, 6}, {6, 7, 0}, {0, 1, 2}, {2, 3, 4}};
+    // Each triple holds two of the even directions: these are walked first,
+    // and the odd direction between two only when both of them match. On
+    // most candidates on text no two neighbouring even directions match and
+    // the odd ones are never walked.
+    for (int d = 0; d < 8; d += 2)
+        walk(d);
+    bool bAnyPair = false;
+    for (int t = 0; t < 4; ++t) {
+        const int* d = kTriples[t];
+        v[d[1]] = 65536;
+        if (v[d[0]] < 500 && v[d[2]] < 500) {
+            walk(d[1]);
+            bAnyPair = true;
+        }
+    }
+    if (!bAnyPair)
+        return false;
     int best = -1, bestSum = 1500;
     for (int t = 0; t < 4; ++t) {
         const int* d = kTriples[t];
@@ -410,10 +427,41 @@ bool VerifyHanXinFinder(const ImageBuffer* pImage, HanXinFinder* pFinder, double
     return true;
 }
 
+namespace {
+
+// Which of the patterns 1:1:1:1:3 (0) and 3:1:1:1:1 (1) the five runs match
+// (PatternVariance below 500, single limit 512, the first tested first), or
+// -1. The two share the window's width, the module and the three middle
+// runs' deviations, which are worked out once; a middle run off by more
+// than the single limit refuses both at once.
+int WideEndSide(const int32_t* r)
+{
+    const int64_t S = static_cast<int64_t>(r[0]) + r[1] + r[2] + r[3] + r[4];
+    if (S < 7)
+        return -1;
+    const int64_t u = S * 256 / 7, limit = u * 512 / 256;
+    int64_t middle = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const int64_t e = std::abs(static_cast<int64_t>(r[i]) * 256 - u);
+        if (e > limit)
+            return -1;
+        middle += e;
+    }
+    const auto matches = [&](int64_t eFirst, int64_t eLast) {
+        return eFirst <= limit && eLast <= limit && (middle + eFirst + eLast) * 7 / S < 500;
+    };
+    const int64_t first = static_cast<int64_t>(r[0]) * 256, last = static_cast<int64_t>(r[4]) * 256;
+    if (matches(std::abs(first - u), std::abs(last - 3 * u)))
+        return 0;
+    if (matches(std::abs(first - 3 * u), std::abs(last - u)))
+        return 1;
+    return -1;
+}
+
+}  // namespace
+
 int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, int32_t y, BarcodeResultList*)
 {
-    static const int32_t kWideLast[5] = {1, 1, 1, 1, 3};
-    static const int32_t kWideFirst[5] = {3, 1, 1, 1, 1};
     HanXinLocatorState* s = StateOf(pContext);
     const int32_t step = pContext->rowStep > 0 ? pContext->rowStep : 1;
     for (int32_t i = 0; i < s->tracks.count; ++i)
@@ -424,9 +472,10 @@ int TrackHanXinRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, i
     for (int32_t w = 0; w < nRuns - 5; ++w) {
         if ((w & 1) == 0) {
             const int32_t* r = pRuns + w;
-            if (PatternVariance(r, 5, kWideLast, 7, 512) < 500)
+            const int side = WideEndSide(r);
+            if (side == 0)
                 AddCandidate(&s->candidates, start + r[0] + r[1] + r[2] + r[3], r[4], y, 0);
-            else if (PatternVariance(r, 5, kWideFirst, 7, 512) < 500)
+            else if (side == 1)
                 AddCandidate(&s->candidates, start, r[0], y, 1);
         }
         start += pRuns[w];

@@ -370,24 +370,33 @@ void FindPdf417Patterns(const int32_t* pRuns, int32_t nRuns, BarTrackList* pCand
         c.matched = 1;
         c.tag = static_cast<int32_t>(kind);
     };
+    // A window matches a pattern only when every run lies within two of the
+    // pattern's modules of its share (PatternVariance's single limit of 512).
+    // So the wide run at a pattern's end is at least six modules (start, 8)
+    // or five (stop, 7) and its neighbour at most three: the start patterns
+    // need wide >= 2 x neighbour, the stop patterns 3 x wide >= 5 x
+    // neighbour. Most windows of text fail that at once, before any sum.
     int32_t x = 0;
     for (int32_t i = 0; i <= nRuns - 9; ++i) {
         const int32_t* r = pRuns + i;
-        int32_t span8 = 0;
-        for (int k = 0; k < 8; ++k)
-            span8 += r[k];
         if ((i & 1) == 0) {
-            if (PatternVariance(r, 8, kStart, 17, 512) < 800)
+            if (r[0] >= 2 * r[1] && PatternVariance(r, 8, kStart, 17, 512) < 800)
                 add(x, PDF417_KIND_START);
-        } else if (PatternVariance(r, 8, kStartReversed, 17, 512) < 800) {
+        } else if (r[7] >= 2 * r[6] && PatternVariance(r, 8, kStartReversed, 17, 512) < 800) {
+            int32_t span8 = 0;
+            for (int k = 0; k < 8; ++k)
+                span8 += r[k];
             add(x + span8 - 1, PDF417_KIND_START_REVERSED);
         }
         if ((i & 1) == 0 && i <= nRuns - 10) {
-            const int32_t span9 = span8 + r[8];
-            if (PatternVariance(r, 9, kStop, 18, 512) < 800)
+            if (3 * r[0] >= 5 * r[1] && PatternVariance(r, 9, kStop, 18, 512) < 800) {
+                int32_t span9 = 0;
+                for (int k = 0; k < 9; ++k)
+                    span9 += r[k];
                 add(x + span9 - 1, PDF417_KIND_STOP);
-            else if (PatternVariance(r, 9, kStopReversed, 18, 512) < 800)
+            } else if (3 * r[8] >= 5 * r[7] && PatternVariance(r, 9, kStopReversed, 18, 512) < 800) {
                 add(x, PDF417_KIND_STOP_REVERSED);
+            }
         }
         x += pRuns[i];
     }
@@ -621,6 +630,66 @@ bool InsideReadSymbol(const BarcodeResultList* pResults, int32_t x, int32_t y)
     return false;
 }
 
+// Fills the S x S copy *pTurned (S its width) with the region [x0, x1] x
+// [y0, y1] of the image turned about (cx, cy): copy pixel (u, v) takes the
+// image pixel nearest to (cx + dx c - dy s, cy + dx s + dy c), dx and dy its
+// offsets from the copy's centre; pixels outside the region are light.
+// pColumnX and pColumnY (S entries) hold the parts of those sums that depend
+// on u alone, added in the same order as the whole sums, so every pixel
+// comes out as if it were worked out on its own. Along a row both image
+// coordinates move one way only (c > 0), so the pixels inside the region form
+// one stretch of the row, found by halving and copied without bound checks.
+void TurnRegionNearest(const ImageBuffer* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1, double cx,
+                       double cy, double c, double s, ImageBuffer* pTurned, double* pColumnX, double* pColumnY)
+{
+    const int32_t S = pTurned->width;
+    const double half = S / 2.0;
+    for (int32_t u = 0; u < S; ++u) {
+        const double dx = u + 0.5 - half;
+        pColumnX[u] = cx + 0.5 + dx * c;
+        pColumnY[u] = cy + 0.5 + dx * s;
+    }
+    // First u in [lo, hi) where the monotone pred turns from false to true
+    // (rising) or, falling, the first where it is false; hi when none.
+    const auto firstChange = [](int32_t lo, int32_t hi, bool bFrom, const auto& pred) {
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (pred(mid) == bFrom)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    for (int32_t v = 0; v < S; ++v) {
+        uint8_t* row = pTurned->pixels + static_cast<size_t>(v) * S;
+        const double dy = v + 0.5 - half;
+        const double ys = dy * s, yc = dy * c;
+        const auto X = [&](int32_t u) { return static_cast<int32_t>(std::floor(pColumnX[u] - ys)); };
+        const auto Y = [&](int32_t u) { return static_cast<int32_t>(std::floor(pColumnY[u] + yc)); };
+        // X rises with u; Y rises when s > 0 and falls when s < 0.
+        int32_t lo = firstChange(0, S, false, [&](int32_t u) { return X(u) >= x0; });
+        int32_t hi = firstChange(lo, S, true, [&](int32_t u) { return X(u) <= x1; });
+        if (s >= 0) {
+            lo = firstChange(lo, hi, false, [&](int32_t u) { return Y(u) >= y0; });
+            hi = firstChange(lo, hi, true, [&](int32_t u) { return Y(u) <= y1; });
+        } else {
+            lo = firstChange(lo, hi, false, [&](int32_t u) { return Y(u) <= y1; });
+            hi = firstChange(lo, hi, true, [&](int32_t u) { return Y(u) >= y0; });
+        }
+        std::memset(row, 0, static_cast<size_t>(lo));
+        // Inside the region both sums are at least 0 (x0, y0 >= 0), where
+        // rounding toward zero is rounding down.
+        const uint8_t* pixels = pImage->pixels;
+        const size_t stride = static_cast<size_t>(pImage->stride);
+        for (int32_t u = lo; u < hi; ++u) {
+            const int32_t x = static_cast<int32_t>(pColumnX[u] - ys), y = static_cast<int32_t>(pColumnY[u] + yc);
+            row[u] = pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] != 0 ? 1 : 0;
+        }
+        std::memset(row + hi, 0, static_cast<size_t>(S - hi));
+    }
+}
+
 }  // namespace
 
 int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
@@ -650,10 +719,9 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     const int32_t S = static_cast<int32_t>((x1 - x0 + 1 + y1 - y0 + 1) * 0.7071067811865476) + 2;
     const EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(static_cast<size_t>(S) * S);
     const EngineBuffer<int32_t> runs = AllocEngineBuffer<int32_t>(static_cast<size_t>(S) + 1);
-    // Each column's part of the two source coordinates, worked out once per
-    // turn instead of once per pixel.
-    const EngineBuffer<double> along = AllocEngineBuffer<double>(2 * static_cast<size_t>(S));
-    if (!pixels || !runs || !along) {
+    const EngineBuffer<double> columnX = AllocEngineBuffer<double>(static_cast<size_t>(S));
+    const EngineBuffer<double> columnY = AllocEngineBuffer<double>(static_cast<size_t>(S));
+    if (!pixels || !runs || !columnX || !columnY) {
         PushErrorHistory(ERRCAT_NO_MEMORY, ERRMOD_READER, kPtDiagonal);
         return 2;
     }
@@ -664,54 +732,7 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
         // Each pixel of the turned copy takes the nearest pixel of the
         // region: the copy's axes are the image's turned by `degrees`.
         const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
-        double* alongX = along.get();
-        double* alongY = alongX + S;
-        for (int32_t u = 0; u < S; ++u) {
-            const double dx = u + 0.5 - half;
-            alongX[u] = cx + 0.5 + dx * c;
-            alongY[u] = cy + 0.5 + dx * s;
-        }
-        // The pixel at floor() of a coordinate lies in the region when the
-        // coordinate is at least its first pixel and below one past its
-        // last; there the coordinate is not negative and truncating it is
-        // its floor.
-        const double loX = x0, hiX = x1 + 1.0, loY = y0, hiY = y1 + 1.0;
-        // Along a row of the copy both coordinates only grow or only shrink
-        // (x grows, y as the sine's sign says), so the pixels in the region
-        // are one stretch of the row; it is found by halving, the rest of
-        // the row is light.
-        const auto firstOf = [S](auto holds) {
-            int32_t lo = 0, hi = S;
-            while (lo < hi) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                if (holds(mid))
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            return lo;
-        };
-        for (int32_t v = 0; v < S; ++v) {
-            uint8_t* row = turned.pixels + static_cast<size_t>(v) * S;
-            const double dy = v + 0.5 - half;
-            const double acrossX = dy * s, acrossY = dy * c;
-            const auto X = [&](int32_t u) { return alongX[u] - acrossX; };
-            const auto Y = [&](int32_t u) { return alongY[u] + acrossY; };
-            int32_t uLo = std::max(firstOf([&](int32_t u) { return X(u) >= loX; }),
-                                   s > 0 ? firstOf([&](int32_t u) { return Y(u) >= loY; })
-                                         : firstOf([&](int32_t u) { return Y(u) < hiY; }));
-            const int32_t uHi = std::min(firstOf([&](int32_t u) { return X(u) >= hiX; }),
-                                         s > 0 ? firstOf([&](int32_t u) { return Y(u) >= hiY; })
-                                               : firstOf([&](int32_t u) { return Y(u) < loY; }));
-            if (uLo > uHi)
-                uLo = uHi;
-            std::memset(row, 0, static_cast<size_t>(uLo));
-            for (int32_t u = uLo; u < uHi; ++u) {
-                const double x = X(u), y = Y(u);
-                row[u] = pImage->pixels[static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(x)] != 0 ? 1 : 0;
-            }
-            std::memset(row + uHi, 0, static_cast<size_t>(S - uHi));
-        }
+        TurnRegionNearest(pImage, x0, y0, x1, y1, cx, cy, c, s, &turned, columnX.get(), columnY.get());
         ScanContext local;
         std::memset(&local, 0, sizeof(local));
         local.image = &turned;

@@ -108,24 +108,32 @@ ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRowNoMemory);
         return SCAN_NO_MEMORY;
     }
-    // Speck runs {x, length} of the row above and of the current row.
-    EngineBuffer<int32_t> specks = AllocEngineBuffer<int32_t>(2 * (static_cast<size_t>(W) + 1));
+    // Speck runs {x, length} of the row above and of the current row, and
+    // the runs of the current row.
+    EngineBuffer<int32_t> specks = AllocEngineBuffer<int32_t>(3 * (static_cast<size_t>(W) + 1));
     if (!specks) {
         RecordReader(ERRCAT_NO_MEMORY, kPointSpeckRunsNoMemory);
         return SCAN_NO_MEMORY;
     }
     int32_t* above = specks.get();
     int32_t* current = specks.get() + W + 1;
+    int32_t* runs = specks.get() + 2 * (static_cast<size_t>(W) + 1);
     int32_t nAbove = 0;
     const uint8_t* rowAbove = nullptr;
     for (int32_t y = 0; y < H; ++y) {
         uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
         int32_t nCurrent = 0;
-        bool bDark = row[0] != 0;
-        for (int32_t x = 0; x < W; bDark = !bDark) {
-            const int32_t end = RunEnd(row, x, W, bDark);
-            const int32_t L = end - x;
-            if (bDark != bDarkSpecks || L >= 4) {
+        // The runs are cut before any speck of the row is inverted: a speck
+        // changes only pixels before the end of its own run, so every later
+        // run ends where it did.
+        int32_t nRuns = 0;
+        RowRuns(row, W, &nRuns, runs);
+        int32_t x = 0;
+        for (int32_t i = 0; i < nRuns; ++i) {
+            const bool bDark = (i & 1) == 0;
+            const int32_t L = runs[i];
+            const int32_t end = x + L;
+            if (bDark != bDarkSpecks || L >= 4 || L == 0) {
                 x = end;
                 continue;
             }
