@@ -166,6 +166,9 @@ TEST(Pdf417Keystone, ReadsTheSymbolOnce)
         {Family::Keystone, 7, 15, "module 3.62 angle 0.0 keystone 0.073 top shorter"},
         {Family::Keystone, 7, 18, "module 3.43 angle 0.0 keystone 0.059 bottom shorter"},
         {Family::Keystone, 1, 4, "module 3.19 angle 0.0 keystone 0.080 left shorter"},
+        // Truncated, its one-bar right edge leaning against the start line.
+        {Family::Keystone, 2, 0, "module 4.01 angle 0.0 keystone 0.043 bottom shorter"},
+        {Family::Keystone, 2, 3, "module 3.89 angle 0.0 keystone 0.075 top shorter"},
     };
     for (const SetCase& c : cases) {
         const readerset::SetImage img = SetImageOf(c);
