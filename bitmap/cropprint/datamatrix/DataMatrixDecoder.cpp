@@ -444,6 +444,37 @@ bool IsDarkAt(const DecoderImage* pImage, double x, double y)
     return pImage->pixels[static_cast<size_t>(ry) * static_cast<size_t>(pImage->width) + static_cast<size_t>(rx)] != 0;
 }
 
+// Fits the offsets e at positions t by a straight line e = *pdAlpha +
+// *pdBeta t over the points that lie no more than dBelow under and dAbove
+// over the line the two hold when called; *pdUsed gets how many. False when
+// fewer than nMinPoints are left.
+bool FitLineNear(const std::vector<std::pair<double, double>>& points, int32_t nMinPoints, double dBelow,
+                 double dAbove, double* pdAlpha, double* pdBeta, double* pdUsed = nullptr)
+{
+    double n = 0, st = 0, se = 0, stt = 0, ste = 0;
+    for (const auto& [t, e] : points) {
+        const double r = e - (*pdAlpha + *pdBeta * t);
+        if (r < -dBelow || r > dAbove)
+            continue;
+        n += 1;
+        st += t;
+        se += e;
+        stt += t * t;
+        ste += t * e;
+    }
+    if (pdUsed)
+        *pdUsed = n;
+    const double det = n * stt - st * st;
+    if (n < nMinPoints || !(std::fabs(det) > 0))
+        return false;
+    *pdBeta = (n * ste - st * se) / det;
+    *pdAlpha = (se - *pdBeta * st) / n;
+    return true;
+}
+
+// Any offset at all, for a first fit over every point.
+constexpr double kAnyOffset = 1e300;
+
 // Fits the edge offsets e at positions t along an arm by a straight line e =
 // *pdAlpha + *pdBeta t, once more without the points more than a pixel and
 // a half off the first fit (specks and dents of ink). False when fewer than
@@ -453,23 +484,9 @@ bool FitEdgeLine(const std::vector<std::pair<double, double>>& points, int32_t n
 {
     constexpr double kOutlier = 1.5;
     double alpha = 0.0, beta = 0.0;
-    for (int round = 0; round < 2; ++round) {
-        double n = 0, st = 0, se = 0, stt = 0, ste = 0;
-        for (const auto& [t, e] : points) {
-            if (round == 1 && std::fabs(e - (alpha + beta * t)) > kOutlier)
-                continue;
-            n += 1;
-            st += t;
-            se += e;
-            stt += t * t;
-            ste += t * e;
-        }
-        const double det = n * stt - st * st;
-        if (n < nMinPoints || !(std::fabs(det) > 0))
-            return false;
-        beta = (n * ste - st * se) / det;
-        alpha = (se - beta * st) / n;
-    }
+    if (!FitLineNear(points, nMinPoints, kAnyOffset, kAnyOffset, &alpha, &beta) ||
+        !FitLineNear(points, nMinPoints, kOutlier, kOutlier, &alpha, &beta))
+        return false;
     *pdAlpha = alpha;
     *pdBeta = beta;
     return true;
@@ -858,33 +875,12 @@ bool FitOpenSide(const DecoderImage* pImage, const GridPoint& from, double ux, d
             }
     }
     double alpha = 0.0, beta = 0.0, n = 0.0;
-    const auto fit = [&](double dBelow, double dAbove) {
-        double st = 0, se = 0, stt = 0, ste = 0;
-        n = 0;
-        for (const auto& [t, e] : points) {
-            const double r = e - (alpha + beta * t);
-            if (r < -dBelow || r > dAbove)
-                continue;
-            n += 1;
-            st += t;
-            se += e;
-            stt += t * t;
-            ste += t * e;
-        }
-        const double det = n * stt - st * st;
-        if (n < kMinPoints || !(std::fabs(det) > 0))
-            return false;
-        beta = (n * ste - st * se) / det;
-        alpha = (se - beta * st) / n;
-        return true;
-    };
-    constexpr double kAll = 1e9;
-    if (!fit(kAll, kAll))
+    if (!FitLineNear(points, kMinPoints, kAnyOffset, kAnyOffset, &alpha, &beta))
         return false;
     for (int round = 0; round < kRounds; ++round)
-        if (!fit(kInside, kAll))
+        if (!FitLineNear(points, kMinPoints, kInside, kAnyOffset, &alpha, &beta))
             return false;
-    if (!fit(kInside, kInside))
+    if (!FitLineNear(points, kMinPoints, kInside, kInside, &alpha, &beta, &n))
         return false;
     const double share = n / nLooked;
     if (share < kLeast || share > kMost)
