@@ -77,6 +77,46 @@ TEST(ModuleGrid, WholeGridAgreesWithSingleModules)
     EXPECT_GT(outside, 0);
 }
 
+TEST(PerspectiveGrid, CornersMapExactlyAndAParallelogramGivesTheAffineGrid)
+{
+    // A keystoned quadrilateral: the top edge shorter than the bottom one.
+    const CornerQuad k{{{10, 10}, {90, 20}, {0, 100}, {100, 100}}};
+    PerspectiveMap m;
+    ASSERT_TRUE(PerspectiveOfCorners(&k, &m));
+    const struct {
+        double u, v;
+        int corner;
+    } corners[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}, {1, 1, 3}};
+    for (const auto& c : corners) {
+        const GridPoint p = MapPerspective(m, c.u, c.v);
+        EXPECT_NEAR(p.x, k.p[c.corner].x, 1e-9);
+        EXPECT_NEAR(p.y, k.p[c.corner].y, 1e-9);
+    }
+    // Rows are foreshortened towards the short edge: the middle row lies
+    // nearer to it than halfway, and an affine grid would put it halfway.
+    EXPECT_LT(MapPerspective(m, 0.5, 0.5).y, 57.5);
+    EXPECT_GT(MapPerspective(m, 0.5, 0.5).y, 50.0);
+
+    // On a parallelogram the perspective grid is the affine one.
+    const CornerQuad q{{{5, 3}, {65, 13}, {-5, 53}, {55, 63}}};
+    ASSERT_TRUE(PerspectiveOfCorners(&q, &m));
+    std::vector<GridPoint> points(6 * 5);
+    ModuleGrid grid{6, 5, points.data()};
+    ASSERT_EQ(BuildPerspectiveModuleGrid(&q, 6, 5, &grid), 0);
+    for (uint32_t r = 0; r < 5; ++r)
+        for (uint32_t c = 0; c < 6; ++c) {
+            const GridPoint a = ModuleCentre(&q, 6, 5, c, r);
+            EXPECT_NEAR(points[r * 6 + c].x, a.x, 1e-9);
+            EXPECT_NEAR(points[r * 6 + c].y, a.y, 1e-9);
+        }
+
+    // Three corners on one line, or a quadrilateral folded over, make no map.
+    const CornerQuad line{{{0, 0}, {10, 0}, {0, 10}, {20, 0}}};
+    EXPECT_FALSE(PerspectiveOfCorners(&line, &m));
+    const CornerQuad folded{{{0, 0}, {10, 0}, {0, 10}, {-30, -30}}};
+    EXPECT_FALSE(PerspectiveOfCorners(&folded, &m));
+}
+
 TEST(CropAndScale, DoublesHeightKeepingBinaryValues)
 {
     std::vector<uint8_t> px = {1, 0, 0, 1, 1, 0, 0, 1, 0};

@@ -321,6 +321,39 @@ TEST(DataMatrixFinder, SolidArmOfASmallLIsToldFromTheTimingEdge)
     EXPECT_EQ(c.y, 119);
 }
 
+// An image of the generated reader set (symbology, family, seed, index) and
+// the description the generator gives it.
+struct SetCase {
+    readerset::Symbology symbology;
+    readerset::Family family;
+    uint32_t seed;
+    int index;
+    const char* description;
+};
+
+// Each image is read as exactly its one symbol, with its text.
+void ExpectSetImagesRead(const std::vector<SetCase>& cases)
+{
+    std::vector<readerset::Content> contents;
+    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
+        contents.push_back(static_cast<readerset::Content>(i));
+    for (const SetCase& c : cases) {
+        const readerset::SetImage img = readerset::MakeSetImage(c.symbology, c.family, c.seed, c.index, contents, {300});
+        ASSERT_EQ(img.symbols.size(), 1u);
+        const std::string what = std::string(readerset::SymbologyKey(c.symbology)) + " " +
+                                 readerset::FamilyKey(c.family) + " seed " + std::to_string(c.seed) + " #" +
+                                 std::to_string(c.index) + ": " + img.description;
+        KW_ASSERT_SET_IMAGE(img, c.description, what);
+        Reader r;
+        ASSERT_EQ(r.Read(img.page), 0);
+        EXPECT_EQ(r.list.count, 1) << what;
+        if (r.list.count != 1)
+            continue;
+        const std::string& bytes = img.symbols[0].bytes;
+        EXPECT_TRUE(r[0].text == bytes || r[0].text == readerset::Latin1Of(bytes)) << what;
+    }
+}
+
 TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
 {
     // Images of the generated reader set (symbology, family, seed, index)
@@ -332,13 +365,7 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
     // paper.
     using readerset::Family;
     using readerset::Symbology;
-    struct Case {
-        Symbology symbology;
-        Family family;
-        uint32_t seed;
-        int index;
-        const char* description;
-    } cases[] = {
+    const std::vector<SetCase> cases = {
         {Symbology::DataMatrix, Family::Small, 7, 13, "module 2.00 angle 90.0"},
         {Symbology::DataMatrixRect, Family::Small, 7, 0, "module 2.00 angle 90.0"},
         {Symbology::DataMatrix, Family::Grey, 7, 7, "module 4.99 angle 90.0 grey 85/165"},
@@ -392,24 +419,28 @@ TEST(DataMatrixRead, TellingImagesOfTheGeneratedSet)
         // where the stripe along the solid side ends off the L's corner.
         {Symbology::DataMatrixRect, Family::PrintScan, 7, 10, "module 4.00 angle 268.1"},
     };
-    std::vector<readerset::Content> contents;
-    for (int i = 0; i < static_cast<int>(readerset::Content::Count); ++i)
-        contents.push_back(static_cast<readerset::Content>(i));
-    for (const Case& c : cases) {
-        const readerset::SetImage img = readerset::MakeSetImage(c.symbology, c.family, c.seed, c.index, contents, {300});
-        ASSERT_EQ(img.symbols.size(), 1u);
-        const std::string what = std::string(readerset::SymbologyKey(c.symbology)) + " " +
-                                 readerset::FamilyKey(c.family) + " seed " + std::to_string(c.seed) + " #" +
-                                 std::to_string(c.index) + ": " + img.description;
-        KW_ASSERT_SET_IMAGE(img, c.description, what);
-        Reader r;
-        ASSERT_EQ(r.Read(img.page), 0);
-        EXPECT_EQ(r.list.count, 1) << what;
-        if (r.list.count != 1)
-            continue;
-        const std::string& bytes = img.symbols[0].bytes;
-        EXPECT_TRUE(r[0].text == bytes || r[0].text == readerset::Latin1Of(bytes)) << what;
-    }
+    ExpectSetImagesRead(cases);
+}
+
+TEST(DataMatrixRead, KeystonedSymbolsReadThroughTheirFourCorners)
+{
+    // Symbols seen in keystone (one edge 5 to 10 % shorter than the one
+    // opposite), modules of 3 to 4 pixels: a grid through the L's three
+    // corners drifts off the modules towards the corner opposite the L, and
+    // the timing edges, which do not run parallel to the arms, count wrong.
+    // With the left edge shorter, the grid counted wrong misses the L too.
+    using readerset::Family;
+    using readerset::Symbology;
+    ExpectSetImagesRead({
+        {Symbology::DataMatrix, Family::Keystone, 1, 3, "module 3.46 angle 0.0 keystone 0.089 bottom shorter"},
+        {Symbology::DataMatrix, Family::Keystone, 2, 5, "module 3.70 angle 0.0 keystone 0.093 bottom shorter"},
+        {Symbology::DataMatrix, Family::Keystone, 3, 0, "module 3.40 angle 0.0 keystone 0.071 left shorter"},
+        {Symbology::DataMatrix, Family::Keystone, 4, 2, "module 3.09 angle 0.0 keystone 0.099 left shorter"},
+        {Symbology::DataMatrixRect, Family::Keystone, 1, 3, "module 3.67 angle 0.0 keystone 0.057 top shorter"},
+        {Symbology::DataMatrixRect, Family::Keystone, 2, 5, "module 3.38 angle 0.0 keystone 0.097 bottom shorter"},
+        {Symbology::DataMatrixRect, Family::Keystone, 3, 5, "module 3.23 angle 0.0 keystone 0.098 left shorter"},
+        {Symbology::DataMatrixRect, Family::Keystone, 4, 5, "module 3.78 angle 0.0 keystone 0.073 right shorter"},
+    });
 }
 
 TEST(DataMatrixRead, FourthCornerOutsideThePageIsSkippedNotFatal)

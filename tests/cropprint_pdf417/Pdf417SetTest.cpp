@@ -152,7 +152,10 @@ TEST(Pdf417SetPhantom, NoLinearSymbolFromInsideOrAroundTheSymbol)
 
 // Symbols seen in keystone, their top or bottom edge 5 to 10 % shorter than
 // the other: the start and stop lines lean towards each other, the rows run
-// square to neither and the corners are not square. Each is read once.
+// square to neither and the corners are not square. With the left edge 8 %
+// shorter than the right one the rows converge, and the modules along
+// each row and the rows along the edges are foreshortened towards the
+// shorter edge, by more than a module at their middle. Each is read once.
 TEST(Pdf417Keystone, ReadsTheSymbolOnce)
 {
     const SetCase cases[] = {
@@ -162,6 +165,10 @@ TEST(Pdf417Keystone, ReadsTheSymbolOnce)
         {Family::Keystone, 7, 13, "module 3.89 angle 0.0 keystone 0.048 top shorter"},
         {Family::Keystone, 7, 15, "module 3.62 angle 0.0 keystone 0.073 top shorter"},
         {Family::Keystone, 7, 18, "module 3.43 angle 0.0 keystone 0.059 bottom shorter"},
+        {Family::Keystone, 1, 4, "module 3.19 angle 0.0 keystone 0.080 left shorter"},
+        // Truncated, its one-bar right edge leaning against the start line.
+        {Family::Keystone, 2, 0, "module 4.01 angle 0.0 keystone 0.043 bottom shorter"},
+        {Family::Keystone, 2, 3, "module 3.89 angle 0.0 keystone 0.075 top shorter"},
     };
     for (const SetCase& c : cases) {
         const readerset::SetImage img = SetImageOf(c);

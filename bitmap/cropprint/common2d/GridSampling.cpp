@@ -1,6 +1,7 @@
 #include "common2d/GridSampling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/BinaryImage.h"
@@ -70,6 +71,46 @@ int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRow
             ++r;
         }
     }
+    return 0;
+}
+
+bool PerspectiveOfCorners(const CornerQuad* pCorners, PerspectiveMap* pMap)
+{
+    const GridPoint& p0 = pCorners->p[0];
+    const GridPoint& p1 = pCorners->p[1];
+    const GridPoint& p2 = pCorners->p[3];   // (1, 1)
+    const GridPoint& p3 = pCorners->p[2];   // (0, 1)
+    const double dx1 = p1.x - p2.x, dx2 = p3.x - p2.x, dx3 = p0.x - p1.x + p2.x - p3.x;
+    const double dy1 = p1.y - p2.y, dy2 = p3.y - p2.y, dy3 = p0.y - p1.y + p2.y - p3.y;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    if (!(std::fabs(den) > 1e-9))
+        return false;
+    PerspectiveMap& m = *pMap;
+    m.g = (dx3 * dy2 - dx2 * dy3) / den;
+    m.h = (dx1 * dy3 - dx3 * dy1) / den;
+    m.a = p1.x - p0.x + m.g * p1.x;
+    m.b = p3.x - p0.x + m.h * p3.x;
+    m.c = p0.x;
+    m.d = p1.y - p0.y + m.g * p1.y;
+    m.e = p3.y - p0.y + m.h * p3.y;
+    m.f = p0.y;
+    // Inside the square the map must not pass through infinity: the
+    // quadrilateral is convex.
+    for (const double w : {1.0, 1.0 + m.g, 1.0 + m.h, 1.0 + m.g + m.h})
+        if (!(w > 0))
+            return false;
+    return true;
+}
+
+int BuildPerspectiveModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid)
+{
+    PerspectiveMap m;
+    if (!pCorners || !pGrid || pGrid->rows != nRows || nColumns == 0 || nRows == 0 ||
+        !PerspectiveOfCorners(pCorners, &m))
+        return -1;
+    for (uint32_t r = 0, i = 0; r < nRows; ++r)
+        for (uint32_t c = 0; c < nColumns; ++c, ++i)
+            pGrid->points[i] = PerspectiveModuleCentre(m, nColumns, nRows, c, r);
     return 0;
 }
 

@@ -52,6 +52,36 @@ int BuildModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRow
 GridPoint ModuleCentre(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, uint32_t nColumn,
                        uint32_t nRow);
 
+// The projective map that takes the unit square onto a quadrilateral seen in
+// perspective: (0, 0) to P0, (1, 0) to P1, (1, 1) to P3, (0, 1) to P2. On a
+// parallelogram it is the affine map of the three corners.
+struct PerspectiveMap {
+    double a, b, c, d, e, f, g, h;
+};
+
+// False when three of the corners lie on one line (no such map).
+bool PerspectiveOfCorners(const CornerQuad* pCorners, PerspectiveMap* pMap);
+
+// The point (u, v) of the unit square, mapped.
+inline GridPoint MapPerspective(const PerspectiveMap& m, double u, double v)
+{
+    const double w = m.g * u + m.h * v + 1.0;
+    return GridPoint{(m.a * u + m.b * v + m.c) / w, (m.d * u + m.e * v + m.f) / w};
+}
+
+// The centre of module (nColumn, nRow) of a grid of nColumns x nRows
+// modules laid through the map's quadrilateral.
+inline GridPoint PerspectiveModuleCentre(const PerspectiveMap& m, uint32_t nColumns, uint32_t nRows,
+                                         uint32_t nColumn, uint32_t nRow)
+{
+    return MapPerspective(m, (nColumn + 0.5) / nColumns, (nRow + 0.5) / nRows);
+}
+
+// Fills the grid with the module centres of a grid laid through the four
+// corners in perspective, rows first. -1 when pGrid->rows differs from
+// nRows or the corners make no quadrilateral.
+int BuildPerspectiveModuleGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, ModuleGrid* pGrid);
+
 // Reads one pixel of the binary image per grid point into the matrix (a
 // point outside the image reads light). -1 when the matrix height differs
 // from the grid's row count.

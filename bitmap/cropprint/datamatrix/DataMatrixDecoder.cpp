@@ -492,6 +492,37 @@ bool IsDarkAt(const DecoderImage* pImage, double x, double y)
     return pImage->pixels[static_cast<size_t>(ry) * static_cast<size_t>(pImage->width) + static_cast<size_t>(rx)] != 0;
 }
 
+// Fits the offsets e at positions t by a straight line e = *pdAlpha +
+// *pdBeta t over the points that lie no more than dBelow under and dAbove
+// over the line the two hold when called; *pdUsed gets how many. False when
+// fewer than nMinPoints are left.
+bool FitLineNear(const std::vector<std::pair<double, double>>& points, int32_t nMinPoints, double dBelow,
+                 double dAbove, double* pdAlpha, double* pdBeta, double* pdUsed = nullptr)
+{
+    double n = 0, st = 0, se = 0, stt = 0, ste = 0;
+    for (const auto& [t, e] : points) {
+        const double r = e - (*pdAlpha + *pdBeta * t);
+        if (r < -dBelow || r > dAbove)
+            continue;
+        n += 1;
+        st += t;
+        se += e;
+        stt += t * t;
+        ste += t * e;
+    }
+    if (pdUsed)
+        *pdUsed = n;
+    const double det = n * stt - st * st;
+    if (n < nMinPoints || !(std::fabs(det) > 0))
+        return false;
+    *pdBeta = (n * ste - st * se) / det;
+    *pdAlpha = (se - *pdBeta * st) / n;
+    return true;
+}
+
+// Any offset at all, for a first fit over every point.
+constexpr double kAnyOffset = 1e300;
+
 // Fits the edge offsets e at positions t along an arm by a straight line e =
 // *pdAlpha + *pdBeta t, once more without the points more than a pixel and
 // a half off the first fit (specks and dents of ink). False when fewer than
@@ -501,23 +532,9 @@ bool FitEdgeLine(const std::vector<std::pair<double, double>>& points, int32_t n
 {
     constexpr double kOutlier = 1.5;
     double alpha = 0.0, beta = 0.0;
-    for (int round = 0; round < 2; ++round) {
-        double n = 0, st = 0, se = 0, stt = 0, ste = 0;
-        for (const auto& [t, e] : points) {
-            if (round == 1 && std::fabs(e - (alpha + beta * t)) > kOutlier)
-                continue;
-            n += 1;
-            st += t;
-            se += e;
-            stt += t * t;
-            ste += t * e;
-        }
-        const double det = n * stt - st * st;
-        if (n < nMinPoints || !(std::fabs(det) > 0))
-            return false;
-        beta = (n * ste - st * se) / det;
-        alpha = (se - beta * st) / n;
-    }
+    if (!FitLineNear(points, nMinPoints, kAnyOffset, kAnyOffset, &alpha, &beta) ||
+        !FitLineNear(points, nMinPoints, kOutlier, kOutlier, &alpha, &beta))
+        return false;
     *pdAlpha = alpha;
     *pdBeta = beta;
     return true;
@@ -905,6 +922,214 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
 
 namespace {
 
+// A straight line of the image: the points at + t dir.
+struct ImageLine {
+    GridPoint at;
+    double dx, dy;
+};
+
+// Keystone moves the corners of symbols with shorter arms (in pixels) by a
+// pixel or less, which the affine grid absorbs.
+constexpr double kMinKeystoneArm = 16.0;
+
+// How far the open sides of a symbol seen in keystone may lie from where
+// the L's parallelogram puts them: one edge up to a tenth shorter than the
+// one opposite moves the far corner by up to about a tenth of a side.
+double KeystoneReach(const CornerQuad* pCorners)
+{
+    constexpr double kLean = 0.12, kSlack = 3.0;
+    const GridPoint a = pCorners->p[2];
+    return kLean * std::max(Distance(a, pCorners->p[0]), Distance(a, pCorners->p[3])) + kSlack;
+}
+
+// Where two lines meet; false when they run (nearly) parallel.
+bool MeetLines(const ImageLine& l, const ImageLine& m, GridPoint* pOut)
+{
+    const double den = l.dx * m.dy - l.dy * m.dx;
+    if (!(std::fabs(den) > 1e-6))
+        return false;
+    const double t = ((m.at.x - l.at.x) * m.dy - (m.at.y - l.at.y) * m.dx) / den;
+    *pOut = GridPoint{l.at.x + t * l.dx, l.at.y + t * l.dy};
+    return true;
+}
+
+// The outer edge of one open side of the symbol (a timing edge), as a line.
+// The side runs from `from` along (ux, uy) over dLength pixels, its outside
+// lies along (nx, ny). At every pixel along it the first dark pixel is
+// looked for from dReach pixels outside inwards: the side's dark modules
+// give points on its outer edge, its light ones points a module or more
+// inside. The line is fitted to the outermost points: fitted, then fitted
+// again without the points more than a pixel inside it until it settles,
+// and last without the points more than a pixel off it either way. A side
+// seen in perspective does not run parallel to the solid arm opposite it,
+// so its line is measured rather than taken from the arm. False unless
+// between a quarter and four fifths of the points lie on the line, as on
+// a timing edge, half of whose modules are dark (a solid side, or one of
+// no straight edge, is not a symbol's).
+bool FitOpenSide(const DecoderImage* pImage, const GridPoint& from, double ux, double uy, double nx, double ny,
+                 double dLength, double dReach, ImageLine* pOut)
+{
+    constexpr int32_t kMinPoints = 8, kRounds = 6;
+    constexpr double kInside = 1.0, kLeast = 0.25, kMost = 0.8, kEveryPixelBelow = 40.0;
+    std::vector<std::pair<double, double>> points;
+    const int32_t first = 2, last = static_cast<int32_t>(dLength * 0.85);
+    if (last - first < kMinPoints)
+        return false;
+    points.reserve(static_cast<size_t>(last - first + 1));
+    const int32_t reach = static_cast<int32_t>(dReach);
+    // Every other pixel along a long side: a module of two pixels or more
+    // still gives a point.
+    const int32_t step = dLength < kEveryPixelBelow ? 1 : 2;
+    int32_t nLooked = 0;
+    for (int32_t t = first; t <= last; t += step, ++nLooked) {
+        const double bx = from.x + t * ux, by = from.y + t * uy;
+        for (int32_t s = reach; s >= -reach; --s)
+            if (IsDarkAt(pImage, bx + s * nx, by + s * ny)) {
+                points.emplace_back(static_cast<double>(t), s + 0.5);
+                break;
+            }
+    }
+    double alpha = 0.0, beta = 0.0, n = 0.0;
+    if (!FitLineNear(points, kMinPoints, kAnyOffset, kAnyOffset, &alpha, &beta))
+        return false;
+    for (int round = 0; round < kRounds; ++round)
+        if (!FitLineNear(points, kMinPoints, kInside, kAnyOffset, &alpha, &beta))
+            return false;
+    if (!FitLineNear(points, kMinPoints, kInside, kInside, &alpha, &beta, &n))
+        return false;
+    const double share = n / nLooked;
+    if (share < kLeast || share > kMost)
+        return false;
+    pOut->at = GridPoint{from.x + alpha * nx, from.y + alpha * ny};
+    pOut->dx = ux + beta * nx;
+    pOut->dy = uy + beta * ny;
+    return true;
+}
+
+// The four corners of a symbol seen in keystone: the outer edges of the two
+// open sides (the timing edges) measured from the ends of the L, the outer
+// edges of the solid arms fitted along their length; the corners are where
+// these four lines meet. False when an edge cannot be fitted.
+bool KeystoneCorners(const DecoderImage* pImage, const CornerQuad* pCorners, CornerQuad* pOut)
+{
+    const GridPoint a = pCorners->p[2], b = pCorners->p[0], c = pCorners->p[3];
+    const double lenB = Distance(a, b), lenC = Distance(a, c);
+    if (lenB < kMinKeystoneArm || lenC < kMinKeystoneArm)
+        return false;
+    const double ux = (c.x - a.x) / lenC, uy = (c.y - a.y) / lenC;
+    const double vx = (b.x - a.x) / lenB, vy = (b.y - a.y) / lenB;
+    const double reach = KeystoneReach(pCorners);
+    ImageLine top, right;
+    if (!FitOpenSide(pImage, b, ux, uy, vx, vy, lenC, reach, &top) ||
+        !FitOpenSide(pImage, c, vx, vy, ux, uy, lenB, reach, &right))
+        return false;
+    double alphaC = 0, betaC = 0, alphaB = 0, betaB = 0;
+    ArmEdges e;
+    if (!FitArmEdge(pImage, a, ux, uy, vx, vy, lenC, &alphaC, &betaC) ||
+        !FitArmEdge(pImage, a, vx, vy, ux, uy, lenB, &alphaB, &betaB) ||
+        !MeetArmEdges(a, ux, uy, vx, vy, alphaC, betaC, alphaB, betaB, &e))
+        return false;
+    const ImageLine left{e.corner, e.bx, e.by}, bottom{e.corner, e.cx, e.cy};
+    CornerQuad q;
+    q.p[2] = e.corner;
+    if (!MeetLines(top, right, &q.p[1]) || !MeetLines(top, left, &q.p[0]) || !MeetLines(right, bottom, &q.p[3]))
+        return false;
+    // The far corner lies within the reach of where a parallelogram puts it.
+    if (Distance(q.p[1], GridPoint{b.x + c.x - a.x, b.y + c.y - a.y}) > 2.0 * reach)
+        return false;
+    *pOut = q;
+    return true;
+}
+
+// Whether both arms of the L the corners give are dark along their whole
+// length just inside their outer edges, as a symbol's solid L is, whatever
+// its module size: a grid counted wrong (a timing edge seen in perspective
+// crosses the lines that count it) can miss the L that is there.
+bool HasDarkArms(const DecoderImage* pImage, const CornerQuad* pCorners)
+{
+    const GridPoint a = pCorners->p[2], b = pCorners->p[0], c = pCorners->p[3];
+    const double lenB = Distance(a, b), lenC = Distance(a, c);
+    constexpr double kInset = 1.0, kLongest = 4.5;   // the longest rectangle is 4 to 1
+    constexpr int32_t kLightShare = 10;   // at most one point in ten light
+    if (lenB < kMinKeystoneArm || lenC < kMinKeystoneArm || std::max(lenB, lenC) > kLongest * std::min(lenB, lenC))
+        return false;
+    const double ux = (c.x - a.x) / lenC, uy = (c.y - a.y) / lenC;
+    const double vx = (b.x - a.x) / lenB, vy = (b.y - a.y) / lenB;
+    const auto light = [&](double dx, double dy, double nx, double ny, double len) {
+        int32_t n = 0, count = 0;
+        for (int32_t t = 1; t < static_cast<int32_t>(len); ++t, ++count)
+            n += !IsDarkAt(pImage, a.x + t * dx + kInset * nx, a.y + t * dy + kInset * ny);
+        return n * kLightShare > count;
+    };
+    return !light(ux, uy, vx, vy, lenC) && !light(vx, vy, ux, uy, lenB);
+}
+
+// Samples the grid of the given size laid through the corners in
+// perspective; the matrix is the caller's (columns x rows).
+void SamplePerspectiveGrid(const DecoderImage* pImage, const PerspectiveMap& map, ModuleMatrix* pMatrix)
+{
+    const uint32_t C = static_cast<uint32_t>(pMatrix->width), R = static_cast<uint32_t>(pMatrix->height);
+    for (uint32_t r = 0; r < R; ++r)
+        for (uint32_t c = 0; c < C; ++c)
+            pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] = SampleModulePoint(
+                pImage, static_cast<size_t>(pImage->width), PerspectiveModuleCentre(map, C, R, c, r));
+}
+
+// Reads a symbol seen in keystone (one edge shorter than the one opposite):
+// its four corners measured as KeystoneCorners does, the module grid laid
+// through them in perspective, for every table size that fits the arms, the
+// sizes whose border shows a symbol best first. An affine grid through three
+// corners drifts off such a symbol's modules towards the corner opposite
+// the L by up to a tenth of the side.
+int DecodeKeystone(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
+                   int32_t* pnLength)
+{
+    CornerQuad q;
+    PerspectiveMap map;
+    if (!KeystoneCorners(pImage, pCorners, &q) || !PerspectiveOfCorners(&q, &map))
+        return DM_NOT_DECODABLE;
+    for (const GridPoint& p : q.p)
+        if (IsPointOutsideImage(pImage, p.x, p.y))
+            return DM_NOT_DECODABLE;
+    const double columnsArm = Distance(q.p[2], q.p[3]), rowsArm = Distance(q.p[2], q.p[0]);
+    struct Sized {
+        const DataMatrixSymbolAttributes* attributes;
+        int32_t misses;
+    };
+    Sized sized[DM_SYMBOL_SIZE_COUNT];
+    int32_t nSized = 0;
+    const EngineBuffer<uint8_t> modules = AllocEngineBuffer<uint8_t>(static_cast<size_t>(kLargestSide) * kLargestSide);
+    if (!modules)
+        return Fail(DECERR_NO_MEMORY, DMERR_MATRIX_NO_MEMORY, DM_NO_MEMORY);
+    for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
+        if (!FitsArms(a, columnsArm, rowsArm))
+            continue;
+        ModuleMatrix matrix{modules.get(), a.symbolColumns, a.symbolRows, a.symbolColumns};
+        SamplePerspectiveGrid(pImage, map, &matrix);
+        if (HasDataMatrixBorder(&matrix))
+            sized[nSized++] = Sized{&a, BorderMisses(&matrix)};
+    }
+    std::stable_sort(sized, sized + nSized, [](const Sized& x, const Sized& y) { return x.misses < y.misses; });
+    int rc = DM_NOT_DECODABLE;
+    for (int32_t i = 0; i < nSized; ++i) {
+        const int32_t C = sized[i].attributes->symbolColumns, R = sized[i].attributes->symbolRows;
+        ModuleMatrix matrix{modules.get(), C, R, C};
+        SamplePerspectiveGrid(pImage, map, &matrix);
+        rc = DecodeMatrix(&matrix, pResult, pnLength);
+        if (rc == DM_OK) {
+            pResult->moduleWidth = columnsArm / C;
+            return rc;
+        }
+        if (rc != DM_NOT_DECODABLE)
+            return rc;
+    }
+    return rc;
+}
+
+}  // namespace
+
+namespace {
+
 // Every reading of the symbol on a binary image: the corners as given, the
 // exactly enlarged copy for small modules, square corners and the sizes
 // that fit the arms. *pbSolidL tells whether the first grid showed a
@@ -1236,6 +1461,33 @@ int DecodeGreyModules(const GreyView& box, const CornerQuad* pCorners, int32_t n
     return rc;
 }
 
+// Reads a symbol seen in keystone from the grey page, binarised at the
+// threshold over the corners' box widened by as far as keystone moves the
+// corner opposite the L.
+int DecodeKeystoneOnGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_t nThreshold,
+                         DecoderResult* pResult, int32_t* pnLength)
+{
+    double minX, maxX, minY, maxY;
+    CornerBounds(pCorners, &minX, &maxX, &minY, &maxY);
+    const int32_t margin = static_cast<int32_t>(KeystoneReach(pCorners)) + kGreyMargin;
+    const int32_t x0 = std::max(0, static_cast<int32_t>(minX) - margin);
+    const int32_t y0 = std::max(0, static_cast<int32_t>(minY) - margin);
+    const int32_t x1 = std::min(pGrey->width - 1, static_cast<int32_t>(maxX) + margin);
+    const int32_t y1 = std::min(pGrey->height - 1, static_cast<int32_t>(maxY) + margin);
+    const int32_t W = x1 - x0 + 1, H = y1 - y0 + 1;
+    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W) * static_cast<size_t>(H));
+    if (!binary)
+        return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
+    BinariseGreyBox(pGrey, GreyBox{x0, y0, x1, y1}, nThreshold, binary.get());
+    CornerQuad corners = *pCorners;
+    for (GridPoint& p : corners.p) {
+        p.x -= x0;
+        p.y -= y0;
+    }
+    const DecoderImage image{binary.get(), W, H, 1, DECODER_FORMAT_BINARY};
+    return DecodeKeystone(&image, &corners, pResult, pnLength);
+}
+
 }  // namespace
 
 int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
@@ -1244,9 +1496,16 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     *pbDecoded = 0;
     int32_t length = 0;
     bool bSolidL = false;
-    const int rc = DecodeBinary(pImage, pCorners, pResult, &length, &bSolidL);
+    int rc = DecodeBinary(pImage, pCorners, pResult, &length, &bSolidL);
     if (pbSolidL)
         *pbSolidL = bSolidL;
+    // A grid counted wrong can miss the solid L of a symbol seen in keystone
+    // (a timing edge in perspective crosses the lines that count it); such
+    // a candidate whose arms are dark is read through its four measured
+    // corners. One that showed the L is read so by DecodeDataMatrixGrey,
+    // last, where the caller has a grey page.
+    if (rc == DM_NOT_DECODABLE && !bSolidL && HasDarkArms(pImage, pCorners))
+        rc = DecodeKeystone(pImage, pCorners, pResult, &length);
     if (rc != DM_OK)
         return rc;
     return FinishDecoded(pResult, length, pbDecoded);
@@ -1302,6 +1561,8 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     const GreyView page{pGrey->pixels, static_cast<size_t>(pGrey->width), pGrey->width, pGrey->height};
     int32_t length = 0;
     rc = DecodeGreyModules(page, pCorners, ink, paper, pResult, &length, pRead);
+    if (rc == DM_NOT_DECODABLE)
+        rc = DecodeKeystoneOnGrey(pGrey, pCorners, thresholds[0], pResult, &length);
     if (rc == DM_OK)
         return FinishDecoded(pResult, length, pbDecoded);
     return rc;

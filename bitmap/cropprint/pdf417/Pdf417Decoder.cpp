@@ -744,7 +744,8 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSl
 // the right edge when bFollowRight, else parallel to the top edge) and reads
 // its codewords in symbol order. 0, 1 (no memory) or a failure result.
 int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_t W, int32_t H, bool bFollowRight,
-                          bool bResync, int32_t* codewords, int32_t* pCount, Params* p)
+                          bool bResync, int32_t* codewords, int32_t* pCount, Params* p,
+                          const PerspectiveMap* pPerspective = nullptr)
 {
     const EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W) * H);
     uint8_t* matrix = buffer.get();
@@ -756,14 +757,25 @@ int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_
         const Vec from = g.c[0] + (r + 0.5) * vl, to = g.c[2] + (r + 0.5) * vr;
         const Vec u = (1.0 / W) * (to - from);
         const Vec rowStart = from + 0.5 * u;
+        // Seen in perspective, each line and each module on it lie where
+        // the projective map of the four corners puts them: the rows and
+        // the modules along them are foreshortened towards the shorter edge.
+        const double v = (r + 0.5) / H;
+        const auto onLine = [&](double x) {
+            const GridPoint q = MapPerspective(*pPerspective, x / W, v);
+            return Vec{q.x, q.y};
+        };
         uint8_t* line = matrix + static_cast<size_t>(r) * W;
         for (int32_t c = 0; c < W; ++c) {
-            if (bResync && c % 17 == 0 && c + 17 <= W &&
-                ReadCodewordElements(work, from + static_cast<double>(c) * u, u, line + c)) {
-                c += 16;
-                continue;
+            if (bResync && c % 17 == 0 && c + 17 <= W) {
+                const Vec start = pPerspective ? onLine(c) : from + static_cast<double>(c) * u;
+                const Vec step = pPerspective ? (1.0 / 17) * (onLine(c + 17) - start) : u;
+                if (ReadCodewordElements(work, start, step, line + c)) {
+                    c += 16;
+                    continue;
+                }
             }
-            const int px = At(work, rowStart + static_cast<double>(c) * u);
+            const int px = At(work, pPerspective ? onLine(c + 0.5) : rowStart + static_cast<double>(c) * u);
             line[c] = px == 1 ? 1 : 0;
         }
     }
@@ -905,15 +917,23 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     along.c[1] = g.c[0] + ((g.c[1] - g.c[0]).x * g.leftAxis.x + (g.c[1] - g.c[0]).y * g.leftAxis.y) * g.leftAxis;
     // When none of these gives correctable codewords, the first two are
     // read again codeword by codeword from the elements' widths.
-    const bool bPass[5] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5, true, Length(skew) >= 0.5};
+    // Last, a symbol whose edges are not parallel (seen in keystone) is read
+    // on the projective grid of its four corners, module by module and
+    // codeword by codeword.
+    PerspectiveMap perspective;
+    const CornerQuad quad{{{g.c[0].x, g.c[0].y}, {g.c[2].x, g.c[2].y}, {g.c[1].x, g.c[1].y}, {g.c[3].x, g.c[3].y}}};
+    const bool bPerspective = Length(skew) >= 0.5 && PerspectiveOfCorners(&quad, &perspective);
+    const bool bPass[7] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5, true, Length(skew) >= 0.5,
+                           bPerspective, bPerspective};
     int32_t codewords[kMaxCodewords];
     int32_t n = 0;
     Params p{};
-    for (int pass = 0; pass < 5; ++pass) {
+    for (int pass = 0; pass < 7; ++pass) {
         if (!bPass[pass])
             continue;
-        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1 || pass == 4, pass >= 3, codewords,
-                                   &n, &p);
+        const bool bResync = pass == 3 || pass == 4 || pass == 6;
+        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1 || pass == 4, bResync, codewords, &n,
+                                   &p, pass >= 5 ? &perspective : nullptr);
         if (rc == 1)
             return rc;
         if (rc == 0 && CorrectPdf417Codewords(codewords, n - (2 << p.level), 2 << p.level) != 0)

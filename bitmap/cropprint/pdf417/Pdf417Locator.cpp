@@ -434,10 +434,66 @@ int ScanPdf417Row(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, in
     return 0;
 }
 
-int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge)
+// The right edge of a symbol whose sides are not parallel (seen in
+// keystone): the segment (sx, sy) - (ex, ey) runs parallel to the start line
+// through the symbol's rightmost dark pixel, so it touches the edge at one
+// end only. From each of its points the edge is met walking back along
+// (bx, by), up to dLimit pixels; *pTop and *pBottom get the points at one
+// and three quarters of the edge's straight line through them. False when
+// too few points meet it.
+bool FollowRightEdge(const ImageBuffer* pImage, double sx, double sy, double ex, double ey, double bx, double by,
+                     double dLimit, EdgePoint* pTop, EdgePoint* pBottom)
+{
+    const int32_t n = static_cast<int32_t>(std::sqrt((ex - sx) * (ex - sx) + (ey - sy) * (ey - sy)));
+    constexpr int32_t kMinPoints = 8;
+    if (n < kMinPoints)
+        return false;
+    // The distance walked back at each point along the segment, fitted by a
+    // straight line d = alpha + beta k.
+    double cnt = 0, sk = 0, sd = 0, skk = 0, skd = 0;
+    for (int32_t k = n / 10; k <= n - n / 10; ++k) {
+        const double x0 = sx + (ex - sx) * k / n, y0 = sy + (ey - sy) * k / n;
+        for (int32_t d = 0; d <= static_cast<int32_t>(dLimit); ++d) {
+            const int32_t x = static_cast<int32_t>(std::lround(x0 + d * bx));
+            const int32_t y = static_cast<int32_t>(std::lround(y0 + d * by));
+            if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height)
+                break;
+            if (IsDark(pImage, x, y)) {
+                cnt += 1;
+                sk += k;
+                sd += d;
+                skk += static_cast<double>(k) * k;
+                skd += static_cast<double>(k) * d;
+                break;
+            }
+        }
+    }
+    const double det = cnt * skk - sk * sk;
+    if (cnt < kMinPoints || !(std::fabs(det) > 0))
+        return false;
+    const double beta = (cnt * skd - sk * sd) / det, alpha = (sd - beta * sk) / cnt;
+    const auto at = [&](double share) {
+        const double k = share * n, d = alpha + beta * k;
+        return EdgePoint{static_cast<int32_t>(std::lround(sx + (ex - sx) * share + d * bx)),
+                         static_cast<int32_t>(std::lround(sy + (ey - sy) * share + d * by))};
+    };
+    *pTop = at(0.25);
+    *pBottom = at(0.75);
+    return true;
+}
+
+int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge, bool bFollowEdge)
 {
     const double a = pStart->angle;
-    const double dx = std::cos(a), dy = std::sin(a);
+    double dx = std::cos(a), dy = std::sin(a);
+    if (bFollowEdge) {
+        // A keystoned symbol stands about upright on the image, its rows
+        // along the image axis nearest the start line's square, which
+        // leans with the start line: the lines move along that axis.
+        const bool bAcross = std::fabs(dx) >= std::fabs(dy);
+        dx = bAcross ? (dx > 0 ? 1.0 : -1.0) : 0.0;
+        dy = bAcross ? 0.0 : (dy > 0 ? 1.0 : -1.0);
+    }
     const double px = pStart->x0, py = pStart->y0, qx = pStart->x1, qy = pStart->y1;
     auto empty = [&](int32_t w) {
         return IsLineNearlyEmpty(pImage, px + w * dx, py + w * dy, qx + w * dx, qy + w * dy);
@@ -466,6 +522,8 @@ int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart,
                   static_cast<int32_t>(std::lround(sy + (ey - sy) * 0.25))};
     EdgePoint bottom{static_cast<int32_t>(std::lround(sx + (ex - sx) * 0.75)),
                      static_cast<int32_t>(std::lround(sy + (ey - sy) * 0.75))};
+    if (bFollowEdge && !FollowRightEdge(pImage, sx, sy, ex, ey, -dx, -dy, lastMarked, &top, &bottom))
+        return 1;
     const double lineAngle = LineAngle(top.x, top.y, bottom.x, bottom.y);
     if (std::fabs(lineAngle) >= kPi / 2) {
         // Upside down: the edge lies on the left of the page, the symbol's
@@ -582,17 +640,23 @@ int PairPdf417Patterns(const PatternLine* pLines, int32_t nLines, ImageBuffer* p
     for (int32_t i = 0; i < nLines && rc == 0 && !full(); ++i) {
         if (used[i] || pLines[i].kind != PDF417_KIND_START)
             continue;
-        PatternLine edge;
-        if (FindTruncatedRightEdge(pImage, &pLines[i], &edge) != 0)
-            continue;
-        if (AxisDifference(edge.angle, pLines[i].angle) > 0.1 && !KeystoneSides(pLines[i], edge))
-            continue;
-        const int32_t before = pResults->count;
-        rc = DecodePdf417Candidate(pImage, &pLines[i], &edge, 1, dec, pResults);
-        if (rc != 0)
-            PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtTruncatedDecode);
-        else if (pResults->count > before)
-            used[i] = 1;
+        // The edge parallel to the start line first; then, for a symbol seen
+        // in keystone, the edge followed where it leans towards the start
+        // line.
+        for (const bool bFollow : {false, true}) {
+            PatternLine edge;
+            if (used[i] || rc != 0 || full() || FindTruncatedRightEdge(pImage, &pLines[i], &edge, bFollow) != 0)
+                continue;
+            const bool bKeystone = KeystoneSides(pLines[i], edge);
+            if ((bFollow && !bKeystone) || (AxisDifference(edge.angle, pLines[i].angle) > 0.1 && !bKeystone))
+                continue;
+            const int32_t before = pResults->count;
+            rc = DecodePdf417Candidate(pImage, &pLines[i], &edge, 1, dec, pResults);
+            if (rc != 0)
+                PushErrorHistory(ERRCAT_PASSED_UP, ERRMOD_READER, kPtTruncatedDecode);
+            else if (pResults->count > before)
+                used[i] = 1;
+        }
     }
     return rc;
 }

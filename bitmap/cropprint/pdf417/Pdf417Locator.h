@@ -88,7 +88,11 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
                         int32_t* pnLines = nullptr);
 
 // The right edge of a truncated symbol whose start line is given; 0 found, 1 not.
-int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge);
+// It is taken parallel to the start line, or with bFollowEdge followed along
+// the symbol's rightmost bar where it leans against the start line (a
+// symbol seen in keystone).
+int FindTruncatedRightEdge(const ImageBuffer* pImage, const PatternLine* pStart, PatternLine* pEdge,
+                           bool bFollowEdge = false);
 
 // Decodes the pair and appends and erases the symbol when text comes back.
 // 0 (also when nothing was read), 1 an allocation failed in the decoder.
