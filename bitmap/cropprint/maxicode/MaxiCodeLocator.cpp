@@ -62,11 +62,12 @@ bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
     if (PatternVariance(pRuns, 11, kEqual11, 11, 512) < nLimit)
         return true;
     // Each inner ring and the gap beside it keep their sum under spread: four
-    // such pitches that differ by half or more are no bull's-eye. This cheap
+    // such pitches of which the longest is half as long again as the shortest
+    // are no bull's-eye. This cheap
     // test turns away almost every window of a page before the full one.
     const int32_t p1 = pRuns[1] + pRuns[2], p2 = pRuns[3] + pRuns[4], p3 = pRuns[6] + pRuns[7],
                   p4 = pRuns[8] + pRuns[9];
-    if (2 * std::min({p1, p2, p3, p4}) <= std::max({p1, p2, p3, p4}))
+    if (3 * std::min({p1, p2, p3, p4}) <= 2 * std::max({p1, p2, p3, p4}))
         return false;
     for (int i = 0; i < 11; ++i)
         if (pRuns[i] <= 0)
