@@ -38,6 +38,14 @@ enum : uint32_t {
 const int32_t kEqual11[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 constexpr double kSin60 = 0.8660254037844386;
 
+// Eight times the ink spread (negative: erosion) that 11 runs across a
+// bull's-eye show: each inner dark run exceeds its light neighbour by twice
+// the spread, over four pairs.
+int32_t RingSpreadTimes8(const int32_t* pRuns)
+{
+    return (pRuns[2] + pRuns[4] + pRuns[6] + pRuns[8]) - (pRuns[1] + pRuns[3] + pRuns[7] + pRuns[9]);
+}
+
 // Whether 11 runs across a bull's-eye (dark outer ring first, the light
 // centre in the middle) come out below nLimit against equal widths. Runs that
 // fail as they are are tested again with two distortions of real prints taken
@@ -49,22 +57,14 @@ constexpr double kSin60 = 0.8660254037844386;
 //   enough for the equal-width test to refuse the rings): the amount,
 //   measured on the two inner rings and the gaps beside them, is taken back
 //   from every run.
-// Eight times the ink spread (negative: erosion) that 11 runs across a
-// bull's-eye show: each inner dark run exceeds its light neighbour by twice
-// the spread, over four pairs.
-int32_t RingSpreadTimes8(const int32_t* pRuns)
-{
-    return (pRuns[2] + pRuns[4] + pRuns[6] + pRuns[8]) - (pRuns[1] + pRuns[3] + pRuns[7] + pRuns[9]);
-}
-
 bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
 {
     if (PatternVariance(pRuns, 11, kEqual11, 11, 512) < nLimit)
         return true;
     // Each inner ring and the gap beside it keep their sum under spread: four
     // such pitches of which the longest is half as long again as the shortest
-    // are no bull's-eye. This cheap
-    // test turns away almost every window of a page before the full one.
+    // are no bull's-eye. This cheap test turns away almost every window of a
+    // page before the full one.
     const int32_t p1 = pRuns[1] + pRuns[2], p2 = pRuns[3] + pRuns[4], p3 = pRuns[6] + pRuns[7],
                   p4 = pRuns[8] + pRuns[9];
     if (3 * std::min({p1, p2, p3, p4}) <= 2 * std::max({p1, p2, p3, p4}))
