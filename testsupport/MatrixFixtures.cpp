@@ -119,9 +119,14 @@ ModuleMatrix EncodeMatrix(const MatrixSymbol& symbol, std::string* pError)
 
 ModuleMatrix EncodeRaster(const MatrixSymbol& symbol, int nScaleHalves, std::string* pError)
 {
+    return EncodeRasterAtScale(symbol, static_cast<float>(nScaleHalves) / 2.0f, pError);
+}
+
+ModuleMatrix EncodeRasterAtScale(const MatrixSymbol& symbol, float scale, std::string* pError)
+{
     zint_symbol* s = Encode(symbol, pError);
     if (!s) return {};
-    s->scale = static_cast<float>(nScaleHalves) / 2.0f;
+    s->scale = scale;
     if (ZBarcode_Buffer(s, 0) >= ZINT_ERROR || !s->bitmap) {
         if (pError) *pError = s->errtxt;
         ZBarcode_Delete(s);

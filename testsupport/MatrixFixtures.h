@@ -56,6 +56,9 @@ ModuleMatrix EncodeMatrix(const MatrixSymbol& symbol, std::string* pError = null
 // per raster pixel at zint's scale; nScaleHalves is zint's scale times 2.
 // Empty when zint refuses the data.
 ModuleMatrix EncodeRaster(const MatrixSymbol& symbol, int nScaleHalves, std::string* pError = nullptr);
+// The same at any scale of zint's: MaxiCode's hexagons are about ten times
+// the scale in pixels.
+ModuleMatrix EncodeRasterAtScale(const MatrixSymbol& symbol, float scale, std::string* pError = nullptr);
 
 // Where and how a matrix is drawn.
 struct MatrixPlacement {

@@ -260,6 +260,8 @@ fixtures::ModuleMatrix EncodeSome(Symbology s, const std::vector<Content>& asked
     return {};
 }
 
+}  // namespace
+
 // Separable Gaussian blur of the page.
 void Blur(Page& page, double sigma)
 {
@@ -289,6 +291,8 @@ void AddNoise(Page& page, double sigma, uint32_t& state)
 {
     for (uint8_t& p : page.pixels) p = static_cast<uint8_t>(std::clamp(std::lround(p + sigma * Gaussian(state)), 0L, 255L));
 }
+
+namespace {
 
 // The page mapped through `source` (output pixel centre to source position,
 // both relative to the page centre), sampled bilinearly; `outside` is the
@@ -362,6 +366,8 @@ void Shade(Page& page, double low, double dir)
         }
 }
 
+}  // namespace
+
 // Ink spread (dark grows by `radius` pixels at every edge) or, for a
 // negative radius, erosion: the darkest or lightest pixel within the disc.
 void SpreadInk(Page& page, double radius)
@@ -383,6 +389,8 @@ void SpreadInk(Page& page, double radius)
             page.at(x, y) = v;
         }
 }
+
+namespace {
 
 // Printing then scanning: ink spreads (dark grows by a fraction of a
 // module), the scanner's optics blur, its sensor adds noise, and paper and

@@ -75,6 +75,14 @@ struct SetImage {
 SetImage MakeSetImage(Symbology s, Family f, uint32_t seed, int index, const std::vector<Content>& contents,
                       const std::vector<int>& dpis);
 
+// Conditions the set draws symbols under, for tests that draw their own:
+// a separable Gaussian blur; Gaussian noise of sigma grey levels (state: the
+// set's random state); ink spread (dark grows by `radius` pixels at every
+// edge) or, for a negative radius, erosion.
+void Blur(fixtures::Page& page, double sigma);
+void AddNoise(fixtures::Page& page, double sigma, uint32_t& state);
+void SpreadInk(fixtures::Page& page, double radius);
+
 // The Latin-1 bytes of a UTF-8 text, as a reader returns a Latin-1 content
 // without a character-set mark; "" when the text holds a character beyond
 // Latin-1.

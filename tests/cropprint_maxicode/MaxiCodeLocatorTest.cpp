@@ -14,6 +14,7 @@
 #include "maxicode/MaxiCodeLocator.h"
 #include "reader/BarcodeReader.h"
 #include "reader/RowScan.h"
+#include "SetImages.h"
 #include "StackedFixtures.h"
 
 namespace {
@@ -107,6 +108,112 @@ TEST(MaxiCodeLocator, FoundInEveryQuarterTurnOfThePage)
         ASSERT_EQ(r.Read(fixtures::TurnPage(l.page, turn), 300), 0);
         EXPECT_EQ(r.Count(SYMBOLOGY_MAXICODE), 1) << turn;
         EXPECT_EQ(r.list.count, 4) << turn;
+    }
+}
+
+// One MaxiCode of zint's drawing at a scale (hexagons of about ten times the
+// scale in pixels), under the conditions printed and scanned labels put it in.
+enum class Print { Upright, Turned180, Blurred, Noisy, Spread, Eroded };
+
+struct DrawnMaxiCode {
+    Page page;
+    SymbolCorners corners;
+};
+
+DrawnMaxiCode DrawPrinted(const std::string& data, float scale, Print print, double spread = 0.2)
+{
+    const fixtures::ModuleMatrix raster = fixtures::EncodeRasterAtScale({BARCODE_MAXICODE, data, 4}, scale);
+    DrawnMaxiCode d;
+    if (raster.Empty())
+        return d;
+    const int32_t margin = 40;
+    d.page = Page(raster.width + 2 * margin, raster.height + 2 * margin);
+    fixtures::MatrixPlacement place;
+    place.cx = d.page.width / 2.0;
+    place.cy = d.page.height / 2.0;
+    place.moduleSize = 1.0;
+    place.quietZone = margin;
+    place.angle = print == Print::Turned180 ? 180.0 : 0.0;
+    d.corners = fixtures::DrawMatrix(d.page, raster, place);
+    const double hexagon = 9.8 * scale;
+    uint32_t state = 7;
+    switch (print) {
+    case Print::Blurred: readerset::Blur(d.page, 1.0); break;
+    case Print::Noisy: readerset::AddNoise(d.page, 20.0, state); break;
+    // `spread` of a hexagon at every edge.
+    case Print::Spread:
+    case Print::Eroded:
+        readerset::SpreadInk(d.page, (print == Print::Spread ? spread : -spread) * hexagon);
+        readerset::Blur(d.page, 0.5);
+        break;
+    default: break;
+    }
+    return d;
+}
+
+// The box covers the symbol (crop print cuts by it) and reaches at most two
+// hexagons and a few pixels beyond it.
+void ExpectBoxAroundSymbol(const BarcodeResult& m, const DrawnMaxiCode& d, float scale, const std::string& what)
+{
+    const double x0 = std::min(d.corners.p[0].x, d.corners.p[2].x);
+    const double x1 = std::max(d.corners.p[0].x, d.corners.p[2].x);
+    const double y0 = std::min(d.corners.p[0].y, d.corners.p[2].y);
+    const double y1 = std::max(d.corners.p[0].y, d.corners.p[2].y);
+    const double over = 4 + 2 * 9.8 * scale;
+    EXPECT_LE(m.box.x, x0 + 2) << what;
+    EXPECT_LE(m.box.y, y0 + 2) << what;
+    EXPECT_GE(m.box.x + m.box.width, x1 - 2) << what;
+    EXPECT_GE(m.box.y + m.box.height, y1 - 2) << what;
+    EXPECT_GE(m.box.x, x0 - over) << what;
+    EXPECT_GE(m.box.y, y0 - over) << what;
+    EXPECT_LE(m.box.x + m.box.width, x1 + over) << what;
+    EXPECT_LE(m.box.y + m.box.height, y1 + over) << what;
+}
+
+// Found once, with a box around the symbol, at hexagons of 5 to 9 pixels and
+// a large symbol whose outer ring the data hexagons touch, upright and turned,
+// blurred, noisy, and with the ink spread or eroded by a fifth of a hexagon
+// (which makes the dark rings about twice as wide as the light gaps between
+// them, or half as wide).
+TEST(MaxiCodeLocator, FoundAtEveryHexagonSizeAsLabelsArePrinted)
+{
+    const char* const kTexts[] = {"HELLO WORLD 12345", "Shipment 0042 to NORTHVALE",
+                                  "abcdefghijklmnopqrstuvwxyz0123456789"};
+    const struct {
+        Print print;
+        const char* name;
+    } kPrints[] = {{Print::Upright, "upright"}, {Print::Turned180, "turned"}, {Print::Blurred, "blurred"},
+                   {Print::Noisy, "noisy"},     {Print::Spread, "spread"},   {Print::Eroded, "eroded"}};
+    for (float scale : {0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.5f}) {
+        for (const auto& p : kPrints) {
+            for (const char* text : kTexts) {
+                const DrawnMaxiCode d = DrawPrinted(text, scale, p.print);
+                ASSERT_FALSE(d.page.pixels.empty());
+                fixtures::PageReader r({15});
+                ASSERT_EQ(r.Read(d.page, 300), 0);
+                const std::string what = std::to_string(scale) + " " + p.name + " \"" + text + "\"";
+                EXPECT_EQ(r.list.count, 1) << what;
+                if (r.list.count != 1)
+                    continue;
+                const BarcodeResult& m = r[0];
+                EXPECT_EQ(m.symbology, SYMBOLOGY_MAXICODE) << what;
+                ExpectBoxAroundSymbol(m, d, scale, what);
+            }
+        }
+    }
+}
+
+// Spread narrows the bull's-eye's light centre, by which the search for the
+// symbol's extent is sized: under a quarter of a hexagon of spread the box
+// still covers the whole symbol.
+TEST(MaxiCodeLocator, BoxCoversTheSymbolUnderHeavyInkSpread)
+{
+    for (float scale : {0.7f, 0.9f, 1.5f}) {
+        const DrawnMaxiCode d = DrawPrinted("HELLO WORLD 12345", scale, Print::Spread, 0.25);
+        fixtures::PageReader r({15});
+        ASSERT_EQ(r.Read(d.page, 300), 0);
+        ASSERT_EQ(r.list.count, 1) << scale;
+        ExpectBoxAroundSymbol(r[0], d, scale, std::to_string(scale));
     }
 }
 

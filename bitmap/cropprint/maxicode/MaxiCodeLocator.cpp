@@ -38,6 +38,53 @@ enum : uint32_t {
 const int32_t kEqual11[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 constexpr double kSin60 = 0.8660254037844386;
 
+// Eight times the ink spread (negative: erosion) that 11 runs across a
+// bull's-eye show: each inner dark run exceeds its light neighbour by twice
+// the spread, over four pairs.
+int32_t RingSpreadTimes8(const int32_t* pRuns)
+{
+    return (pRuns[2] + pRuns[4] + pRuns[6] + pRuns[8]) - (pRuns[1] + pRuns[3] + pRuns[7] + pRuns[9]);
+}
+
+// Whether 11 runs across a bull's-eye (dark outer ring first, the light
+// centre in the middle) come out below nLimit against equal widths. Runs that
+// fail as they are are tested again with two distortions of real prints taken
+// back:
+// - data hexagons that touch the outer ring lengthen its runs: each is cut to
+//   the widest inner dark run;
+// - ink spread widens every dark run and narrows every light one by one
+//   amount, erosion does the reverse (a quarter of a hexagon of either is
+//   enough for the equal-width test to refuse the rings): the amount,
+//   measured on the two inner rings and the gaps beside them, is taken back
+//   from every run.
+bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
+{
+    if (PatternVariance(pRuns, 11, kEqual11, 11, 512) < nLimit)
+        return true;
+    // Each inner ring and the gap beside it keep their sum under spread: four
+    // such pitches of which the longest is half as long again as the shortest
+    // are no bull's-eye. This cheap test turns away almost every window of a
+    // page before the full one.
+    const int32_t p1 = pRuns[1] + pRuns[2], p2 = pRuns[3] + pRuns[4], p3 = pRuns[6] + pRuns[7],
+                  p4 = pRuns[8] + pRuns[9];
+    if (3 * std::min({p1, p2, p3, p4}) <= 2 * std::max({p1, p2, p3, p4}))
+        return false;
+    for (int i = 0; i < 11; ++i)
+        if (pRuns[i] <= 0)
+            return false;
+    const int32_t widest = std::max({pRuns[2], pRuns[4], pRuns[6], pRuns[8]});
+    // Runs are taken eight times over so that the correction stays whole.
+    const int32_t t = RingSpreadTimes8(pRuns);
+    int32_t corrected[11];
+    for (int i = 0; i < 11; ++i) {
+        const int32_t run = i == 0 || i == 10 ? std::min(pRuns[i], widest) : pRuns[i];
+        corrected[i] = 8 * run + ((i & 1) == 0 ? -t : t);
+        if (corrected[i] <= 0)
+            return false;
+    }
+    return PatternVariance(corrected, 11, kEqual11, 11, 512) < nLimit;
+}
+
 void Record(uint32_t category, uint32_t point)
 {
     PushErrorHistory(category, ERRMOD_READER, point);
@@ -93,16 +140,16 @@ int ConfirmMaxiCodeTracks(ScanContext* pContext)
             continue;
         int32_t vertical[11];
         if (!VerticalRunPattern(pImage, vertical, tr.x, tr.firstY + tr.rows, 11, 700) ||
-            PatternVariance(vertical, 11, kEqual11, 11, 512) >= 700)
+            !BullseyeRunsMatch(vertical, 700))
             continue;
         const MaxiCodeFinder f = MaxiCodeCentre(pImage, tr, vertical);
         const int32_t cx = RoundHalfUp(f.x), cy = RoundHalfUp(f.y);
         int32_t diagonal[11];
         DiagonalRunPattern(pImage, diagonal, cx, cy, 11, +1);
-        if (PatternVariance(diagonal, 11, kEqual11, 11, 512) >= 800)
+        if (!BullseyeRunsMatch(diagonal, 800))
             continue;
         DiagonalRunPattern(pImage, diagonal, cx, cy, 11, -1);
-        if (PatternVariance(diagonal, 11, kEqual11, 11, 512) >= 800)
+        if (!BullseyeRunsMatch(diagonal, 800))
             continue;
         bool bFound = false;
         if (IsMaxiCodeBullseye(pImage, f.x, f.y, static_cast<int32_t>(f.size + 0.5) + 40, &bFound) != 0 || !bFound)
@@ -309,7 +356,7 @@ int FindMaxiCodeCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t 
     st->candidates.count = 0;
     int32_t x = 0;
     for (int32_t i = 0; i < nRuns - 11; ++i) {
-        if ((i & 1) == 0 && PatternVariance(pRuns + i, 11, kEqual11, 11, 512) < 700 &&
+        if ((i & 1) == 0 && BullseyeRunsMatch(pRuns + i, 700) &&
             st->candidates.count < st->candidates.capacity) {
             int32_t centreStart = x;
             for (int k = 0; k < 5; ++k)
@@ -512,7 +559,18 @@ int ReportMaxiCodes(ScanContext* pContext, BarcodeResultList* pResults)
                 bottom = r;
                 break;
             }
-        const int32_t d = std::max(bottom - top - 1, 0);
+        int32_t d = std::max(bottom - top - 1, 0);
+        // Ink spread narrows the light centre as much as every gap between
+        // the rings, and the extent search scales with the centre: a symbol
+        // whose rings match only with the spread taken back gets it back on
+        // its centre too, or its box would cut into the symbol.
+        int32_t vertical[11];
+        VerticalRunPattern(pImage, vertical, x, y, 11);
+        if (PatternVariance(vertical, 11, kEqual11, 11, 512) >= 700 && BullseyeRunsMatch(vertical, 700)) {
+            const int32_t t = RingSpreadTimes8(vertical);
+            if (t > 0)
+                d += (t + 2) / 4;
+        }
         ImageRect box;
         if (MaxiCodeBox(pImage, f.x, f.y, d, &box) != 0)
             continue;
