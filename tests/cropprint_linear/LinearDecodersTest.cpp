@@ -302,6 +302,33 @@ TEST(LinearDecoders, ChancePatternsAreNotRead)
     }
 }
 
+// One row of an EAN-13 rescanned at two pixels to the module, where three
+// digits fit two patterns alike and the wrong ones still pass the parity
+// pattern and the check digit ("7136073491704" for "8136024492704"). Read
+// on that row alone it gives no symbol; the other rows of the strip,
+// printed cleanly, give the right number.
+TEST(LinearDecoders, EanRowWithDigitsFittingTwoPatternsNeedsASecondRow)
+{
+    const std::vector<int32_t> blurred = {0, 21, 1, 2, 2, 5, 3, 5, 1, 3, 2, 8, 2, 2, 2, 1, 9, 2, 1, 5, 6,
+                                          3, 5, 2, 4, 1, 2, 7, 3, 2, 2, 3, 2, 2, 1, 2, 7, 4, 5, 3, 2, 4,
+                                          3, 3, 4, 3, 2, 7, 1, 4, 7, 4, 1, 3, 2, 2, 5, 5, 2, 2, 1, 20};
+    Strip s = MakeStrip(Modules(BARCODE_EANX, "813602449270"), 2, false);
+    const int w = s.image.width;
+    const int middle = s.image.height / 2;
+    std::vector<uint8_t> row(static_cast<size_t>(w), 255);
+    size_t x = 0;
+    for (size_t i = 0; i < blurred.size(); ++i)
+        for (int32_t k = 0; k < blurred[i] && x < row.size(); ++k)
+            row[x++] = (i % 2 == 0) ? 0 : 255;
+    ASSERT_EQ(x, 230u);
+    std::copy(row.begin(), row.end(), s.pixels.begin() + static_cast<long>(middle) * w);
+    EXPECT_STREQ(Decode(s).result.text, "8136024492704");
+    for (int y = 0; y < s.image.height; ++y)
+        if (y != middle)
+            std::fill_n(s.pixels.begin() + static_cast<long>(y) * w, w, 255);
+    EXPECT_STREQ(Decode(s).result.text, "");
+}
+
 // A printed Codabar symbol whose ink spread widens its bars still reads;
 // one whose gap between two characters is as wide as a character does not.
 TEST(LinearDecoders, CodabarWithInkSpreadReadsAndAWideGapEndsIt)

@@ -697,11 +697,18 @@ namespace {
 
 enum EanKind { EAN_13, EAN_8, UPC_E };
 
+// A digit's runs whose second best pattern is within this distance of its
+// best match fit two digits about as well: at two pixels to the module the
+// rounding of every run's edges makes such a digit a guess.
+constexpr int kEanDigitMargin = 16;
+
 // Reads the digits of one layout after the start guard; true with the digit
-// text and the index after the end guard.
+// text and the index after the end guard. *pbUnsure is set when a digit's
+// runs fit a second pattern almost as well as the one taken.
 bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, int* pnDigits,
-                   int* pnAfterEnd)
+                   int* pnAfterEnd, bool* pbUnsure)
 {
+    *pbUnsure = false;
     auto room = [&](int need) { return p + need <= n; };
     int nd = 0;
     // Every digit is seven modules wide; the pattern match scales each one
@@ -712,9 +719,21 @@ bool ReadEanLayout(const int32_t* r, int n, int p, EanKind kind, char* digits, i
     auto matchDigit = [&](bool bLG, int* pIndex) {
         if (!room(4))
             return false;
-        int k = BestPatternMatch(r + p, &kEanLG[0][0], bLG ? 20 : 10, 4, 7, 179, 122);
+        int k = -1, best = 122, second = 122;
+        for (int c = 0; c < (bLG ? 20 : 10); ++c) {
+            const int v = RunPatternVariance(r + p, 4, kEanLG[c], 7, 179);
+            if (v < best) {
+                second = best;
+                best = v;
+                k = c;
+            } else if (v < second) {
+                second = v;
+            }
+        }
         if (k < 0)
             return false;
+        if (second - best < kEanDigitMargin)
+            *pbUnsure = true;
         const int32_t w = SumRuns(r, p, p + 4);
         // The distances from each edge to the next edge of the same kind
         // (two runs apart) do not move when bars spread or shrink in print
@@ -845,11 +864,12 @@ bool UpcECheckOk(const char* d8)
     return DigitCheckOk(a, 12);
 }
 
-}  // namespace
-
-int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+// DecodeEanUpc; *pbUnsure is set with a read that holds a digit fitting two
+// patterns about as well, which only another row reading alike makes sure.
+int DecodeEanUpcRow(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound, bool* pbUnsure)
 {
     *pbFound = 0;
+    *pbUnsure = false;
     ClearTexts(pResult);
     const int32_t* r = pRuns->pRuns;
     const int n = pRuns->nCount;
@@ -866,7 +886,7 @@ int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     EanKind kind = EAN_13;
     bool bRead = false;
     for (EanKind k : {EAN_13, EAN_8, UPC_E}) {
-        if (ReadEanLayout(r, n, after, k, digits, &nd, &afterEnd)) {
+        if (ReadEanLayout(r, n, after, k, digits, &nd, &afterEnd, pbUnsure)) {
             kind = k;
             bRead = true;
             break;
@@ -897,6 +917,14 @@ int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
     pResult->moduleWidth = guardWidth / 3.0;
     *pbFound = 1;
     return 0;
+}
+
+}  // namespace
+
+int DecodeEanUpc(const LinearRuns* pRuns, DecoderResult* pResult, int* pbFound)
+{
+    bool bUnsure = false;
+    return DecodeEanUpcRow(pRuns, pResult, pbFound, &bUnsure);
 }
 
 // ---------------------------------------------------------------------------
@@ -1146,7 +1174,14 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
         if (!*pbFound && (enabled(LINEAR_ENABLE_CODE128) || enabled(LINEAR_ENABLE_GS1_128)) &&
             (rc = DecodeCode128(&runs, pResult, pbFound)) != 0)
             return rc;
-        if (!*pbFound && bEan && (rc = DecodeEanUpc(&runs, pResult, pbFound)) != 0)
+        bool bEanUnsure = false;
+        if (!*pbFound && bEan && (rc = DecodeEanUpcRow(&runs, pResult, pbFound, &bEanUnsure)) != 0)
+            return rc;
+        // An EAN/UPC row with a digit that fits two patterns about as well
+        // may pass the parity pattern and the check digit with wrong digits:
+        // another row must read the same number.
+        if (*pbFound && bEanUnsure &&
+            (rc = confirmShort(DecodeEanUpc, pResult->formatName, std::strlen(pResult->text), pbFound)) != 0)
             return rc;
         if (!*pbFound && enabled(LINEAR_ENABLE_CODABAR) &&
             (rc = DecodeCodabar(&runs, pResult, pbFound)) != 0)
