@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -1248,11 +1249,22 @@ CornerQuad FitGreyGrid(const GreyView& box, const CornerQuad& start, int32_t C, 
     constexpr int kCorners[] = {0, 1, 3};
     constexpr int kMaxRounds = 8;
     for (const double step : {1.0, 0.5, 0.25}) {
+        // The fit is a function of the grid alone, so a move already tried
+        // and refused from the grid as it stands is refused again, and the
+        // move that undoes an accepted one leads back to the worse grid it
+        // left: neither is measured again. refused[k][move] holds the number of
+        // accepted moves when that move was last refused (-1: not yet).
+        int32_t refused[4][4];
+        for (auto& r : refused)
+            std::fill(std::begin(r), std::end(r), -1);
+        int32_t accepted = 0;
         bool bMoved = true;
         for (int round = 0; round < kMaxRounds && bMoved; ++round) {
             bMoved = false;
             for (const int k : kCorners) {
                 for (int move = 0; move < 4; ++move) {
+                    if (refused[k][move] == accepted)
+                        continue;
                     CornerQuad t = q;
                     GridPoint& p = t.p[k];
                     (move < 2 ? p.x : p.y) += (move & 1) ? step : -step;
@@ -1260,9 +1272,19 @@ CornerQuad FitGreyGrid(const GreyView& box, const CornerQuad& start, int32_t C, 
                         continue;
                     const double f = GreyBorderFit(box, t, C, R, dMiddle);
                     if (f > best) {
+                        // The way back is skipped only when it lands on the
+                        // very grid left, to the last bit.
+                        GridPoint back = p;
+                        (move < 2 ? back.x : back.y) += (move & 1) ? -step : step;
+                        const bool bBackExact = back.x == q.p[k].x && back.y == q.p[k].y;
                         best = f;
                         q = t;
                         bMoved = true;
+                        ++accepted;
+                        if (bBackExact)
+                            refused[k][move ^ 1] = accepted;
+                    } else {
+                        refused[k][move] = accepted;
                     }
                 }
             }
@@ -1341,11 +1363,12 @@ double GreyArmReach(const GreyView& box, const GridPoint& a, double ux, double u
     constexpr double kStep = 0.25, kQuiet = 2.0;
     double lastDark = 0.0;
     for (double t = 0.0; t <= dLimit && t - lastDark <= kQuiet; t += kStep) {
-        double darkest = 255.0;
+        // The arm is dark at t when any of the greys across it is.
         for (double d = 0.5; d <= 2.0; d += 0.5)
-            darkest = std::min(darkest, GreyAt(box, a.x + t * ux + d * nx, a.y + t * uy + d * ny));
-        if (darkest < dMiddle)
-            lastDark = t;
+            if (GreyAt(box, a.x + t * ux + d * nx, a.y + t * uy + d * ny) < dMiddle) {
+                lastDark = t;
+                break;
+            }
     }
     return lastDark + 0.5 * kStep;
 }
@@ -1527,9 +1550,11 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     const int32_t y1 = std::min(pGrey->height - 1, static_cast<int32_t>(maxY) + kGreyMargin);
     const int32_t W = x1 - x0 + 1, H = y1 - y0 + 1;
     const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
-    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(size);
+    // The box binarised, and beside it the first threshold's image.
+    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(2 * size);
     if (!binary)
         return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
+    uint8_t* const first = binary.get() + size;
 
     // The symbol's own ink and paper, from the histogram of its box.
     const GreyBox box{x0, y0, x1, y1};
@@ -1546,8 +1571,17 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     int rc = DM_NOT_DECODABLE;
     int32_t thresholds[kGreyThresholdCount];
     const int count = GreyThresholds(ink, paper, thresholds);
+    // A crisp box often binarises the same at every threshold. Each later
+    // threshold's image lies between the others' (ink grows with the
+    // threshold), so the first, the middle one, is kept: an image equal to
+    // it reads as it did, to the same failure, and is not read again.
+    int32_t firstError = 0;
     for (int i = 0; i < count; ++i) {
         BinariseGreyBox(pGrey, box, thresholds[i], binary.get());
+        if (i > 0 && std::memcmp(first, binary.get(), size) == 0) {
+            g_nDecoderError = firstError;
+            continue;
+        }
         int32_t length = 0;
         bool bSolidL = false;
         rc = DecodeBinary(&image, &corners, pResult, &length, &bSolidL);
@@ -1555,6 +1589,10 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
             return FinishDecoded(pResult, length, pbDecoded);
         if (rc == DM_NO_MEMORY)
             return rc;
+        if (i == 0) {
+            std::memcpy(first, binary.get(), size);
+            firstError = g_nDecoderError;
+        }
     }
     // Last, the grey of each module's centre, read on the whole page, where
     // the arms may reach beyond the box.
