@@ -1197,6 +1197,17 @@ struct GreyView {
 // pixels (pixel centres at whole coordinates); beyond the image, its edge.
 double GreyAt(const GreyView& box, double x, double y)
 {
+    // A point before the last pixel centre on both axes (most are) has its
+    // four neighbours inside: nothing to clamp.
+    if (x >= 0 && y >= 0 && x < box.width - 1 && y < box.height - 1) {
+        const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+        const double fx = x - ix, fy = y - iy;
+        const uint8_t* p = box.pixels + static_cast<size_t>(iy) * box.pitch + static_cast<size_t>(ix);
+        const uint8_t* q = p + box.pitch;
+        const double top = p[0] + fx * (p[1] - p[0]);
+        const double bottom = q[0] + fx * (q[1] - q[0]);
+        return top + fy * (bottom - top);
+    }
     x = std::clamp(x, 0.0, static_cast<double>(box.width - 1));
     y = std::clamp(y, 0.0, static_cast<double>(box.height - 1));
     const int32_t ix = std::min(static_cast<int32_t>(x), std::max(0, box.width - 2));
