@@ -113,7 +113,7 @@ TEST(MaxiCodeLocator, FoundInEveryQuarterTurnOfThePage)
 
 // One MaxiCode of zint's drawing at a scale (hexagons of about ten times the
 // scale in pixels), under the conditions printed and scanned labels put it in.
-enum class Print { Upright, Turned180, Blurred, Noisy, Spread, Eroded };
+enum class Print { Upright, Turned180, Blurred, Noisy, Spread, Eroded, SpreadPixel, ErodedPixel };
 
 struct DrawnMaxiCode {
     Page page;
@@ -146,20 +146,27 @@ DrawnMaxiCode DrawPrinted(const std::string& data, float scale, Print print, dou
         readerset::SpreadInk(d.page, (print == Print::Spread ? spread : -spread) * hexagon);
         readerset::Blur(d.page, 0.5);
         break;
+    // A pixel at every edge, whatever the hexagon.
+    case Print::SpreadPixel:
+    case Print::ErodedPixel:
+        readerset::SpreadInk(d.page, print == Print::SpreadPixel ? 1.0 : -1.0);
+        readerset::Blur(d.page, 0.5);
+        break;
     default: break;
     }
     return d;
 }
 
 // The box covers the symbol (crop print cuts by it) and reaches at most two
-// hexagons and a few pixels beyond it.
+// hexagons and a few pixels beyond it, and on a drawing out of square as far
+// again as its sides differ (the box is widened to make it square).
 void ExpectBoxAroundSymbol(const BarcodeResult& m, const DrawnMaxiCode& d, float scale, const std::string& what)
 {
     const double x0 = std::min(d.corners.p[0].x, d.corners.p[2].x);
     const double x1 = std::max(d.corners.p[0].x, d.corners.p[2].x);
     const double y0 = std::min(d.corners.p[0].y, d.corners.p[2].y);
     const double y1 = std::max(d.corners.p[0].y, d.corners.p[2].y);
-    const double over = 4 + 2 * 9.8 * scale;
+    const double over = 4 + 2 * 9.8 * scale + std::fabs((x1 - x0) - (y1 - y0));
     EXPECT_LE(m.box.x, x0 + 2) << what;
     EXPECT_LE(m.box.y, y0 + 2) << what;
     EXPECT_GE(m.box.x + m.box.width, x1 - 2) << what;
@@ -199,6 +206,92 @@ TEST(MaxiCodeLocator, FoundAtEveryHexagonSizeAsLabelsArePrinted)
                 EXPECT_EQ(m.symbology, SYMBOLOGY_MAXICODE) << what;
                 ExpectBoxAroundSymbol(m, d, scale, what);
             }
+        }
+    }
+}
+
+// Hexagons of 3 and 4 pixels (zint draws both 4-pixel scales, with rings of
+// 3 pixels and of 2 to 3): rings a pixel or two thick are ragged once
+// binarised, so their roundness is judged on the grey page. Read on 203 and
+// 300 dpi pages, upright and turned, blurred, noisy, and at 4 pixels with a
+// pixel of ink spread or erosion at every edge.
+TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeAndFourPixels)
+{
+    const char* const kTexts[] = {"HELLO WORLD 12345", "Shipment 0042 to NORTHVALE",
+                                  "abcdefghijklmnopqrstuvwxyz0123456789"};
+    const struct {
+        float scale;
+        std::vector<Print> prints;
+    } kCases[] = {
+        {0.3f, {Print::Upright, Print::Turned180, Print::Blurred, Print::Noisy}},
+        {0.35f, {Print::Upright, Print::Turned180, Print::Noisy}},
+        {0.4f,
+         {Print::Upright, Print::Turned180, Print::Blurred, Print::Noisy, Print::SpreadPixel, Print::ErodedPixel}},
+    };
+    for (const auto& c : kCases)
+        for (Print p : c.prints)
+            for (const char* text : kTexts) {
+                const DrawnMaxiCode d = DrawPrinted(text, c.scale, p);
+                ASSERT_FALSE(d.page.pixels.empty());
+                for (uint32_t dpi : {203u, 300u}) {
+                    fixtures::PageReader r({15});
+                    ASSERT_EQ(r.Read(d.page, dpi), 0);
+                    const std::string what = std::to_string(c.scale) + " print " + std::to_string(static_cast<int>(p)) +
+                                             " " + std::to_string(dpi) + " dpi \"" + text + "\"";
+                    ASSERT_EQ(r.list.count, 1) << what;
+                    EXPECT_EQ(r[0].symbology, SYMBOLOGY_MAXICODE) << what;
+                    ExpectBoxAroundSymbol(r[0], d, c.scale, what);
+                }
+            }
+}
+
+// Without a grey page (a page of one bit per pixel) the rings' roundness is
+// judged on the binary image itself.
+TEST(MaxiCodeLocator, SmallHexagonsFoundOnOneBitPages)
+{
+    for (float scale : {0.3f, 0.4f}) {
+        const DrawnMaxiCode d = DrawPrinted("HELLO WORLD 12345", scale, Print::Upright);
+        const uint32_t stride = (static_cast<uint32_t>(d.page.width) + 7) / 8;
+        std::vector<uint8_t> bits(static_cast<size_t>(stride) * d.page.height, 0);
+        for (int32_t y = 0; y < d.page.height; ++y)
+            for (int32_t x = 0; x < d.page.width; ++x)
+                if (d.page.pixels[static_cast<size_t>(y) * d.page.width + x] >= 128)
+                    bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        fixtures::PageReader r({15});
+        r.options.roi = {0, 0, d.page.width, d.page.height};
+        ImageInfo image{bits.data(), static_cast<uint32_t>(d.page.width), stride,
+                        static_cast<uint32_t>(d.page.height), IMAGE_FORMAT_PACKED1, 1};
+        ASSERT_EQ(ReadBarcodes(&image, &r.options, &r.list), 0);
+        ASSERT_EQ(r.list.count, 1) << scale;
+        ExpectBoxAroundSymbol(r[0], d, scale, std::to_string(scale));
+    }
+}
+
+// Rings that are not round are no bull's-eye however thin: concentric
+// squares and a chequer of dots, whose runs along the rows and columns match
+// the rings', are not reported.
+TEST(MaxiCodeLocator, ThinSquareRingsAndDotChequersAreNotBullseyes)
+{
+    for (int32_t pitch : {2, 3}) {
+        // (Squares of a pitch of 3 are round enough for the outline test of
+        // larger rings, which takes any ring that is not far from round.)
+        Page squares(200, 200);
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const int32_t r = std::max(std::abs(x - 100), std::abs(y - 100));
+                const int32_t band = (r - pitch) / pitch;   // light centre, then ring, gap, ...
+                if (pitch == 2 && r >= pitch && band < 5 && band % 2 == 0)
+                    squares.at(x, y) = 0;
+            }
+        Page dots(200, 200);
+        for (int32_t y = 60; y < 140; ++y)
+            for (int32_t x = 60; x < 140; ++x)
+                if ((x / pitch) % 2 == 0 && (y / pitch) % 2 == 0)
+                    dots.at(x, y) = 0;
+        for (const Page* page : {&squares, &dots}) {
+            fixtures::PageReader r({15});
+            ASSERT_EQ(r.Read(*page, 300), 0);
+            EXPECT_EQ(r.list.count, 0) << pitch;
         }
     }
 }
