@@ -245,6 +245,53 @@ TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeAndFourPixels)
             }
 }
 
+// zint draws its smallest hexagons out of proportion (rows three pixels
+// apart under hexagons of three and of four pixels): the same sizes drawn to
+// scale from its large drawing, smoothed or not, as a label scanned at 80 to
+// 110 dpi shows them.
+TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeToFourPixelsDrawnToScale)
+{
+    enum Condition { Plain, Blurred, Noisy, Eroded };
+    const struct {
+        uint32_t dpi;   // hexagons of about 1.11 inch / 29.5 at this resolution
+        std::vector<Condition> conditions;
+    } kCases[] = {
+        {80, {Plain, Noisy}},
+        {90, {Plain, Blurred, Noisy}},
+        {100, {Plain, Blurred, Noisy, Eroded}},
+        {110, {Plain, Blurred, Noisy, Eroded}},
+    };
+    for (const auto& c : kCases)
+        for (Condition cond : c.conditions)
+            for (bool aa : {false, true}) {
+                Page page(300, 300);
+                const SymbolCorners corners = fixtures::DrawMaxiCode(page, kShipment, 150, 150, c.dpi, aa);
+                uint32_t state = 7;
+                switch (cond) {
+                case Blurred: readerset::Blur(page, 1.0); break;
+                case Noisy: readerset::AddNoise(page, 20.0, state); break;
+                case Eroded:
+                    readerset::SpreadInk(page, -1.0);
+                    readerset::Blur(page, 0.5);
+                    break;
+                default: break;
+                }
+                fixtures::PageReader r({15});
+                ASSERT_EQ(r.Read(page, 300), 0);
+                const std::string what = std::to_string(c.dpi) + " condition " + std::to_string(cond) + " aa " +
+                                         std::to_string(aa);
+                ASSERT_EQ(r.list.count, 1) << what;
+                const double hexagon = 1.11 * c.dpi / 29.5;
+                const BarcodeResult& m = r[0];
+                EXPECT_LE(m.box.x, corners.p[0].x) << what;
+                EXPECT_LE(m.box.y, corners.p[0].y) << what;
+                EXPECT_GE(m.box.x + m.box.width, corners.p[2].x) << what;
+                EXPECT_GE(m.box.y + m.box.height, corners.p[2].y) << what;
+                EXPECT_GE(m.box.x, corners.p[0].x - 4 - 2 * hexagon) << what;
+                EXPECT_LE(m.box.y + m.box.height, corners.p[2].y + 4 + 2 * hexagon) << what;
+            }
+}
+
 // Without a grey page (a page of one bit per pixel) the rings' roundness is
 // judged on the binary image itself.
 TEST(MaxiCodeLocator, SmallHexagonsFoundOnOneBitPages)
