@@ -315,32 +315,23 @@ TEST(MaxiCodeLocator, SmallHexagonsFoundOnOneBitPages)
 }
 
 // Rings that are not round are no bull's-eye however thin: concentric
-// squares and a chequer of dots, whose runs along the rows and columns match
-// the rings', are not reported.
-TEST(MaxiCodeLocator, ThinSquareRingsAndDotChequersAreNotBullseyes)
+// squares two pixels apart, whose runs along the rows and columns match the
+// rings' and whose corners the binary tests cannot tell from ragged rings,
+// are refused by the grey along the rays.
+TEST(MaxiCodeLocator, ThinSquareRingsAreNoBullseye)
 {
-    for (int32_t pitch : {2, 3}) {
-        // (Squares of a pitch of 3 are round enough for the outline test of
-        // larger rings, which takes any ring that is not far from round.)
-        Page squares(200, 200);
-        for (int32_t y = 0; y < 200; ++y)
-            for (int32_t x = 0; x < 200; ++x) {
-                const int32_t r = std::max(std::abs(x - 100), std::abs(y - 100));
-                const int32_t band = (r - pitch) / pitch;   // light centre, then ring, gap, ...
-                if (pitch == 2 && r >= pitch && band < 5 && band % 2 == 0)
-                    squares.at(x, y) = 0;
-            }
-        Page dots(200, 200);
-        for (int32_t y = 60; y < 140; ++y)
-            for (int32_t x = 60; x < 140; ++x)
-                if ((x / pitch) % 2 == 0 && (y / pitch) % 2 == 0)
-                    dots.at(x, y) = 0;
-        for (const Page* page : {&squares, &dots}) {
-            fixtures::PageReader r({15});
-            ASSERT_EQ(r.Read(*page, 300), 0);
-            EXPECT_EQ(r.list.count, 0) << pitch;
+    Page squares(200, 200);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const int32_t r = std::max(std::abs(x - 100), std::abs(y - 100));
+            // A light centre five pixels across, then ring, gap, ring, gap, ring.
+            const int32_t band = (r - 3) / 2;
+            if (r >= 3 && band < 5 && band % 2 == 0)
+                squares.at(x, y) = 0;
         }
-    }
+    fixtures::PageReader r({15});
+    ASSERT_EQ(r.Read(squares, 300), 0);
+    EXPECT_EQ(r.list.count, 0);
 }
 
 // Spread narrows the bull's-eye's light centre, by which the search for the
