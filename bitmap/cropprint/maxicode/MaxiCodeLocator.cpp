@@ -206,8 +206,8 @@ double SampleGrey(const ImageBuffer* pGrey, const ImageBuffer* pBinary, double x
 {
     const ImageBuffer* img = pGrey ? pGrey : pBinary;
     const double fx = std::clamp(x - 0.5, 0.0, img->width - 1.0), fy = std::clamp(y - 0.5, 0.0, img->height - 1.0);
-    const int32_t x0 = std::min(static_cast<int32_t>(fx), img->width - 2 < 0 ? 0 : img->width - 2);
-    const int32_t y0 = std::min(static_cast<int32_t>(fy), img->height - 2 < 0 ? 0 : img->height - 2);
+    const int32_t x0 = std::min(static_cast<int32_t>(fx), std::max(img->width - 2, 0));
+    const int32_t y0 = std::min(static_cast<int32_t>(fy), std::max(img->height - 2, 0));
     const int32_t x1 = std::min(x0 + 1, img->width - 1), y1 = std::min(y0 + 1, img->height - 1);
     const double ax = fx - x0, ay = fy - y0;
     auto at = [&](int32_t px, int32_t py) -> double {
