@@ -248,10 +248,11 @@ TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeAndFourPixels)
 // zint draws its smallest hexagons out of proportion (rows three pixels
 // apart under hexagons of three and of four pixels): the same sizes drawn to
 // scale from its large drawing, smoothed or not, as a label scanned at 80 to
-// 110 dpi shows them.
+// 110 dpi shows them; and hexagons of 4.5 and 5 pixels with a pixel of ink
+// spread at every edge, which leaves gaps of a pixel or two between rings.
 TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeToFourPixelsDrawnToScale)
 {
-    enum Condition { Plain, Blurred, Noisy, Eroded };
+    enum Condition { Plain, Blurred, Noisy, Eroded, Spread };
     const struct {
         uint32_t dpi;   // hexagons of about 1.11 inch / 29.5 at this resolution
         std::vector<Condition> conditions;
@@ -260,6 +261,8 @@ TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeToFourPixelsDrawnToScale)
         {90, {Plain, Blurred, Noisy}},
         {100, {Plain, Blurred, Noisy, Eroded}},
         {110, {Plain, Blurred, Noisy, Eroded}},
+        {120, {Spread}},
+        {135, {Spread}},
     };
     for (const auto& c : kCases)
         for (Condition cond : c.conditions)
@@ -271,7 +274,8 @@ TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeToFourPixelsDrawnToScale)
                 case Blurred: readerset::Blur(page, 1.0); break;
                 case Noisy: readerset::AddNoise(page, 20.0, state); break;
                 case Eroded:
-                    readerset::SpreadInk(page, -1.0);
+                case Spread:
+                    readerset::SpreadInk(page, cond == Spread ? 1.0 : -1.0);
                     readerset::Blur(page, 0.5);
                     break;
                 default: break;
