@@ -113,7 +113,7 @@ TEST(MaxiCodeLocator, FoundInEveryQuarterTurnOfThePage)
 
 // One MaxiCode of zint's drawing at a scale (hexagons of about ten times the
 // scale in pixels), under the conditions printed and scanned labels put it in.
-enum class Print { Upright, Turned180, Blurred, Noisy, Spread, Eroded };
+enum class Print { Upright, Turned180, Blurred, Noisy, Spread, Eroded, SpreadPixel, ErodedPixel };
 
 struct DrawnMaxiCode {
     Page page;
@@ -146,20 +146,27 @@ DrawnMaxiCode DrawPrinted(const std::string& data, float scale, Print print, dou
         readerset::SpreadInk(d.page, (print == Print::Spread ? spread : -spread) * hexagon);
         readerset::Blur(d.page, 0.5);
         break;
+    // A pixel at every edge, whatever the hexagon.
+    case Print::SpreadPixel:
+    case Print::ErodedPixel:
+        readerset::SpreadInk(d.page, print == Print::SpreadPixel ? 1.0 : -1.0);
+        readerset::Blur(d.page, 0.5);
+        break;
     default: break;
     }
     return d;
 }
 
 // The box covers the symbol (crop print cuts by it) and reaches at most two
-// hexagons and a few pixels beyond it.
+// hexagons and a few pixels beyond it, and on a drawing out of square as far
+// again as its sides differ (the box is widened to make it square).
 void ExpectBoxAroundSymbol(const BarcodeResult& m, const DrawnMaxiCode& d, float scale, const std::string& what)
 {
     const double x0 = std::min(d.corners.p[0].x, d.corners.p[2].x);
     const double x1 = std::max(d.corners.p[0].x, d.corners.p[2].x);
     const double y0 = std::min(d.corners.p[0].y, d.corners.p[2].y);
     const double y1 = std::max(d.corners.p[0].y, d.corners.p[2].y);
-    const double over = 4 + 2 * 9.8 * scale;
+    const double over = 4 + 2 * 9.8 * scale + std::fabs((x1 - x0) - (y1 - y0));
     EXPECT_LE(m.box.x, x0 + 2) << what;
     EXPECT_LE(m.box.y, y0 + 2) << what;
     EXPECT_GE(m.box.x + m.box.width, x1 - 2) << what;
@@ -201,6 +208,134 @@ TEST(MaxiCodeLocator, FoundAtEveryHexagonSizeAsLabelsArePrinted)
             }
         }
     }
+}
+
+// Hexagons of 3 and 4 pixels (zint draws both 4-pixel scales, with rings of
+// 3 pixels and of 2 to 3): rings a pixel or two thick are ragged once
+// binarised, so their roundness is judged on the grey page. Read on 203 and
+// 300 dpi pages, upright and turned, blurred, noisy, and at 4 pixels with a
+// pixel of ink spread or erosion at every edge.
+TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeAndFourPixels)
+{
+    const char* const kTexts[] = {"HELLO WORLD 12345", "Shipment 0042 to NORTHVALE",
+                                  "abcdefghijklmnopqrstuvwxyz0123456789"};
+    const struct {
+        float scale;
+        std::vector<Print> prints;
+    } kCases[] = {
+        {0.3f, {Print::Upright, Print::Turned180, Print::Blurred, Print::Noisy}},
+        {0.35f, {Print::Upright, Print::Turned180, Print::Noisy}},
+        {0.4f,
+         {Print::Upright, Print::Turned180, Print::Blurred, Print::Noisy, Print::SpreadPixel, Print::ErodedPixel}},
+    };
+    for (const auto& c : kCases)
+        for (Print p : c.prints)
+            for (const char* text : kTexts) {
+                const DrawnMaxiCode d = DrawPrinted(text, c.scale, p);
+                ASSERT_FALSE(d.page.pixels.empty());
+                for (uint32_t dpi : {203u, 300u}) {
+                    fixtures::PageReader r({15});
+                    ASSERT_EQ(r.Read(d.page, dpi), 0);
+                    const std::string what = std::to_string(c.scale) + " print " + std::to_string(static_cast<int>(p)) +
+                                             " " + std::to_string(dpi) + " dpi \"" + text + "\"";
+                    ASSERT_EQ(r.list.count, 1) << what;
+                    EXPECT_EQ(r[0].symbology, SYMBOLOGY_MAXICODE) << what;
+                    ExpectBoxAroundSymbol(r[0], d, c.scale, what);
+                }
+            }
+}
+
+// zint draws its smallest hexagons out of proportion (rows three pixels
+// apart under hexagons of three and of four pixels): the same sizes drawn to
+// scale from its large drawing, smoothed or not, as a label scanned at 80 to
+// 110 dpi shows them; and hexagons of 4.5 and 5 pixels with a pixel of ink
+// spread at every edge, which leaves gaps of a pixel or two between rings.
+TEST(MaxiCodeLocator, FoundWithHexagonsOfThreeToFourPixelsDrawnToScale)
+{
+    enum Condition { Plain, Blurred, Noisy, Eroded, Spread };
+    const struct {
+        uint32_t dpi;   // hexagons of about 1.11 inch / 29.5 at this resolution
+        std::vector<Condition> conditions;
+    } kCases[] = {
+        {80, {Plain, Noisy}},
+        {90, {Plain, Blurred, Noisy}},
+        {100, {Plain, Blurred, Noisy, Eroded}},
+        {110, {Plain, Blurred, Noisy, Eroded}},
+        {120, {Spread}},
+        {135, {Spread}},
+    };
+    for (const auto& c : kCases)
+        for (Condition cond : c.conditions)
+            for (bool aa : {false, true}) {
+                Page page(300, 300);
+                const SymbolCorners corners = fixtures::DrawMaxiCode(page, kShipment, 150, 150, c.dpi, aa);
+                uint32_t state = 7;
+                switch (cond) {
+                case Blurred: readerset::Blur(page, 1.0); break;
+                case Noisy: readerset::AddNoise(page, 20.0, state); break;
+                case Eroded:
+                case Spread:
+                    readerset::SpreadInk(page, cond == Spread ? 1.0 : -1.0);
+                    readerset::Blur(page, 0.5);
+                    break;
+                default: break;
+                }
+                fixtures::PageReader r({15});
+                ASSERT_EQ(r.Read(page, 300), 0);
+                const std::string what = std::to_string(c.dpi) + " condition " + std::to_string(cond) + " aa " +
+                                         std::to_string(aa);
+                ASSERT_EQ(r.list.count, 1) << what;
+                const double hexagon = 1.11 * c.dpi / 29.5;
+                const BarcodeResult& m = r[0];
+                EXPECT_LE(m.box.x, corners.p[0].x) << what;
+                EXPECT_LE(m.box.y, corners.p[0].y) << what;
+                EXPECT_GE(m.box.x + m.box.width, corners.p[2].x) << what;
+                EXPECT_GE(m.box.y + m.box.height, corners.p[2].y) << what;
+                EXPECT_GE(m.box.x, corners.p[0].x - 4 - 2 * hexagon) << what;
+                EXPECT_LE(m.box.y + m.box.height, corners.p[2].y + 4 + 2 * hexagon) << what;
+            }
+}
+
+// Without a grey page (a page of one bit per pixel) the rings' roundness is
+// judged on the binary image itself.
+TEST(MaxiCodeLocator, SmallHexagonsFoundOnOneBitPages)
+{
+    for (float scale : {0.3f, 0.4f}) {
+        const DrawnMaxiCode d = DrawPrinted("HELLO WORLD 12345", scale, Print::Upright);
+        const uint32_t stride = (static_cast<uint32_t>(d.page.width) + 7) / 8;
+        std::vector<uint8_t> bits(static_cast<size_t>(stride) * d.page.height, 0);
+        for (int32_t y = 0; y < d.page.height; ++y)
+            for (int32_t x = 0; x < d.page.width; ++x)
+                if (d.page.pixels[static_cast<size_t>(y) * d.page.width + x] >= 128)
+                    bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        fixtures::PageReader r({15});
+        r.options.roi = {0, 0, d.page.width, d.page.height};
+        ImageInfo image{bits.data(), static_cast<uint32_t>(d.page.width), stride,
+                        static_cast<uint32_t>(d.page.height), IMAGE_FORMAT_PACKED1, 1};
+        ASSERT_EQ(ReadBarcodes(&image, &r.options, &r.list), 0);
+        ASSERT_EQ(r.list.count, 1) << scale;
+        ExpectBoxAroundSymbol(r[0], d, scale, std::to_string(scale));
+    }
+}
+
+// Rings that are not round are no bull's-eye however thin: concentric
+// squares two pixels apart, whose runs along the rows and columns match the
+// rings' and whose corners the binary tests cannot tell from ragged rings,
+// are refused by the grey along the rays.
+TEST(MaxiCodeLocator, ThinSquareRingsAreNoBullseye)
+{
+    Page squares(200, 200);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const int32_t r = std::max(std::abs(x - 100), std::abs(y - 100));
+            // A light centre five pixels across, then ring, gap, ring, gap, ring.
+            const int32_t band = (r - 3) / 2;
+            if (r >= 3 && band < 5 && band % 2 == 0)
+                squares.at(x, y) = 0;
+        }
+    fixtures::PageReader r({15});
+    ASSERT_EQ(r.Read(squares, 300), 0);
+    EXPECT_EQ(r.list.count, 0);
 }
 
 // Spread narrows the bull's-eye's light centre, by which the search for the

@@ -128,10 +128,176 @@ MaxiCodeFinder MaxiCodeCentre(const ImageBuffer* pImage, const BarTrack& tr, con
     return {static_cast<double>(x), static_cast<double>((top + bottom) / 2), size};
 }
 
+// Where the light centre's edge and the four ring edges after it lie along
+// the row (bVertical false) or column through (x, y): the first five colour
+// changes on either side, as pixel-edge coordinates (pixel i spans i to
+// i + 1). false when the image ends first.
+bool RingEdges(const ImageBuffer* pImage, int32_t x, int32_t y, bool bVertical, double* pBefore, double* pAfter)
+{
+    const int32_t n = bVertical ? pImage->height : pImage->width;
+    const int32_t at = bVertical ? y : x;
+    auto dark = [&](int32_t i) { return bVertical ? IsDark(pImage, x, i) : IsDark(pImage, i, y); };
+    const bool centre = dark(at);
+    bool v = centre;
+    int found = 0;
+    for (int32_t i = at + 1; found < 5; ++i) {
+        if (i >= n)
+            return false;
+        if (dark(i) != v) {
+            v = !v;
+            pAfter[found++] = i;
+        }
+    }
+    v = centre;
+    found = 0;
+    for (int32_t i = at - 1; found < 5; --i) {
+        if (i < 0)
+            return false;
+        if (dark(i) != v) {
+            v = !v;
+            pBefore[found++] = i + 1;
+        }
+    }
+    return true;
+}
+
+// A bull's-eye measured from its ring edges: the centre in pixel-edge
+// coordinates and the mean radius of each of the five edges.
+struct BullseyeRings {
+    double cx;
+    double cy;
+    double radius[5];
+};
+
+// The centre is the mean of the midpoints of the ring edges across the row
+// and down the column (ink spread moves each pair of edges alike, so their
+// midpoints stay put); the radii are the mean half chords. The row and the
+// column are taken again through the centre found, so that a track a pixel
+// off the middle still measures the full diameters.
+bool MeasureBullseyeRings(const ImageBuffer* pImage, int32_t x, int32_t y, BullseyeRings* pRings)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        double l[5], r[5], t[5], b[5];
+        if (!RingEdges(pImage, x, y, false, l, r) || !RingEdges(pImage, x, y, true, t, b))
+            return false;
+        double sx = 0, sy = 0;
+        for (int k = 0; k < 5; ++k) {
+            sx += l[k] + r[k];
+            sy += t[k] + b[k];
+            pRings->radius[k] = (r[k] - l[k] + b[k] - t[k]) / 4.0;
+        }
+        pRings->cx = sx / 10.0;
+        pRings->cy = sy / 10.0;
+        const int32_t nx = static_cast<int32_t>(std::floor(pRings->cx)), ny = static_cast<int32_t>(std::floor(pRings->cy));
+        if (nx == x && ny == y)
+            break;
+        x = nx;
+        y = ny;
+        if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height || IsDark(pImage, x, y))
+            return false;
+    }
+    return true;
+}
+
+// Grey at a point in pixel-edge coordinates, interpolated between the four
+// nearest pixels of the grey page (0 black), or 0 and 255 from the binary
+// image when the pass has no grey page.
+double SampleGrey(const ImageBuffer* pGrey, const ImageBuffer* pBinary, double x, double y)
+{
+    const ImageBuffer* img = pGrey ? pGrey : pBinary;
+    const double fx = std::clamp(x - 0.5, 0.0, img->width - 1.0), fy = std::clamp(y - 0.5, 0.0, img->height - 1.0);
+    const int32_t x0 = std::min(static_cast<int32_t>(fx), std::max(img->width - 2, 0));
+    const int32_t y0 = std::min(static_cast<int32_t>(fy), std::max(img->height - 2, 0));
+    const int32_t x1 = std::min(x0 + 1, img->width - 1), y1 = std::min(y0 + 1, img->height - 1);
+    const double ax = fx - x0, ay = fy - y0;
+    auto at = [&](int32_t px, int32_t py) -> double {
+        const uint8_t v = img->pixels[static_cast<size_t>(py) * img->stride + px];
+        return pGrey ? v : (v != 0 ? 0.0 : 255.0);
+    };
+    return (at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) + (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay;
+}
+
+constexpr int kRingRays = 16;
+
+// Whether the rings are round where the binary image is too coarse to show
+// it (rings one or two pixels thick come out ragged, so the diagonal runs
+// and the traced outline of the outer ring no longer match): along rays in
+// every direction from the measured centre, the grey at the middle of the
+// light centre, each ring and each gap must alternate light and dark, the
+// rings darker than the gaps beside them by a clear margin, in nearly every
+// direction.
+bool RingsRoundInGrey(const ImageBuffer* pGrey, const ImageBuffer* pBinary, const BullseyeRings& rings)
+{
+    const double* R = rings.radius;
+    for (int k = 1; k < 5; ++k)
+        if (R[k] <= R[k - 1])
+            return false;
+    // Middles of the light centre, ring, gap, ring, gap and outer ring; the
+    // outer ring, whose outer edge data hexagons blur, is as thick as the
+    // inner two.
+    const double ring = (R[1] - R[0] + R[3] - R[2]) / 2.0;
+    const double mid[6] = {R[0] / 2.0, (R[0] + R[1]) / 2.0, (R[1] + R[2]) / 2.0, (R[2] + R[3]) / 2.0,
+                           (R[3] + R[4]) / 2.0, R[4] + ring / 2.0};
+    double grey[kRingRays][6];
+    double light = 0, dark = 0;
+    for (int a = 0; a < kRingRays; ++a) {
+        const double angle = 2 * 3.14159265358979323846 * (a + 0.5) / kRingRays;
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (int k = 0; k < 6; ++k) {
+            grey[a][k] = SampleGrey(pGrey, pBinary, rings.cx + c * mid[k], rings.cy + s * mid[k]);
+            ((k & 1) == 0 ? light : dark) += grey[a][k];
+        }
+    }
+    light /= 3 * kRingRays;
+    dark /= 3 * kRingRays;
+    const double contrast = light - dark;
+    if (contrast < 32)
+        return false;
+    const double margin = 0.25 * contrast;
+    int round = 0;
+    for (int a = 0; a < kRingRays; ++a) {
+        bool ok = true;
+        for (int k = 1; k < 6 && ok; k += 2) {
+            ok = grey[a][k] + margin < grey[a][k - 1];
+            if (k + 1 < 6)
+                ok = ok && grey[a][k] + margin < grey[a][k + 1];
+        }
+        round += ok;
+    }
+    return round >= kRingRays - 2;
+}
+
+// Whether the binary image shows the rings round: the diagonal runs through
+// the centre match the bull's-eye and the outer ring's outline is round.
+bool RingsRoundInBinary(const ImageBuffer* pImage, const MaxiCodeFinder& f)
+{
+    const int32_t cx = RoundHalfUp(f.x), cy = RoundHalfUp(f.y);
+    int32_t diagonal[11];
+    DiagonalRunPattern(pImage, diagonal, cx, cy, 11, +1);
+    if (!BullseyeRunsMatch(diagonal, 800))
+        return false;
+    DiagonalRunPattern(pImage, diagonal, cx, cy, 11, -1);
+    if (!BullseyeRunsMatch(diagonal, 800))
+        return false;
+    bool bFound = false;
+    return IsMaxiCodeBullseye(pImage, f.x, f.y, static_cast<int32_t>(f.size + 0.5) + 40, &bFound) == 0 && bFound;
+}
+
+// Rings and gaps below this many pixels in all (a pitch of 9) are too thin
+// for the binary tests of roundness.
+constexpr int32_t kSmallRingsAndGaps = 36;
+
 int ConfirmMaxiCodeTracks(ScanContext* pContext)
 {
     MaxiCodeLocatorState* st = StateOf(pContext);
     const ImageBuffer* pImage = pContext->image;
+    // The grey page under the binary image, when the pass has one.
+    const ImageBuffer* grey = pContext->greyTurn == 0 && pContext->greyImage &&
+                                      pContext->greyImage->width == pImage->width &&
+                                      pContext->greyImage->height == pImage->height &&
+                                      pContext->greyImage->bytesPerPixel == 1
+                                  ? pContext->greyImage
+                                  : nullptr;
     for (int32_t i = 0; i < st->tracks.count; ++i) {
         BarTrack& tr = st->tracks.items[i];
         if (tr.rows <= 0 || tr.flags == TRACK_FLAGS_MAXICODE_CONFIRMED)
@@ -142,18 +308,19 @@ int ConfirmMaxiCodeTracks(ScanContext* pContext)
         if (!VerticalRunPattern(pImage, vertical, tr.x, tr.firstY + tr.rows, 11, 700) ||
             !BullseyeRunsMatch(vertical, 700))
             continue;
-        const MaxiCodeFinder f = MaxiCodeCentre(pImage, tr, vertical);
-        const int32_t cx = RoundHalfUp(f.x), cy = RoundHalfUp(f.y);
-        int32_t diagonal[11];
-        DiagonalRunPattern(pImage, diagonal, cx, cy, 11, +1);
-        if (!BullseyeRunsMatch(diagonal, 800))
-            continue;
-        DiagonalRunPattern(pImage, diagonal, cx, cy, 11, -1);
-        if (!BullseyeRunsMatch(diagonal, 800))
-            continue;
-        bool bFound = false;
-        if (IsMaxiCodeBullseye(pImage, f.x, f.y, static_cast<int32_t>(f.size + 0.5) + 40, &bFound) != 0 || !bFound)
-            continue;
+        MaxiCodeFinder f = MaxiCodeCentre(pImage, tr, vertical);
+        if (!RingsRoundInBinary(pImage, f)) {
+            // Rings of a pixel or two: their roundness is judged on the
+            // grey page around a centre measured to a fraction of a pixel.
+            const int32_t ringsAndGaps = vertical[1] + vertical[2] + vertical[3] + vertical[4] + vertical[6] +
+                                         vertical[7] + vertical[8] + vertical[9];
+            BullseyeRings rings;
+            if (ringsAndGaps >= kSmallRingsAndGaps ||
+                !MeasureBullseyeRings(pImage, tr.x, RoundHalfUp(f.y), &rings) || !RingsRoundInGrey(grey, pImage, rings))
+                continue;
+            f.x = rings.cx - 0.5;
+            f.y = rings.cy - 0.5;
+        }
         st->finders[st->finderCount++] = f;
         tr.flags = TRACK_FLAGS_MAXICODE_CONFIRMED;
         if (st->finderCount >= SCAN_FINDER_CAPACITY) {
