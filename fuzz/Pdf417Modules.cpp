@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t lines = 1 + ((data[1] << 8) | data[2]) % 512;
     std::vector<uint8_t> modules = UnpackModules(data + 3, size - 3, static_cast<size_t>(width) * lines);
     int32_t codewords[PDF417_MAX_CODEWORDS];
+    uint8_t erased[PDF417_MAX_CODEWORDS];
     int32_t n = 0, level = 0;
-    if (ReadPdf417Modules(modules.data(), width, lines, codewords, &n, &level) != 0) return 0;
+    if (ReadPdf417Modules(modules.data(), width, lines, codewords, &n, &level, erased) != 0) return 0;
     const int32_t e = 2 << level;
-    if (n <= e || CorrectPdf417Codewords(codewords, n - e, e) != 0) return 0;
-    if (codewords[0] < 1 || codewords[0] > n - e) return 0;
+    if (n <= e || CorrectPdf417Codewords(codewords, n - e, e, erased) != 0) return 0;
     char szText[4096];
     DecodePdf417Stream(codewords, n - e, szText, sizeof szText);
     return 0;

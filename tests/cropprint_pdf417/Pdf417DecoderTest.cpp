@@ -24,9 +24,14 @@ std::vector<int32_t> RandomData(size_t k, uint32_t seed)
     return d;
 }
 
-// Every level: a clean block stays as it is, e/2 damaged codewords anywhere
-// (the length descriptor included) are corrected.
-TEST(Pdf417Correction, HalfTheCorrectionCodewordsAreCorrectedAtEveryLevel)
+int32_t Altered(int32_t v, uint32_t r) { return (v + 1 + static_cast<int32_t>(r % 900)) % 929; }
+
+// Every level: a clean block stays as it is; errors and erasures (codewords
+// flagged unreadable, read as 0) are corrected while 2 errors + erasures
+// leave two correction codewords over, the length descriptor among them; one
+// error more, which the codewords could still place, is refused and leaves
+// the block as it came. Level 0 only detects.
+TEST(Pdf417Correction, ErrorsAndErasuresAreCorrectedWithTwoCodewordsKeptForDetection)
 {
     for (int level = 0; level <= 8; ++level) {
         const int e = 2 << level;
@@ -35,16 +40,84 @@ TEST(Pdf417Correction, HalfTheCorrectionCodewordsAreCorrectedAtEveryLevel)
         std::vector<int32_t> cw = good;
         ASSERT_EQ(CorrectPdf417Codewords(cw.data(), static_cast<int32_t>(k), e), 0) << level;
         EXPECT_EQ(cw, good);
-        std::mt19937 rng(level);
-        std::vector<size_t> pos(cw.size());
-        for (size_t i = 0; i < pos.size(); ++i) pos[i] = i;
-        std::shuffle(pos.begin(), pos.end(), rng);
-        pos.resize(static_cast<size_t>(e / 2));
-        pos[0] = 0;
-        for (size_t p : pos)
-            cw[p] = (cw[p] + 1 + static_cast<int32_t>(rng() % 900)) % 929;
-        ASSERT_EQ(CorrectPdf417Codewords(cw.data(), static_cast<int32_t>(k), e), 0) << "level " << level;
-        EXPECT_EQ(cw, good) << "level " << level;
+        for (const int erasures : {0, e / 2}) {
+            if (erasures > e - 2)
+                continue;
+            const int errors = (e - 2 - erasures) / 2;
+            std::mt19937 rng(static_cast<uint32_t>(level * 10 + erasures));
+            std::vector<size_t> pos(good.size());
+            for (size_t i = 0; i < pos.size(); ++i) pos[i] = i;
+            std::shuffle(pos.begin(), pos.end(), rng);
+            pos.resize(static_cast<size_t>(erasures + errors + 1));
+            cw = good;
+            std::vector<uint8_t> erased(good.size(), 0);
+            for (size_t i = 0; i < pos.size(); ++i) {
+                if (static_cast<int>(i) < erasures) {
+                    erased[pos[i]] = 1;
+                    cw[pos[i]] = 0;
+                } else {
+                    cw[pos[i]] = Altered(cw[pos[i]], rng());
+                }
+            }
+            // The last position chosen is the error one too many.
+            const size_t extra = pos.back();
+            std::vector<int32_t> over = cw;
+            cw[extra] = good[extra];
+            const auto what = "level " + std::to_string(level) + ", " + std::to_string(errors) + " errors, " +
+                              std::to_string(erasures) + " erasures";
+            ASSERT_EQ(CorrectPdf417Codewords(cw.data(), static_cast<int32_t>(k), e, erased.data()), 0) << what;
+            EXPECT_EQ(cw, good) << what;
+            const std::vector<int32_t> damaged = over;
+            EXPECT_EQ(CorrectPdf417Codewords(over.data(), static_cast<int32_t>(k), e, erased.data()),
+                      PDF417_UNCORRECTABLE)
+                << what << " and one more";
+            EXPECT_EQ(over, damaged) << what;
+        }
+    }
+}
+
+// Blocks damaged so that they lie within half the correction codewords of
+// another codeword: correcting with every correction codeword would give
+// that codeword's wrong data. The level's margin refuses the first two;
+// the third is moved onto a codeword whose length descriptor does not
+// count the data codewords, and is refused for it.
+TEST(Pdf417Correction, BlocksNearAnotherCodewordAreRefused)
+{
+    struct Case {
+        const char* what;
+        int level;
+        std::vector<size_t> changed;    // codewords in which the other codeword differs
+        std::vector<size_t> reverted;   // of these, those the block keeps from the true one
+    };
+    const Case cases[] = {
+        // The true data with the other codeword's correction codewords.
+        {"level 0, one data codeword", 0, {3}, {3}},
+        {"level 1, two data codewords", 1, {3, 5}, {3, 5}},
+        // The true block with six of the other codeword's nine differences.
+        {"level 2, the length descriptor", 2, {0}, {0, 41, 42}},
+    };
+    for (const Case& c : cases) {
+        const size_t k = 40;
+        const int e = 2 << c.level;
+        const std::vector<int32_t> data = RandomData(k, 5);
+        const std::vector<int32_t> good = pdf417test::AppendCorrection(data, c.level);
+        std::vector<int32_t> otherData = data;
+        for (const size_t p : c.changed)
+            otherData[p] = (otherData[p] + 1) % 900;
+        const std::vector<int32_t> other = pdf417test::AppendCorrection(otherData, c.level);
+        std::vector<int32_t> cw = other;
+        for (const size_t p : c.reverted)
+            cw[p] = good[p];
+        int toOther = 0, toGood = 0;
+        for (size_t i = 0; i < cw.size(); ++i) {
+            toOther += cw[i] != other[i];
+            toGood += cw[i] != good[i];
+        }
+        ASSERT_LE(2 * toOther, e) << c.what;
+        ASSERT_GT(toGood, toOther) << c.what;
+        const std::vector<int32_t> damaged = cw;
+        EXPECT_EQ(CorrectPdf417Codewords(cw.data(), static_cast<int32_t>(k), e), PDF417_UNCORRECTABLE) << c.what;
+        EXPECT_EQ(cw, damaged) << c.what;
     }
 }
 

@@ -11,7 +11,9 @@
 
 #include "PageReader.h"
 #include "PageReading.h"
+#include "Pdf417Support.h"
 #include "SetImages.h"
+#include "StackedFixtures.h"
 #include "reader/BarcodeReader.h"
 
 namespace {
@@ -112,6 +114,67 @@ TEST(Pdf417SetWrongText, ColumnsBeyondTheSampledRowsAreRefused)
     ASSERT_EQ(r.Read(img.page, static_cast<uint32_t>(img.dpi)), 0);
     for (int32_t i = 0; i < r.list.count; ++i)
         EXPECT_EQ(std::string(r.list.items[i].text), ExpectedText(img.symbols[0])) << img.description;
+}
+
+// A symbol of level 0 whose correction codewords were changed to those of
+// data one codeword away: the true data lie two codewords off, the other
+// data one, and correcting one error with both correction codewords "read"
+// the other data. Beside it a symbol seen in keystone whose sides lean
+// towards each other by more than half a radian: paired, one way of sampling
+// it read too many rows and a level of 0, which corrected the same way into
+// a wrong text; it is read with its own.
+TEST(Pdf417SetWrongText, NoTextFromABlockCorrectedOntoAnotherCodeword)
+{
+    fixtures::Pdf417Drawing d;
+    d.data = "ABCD";
+    d.columns = 3;
+    d.rows = 4;
+    d.level = 0;
+    d.moduleSize = 4;
+    fixtures::ModuleMatrix m = fixtures::EncodePdf417(d);
+    ASSERT_FALSE(m.Empty());
+    const int cols = pdf417test::DataColumns(m), total = pdf417test::SymbolRows(m) * cols;
+    std::vector<int32_t> data(static_cast<size_t>(total - 2), 900);
+    data[0] = total - 2;
+    data[1] = 0 * 30 + 1;   // AB
+    data[2] = 2 * 30 + 3;   // CD
+    std::vector<int32_t> block = pdf417test::AppendCorrection(data, 0);
+    data[2] = 2 * 30 + 4;   // CE
+    const std::vector<int32_t> other = pdf417test::AppendCorrection(data, 0);
+    block[block.size() - 2] = other[other.size() - 2];
+    block[block.size() - 1] = other[other.size() - 1];
+    for (int i = 0; i < total; ++i)
+        pdf417test::PutCodeword(m, i / cols, 1 + i % cols, block[static_cast<size_t>(i)]);
+    const int side = static_cast<int>(m.width * d.moduleSize) + 80;
+    fixtures::Page drawn(side, side);
+    fixtures::DrawPdf417(drawn, m, d, side / 2.0, side / 2.0);
+
+    const SetCase keystone{Family::Keystone, 2, 5, "module 3.13 angle 0.0 keystone 0.077 bottom shorter"};
+    const readerset::SetImage img = SetImageOf(keystone);
+    KW_ASSERT_SET_IMAGE(img, keystone.description, "");
+    ASSERT_EQ(img.symbols.size(), 1u);
+
+    const struct {
+        const char* what;
+        const fixtures::Page& page;
+        int dpi;
+        std::string text;   // empty: nothing is read
+    } cases[] = {
+        {"level 0, correction codewords of other data", drawn, 300, ""},
+        {"keystone, sides leaning by 0.52 rad", img.page, img.dpi, ExpectedText(img.symbols[0])},
+    };
+    for (const auto& c : cases) {
+        fixtures::PageReader r({SYMBOLOGY_PDF417, SYMBOLOGY_PDF417_ALT});
+        ASSERT_EQ(r.Read(c.page, static_cast<uint32_t>(c.dpi)), 0) << c.what;
+        int32_t texts = 0;
+        for (int32_t i = 0; i < r.list.count; ++i) {
+            if (r.list.items[i].text[0] == '\0')
+                continue;
+            ++texts;
+            EXPECT_EQ(std::string(r.list.items[i].text), c.text) << c.what;
+        }
+        EXPECT_EQ(texts, c.text.empty() ? 0 : 1) << c.what;
+    }
 }
 
 // No linear symbol is read from inside a PDF417 or from the noise around

@@ -13,7 +13,19 @@ enum : int32_t {
     kPositionBeforeBlock = 401,
     kRootCountMismatch = 403,
     kStillInError = 405,
+    kBeyondCapacity = 407,
+    kLengthDescriptor = 409,
 };
+
+// Correction codewords kept back for detection. A block damaged beyond what
+// its correction codewords reach may still lie within reach of another
+// codeword, and would be "corrected" into it: with t errors corrected among
+// m codewords by c = e - erasures codewords, the odds are about
+// C(m, t) / 929^(c - t). Spending them all (c = 2t) gives one in two or worse
+// at level 0 on a symbol of a few hundred codewords and one in a few hundred
+// at level 2; two kept back divide every such chance by 929^2 (some 860,000)
+// at the cost of one correctable error, and leave level 0 to detection alone.
+constexpr int32_t kDetectionMargin = 2;
 
 // exp[i] = 3^i for i = 0..928 (exp[928] = 1 again); log[0] = -1.
 struct Gf929 {
@@ -91,9 +103,27 @@ int Fail(int32_t point)
     return PDF417_UNCORRECTABLE;
 }
 
+// a(x) b(x), truncated below x^limit when limit >= 0.
+Poly Product(const Poly& a, const Poly& b, int32_t limit = -1)
+{
+    const Gf929& f = Field();
+    Poly p;
+    if (a.c.empty() || b.c.empty())
+        return p;
+    size_t size = a.c.size() + b.c.size() - 1;
+    if (limit >= 0 && size > static_cast<size_t>(limit))
+        size = static_cast<size_t>(limit);
+    p.c.assign(size, 0);
+    for (size_t i = 0; i < a.c.size() && i < size; ++i)
+        for (size_t j = 0; j < b.c.size() && i + j < size; ++j)
+            p.c[i + j] = (p.c[i + j] + f.Mul(a.c[i], b.c[j])) % kField;
+    p.Fix();
+    return p;
+}
+
 }  // namespace
 
-int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e)
+int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e, const uint8_t* pErased)
 {
     const Gf929& f = Field();
     const int32_t n = k + e;
@@ -105,13 +135,33 @@ int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e)
 
     Poly s;
     if (Syndromes(work.data(), n, e, &s)) {
-        // Extended Euclid on x^e and S(x) until the remainder's degree drops
-        // below e/2: t(x) S(x) = r(x) mod x^e.
-        Poly rPrev, r = s, tPrev, t;
+        // The erasures' locator: prod (1 - Y x), Y = 3^(n - 1 - p) for an
+        // erased position p.
+        Poly gamma;
+        gamma.c = {1};
+        int32_t erasures = 0;
+        for (int32_t p = 0; pErased && p < n; ++p) {
+            if (!pErased[p])
+                continue;
+            ++erasures;
+            Poly factor;
+            factor.c = {1, Sub(0, f.exp[n - 1 - p])};
+            gamma = Product(gamma, factor);
+        }
+        // An erasure costs one correction codeword, an error two; two are
+        // kept back from correction so that a block damaged beyond reach is
+        // refused and not moved onto another codeword.
+        if (erasures > e - kDetectionMargin)
+            return Fail(kBeyondCapacity);
+        // Extended Euclid on x^e and T(x) = S(x) gamma(x) mod x^e until the
+        // remainder's degree drops below (e + erasures) / 2:
+        // t(x) T(x) = r(x) mod x^e, t the errors' locator, r the evaluator
+        // of errors and erasures together.
+        Poly rPrev, r = Product(s, gamma, e), tPrev, t;
         rPrev.c.assign(static_cast<size_t>(e) + 1, 0);
         rPrev.c[static_cast<size_t>(e)] = 1;
         t.c = {1};
-        while (r.Degree() >= e / 2) {
+        while (2 * r.Degree() >= e + erasures) {
             Poly q, rem = rPrev;
             const int32_t lead = f.Inv(r.c.back());
             q.c.assign(static_cast<size_t>(rem.Degree() - r.Degree() + 1), 0);
@@ -144,43 +194,55 @@ int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e)
         }
         if (t.c.empty() || t.c[0] == 0)
             return Fail(0);
+        // More errors than the level corrects beside its erasures, with the
+        // margin kept for detection: the block is refused.
+        if (2 * t.Degree() + erasures > e - kDetectionMargin)
+            return Fail(kBeyondCapacity);
         const int32_t scale = f.Inv(t.c[0]);
-        Poly lambda = t, omega = r;
-        for (int32_t& v : lambda.c)
+        Poly sigma = t, omega = r;
+        for (int32_t& v : sigma.c)
             v = f.Mul(v, scale);
         for (int32_t& v : omega.c)
             v = f.Mul(v, scale);
-        // Formal derivative.
+        // The locator of errors and erasures, and its formal derivative.
+        const Poly psi = Product(sigma, gamma);
         Poly deriv;
-        for (size_t i = 1; i < lambda.c.size(); ++i)
-            deriv.c.push_back(f.Mul(lambda.c[i], static_cast<int32_t>(i % kField)));
+        for (size_t i = 1; i < psi.c.size(); ++i)
+            deriv.c.push_back(f.Mul(psi.c[i], static_cast<int32_t>(i % kField)));
         deriv.Fix();
 
-        int32_t found = 0;
-        for (int32_t z = 1; z < kField; ++z) {
-            if (lambda.Eval(z) != 0)
+        // The errors lie at the roots of sigma, the erasures where they were
+        // marked; each root z = X^-1 stands for position n - 1 - log X.
+        std::vector<int32_t> roots;
+        for (int32_t z = 1; z < kField && static_cast<int32_t>(roots.size()) < sigma.Degree(); ++z) {
+            if (sigma.Eval(z) != 0)
                 continue;
-            ++found;
-            // z = X^-1; the error lies at n - 1 - log X.
-            const int32_t x = f.Inv(z);
-            const int32_t p = n - 1 - f.log[x];
-            const int32_t d = deriv.Eval(z);
-            if (d == 0)
-                return Fail(kRootCountMismatch);
-            const int32_t value = Sub(0, f.Mul(omega.Eval(z), f.Inv(d)));
+            const int32_t p = n - 1 - f.log[f.Inv(z)];
             if (p < 0)
                 return Fail(kPositionBeforeBlock);
+            roots.push_back(z);
+        }
+        if (static_cast<int32_t>(roots.size()) != sigma.Degree())
+            return Fail(kRootCountMismatch);
+        for (int32_t p = 0; pErased && p < n; ++p)
+            if (pErased[p])
+                roots.push_back(f.Inv(f.exp[n - 1 - p]));
+        for (const int32_t z : roots) {
+            const int32_t p = n - 1 - f.log[f.Inv(z)];
+            const int32_t d = deriv.Eval(z);
+            if (d == 0)
+                return Fail(kRootCountMismatch);   // an error where an erasure lies
+            const int32_t value = Sub(0, f.Mul(omega.Eval(z), f.Inv(d)));
             work[static_cast<size_t>(p)] = Sub(work[static_cast<size_t>(p)], value);
         }
-        if (found != lambda.Degree())
-            return Fail(kRootCountMismatch);
         // A corrected block must read clean; otherwise it was miscorrected.
         Poly check;
         if (Syndromes(work.data(), n, e, &check))
             return Fail(kStillInError);
     }
-    if (work[0] <= 0)
-        return Fail(0);
+    // The length descriptor counts the data codewords, itself included.
+    if (work[0] != k)
+        return Fail(kLengthDescriptor);
     std::memcpy(pCodewords, work.data(), sizeof(int32_t) * static_cast<size_t>(n));
     return 0;
 }

@@ -19,7 +19,6 @@ enum : int32_t {
     kPtNoMatchingTriple = 311,
     kPtNoColumns = 313,
     kPtImpossibleSize = 315,
-    kPtLengthDescriptor = 317,
     kPtRowBuffers = 101,
     kPtRowsBeforeLine = 105,
     kPtRowsAtEnd = 107,
@@ -503,9 +502,11 @@ int FindPdf417Parameters(const RowSet* rs, int32_t cpr, Params* p)
     return 0;
 }
 
-// Codewords emitted for the symbol in row order.
+// Codewords emitted for the symbol in row order, each flagged in `erased`
+// when it could not be read (it goes out as 0).
 struct Emitter {
     int32_t* out;
+    uint8_t* erased;
     int32_t count;
     int32_t capacity;
     int32_t columns;
@@ -520,8 +521,10 @@ struct Emitter {
                 v = pData ? pData[c] : rs->data[row.first + c];
             else
                 v = row.right;
-            if (count < capacity)
+            if (count < capacity) {
                 out[count] = v < 0 ? 0 : v;
+                erased[count] = v < 0 ? 1 : 0;
+            }
             ++count;
         }
     }
@@ -582,9 +585,9 @@ void MapRange(const RowSet* rs, int32_t from, int32_t to, int32_t h, int32_t* pB
     }
 }
 
-int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut, int32_t* pCount)
+int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut, uint8_t* pErased, int32_t* pCount)
 {
-    Emitter em{pOut, 0, kMaxCodewords, p->columns, cpr};
+    Emitter em{pOut, pErased, 0, kMaxCodewords, p->columns, cpr};
     const int32_t D = rs->count;
     const int32_t m = p->refMiddle;
     const int32_t h = rs->rows[m].lines > 0 ? rs->rows[m].lines : 1;
@@ -594,15 +597,18 @@ int MapPdf417Rows(const RowSet* rs, const Params* p, int32_t cpr, int32_t* pOut,
     // Rows above the reference go out after the first row's copies, so they
     // are mapped into a scratch emitter first.
     int32_t scratch[kMaxCodewords];
-    Emitter upper{scratch, 0, kMaxCodewords, p->columns, cpr};
+    uint8_t scratchErased[kMaxCodewords];
+    Emitter upper{scratch, scratchErased, 0, kMaxCodewords, p->columns, cpr};
     MapRange(rs, 1, m, h, &above, &upper);
     if (above < -1)
         return Fail(DECERR_NOT_DECODABLE, kPtBalanceAbove, PDF417_STRUCTURE);
     for (int32_t i = 0; i <= above; ++i)
         em.Row(rs, 0, nullptr);
     for (int32_t i = 0; i < upper.count; ++i) {
-        if (em.count < em.capacity)
+        if (em.count < em.capacity) {
             pOut[em.count] = i < upper.capacity ? scratch[i] : 0;
+            pErased[em.count] = i < upper.capacity ? scratchErased[i] : 1;
+        }
         ++em.count;
     }
     MapRange(rs, m + 1, D - 2, h, &below, &em);
@@ -722,7 +728,7 @@ void DropSlivers(RowSet* rs)
 // Reads the codewords of a sampled module matrix in symbol order; with
 // bDropSlivers, lines that crossed from one row into the next are left out.
 int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSlivers, int32_t* codewords,
-                       int32_t* pCount, Params* p)
+                       uint8_t* erased, int32_t* pCount, Params* p)
 {
     const EngineBuffer<RowSet> rowSet = AllocEngineBuffer<RowSet>(1);
     RowSet* rs = rowSet.get();
@@ -736,7 +742,7 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSl
         rc = FindPdf417Parameters(rs, cpr, p);
     p->sampledColumns = cpr;
     if (rc == 0)
-        rc = MapPdf417Rows(rs, p, cpr, codewords, pCount);
+        rc = MapPdf417Rows(rs, p, cpr, codewords, erased, pCount);
     return rc;
 }
 
@@ -744,7 +750,7 @@ int CodewordsOfModules(const uint8_t* matrix, int32_t W, int32_t H, bool bDropSl
 // the right edge when bFollowRight, else parallel to the top edge) and reads
 // its codewords in symbol order. 0, 1 (no memory) or a failure result.
 int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_t W, int32_t H, bool bFollowRight,
-                          bool bResync, int32_t* codewords, int32_t* pCount, Params* p,
+                          bool bResync, int32_t* codewords, uint8_t* erased, int32_t* pCount, Params* p,
                           const PerspectiveMap* pPerspective = nullptr)
 {
     const EngineBuffer<uint8_t> buffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W) * H);
@@ -779,7 +785,7 @@ int SamplePdf417Codewords(const Pdf417WorkImage* work, const Geometry& g, int32_
             line[c] = px == 1 ? 1 : 0;
         }
     }
-    return CodewordsOfModules(matrix, W, H, bResync, codewords, pCount, p);
+    return CodewordsOfModules(matrix, W, H, bResync, codewords, erased, pCount, p);
 }
 
 }  // namespace
@@ -839,14 +845,16 @@ int Pdf417WorkPixel(const Pdf417WorkImage* pWork, int32_t x, int32_t y)
 }
 
 int ReadPdf417Modules(const uint8_t* pMatrix, int32_t nWidth, int32_t nLines, int32_t* pCodewords,
-                      int32_t* pnCount, int32_t* pnLevel)
+                      int32_t* pnCount, int32_t* pnLevel, uint8_t* pErased)
 {
+    uint8_t erasedHere[kMaxCodewords];
     *pnCount = 0;
     *pnLevel = 0;
     if (!pMatrix || nWidth < 1 || nLines < 1)
         return Fail(DECERR_NOT_DECODABLE, kPtShortRow, PDF417_STRUCTURE);
     Params p{};
-    const int rc = CodewordsOfModules(pMatrix, nWidth, nLines, false, pCodewords, pnCount, &p);
+    const int rc = CodewordsOfModules(pMatrix, nWidth, nLines, false, pCodewords, pErased ? pErased : erasedHere,
+                                      pnCount, &p);
     *pnLevel = p.level;
     return rc;
 }
@@ -926,17 +934,18 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
     const bool bPass[7] = {true, Length(skew) >= 0.5, Length(along.c[1] - g.c[1]) >= 0.5, true, Length(skew) >= 0.5,
                            bPerspective, bPerspective};
     int32_t codewords[kMaxCodewords];
+    uint8_t erased[kMaxCodewords];
     int32_t n = 0;
     Params p{};
     for (int pass = 0; pass < 7; ++pass) {
         if (!bPass[pass])
             continue;
         const bool bResync = pass == 3 || pass == 4 || pass == 6;
-        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1 || pass == 4, bResync, codewords, &n,
-                                   &p, pass >= 5 ? &perspective : nullptr);
+        rc = SamplePdf417Codewords(&work, pass == 2 ? along : g, W, H, pass == 1 || pass == 4, bResync, codewords,
+                                   erased, &n, &p, pass >= 5 ? &perspective : nullptr);
         if (rc == 1)
             return rc;
-        if (rc == 0 && CorrectPdf417Codewords(codewords, n - (2 << p.level), 2 << p.level) != 0)
+        if (rc == 0 && CorrectPdf417Codewords(codewords, n - (2 << p.level), 2 << p.level, erased) != 0)
             rc = PDF417_UNCORRECTABLE;
         if (rc == 0)
             break;
@@ -945,10 +954,6 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
         return rc;
 
     const int32_t k = n - (2 << p.level);
-    // The length descriptor counts the data codewords; one that points past
-    // them would send the stream into the correction codewords.
-    if (codewords[0] < 1 || codewords[0] > k)
-        return Fail(DECERR_NOT_DECODABLE, kPtLengthDescriptor, PDF417_UNCORRECTABLE);
     DecodedTextForm form;
     rc = DecodePdf417Stream(codewords, k, pResult->text, sizeof(pResult->text), &form);
     if (rc != 0)

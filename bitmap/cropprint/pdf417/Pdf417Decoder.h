@@ -46,10 +46,12 @@ int DecodePdf417Symbol(const DecoderImage* pImage, DecoderResult* pResult, const
 // nWidth modules (1 dark) from the left row indicator to the right one, each
 // symbol row sampled on three lines or more. pCodewords has room for
 // PDF417_MAX_CODEWORDS; *pnLevel gets the error-correction level the row
-// indicators tell. 0, 1 when an allocation failed, or PDF417_STRUCTURE.
+// indicators tell; pErased (room for PDF417_MAX_CODEWORDS), when given, flags
+// the codewords that could not be read. 0, 1 when an allocation failed, or
+// PDF417_STRUCTURE.
 enum : int32_t { PDF417_MAX_CODEWORDS = 928 };
 int ReadPdf417Modules(const uint8_t* pMatrix, int32_t nWidth, int32_t nLines, int32_t* pCodewords,
-                      int32_t* pnCount, int32_t* pnLevel);
+                      int32_t* pnCount, int32_t* pnLevel, uint8_t* pErased = nullptr);
 
 // The decoder's working image: the source stretched to twice its height, as
 // CropAndScaleImage with factors 1.0 and 2.0 would make it, and thresholded;
@@ -64,10 +66,13 @@ void InitPdf417WorkImage(Pdf417WorkImage* pWork, const DecoderImage* pSource);
 int Pdf417WorkPixel(const Pdf417WorkImage* pWork, int32_t x, int32_t y);
 
 // Corrects n = k + e codewords in place over GF(929) (first codeword the
-// coefficient of the highest power). 0 when clean or corrected and the
-// length descriptor is above 0; PDF417_UNCORRECTABLE otherwise (the
-// codewords are then left as they came).
-int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e);
+// coefficient of the highest power). pErased, when given, flags the n
+// codewords that could not be read: each costs one correction codeword where
+// an error costs two. Two correction codewords stay for detection: a block
+// is corrected when 2 errors + erasures <= e - 2. 0 when clean or corrected
+// and the length descriptor (the first codeword) equals k;
+// PDF417_UNCORRECTABLE otherwise (the codewords are then left as they came).
+int CorrectPdf417Codewords(int32_t* pCodewords, int32_t k, int32_t e, const uint8_t* pErased = nullptr);
 
 // Decodes the data codewords (the first is the length descriptor, checked by
 // the caller to lie in 1..nDataCount) into a NUL-terminated text of at most

@@ -64,13 +64,15 @@ bool ParallelSides(const PatternLine& S, const PatternLine& T)
 }
 
 // Whether S and T are the sides of a symbol seen in keystone (one long edge
-// shorter than the other): the two lean towards each other, each by up to a
-// quarter radian, while the top and the bottom edge run square to their
-// mean direction.
+// shorter than the other): the two lean towards each other, together by up
+// to 0.7 rad, while the top and the bottom edge run square to their mean
+// direction. The lean grows with the symbol's width over its height: a
+// symbol seven times as wide as high whose one long edge is 10 % shorter
+// leans each side by about a third of a radian.
 bool KeystoneSides(const PatternLine& S, const PatternLine& T)
 {
     const double lean = AxisDifference(S.angle, T.angle);
-    if (lean <= 0.1 || lean > 0.5)
+    if (lean <= 0.1 || lean > 0.7)
         return false;
     // The mean of the two axes, taken on the side of the start line.
     double toT = std::fmod(T.angle - S.angle, kPi);
