@@ -1,6 +1,7 @@
 #include "datamatrix/DataMatrixLocator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -575,6 +576,7 @@ struct EdgeLine {
     bool bBack = false;
     double cb = 0.0, sb = 0.0;
 
+    EdgeLine() = default;
     EdgeLine(int32_t nDx, int32_t nDy) : dx(nDx), dy(nDy)
     {
         len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
@@ -639,6 +641,25 @@ bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line,
         }
     }
     return false;
+}
+
+// The line S -> Q for a walk. Lines recur from stripe to stripe (strokes of
+// text are a few dozen pixels high and nearly upright), so the latest ones
+// are kept by their dx and dy and not worked out again.
+EdgeLine& LineFor(int32_t dx, int32_t dy)
+{
+    enum { kLines = 128 };
+    struct Kept {
+        bool bSet = false;
+        EdgeLine line;
+    };
+    thread_local Kept kept[kLines];
+    Kept& k = kept[static_cast<uint32_t>(dx * 31 + dy) % kLines];
+    if (!k.bSet || k.line.dx != dx || k.line.dy != dy) {
+        k.line = EdgeLine(dx, dy);
+        k.bSet = true;
+    }
+    return k.line;
 }
 
 // FollowEdge along a line worked out before. With bWhole the caller asks
@@ -728,23 +749,27 @@ int WalkEdge(const ImageBuffer* pImage, StripePoint S, EdgeLine& line, StripePoi
 // needs it and then shared by every test of the same arm (the finder tries
 // an arm again with shorter minimum lengths and as a rectangle's short side).
 struct ArmWalks {
-    StripePoint A{}, B{};
-    int32_t nGaps = 0;
-    double len = 0.0;
-    int8_t along = -1;    // -1 not walked; 1 the edge A -> B was followed all the way, else 0
-    bool bSides = false;  // e1 and e2 walked
-    bool bShares = false; // the dark shares of both side edges worked out
-    StripePoint e0{}, e1{}, e2{};
-    double share1 = 0.0, share2 = 0.0;
+    StripePoint A, B;
+    int32_t nGaps;
+    double len;
+    int8_t along;    // -1 not walked; 1 the edge A -> B was followed all the way, else 0
+    bool bSides;     // e1 and e2 walked
+    bool bShares;    // the dark shares of both side edges worked out
+    StripePoint e0, e1, e2;
+    double share1, share2;
 
+    // Left unset until an arm is put in (a search keeps room for several).
     ArmWalks() = default;
-    ArmWalks(StripePoint a, StripePoint b, int32_t gaps) : A(a), B(b), nGaps(gaps), len(Length(a, b)) {}
+    ArmWalks(StripePoint a, StripePoint b, int32_t gaps)
+        : A(a), B(b), nGaps(gaps), len(Length(a, b)), along(-1), bSides(false), bShares(false), e0(a), e1(a),
+          e2(b), share1(0.0), share2(0.0)
+    {
+    }
 
     bool Along(const ImageBuffer* pImage)
     {
         if (along < 0) {
-            EdgeLine line(B.x - A.x, B.y - A.y);
-            along = WalkEdge(pImage, A, line, &e0, 0, nGaps, true) == 100 ? 1 : 0;
+            along = WalkEdge(pImage, A, LineFor(B.x - A.x, B.y - A.y), &e0, 0, nGaps, true) == 100 ? 1 : 0;
         }
         return along == 1;
     }
@@ -759,7 +784,7 @@ struct ArmWalks {
             std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) + kQuarterTurn;
         const int32_t ox = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
         const int32_t oy = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
-        EdgeLine line(ox, oy);
+        EdgeLine& line = LineFor(ox, oy);
         WalkEdge(pImage, A, line, &e1, 1, nGaps, false);
         WalkEdge(pImage, B, line, &e2, 0, nGaps, false);
         bSides = true;
@@ -842,8 +867,7 @@ bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePo
 int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense,
                int32_t nGaps)
 {
-    EdgeLine line(Q.x - S.x, Q.y - S.y);
-    return WalkEdge(pImage, S, line, pEnd, nSense, nGaps, false);
+    return WalkEdge(pImage, S, LineFor(Q.x - S.x, Q.y - S.y), pEnd, nSense, nGaps, false);
 }
 
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
@@ -858,27 +882,34 @@ namespace {
 // The first dark pixel of row y from two pixels left to two pixels right of
 // tx (clipped to the image), or -1 when there is none or the row lies
 // outside the image.
-int32_t DarkNear(const ImageBuffer* pImage, int32_t tx, int32_t y)
+inline int32_t DarkNear(const ImageBuffer* pImage, int32_t tx, int32_t y)
 {
-    const int32_t W = pImage->width;
     if (y < 0 || y >= pImage->height)
         return -1;
-    const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < W - 1 ? tx + 2 : W - 1;
-    const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
+    const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < pImage->width - 1 ? tx + 2 : pImage->width - 1;
+    const size_t at = static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(lo);
+    if constexpr (std::endian::native == std::endian::little) {
+        // All five pixels at once where eight bytes can be read: the first
+        // dark one is the lowest byte that is not zero.
+        if (hi - lo == 4 && at + 8 <= static_cast<size_t>(pImage->height) * pImage->stride) {
+            uint64_t word;
+            std::memcpy(&word, pImage->pixels + at, sizeof(word));
+            word &= 0xffffffffffull;
+            return word == 0 ? -1 : lo + std::countr_zero(word) / 8;
+        }
+    }
     for (int32_t x = lo; x <= hi; ++x)
-        if (row[x] != 0)
+        if (pImage->pixels[at + static_cast<size_t>(x - lo)] != 0)
             return x;
     return -1;
 }
 
-// The pixels an edge walk from the point finds in its three rows (x, or -1),
-// given what it found in the point's own row: the walk follows the latest
-// pixel found.
-void WalkOnFrom(StripePoint point, const ImageBuffer* pImage, int nDirection, int32_t nFirst, int32_t found[3])
+// The pixels an edge walk from the point finds in its three rows (x, or -1):
+// the walk follows the latest pixel found.
+void WalkRows(StripePoint point, const ImageBuffer* pImage, int nDirection, int32_t found[3])
 {
-    found[0] = nFirst;
-    int32_t tx = nFirst >= 0 ? nFirst : point.x;
-    for (int32_t k = 1; k < 3; ++k) {
+    int32_t tx = point.x;
+    for (int32_t k = 0; k < 3; ++k) {
         found[k] = DarkNear(pImage, tx, point.y + nDirection * k);
         if (found[k] >= 0)
             tx = found[k];
@@ -900,19 +931,31 @@ StripePoint PickWalked(StripePoint point, const int32_t found[3], int nDirection
     return nMode == WALK_LAST_FOUND ? last : best;
 }
 
-// Both walks from the point (up and down share the point's own row).
-struct WalksFrom {
-    StripePoint point;
-    int32_t up[3], down[3];
+// The walks of one measure, each made once: the stripe's top and bottom
+// and its leftmost rows are often the same points (an upright stroke).
+struct StripeWalks {
+    struct Walk {
+        StripePoint point;
+        int nDirection;
+        int32_t found[3];
+    };
+    const ImageBuffer* pImage;
+    int32_t count = 0;
+    Walk walks[6];
 
-    WalksFrom(StripePoint p, const ImageBuffer* pImage) : point(p)
+    explicit StripeWalks(const ImageBuffer* p) : pImage(p) {}
+
+    StripePoint Pick(StripePoint point, int nDirection, int nMode)
     {
-        const int32_t first = DarkNear(pImage, p.x, p.y);
-        WalkOnFrom(p, pImage, WALK_UP, first, up);
-        WalkOnFrom(p, pImage, WALK_DOWN, first, down);
+        for (int32_t i = 0; i < count; ++i)
+            if (walks[i].nDirection == nDirection && SamePoint(walks[i].point, point))
+                return PickWalked(point, walks[i].found, nDirection, nMode);
+        Walk& w = walks[count < 6 ? count++ : 5];
+        w.point = point;
+        w.nDirection = nDirection;
+        WalkRows(point, pImage, nDirection, w.found);
+        return PickWalked(point, w.found, nDirection, nMode);
     }
-    StripePoint Up(int nMode) const { return PickWalked(point, up, WALK_UP, nMode); }
-    StripePoint Down(int nMode) const { return PickWalked(point, down, WALK_DOWN, nMode); }
 };
 
 }  // namespace
@@ -920,29 +963,22 @@ struct WalksFrom {
 StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode)
 {
     int32_t found[3];
-    WalkOnFrom(point, pImage, nDirection, DarkNear(pImage, point.x, point.y), found);
+    WalkRows(point, pImage, nDirection, found);
     return PickWalked(point, found, nDirection, nMode);
 }
 
 DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage)
 {
     DataMatrixStripe m = *pStripe;
-    const StripePoint T = WalkStripeEdge({pStripe->firstX, pStripe->firstY}, pImage, WALK_UP, WALK_LAST_FOUND);
-    const StripePoint Bt = WalkStripeEdge({pStripe->x, pStripe->firstY + pStripe->rows - 1}, pImage, WALK_DOWN,
-                                          WALK_LAST_FOUND);
-    const WalksFrom first({pStripe->leftX, pStripe->leftYFirst}, pImage);
-    const StripePoint U1 = first.Up(WALK_LEFTMOST_TOPMOST);
-    const StripePoint D1 = first.Down(WALK_LEFTMOST_TOPMOST);
+    StripeWalks walks(pImage);
+    const StripePoint T = walks.Pick({pStripe->firstX, pStripe->firstY}, WALK_UP, WALK_LAST_FOUND);
+    const StripePoint Bt = walks.Pick({pStripe->x, pStripe->firstY + pStripe->rows - 1}, WALK_DOWN, WALK_LAST_FOUND);
+    const StripePoint first{pStripe->leftX, pStripe->leftYFirst}, last{pStripe->leftX, pStripe->leftYLast};
+    const StripePoint U1 = walks.Pick(first, WALK_UP, WALK_LEFTMOST_TOPMOST);
+    const StripePoint D1 = walks.Pick(first, WALK_DOWN, WALK_LEFTMOST_TOPMOST);
     const StripePoint L1 = U1.x <= D1.x ? U1 : D1;
-    StripePoint U2, D2;
-    if (pStripe->leftYLast == pStripe->leftYFirst) {
-        U2 = first.Up(WALK_LEFTMOST_LOWEST);
-        D2 = first.Down(WALK_LEFTMOST_LOWEST);
-    } else {
-        const WalksFrom last({pStripe->leftX, pStripe->leftYLast}, pImage);
-        U2 = last.Up(WALK_LEFTMOST_LOWEST);
-        D2 = last.Down(WALK_LEFTMOST_LOWEST);
-    }
+    const StripePoint U2 = walks.Pick(last, WALK_UP, WALK_LEFTMOST_LOWEST);
+    const StripePoint D2 = walks.Pick(last, WALK_DOWN, WALK_LEFTMOST_LOWEST);
     StripePoint left;
     if (D2.x > U2.x) {
         left = U2;
