@@ -690,3 +690,81 @@ TEST(DataMatrixStripes, MergeByXMatchesTheWalkOverAllStripes)
         }
     }
 }
+
+// The stripes of a row's runs are added at the end of the list in the order
+// of their runs; sorting merges them in as one run. The outcome is the
+// stable insertion sort's: on equal leftX the older stripe stays in front,
+// and a tail that is not in order among itself is sorted the long way.
+TEST(DataMatrixStripes, SortingMergesTheNewStripesInAsTheInsertionSortWould)
+{
+    uint32_t seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 8) & 0xffff);
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int32_t nOld = next() % 30, nNew = 1 + next() % 12;
+        std::vector<DataMatrixStripe> items;
+        // Old stripes mostly in order, a few moved left by a run; new ones
+        // ascending, on values the old ones share.
+        for (int32_t i = 0; i < nOld; ++i) {
+            DataMatrixStripe s{};
+            s.leftX = 2 * i - (next() % 4 == 0 ? next() % 12 : 0);
+            items.push_back(s);
+        }
+        int32_t x = next() % 6;
+        for (int32_t i = 0; i < nNew; ++i) {
+            DataMatrixStripe s{};
+            s.leftX = x;
+            s.matched = 1;
+            items.push_back(s);
+            x += round % 5 == 4 && i == nNew / 2 ? -3 : next() % 4;   // some tails out of order
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i].firstY = static_cast<int32_t>(i);   // who is who
+        std::vector<DataMatrixStripe> merged = items, inserted = items, scratch(items.size());
+        DataMatrixStripeList mergedList{static_cast<int32_t>(items.size()), static_cast<int32_t>(items.size()),
+                                        merged.data()};
+        DataMatrixStripeList insertedList{static_cast<int32_t>(items.size()), static_cast<int32_t>(items.size()),
+                                          inserted.data()};
+        SortStripesByLeftEdge(&mergedList, nNew, scratch.data());
+        SortStripesByLeftEdge(&insertedList);
+        for (size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(merged[i].firstY, inserted[i].firstY) << "round " << round << ", place " << i;
+        for (size_t i = 1; i < items.size(); ++i)
+            ASSERT_LE(inserted[i - 1].leftX, inserted[i].leftX);
+    }
+}
+
+// The stripe's edge is looked for two pixels either side of the tracking x,
+// in rows that may end at the image's right edge or be its last row; a dark
+// pixel just beyond the five, in the same row or the next one, is not seen.
+TEST(DataMatrixStripes, EdgeWalkSeesFivePixelsOfTheRowAlone)
+{
+    struct Case {
+        int32_t x, y;                                   // start point
+        int nDirection;                                 // up from row 0, down from the last: one row alone
+        std::vector<std::pair<int32_t, int32_t>> dark;  // dark pixels
+        int32_t foundX;                                 // the walk's end, x (its row is y), or the start
+    };
+    const Case cases[] = {
+        {8, 0, WALK_UP, {{11, 0}}, 8},             // three to the right: beyond the five
+        {8, 0, WALK_UP, {{10, 0}}, 10},            // two to the right
+        {8, 0, WALK_UP, {{6, 0}, {10, 0}}, 6},     // the first from the left
+        {8, 0, WALK_UP, {{5, 0}, {12, 0}}, 8},     // both just beyond
+        {13, 0, WALK_UP, {{0, 1}, {2, 1}}, 13},    // the next row's first pixels follow in memory
+        {13, 0, WALK_UP, {{15, 0}, {0, 1}}, 15},
+        {13, 3, WALK_DOWN, {{15, 3}}, 15},         // the last row's end
+        {15, 3, WALK_DOWN, {{14, 3}}, 14},         // the right edge
+        {0, 3, WALK_DOWN, {{2, 3}}, 2},            // the left edge
+        {1, 0, WALK_UP, {{4, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        BinaryPage page(16, 4);
+        for (const auto& [x, y] : c.dark)
+            page.pixels[static_cast<size_t>(y) * 16 + x] = 1;
+        const StripePoint end = WalkStripeEdge({c.x, c.y}, &page.image, c.nDirection, WALK_LAST_FOUND);
+        EXPECT_EQ(end.x, c.foundX) << "from " << c.x << "," << c.y;
+        EXPECT_EQ(end.y, c.y) << "from " << c.x << "," << c.y;
+    }
+}
