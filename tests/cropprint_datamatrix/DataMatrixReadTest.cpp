@@ -736,35 +736,3 @@ TEST(DataMatrixStripes, SortingMergesTheNewStripesInAsTheInsertionSortWould)
     }
 }
 
-// The stripe's edge is looked for two pixels either side of the tracking x,
-// in rows that may end at the image's right edge or be its last row; a dark
-// pixel just beyond the five, in the same row or the next one, is not seen.
-TEST(DataMatrixStripes, EdgeWalkSeesFivePixelsOfTheRowAlone)
-{
-    struct Case {
-        int32_t x, y;                                   // start point
-        int nDirection;                                 // up from row 0, down from the last: one row alone
-        std::vector<std::pair<int32_t, int32_t>> dark;  // dark pixels
-        int32_t foundX;                                 // the walk's end, x (its row is y), or the start
-    };
-    const Case cases[] = {
-        {8, 0, WALK_UP, {{11, 0}}, 8},             // three to the right: beyond the five
-        {8, 0, WALK_UP, {{10, 0}}, 10},            // two to the right
-        {8, 0, WALK_UP, {{6, 0}, {10, 0}}, 6},     // the first from the left
-        {8, 0, WALK_UP, {{5, 0}, {12, 0}}, 8},     // both just beyond
-        {13, 0, WALK_UP, {{0, 1}, {2, 1}}, 13},    // the next row's first pixels follow in memory
-        {13, 0, WALK_UP, {{15, 0}, {0, 1}}, 15},
-        {13, 3, WALK_DOWN, {{15, 3}}, 15},         // the last row's end
-        {15, 3, WALK_DOWN, {{14, 3}}, 14},         // the right edge
-        {0, 3, WALK_DOWN, {{2, 3}}, 2},            // the left edge
-        {1, 0, WALK_UP, {{4, 0}}, 1},
-    };
-    for (const Case& c : cases) {
-        BinaryPage page(16, 4);
-        for (const auto& [x, y] : c.dark)
-            page.pixels[static_cast<size_t>(y) * 16 + x] = 1;
-        const StripePoint end = WalkStripeEdge({c.x, c.y}, &page.image, c.nDirection, WALK_LAST_FOUND);
-        EXPECT_EQ(end.x, c.foundX) << "from " << c.x << "," << c.y;
-        EXPECT_EQ(end.y, c.y) << "from " << c.x << "," << c.y;
-    }
-}

@@ -1,7 +1,6 @@
 #include "datamatrix/DataMatrixLocator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -877,108 +876,42 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
     return TestArm(w, pImage, pA, pB, pC, nMinArm, bShortSide);
 }
 
-namespace {
-
-// The first dark pixel of row y from two pixels left to two pixels right of
-// tx (clipped to the image), or -1 when there is none or the row lies
-// outside the image.
-inline int32_t DarkNear(const ImageBuffer* pImage, int32_t tx, int32_t y)
-{
-    if (y < 0 || y >= pImage->height)
-        return -1;
-    const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < pImage->width - 1 ? tx + 2 : pImage->width - 1;
-    const size_t at = static_cast<size_t>(y) * pImage->stride + static_cast<size_t>(lo);
-    if constexpr (std::endian::native == std::endian::little) {
-        // All five pixels at once where eight bytes can be read: the first
-        // dark one is the lowest byte that is not zero.
-        if (hi - lo == 4 && at + 8 <= static_cast<size_t>(pImage->height) * pImage->stride) {
-            uint64_t word;
-            std::memcpy(&word, pImage->pixels + at, sizeof(word));
-            word &= 0xffffffffffull;
-            return word == 0 ? -1 : lo + std::countr_zero(word) / 8;
-        }
-    }
-    for (int32_t x = lo; x <= hi; ++x)
-        if (pImage->pixels[at + static_cast<size_t>(x - lo)] != 0)
-            return x;
-    return -1;
-}
-
-// The pixels an edge walk from the point finds in its three rows (x, or -1):
-// the walk follows the latest pixel found.
-void WalkRows(StripePoint point, const ImageBuffer* pImage, int nDirection, int32_t found[3])
-{
-    int32_t tx = point.x;
-    for (int32_t k = 0; k < 3; ++k) {
-        found[k] = DarkNear(pImage, tx, point.y + nDirection * k);
-        if (found[k] >= 0)
-            tx = found[k];
-    }
-}
-
-// The point a walk's mode picks from the pixels it found.
-StripePoint PickWalked(StripePoint point, const int32_t found[3], int nDirection, int nMode)
-{
-    StripePoint last = point, best = point;
-    for (int32_t k = 0; k < 3; ++k) {
-        if (found[k] < 0)
-            continue;
-        const StripePoint p{found[k], point.y + nDirection * k};
-        last = p;
-        if (p.x < best.x || (p.x == best.x && (nMode == WALK_LEFTMOST_TOPMOST ? p.y < best.y : p.y > best.y)))
-            best = p;
-    }
-    return nMode == WALK_LAST_FOUND ? last : best;
-}
-
-// The walks of one measure, each made once: the stripe's top and bottom
-// and its leftmost rows are often the same points (an upright stroke).
-struct StripeWalks {
-    struct Walk {
-        StripePoint point;
-        int nDirection;
-        int32_t found[3];
-    };
-    const ImageBuffer* pImage;
-    int32_t count = 0;
-    Walk walks[6];
-
-    explicit StripeWalks(const ImageBuffer* p) : pImage(p) {}
-
-    StripePoint Pick(StripePoint point, int nDirection, int nMode)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            if (walks[i].nDirection == nDirection && SamePoint(walks[i].point, point))
-                return PickWalked(point, walks[i].found, nDirection, nMode);
-        Walk& w = walks[count < 6 ? count++ : 5];
-        w.point = point;
-        w.nDirection = nDirection;
-        WalkRows(point, pImage, nDirection, w.found);
-        return PickWalked(point, w.found, nDirection, nMode);
-    }
-};
-
-}  // namespace
-
 StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode)
 {
-    int32_t found[3];
-    WalkRows(point, pImage, nDirection, found);
-    return PickWalked(point, found, nDirection, nMode);
+    const int32_t W = pImage->width, H = pImage->height;
+    int32_t tx = point.x;
+    StripePoint last = point, best = point;
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t y = point.y + nDirection * k;
+        if (y < 0 || y >= H)
+            continue;
+        const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < W - 1 ? tx + 2 : W - 1;
+        for (int32_t x = lo; x <= hi; ++x) {
+            if (!IsDark(pImage, x, y))
+                continue;
+            tx = x;
+            last = StripePoint{x, y};
+            const bool bHigher = y < best.y;
+            if (x < best.x || (x == best.x && (nMode == WALK_LEFTMOST_TOPMOST ? bHigher : y > best.y)))
+                best = last;
+            break;
+        }
+    }
+    return nMode == WALK_LAST_FOUND ? last : best;
 }
 
 DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage)
 {
     DataMatrixStripe m = *pStripe;
-    StripeWalks walks(pImage);
-    const StripePoint T = walks.Pick({pStripe->firstX, pStripe->firstY}, WALK_UP, WALK_LAST_FOUND);
-    const StripePoint Bt = walks.Pick({pStripe->x, pStripe->firstY + pStripe->rows - 1}, WALK_DOWN, WALK_LAST_FOUND);
+    const StripePoint T = WalkStripeEdge({pStripe->firstX, pStripe->firstY}, pImage, WALK_UP, WALK_LAST_FOUND);
+    const StripePoint Bt = WalkStripeEdge({pStripe->x, pStripe->firstY + pStripe->rows - 1}, pImage, WALK_DOWN,
+                                          WALK_LAST_FOUND);
     const StripePoint first{pStripe->leftX, pStripe->leftYFirst}, last{pStripe->leftX, pStripe->leftYLast};
-    const StripePoint U1 = walks.Pick(first, WALK_UP, WALK_LEFTMOST_TOPMOST);
-    const StripePoint D1 = walks.Pick(first, WALK_DOWN, WALK_LEFTMOST_TOPMOST);
+    const StripePoint U1 = WalkStripeEdge(first, pImage, WALK_UP, WALK_LEFTMOST_TOPMOST);
+    const StripePoint D1 = WalkStripeEdge(first, pImage, WALK_DOWN, WALK_LEFTMOST_TOPMOST);
     const StripePoint L1 = U1.x <= D1.x ? U1 : D1;
-    const StripePoint U2 = walks.Pick(last, WALK_UP, WALK_LEFTMOST_LOWEST);
-    const StripePoint D2 = walks.Pick(last, WALK_DOWN, WALK_LEFTMOST_LOWEST);
+    const StripePoint U2 = WalkStripeEdge(last, pImage, WALK_UP, WALK_LEFTMOST_LOWEST);
+    const StripePoint D2 = WalkStripeEdge(last, pImage, WALK_DOWN, WALK_LEFTMOST_LOWEST);
     StripePoint left;
     if (D2.x > U2.x) {
         left = U2;
@@ -1032,10 +965,6 @@ StripePoint CornerAboveBump(const DataMatrixStripe& m, const ImageBuffer* pImage
     }
     return Bt;
 }
-
-}  // namespace
-
-namespace {
 
 // The arms one finder search has walked, each shared by all its tests.
 struct FinderArms {
