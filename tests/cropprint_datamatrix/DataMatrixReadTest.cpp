@@ -690,3 +690,49 @@ TEST(DataMatrixStripes, MergeByXMatchesTheWalkOverAllStripes)
         }
     }
 }
+
+// The stripes of a row's runs are added at the end of the list in the order
+// of their runs; sorting merges them in as one run. The outcome is the
+// stable insertion sort's: on equal leftX the older stripe stays in front,
+// and a tail that is not in order among itself is sorted the long way.
+TEST(DataMatrixStripes, SortingMergesTheNewStripesInAsTheInsertionSortWould)
+{
+    uint32_t seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 8) & 0xffff);
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int32_t nOld = next() % 30, nNew = 1 + next() % 12;
+        std::vector<DataMatrixStripe> items;
+        // Old stripes mostly in order, a few moved left by a run; new ones
+        // ascending, on values the old ones share.
+        for (int32_t i = 0; i < nOld; ++i) {
+            DataMatrixStripe s{};
+            s.leftX = 2 * i - (next() % 4 == 0 ? next() % 12 : 0);
+            items.push_back(s);
+        }
+        int32_t x = next() % 6;
+        for (int32_t i = 0; i < nNew; ++i) {
+            DataMatrixStripe s{};
+            s.leftX = x;
+            s.matched = 1;
+            items.push_back(s);
+            x += round % 5 == 4 && i == nNew / 2 ? -3 : next() % 4;   // some tails out of order
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i].firstY = static_cast<int32_t>(i);   // who is who
+        std::vector<DataMatrixStripe> merged = items, inserted = items, scratch(items.size());
+        DataMatrixStripeList mergedList{static_cast<int32_t>(items.size()), static_cast<int32_t>(items.size()),
+                                        merged.data()};
+        DataMatrixStripeList insertedList{static_cast<int32_t>(items.size()), static_cast<int32_t>(items.size()),
+                                          inserted.data()};
+        SortStripesByLeftEdge(&mergedList, nNew, scratch.data());
+        SortStripesByLeftEdge(&insertedList);
+        for (size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(merged[i].firstY, inserted[i].firstY) << "round " << round << ", place " << i;
+        for (size_t i = 1; i < items.size(); ++i)
+            ASSERT_LE(inserted[i - 1].leftX, inserted[i].leftX);
+    }
+}
+

@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kPi = 3.1415926535897;
 constexpr double kQuarterTurn = 1.57079632679485;
-constexpr double kThreeEighthsTurn = 2.3561944901922747;
 
 constexpr int32_t kMinShortSide = 12;     // pixels; the short solid side of a rectangle is no shorter
 constexpr int32_t kSolidArmLimit = 100;    // below it both arms may be solid
@@ -245,7 +244,11 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
             pFresh->items[pFresh->count++] = NewStripe(x, pRuns[i], y);
         x += pRuns[i];
     }
+    const int32_t nBefore = pTracked->count;
     MergeDataMatrixRuns(pTracked, pFresh, pContext->rowStep, &pState->index);
+    // Stripes made from the row's runs are added at the end and stay there:
+    // pruning keeps them (they are matched) and the others keep their order.
+    const int32_t nNew = pTracked->count - nBefore;
     const int rc = LocateDataMatrix(pContext, pTracked, pResults);
     if (rc != 0) {
         RecordReader(ERRCAT_PASSED_UP, kPointLocateFailed);
@@ -253,7 +256,8 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
     }
     PruneDataMatrixStripes(pTracked, 2);
     MarkUnderCovers(pTracked->items, pTracked->count, pContext, 60, STRIPE_FLAG_COVERED);
-    SortStripesByLeftEdge(pTracked);
+    // The row's runs are no longer needed: their room serves the sort.
+    SortStripesByLeftEdge(pTracked, nNew, pFresh->items);
     return 0;
 }
 
@@ -305,6 +309,29 @@ bool CanMergeByX(const DataMatrixStripeList* pStripes, const DataMatrixStripeLis
     return true;
 }
 
+// Sorts distinct keys. The stripes lie in the order of their left edges,
+// which their latest runs mostly keep: an insertion sort is nearly linear,
+// and hands over to std::sort when the keys are far from order.
+void SortKeys(int64_t* keys, int32_t n)
+{
+    int64_t moves = 0;
+    const int64_t budget = 4 * static_cast<int64_t>(n) + 64;
+    for (int32_t i = 1; i < n; ++i) {
+        const int64_t key = keys[i];
+        int32_t j = i;
+        while (j > 0 && keys[j - 1] > key) {
+            keys[j] = keys[j - 1];
+            --j;
+        }
+        keys[j] = key;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(keys, keys + n);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep,
@@ -330,14 +357,24 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
     for (int32_t t = 0; t < nOld; ++t)
         byX[t] = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(pStripes->items[t].x)) << 32) |
                  static_cast<uint32_t>(t);
-    std::sort(byX, byX + nOld);
+    SortKeys(byX, nOld);
     int32_t* near = pIndex->near;
+    // The runs come left to right: the first stripe near a run is looked
+    // for from the previous run's.
+    const int64_t* k0 = byX;
+    int64_t lastFrom = INT64_MIN;
     for (int32_t r = 0; r < pNew->count; ++r) {
         const DataMatrixStripe& run = pNew->items[r];
         int32_t nNear = 0;
         const int64_t from =
             static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(run.x) - reach + 1) << 32);
-        for (const int64_t* k = std::lower_bound(byX, byX + nOld, from); k != byX + nOld; ++k) {
+        if (from < lastFrom)
+            k0 = std::lower_bound(byX, byX + nOld, from);
+        else
+            while (k0 != byX + nOld && *k0 < from)
+                ++k0;
+        lastFrom = from;
+        for (const int64_t* k = k0; k != byX + nOld; ++k) {
             if ((*k >> 32) >= static_cast<int64_t>(run.x) + reach)
                 break;
             const int32_t t = static_cast<int32_t>(*k & 0xffffffff);
@@ -355,9 +392,11 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
 
 void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit)
 {
+    DataMatrixStripe* items = pStripes->items;
     int32_t out = 0;
     for (int32_t i = 0; i < pStripes->count; ++i) {
-        DataMatrixStripe s = pStripes->items[i];
+        // Changed in place: a stripe dropped after a change is not kept.
+        DataMatrixStripe& s = items[i];
         if (!s.matched) {
             if (s.rows < 6)
                 continue;
@@ -368,16 +407,29 @@ void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit)
             s.x += static_cast<int32_t>(s.slope);
             s.missed = static_cast<uint8_t>(s.missed + 1);
         }
-        pStripes->items[out++] = s;
+        if (out != i)
+            items[out] = s;
+        ++out;
     }
     pStripes->count = out;
 }
 
-void SortStripesByLeftEdge(DataMatrixStripeList* pStripes)
+void SortStripesByLeftEdge(DataMatrixStripeList* pStripes, int32_t nNew, DataMatrixStripe* pScratch)
 {
-    // Insertion sort: stable, and nearly linear on a list sorted one row ago.
     DataMatrixStripe* items = pStripes->items;
-    for (int32_t i = 1; i < pStripes->count; ++i) {
+    const int32_t n = pStripes->count;
+    // The last nNew stripes, made from this row's runs, lie in the order of
+    // their runs, leftX ascending: they are merged in as one sorted run
+    // instead of each being shifted past every stripe right of it.
+    int32_t head = n;
+    if (pScratch && nNew > 0 && nNew <= n) {
+        head = n - nNew;
+        for (int32_t i = head + 1; i < n && head < n; ++i)
+            if (items[i - 1].leftX > items[i].leftX)
+                head = n;
+    }
+    // Insertion sort: stable, and nearly linear on a list sorted one row ago.
+    for (int32_t i = 1; i < head; ++i) {
         if (items[i - 1].leftX <= items[i].leftX)
             continue;
         const DataMatrixStripe s = items[i];
@@ -388,6 +440,20 @@ void SortStripesByLeftEdge(DataMatrixStripeList* pStripes)
         }
         items[j] = s;
     }
+    if (head == n)
+        return;
+    // Merged from the back; on equal leftX the new stripe stays behind, as
+    // the insertion sort would keep it.
+    std::memcpy(pScratch, items + head, sizeof(DataMatrixStripe) * static_cast<size_t>(nNew));
+    int32_t i = head - 1, j = nNew - 1, out = n - 1;
+    while (j >= 0 && i >= 0) {
+        if (items[i].leftX > pScratch[j].leftX)
+            items[out--] = items[i--];
+        else
+            items[out--] = pScratch[j--];
+    }
+    while (j >= 0)
+        items[out--] = pScratch[j--];
 }
 
 // ---------------------------------------------------------------------------
@@ -487,49 +553,88 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
 
 namespace {
 
-// The two probe directions square to a walk's direction, each scaled so
-// that a step moves one pixel along its main axis (a probe near a diagonal
-// then meets a new pixel at every step, and its offsets count pixels as they
-// do on an upright edge). Worked out once per walk: every probe of a walk
-// looks across the same direction.
-struct ProbeSteps {
-    double caPlus, saPlus;     // the walk's angle plus a quarter turn
-    double caMinus, saMinus;   // minus a quarter turn
+// What a walk along the line S -> Q works out from the line alone, made once
+// and shared by every walk along the same line (the two side arms of one
+// candidate run parallel) and by every probe of a walk.
+//
+// The two probe directions square to the line are each scaled so that a
+// step moves one pixel along its main axis (a probe near a diagonal then
+// meets a new pixel at every step, and its offsets count pixels as they do
+// on an upright edge); a probe's points are kept as whole-pixel offsets.
+struct EdgeLine {
+    int32_t dx = 0, dy = 0;
+    double len = 0.0;
+    double phi = 0.0;
+    int32_t m = 0;   // steps of about five pixels
+    // Offsets of the probe points d = 0 .. kProbeReach, towards phi minus
+    // ([0]) and plus ([1]) a quarter turn.
+    int32_t probeX[2][kProbeReach + 1] = {};
+    int32_t probeY[2][kProbeReach + 1] = {};
+    // The unit step back along the line, worked out when a walk first
+    // steps back.
+    bool bBack = false;
+    double cb = 0.0, sb = 0.0;
 
-    explicit ProbeSteps(double dAngle)
+    EdgeLine() = default;
+    EdgeLine(int32_t nDx, int32_t nDy) : dx(nDx), dy(nDy)
     {
-        Scaled(dAngle + kQuarterTurn, &caPlus, &saPlus);
-        Scaled(dAngle - kQuarterTurn, &caMinus, &saMinus);
+        len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+        phi = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+        m = static_cast<int32_t>(len / 5.0);
+        if (m > 0)
+            SetProbes(phi);
     }
 
-    static void Scaled(double a, double* pCa, double* pSa)
+    explicit EdgeLine(double dAngle) { SetProbes(dAngle); }
+
+    void SetProbes(double dAngle)
+    {
+        SetProbe(dAngle - kQuarterTurn, probeX[0], probeY[0]);
+        SetProbe(dAngle + kQuarterTurn, probeX[1], probeY[1]);
+    }
+
+    static void SetProbe(double a, int32_t* pX, int32_t* pY)
     {
         const double axis = std::max(std::abs(std::cos(a)), std::abs(std::sin(a)));
-        *pCa = std::cos(a) / axis;
-        *pSa = std::sin(a) / axis;
+        const double ca = std::cos(a) / axis, sa = std::sin(a) / axis;
+        for (int32_t d = 0; d <= kProbeReach; ++d) {
+            pX[d] = static_cast<int32_t>(d * ca + 0.5);
+            pY[d] = static_cast<int32_t>(d * sa + 0.5);
+        }
+    }
+
+    void SetBack()
+    {
+        if (bBack)
+            return;
+        const double back = phi + kPi;
+        cb = std::cos(back);
+        sb = std::sin(back);
+        bBack = true;
     }
 };
 
-bool ProbeEdgeAlong(const ImageBuffer* pImage, StripePoint P, const ProbeSteps& steps, StripePoint* pFound,
-                    int32_t* pnOffset, int nSense, StripePoint* pInside)
+// Looks across the line from P for the first pixel of the other colour
+// within kProbeReach pixels: towards the dark side from a light point, away
+// from it from a dark one. Its offset is signed towards the dark side;
+// *pInside gets the edge's last pixel on the dark side.
+bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line, int nSense, StripePoint* pFound,
+                 int32_t* pnOffset, StripePoint* pInside)
 {
     const int32_t W = pImage->width, H = pImage->height;
     if (P.x < 0 || P.x >= W || P.y < 0 || P.y >= H)
         return false;
     const bool bDarkStart = IsDark(pImage, P.x, P.y);
-    // Towards the dark side from a light point, away from it from a dark one.
-    const bool bPlus = (nSense == 0) != bDarkStart;
-    const double ca = bPlus ? steps.caPlus : steps.caMinus, sa = bPlus ? steps.saPlus : steps.saMinus;
+    const int side = (nSense == 0) != bDarkStart ? 1 : 0;
+    const int32_t* ox = line.probeX[side];
+    const int32_t* oy = line.probeY[side];
     for (int32_t d = 1; d <= kProbeReach; ++d) {
-        const StripePoint q{P.x + static_cast<int32_t>(d * ca + 0.5), P.y + static_cast<int32_t>(d * sa + 0.5)};
-        if (!IsInside(pImage, q))
+        const StripePoint q{P.x + ox[d], P.y + oy[d]};
+        if (q.x < 0 || q.x >= W || q.y < 0 || q.y >= H)
             return false;
         if (IsDark(pImage, q.x, q.y) != bDarkStart) {
             *pFound = q;
-            if (pInside)
-                *pInside = bDarkStart ? StripePoint{P.x + static_cast<int32_t>((d - 1) * ca + 0.5),
-                                                    P.y + static_cast<int32_t>((d - 1) * sa + 0.5)}
-                                      : q;
+            *pInside = bDarkStart ? StripePoint{P.x + ox[d - 1], P.y + oy[d - 1]} : q;
             *pnOffset = bDarkStart ? 1 - d : d - 1;
             return true;
         }
@@ -537,25 +642,35 @@ bool ProbeEdgeAlong(const ImageBuffer* pImage, StripePoint P, const ProbeSteps& 
     return false;
 }
 
-}  // namespace
-
-bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePoint* pFound,
-               int32_t* pnOffset, int nSense, StripePoint* pInside)
+// The line S -> Q for a walk. Lines recur from stripe to stripe (strokes of
+// text are a few dozen pixels high and nearly upright), so the latest ones
+// are kept by their dx and dy and not worked out again.
+EdgeLine& LineFor(int32_t dx, int32_t dy)
 {
-    return ProbeEdgeAlong(pImage, P, ProbeSteps(dAngle), pFound, pnOffset, nSense, pInside);
+    enum { kLines = 128 };
+    struct Kept {
+        bool bSet = false;
+        EdgeLine line;
+    };
+    thread_local Kept kept[kLines];
+    Kept& k = kept[static_cast<uint32_t>(dx * 31 + dy) % kLines];
+    if (!k.bSet || k.line.dx != dx || k.line.dy != dy) {
+        k.line = EdgeLine(dx, dy);
+        k.bSet = true;
+    }
+    return k.line;
 }
 
-int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense,
-               int32_t nGaps)
+// FollowEdge along a line worked out before. With bWhole the caller asks
+// only whether every step counts: the walk ends at the first step that
+// cannot, returning 0 without looking for the edge's end.
+int WalkEdge(const ImageBuffer* pImage, StripePoint S, EdgeLine& line, StripePoint* pEnd, int nSense,
+             int32_t nGaps, bool bWhole)
 {
-    const int32_t dx = Q.x - S.x, dy = Q.y - S.y;
-    const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    const double phi = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
-    const int32_t m = static_cast<int32_t>(len / 5.0);
+    const int32_t dx = line.dx, dy = line.dy, m = line.m;
     *pEnd = S;
     if (m <= 0)
         return 0;
-    const ProbeSteps steps(phi);
     // The latest edge found, as the pixel of the other colour that a probe
     // met (it steers the walk) and as the edge's pixel on the dark side.
     StripePoint found = S, inside = S;
@@ -576,7 +691,7 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
         if (nominal.x >= 0) {
             StripePoint f, e;
             int32_t offset = 0;
-            if (ProbeEdgeAlong(pImage, nominal, steps, &f, &offset, nSense, &e)) {
+            if (ProbeAcross(pImage, nominal, line, nSense, &f, &offset, &e)) {
                 found = f;
                 inside = e;
                 bOk = i == 1 || std::abs(offset - previous) <= kOffsetJump;
@@ -596,6 +711,8 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
             continue;
         }
         if (!bOk) {
+            if (bWhole)
+                return 0;
             failed = nominal;
             bFailed = true;
             break;
@@ -605,18 +722,16 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
         *pEnd = inside;
     }
     // Where the walk failed, step back towards the start for the edge's end.
-    const double bound = (len / m) * 1.2;
+    const double bound = (line.len / m) * 1.2;
     if (bFailed && bound > 1.0) {
-        const double back = phi + kPi;
-        const double cb = std::cos(back), sb = std::sin(back);
+        line.SetBack();
         for (int32_t k = 1;; ++k) {
-            const StripePoint p{failed.x + static_cast<int32_t>(k * cb + 0.5),
-                                failed.y + static_cast<int32_t>(k * sb + 0.5)};
+            const StripePoint p{failed.x + static_cast<int32_t>(k * line.cb + 0.5),
+                                failed.y + static_cast<int32_t>(k * line.sb + 0.5)};
             bool bCounts = false;
             StripePoint f, e;
             int32_t offset = 0;
-            if (p.x >= 0 && ProbeEdgeAlong(pImage, p, steps, &f, &offset, nSense, &e)) {
-                found = f;
+            if (p.x >= 0 && ProbeAcross(pImage, p, line, nSense, &f, &offset, &e)) {
                 inside = e;
                 bCounts = std::abs(offset - previous) <= kOffsetJump;
                 previous = offset;
@@ -629,24 +744,75 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
     return (counted * 100) / m;
 }
 
-bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
-                    StripePoint* pB, StripePoint* pC, int32_t nMinArm, bool bShortSide, int32_t nGaps)
+// The walks of one arm A -> B of a candidate L, each made when a test first
+// needs it and then shared by every test of the same arm (the finder tries
+// an arm again with shorter minimum lengths and as a rectangle's short side).
+struct ArmWalks {
+    StripePoint A, B;
+    int32_t nGaps;
+    double len;
+    int8_t along;    // -1 not walked; 1 the edge A -> B was followed all the way, else 0
+    bool bSides;     // e1 and e2 walked
+    bool bShares;    // the dark shares of both side edges worked out
+    StripePoint e0, e1, e2;
+    double share1, share2;
+
+    // Left unset until an arm is put in (a search keeps room for several).
+    ArmWalks() = default;
+    ArmWalks(StripePoint a, StripePoint b, int32_t gaps)
+        : A(a), B(b), nGaps(gaps), len(Length(a, b)), along(-1), bSides(false), bShares(false), e0(a), e1(a),
+          e2(b), share1(0.0), share2(0.0)
+    {
+    }
+
+    bool Along(const ImageBuffer* pImage)
+    {
+        if (along < 0) {
+            along = WalkEdge(pImage, A, LineFor(B.x - A.x, B.y - A.y), &e0, 0, nGaps, true) == 100 ? 1 : 0;
+        }
+        return along == 1;
+    }
+
+    // The edges square to the arm from both ends, a quarter turn clockwise
+    // and as far as 4.5 times the arm.
+    void Sides(const ImageBuffer* pImage)
+    {
+        if (bSides)
+            return;
+        const double theta =
+            std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) + kQuarterTurn;
+        const int32_t ox = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
+        const int32_t oy = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
+        EdgeLine& line = LineFor(ox, oy);
+        WalkEdge(pImage, A, line, &e1, 1, nGaps, false);
+        WalkEdge(pImage, B, line, &e2, 0, nGaps, false);
+        bSides = true;
+    }
+
+    void Shares(const ImageBuffer* pImage)
+    {
+        if (bShares)
+            return;
+        share2 = DarkShare(pImage, B, e2);
+        share1 = DarkShare(pImage, A, e1);
+        bShares = true;
+    }
+};
+
+bool TestArm(ArmWalks& w, const ImageBuffer* pImage, StripePoint* pA, StripePoint* pB, StripePoint* pC,
+             int32_t nMinArm, bool bShortSide)
 {
     // With bShortSide the arm along the stripe is the short solid side of a
     // rectangular symbol, accepted only when the solid arm found beside it
     // is long enough.
-    const double len = Length(A, B);
+    const double len = w.len;
     const bool bShort = bShortSide && static_cast<int32_t>(len) < nMinArm;
     if (static_cast<int32_t>(len) < (bShort ? kMinShortSide : nMinArm))
         return false;
-    StripePoint e0, e1, e2;
-    if (FollowEdge(pImage, A, B, &e0, 0, nGaps) != 100)
+    if (!w.Along(pImage))
         return false;
-    const double theta = std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) + kQuarterTurn;
-    const int32_t ox = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
-    const int32_t oy = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
-    FollowEdge(pImage, A, StripePoint{A.x + ox, A.y + oy}, &e1, 1, nGaps);
-    FollowEdge(pImage, B, StripePoint{B.x + ox, B.y + oy}, &e2, 0, nGaps);
+    w.Sides(pImage);
+    const StripePoint A = w.A, B = w.B, e0 = w.e0, e1 = w.e1, e2 = w.e2;
     const double len2 = Length(A, e1), len3 = Length(B, e2);
     // The arms' ratio compares their spans in pixels, end pixel included, so
     // that the 4 : 1 arms of an 8 x 32 symbol pass whichever arm runs along
@@ -661,11 +827,14 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
     // Where both fit (arms too short to tell by length), the edge of the
     // timing pattern can be followed as far as the solid one: the solid arm
     // is the one dark along its whole edge.
-    if (bFirst && bSecond && DarkShare(pImage, B, e2) > DarkShare(pImage, A, e1) + kSolidMargin) {
-        *pA = e0;
-        *pB = e2;
-        *pC = A;
-        return true;
+    if (bFirst && bSecond) {
+        w.Shares(pImage);
+        if (w.share2 > w.share1 + kSolidMargin) {
+            *pA = e0;
+            *pB = e2;
+            *pC = A;
+            return true;
+        }
     }
     if (bFirst) {
         *pA = A;
@@ -680,6 +849,31 @@ bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, Str
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool ProbeEdge(const ImageBuffer* pImage, StripePoint P, double dAngle, StripePoint* pFound,
+               int32_t* pnOffset, int nSense, StripePoint* pInside)
+{
+    StripePoint inside;
+    const bool bFound = ProbeAcross(pImage, P, EdgeLine(dAngle), nSense, pFound, pnOffset, &inside);
+    if (bFound && pInside)
+        *pInside = inside;
+    return bFound;
+}
+
+int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePoint* pEnd, int nSense,
+               int32_t nGaps)
+{
+    return WalkEdge(pImage, S, LineFor(Q.x - S.x, Q.y - S.y), pEnd, nSense, nGaps, false);
+}
+
+bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
+                    StripePoint* pB, StripePoint* pC, int32_t nMinArm, bool bShortSide, int32_t nGaps)
+{
+    ArmWalks w(A, B, nGaps);
+    return TestArm(w, pImage, pA, pB, pC, nMinArm, bShortSide);
 }
 
 StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode)
@@ -772,6 +966,25 @@ StripePoint CornerAboveBump(const DataMatrixStripe& m, const ImageBuffer* pImage
     return Bt;
 }
 
+// The arms one finder search has walked, each shared by all its tests.
+struct FinderArms {
+    enum { kRoom = 6 };
+    int32_t count = 0;
+    ArmWalks items[kRoom];
+
+    ArmWalks& For(StripePoint A, StripePoint B, int32_t nGaps)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            ArmWalks& w = items[i];
+            if (SamePoint(w.A, A) && SamePoint(w.B, B) && w.nGaps == nGaps)
+                return w;
+        }
+        ArmWalks& w = items[count < kRoom ? count++ : kRoom - 1];
+        w = ArmWalks(A, B, nGaps);
+        return w;
+    }
+};
+
 }  // namespace
 
 bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pImage, StripePoint* pA,
@@ -782,18 +995,21 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     const StripePoint Bt{m.x, m.firstY + m.rows - 1};
     // The three arms tried: along the stripe from its bottom to its top; from
     // the bottom to the leftmost point, or, when that points left more than
-    // up, from the bottom run's right end to the leftmost point's last row;
-    // from the leftmost point up to the top.
+    // up (down and to the left at less than 45 degrees from the row, the
+    // diagonal included), from the bottom run's right end to the leftmost
+    // point's last row; from the leftmost point up to the top, or from the
+    // leftmost point's last row when the top lies above the first.
     StripePoint arms[3][2] = {{Bt, T}, {Bt, {m.leftX, m.leftYFirst}}, {{m.leftX, m.leftYFirst}, T}};
-    if (std::atan2(static_cast<double>(arms[1][1].y - Bt.y), static_cast<double>(arms[1][1].x - Bt.x)) <
-        -kThreeEighthsTurn) {
+    const int32_t leftDx = m.leftX - Bt.x, leftDy = m.leftYFirst - Bt.y;
+    if (leftDx < 0 && leftDy < 0 && -leftDy <= -leftDx) {
         arms[1][0] = StripePoint{Bt.x + m.width - 1, Bt.y};
         arms[1][1] = StripePoint{m.leftX, m.leftYLast};
     }
-    if (std::atan2(static_cast<double>(T.y - m.leftYFirst), static_cast<double>(T.x - m.leftX)) < 0)
+    if (T.y < m.leftYFirst)
         arms[2][0] = StripePoint{m.leftX, m.leftYLast};
+    FinderArms walks;
     for (const auto& arm : arms)
-        if (TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC))
+        if (TestArm(walks.For(arm[0], arm[1], 0), pImage, pA, pB, pC, DM_MIN_ARM, false))
             return true;
     // A small symbol's arms are shorter: looked for only on a stripe lower
     // than a full-length arm (not on the bars of linear symbols) and when no
@@ -803,20 +1019,22 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     if (m.rows <= DM_MIN_ARM)
         for (const auto& arm : arms)
             if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
-                TestFinderArms(arm[0], arm[1], pImage, pA, pB, pC, DM_MIN_SHORT_ARM))
+                TestArm(walks.For(arm[0], arm[1], 0), pImage, pA, pB, pC, DM_MIN_SHORT_ARM, false))
                 return true;
     // Then the stripe as the short side of a rectangular symbol turned by
     // half a turn, whose only upright L has its short arm along the stripe.
-    if (TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, true))
+    ArmWalks& along = walks.For(Bt, T, 0);
+    if (TestArm(along, pImage, pA, pB, pC, DM_MIN_ARM, true))
         return true;
     // The same for the smallest rectangles (8 x 18 of 2-pixel modules),
     // whose long solid side is shorter than a full-length arm too.
-    if (m.rows <= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_SHORT_ARM, true))
+    if (m.rows <= DM_MIN_ARM && TestArm(along, pImage, pA, pB, pC, DM_MIN_SHORT_ARM, true))
         return true;
     // Then a stripe of a full arm's height with ragged edges (ink spread,
     // blur and a threshold near the paper's grey): the arms are followed
     // over a dent or two.
-    if (m.rows >= DM_MIN_ARM && TestFinderArms(Bt, T, pImage, pA, pB, pC, DM_MIN_ARM, false, kRaggedGaps))
+    if (m.rows >= DM_MIN_ARM &&
+        TestArm(walks.For(Bt, T, kRaggedGaps), pImage, pA, pB, pC, DM_MIN_ARM, false))
         return true;
     // Last, the stripe's bottom run may be a bump of spread ink below the
     // bottom arm, off the L's corner: the arms are tried from the wide run
@@ -827,8 +1045,8 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     if (corner.x == Bt.x && corner.y == Bt.y)
         return false;
     StripePoint a, b, c;
-    if (!TestFinderArms(corner, T, pImage, &a, &b, &c, m.rows <= DM_MIN_ARM ? DM_MIN_SHORT_ARM : DM_MIN_ARM, false,
-                        kRaggedGaps) ||
+    if (!TestArm(walks.For(corner, T, kRaggedGaps), pImage, &a, &b, &c,
+                 m.rows <= DM_MIN_ARM ? DM_MIN_SHORT_ARM : DM_MIN_ARM, false) ||
         Length(a, b) < kLiftedMinArm || Length(a, c) < kLiftedMinArm)
         return false;
     *pA = a;

@@ -104,8 +104,10 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
 // Drops short unmatched stripes and those missed for nLimit rows; the others
 // coast on their drift.
 void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit);
-// Stable order by ascending leftX.
-void SortStripesByLeftEdge(DataMatrixStripeList* pStripes);
+// Stable order by ascending leftX. With pScratch (room for nNew stripes),
+// the last nNew stripes, when already in order among themselves, are merged
+// in as one run.
+void SortStripesByLeftEdge(DataMatrixStripeList* pStripes, int32_t nNew = 0, DataMatrixStripe* pScratch = nullptr);
 
 // The L finder at the end of a stripe: its corner a, the end b of the arm
 // along the stripe side and the end c of the other arm.
