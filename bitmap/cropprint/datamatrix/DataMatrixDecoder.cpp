@@ -487,10 +487,13 @@ CornerQuad SquaredCorners(const CornerQuad* pCorners)
 // Whether the image is dark at the point (nearest pixel); outside is light.
 bool IsDarkAt(const DecoderImage* pImage, double x, double y)
 {
-    const double rx = std::floor(x + 0.5), ry = std::floor(y + 0.5);
-    if (rx < 0 || ry < 0 || rx >= pImage->width || ry >= pImage->height)
+    // The nearest pixel: inside the image x + 0.5 is not negative, so
+    // truncating it rounds as floor does.
+    const double fx = x + 0.5, fy = y + 0.5;
+    if (!(fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height))
         return false;
-    return pImage->pixels[static_cast<size_t>(ry) * static_cast<size_t>(pImage->width) + static_cast<size_t>(rx)] != 0;
+    return pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * static_cast<size_t>(pImage->width) +
+                          static_cast<size_t>(static_cast<int32_t>(fx))] != 0;
 }
 
 // Fits the offsets e at positions t by a straight line e = *pdAlpha +
@@ -604,11 +607,13 @@ double MeasureReach(const DecoderImage* pImage, const GridPoint& a, double ux, d
     constexpr int32_t kQuietLines = 3;
     const int32_t n = static_cast<int32_t>(dAcross);
     int32_t lastDark = static_cast<int32_t>(dLength * 0.6);
+    // A line is counted only until its share is reached or out of reach.
+    const double need = kDarkShare * (n + 1);
     for (int32_t t = lastDark; t <= static_cast<int32_t>(dLength * 1.6) && t - lastDark <= kQuietLines; ++t) {
         int32_t dark = 0;
-        for (int32_t s = 0; s <= n; ++s)
+        for (int32_t s = 0; s <= n && dark < need && dark + (n + 1 - s) >= need; ++s)
             dark += IsDarkAt(pImage, a.x + t * ux + s * vx, a.y + t * uy + s * vy);
-        if (dark >= kDarkShare * (n + 1))
+        if (dark >= need)
             lastDark = t;
     }
     return lastDark + 0.5;
@@ -733,35 +738,103 @@ CornerQuad ShiftedArmEnds(const CornerQuad* pCorners, int nAcrossB, int nAcrossC
     return q;
 }
 
+// The shifts of the arms' far ends SampleBestBorderGrid tries, (0, 0) first.
+constexpr int kArmEndShifts = 9;
+
+// The corners at shift k of the arms' ends, 0 <= k < kArmEndShifts.
+CornerQuad ArmEndShift(const CornerQuad* pCorners, int k, double dStep)
+{
+    return ShiftedArmEnds(pCorners, (k / 3 + 1) % 3 - 1, (k % 3 + 1) % 3 - 1, dStep);
+}
+
+// BorderMisses of the grid through the corners as SampleDataMatrixGrid
+// would sample it, read at the border modules alone and counted only until
+// nStop: a count that reaches it is returned as nStop.
+int32_t GridBorderMisses(const DecoderImage* pImage, const CornerQuad& q, int32_t C, int32_t R, int32_t nStop)
+{
+    const AffineGrid g(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
+    const size_t pitch = static_cast<size_t>(pImage->width);
+    auto at = [&](int32_t x, int32_t y) {
+        return SampleModulePoint(pImage, pitch, g.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    };
+    int32_t wrong = 0;
+    for (int32_t x = 0; x < C && wrong < nStop; ++x)
+        wrong += (at(x, R - 1) == 0) + (at(x, 0) != ((x & 1) == 0 ? 1 : 0));
+    for (int32_t y = 0; y < R && wrong < nStop; ++y)
+        wrong += (at(0, y) == 0) + (at(C - 1, y) != (((R - 1 - y) & 1) == 0 ? 1 : 0));
+    return std::min(wrong, nStop);
+}
+
+// The most border modules HasDataMatrixBorder lets be wrong.
+int32_t MostBorderMisses(int32_t C, int32_t R)
+{
+    return 2 * (C + R) / 10;
+}
+
+// A window of pixels, [x0, x1) x [y0, y1); empty until widened.
+struct PixelWindow {
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+};
+
+// Widens the windows, one per side of the border, to the pixels that the
+// border modules of the grid of the given size read, at every shift of the
+// arms' ends: bounded by the pixels of each side's end modules, and one
+// pixel more, as the points between them run straight.
+void WidenBorderBands(const DecoderImage& image, const CornerQuad* pCorners, int32_t C, int32_t R, double dStep,
+                      PixelWindow bands[4])
+{
+    const uint32_t lastC = static_cast<uint32_t>(C - 1), lastR = static_cast<uint32_t>(R - 1);
+    // The ends of each side: the bottom and top rows, the left and right columns.
+    const uint32_t ends[4][4] = {{0, lastR, lastC, lastR}, {0, 0, lastC, 0}, {0, 0, 0, lastR}, {lastC, 0, lastC, lastR}};
+    for (int k = 0; k < kArmEndShifts; ++k) {
+        const CornerQuad q = ArmEndShift(pCorners, k, dStep);
+        const AffineGrid g(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
+        for (int side = 0; side < 4; ++side) {
+            PixelWindow& b = bands[side];
+            for (int e = 0; e < 2; ++e) {
+                const GridPoint p = g.At(ends[side][2 * e], ends[side][2 * e + 1]);
+                const double fx = std::clamp(p.x + 0.5, -2.0, image.width + 2.0);
+                const double fy = std::clamp(p.y + 0.5, -2.0, image.height + 2.0);
+                const int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
+                b.x0 = std::min(b.x0, ix - 1);
+                b.y0 = std::min(b.y0, iy - 1);
+                b.x1 = std::max(b.x1, ix + 2);
+                b.y1 = std::max(b.y1, iy + 2);
+            }
+        }
+    }
+}
+
 // Samples the grid of the given size with the arms' far ends where the
 // border reads best: the ends as located and moved a step either way square
 // to their arms. Blur or ink spread thins the timing edges' modules to a
 // pixel or two, so an arm end a pixel off turns the far modules of the grid
 // off them; the border, known in every symbol, tells the best fit. The
-// located corners win ties.
-int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
-                         double dStep, ModuleMatrix* pMatrix, double* pdModuleSize)
+// located corners win ties. Each shift's border is read alone and only
+// until it can no longer win; when none shows a symbol's border (as
+// HasDataMatrixBorder tells) *pbBorder is false and nothing is sampled.
+// With pCrop, pImage is its copy, whose border bands (WidenBorderBands) the
+// caller has made; the whole copy is made for a grid that is sampled.
+int SampleBestBorderGrid(const DecoderImage* pImage, ScaledBinaryCrop* pCrop, const CornerQuad* pCorners,
+                         int32_t columns, int32_t rows, double dStep, ModuleMatrix* pMatrix, double* pdModuleSize,
+                         bool* pbBorder)
 {
-    int32_t best = -1;
-    int bestB = 0, bestC = 0;
-    for (int k = 0; k < 9; ++k) {
-        // (0, 0) first.
-        const int nB = (k / 3 + 1) % 3 - 1, nC = (k % 3 + 1) % 3 - 1;
-        const CornerQuad q = ShiftedArmEnds(pCorners, nB, nC, dStep);
-        ModuleMatrix m{nullptr, 0, 0, 0};
-        double size = 0.0;
-        const int rc = SampleDataMatrixGrid(pImage, &q, columns, rows, &m, &size);
-        if (rc != DM_OK)
-            return rc;
-        const EngineBuffer<uint8_t> sampled(m.pixels);
-        const int32_t misses = BorderMisses(&m);
-        if (best < 0 || misses < best) {
+    *pbBorder = false;
+    int32_t best = MostBorderMisses(columns, rows) + 1;
+    int bestK = -1;
+    for (int k = 0; k < kArmEndShifts; ++k) {
+        const int32_t misses = GridBorderMisses(pImage, ArmEndShift(pCorners, k, dStep), columns, rows, best);
+        if (misses < best) {
             best = misses;
-            bestB = nB;
-            bestC = nC;
+            bestK = k;
         }
     }
-    const CornerQuad q = ShiftedArmEnds(pCorners, bestB, bestC, dStep);
+    if (bestK < 0)
+        return DM_OK;
+    *pbBorder = true;
+    if (pCrop)
+        pCrop->FillAll();
+    const CornerQuad q = ArmEndShift(pCorners, bestK, dStep);
     return SampleDataMatrixGrid(pImage, &q, columns, rows, pMatrix, pdModuleSize);
 }
 
@@ -892,22 +965,35 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         const int32_t counted[2] = {matrix.width, matrix.height};
         const double columnsArm = Distance(pCorners->p[2], pCorners->p[3]);
         const double rowsArm = Distance(pCorners->p[2], pCorners->p[0]);
+        const auto tried = [&](const DataMatrixSymbolAttributes& a) {
+            return !(a.symbolColumns == counted[0] && a.symbolRows == counted[1]) && FitsArms(a, columnsArm, rowsArm);
+        };
+        // The borders of every size are read first: the copy's bands along
+        // them are made once for all.
+        if (pCrop) {
+            PixelWindow bands[4];
+            for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable)
+                if (tried(a))
+                    WidenBorderBands(pCrop->Image(), &corners, a.symbolColumns, a.symbolRows, scale, bands);
+            for (const PixelWindow& b : bands)
+                pCrop->Fill(b.x0, b.y0, b.x1, b.y1);
+        }
         for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
-            if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
+            if (!tried(a))
                 continue;
-            // Arms that fit no size (most false candidates) sample nothing.
-            if (pCrop)
-                pCrop->FillAll();
+            // Arms that fit no size (most false candidates) sample nothing,
+            // and a size whose border fails is not sampled whole.
             matrixPixels.reset();
             matrix.pixels = nullptr;
-            const int src =
-                SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix, &moduleSize);
+            bool bBorder = false;
+            const int src = SampleBestBorderGrid(pWork, pCrop, &corners, a.symbolColumns, a.symbolRows, scale,
+                                                 &matrix, &moduleSize, &bBorder);
             matrixPixels.reset(matrix.pixels);
             if (src != DM_OK) {
                 rc = src;
                 break;
             }
-            if (!HasDataMatrixBorder(&matrix))
+            if (!bBorder)
                 continue;
             rc = DecodeMatrix(&matrix, pResult, pnLength);
             if (rc != DM_NOT_DECODABLE)
@@ -1221,10 +1307,9 @@ double GreyAt(const GreyView& box, double x, double y)
     return top + fy * (bottom - top);
 }
 
-double ModuleGrey(const GreyView& box, const CornerQuad& q, int32_t nColumns, int32_t nRows, int32_t c, int32_t r)
+double ModuleGrey(const GreyView& box, const AffineGrid& g, int32_t c, int32_t r)
 {
-    const GridPoint p = ModuleCentre(&q, static_cast<uint32_t>(nColumns), static_cast<uint32_t>(nRows),
-                                     static_cast<uint32_t>(c), static_cast<uint32_t>(r));
+    const GridPoint p = g.At(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
     return GreyAt(box, p.x, p.y);
 }
 
@@ -1234,8 +1319,9 @@ double ModuleGrey(const GreyView& box, const CornerQuad& q, int32_t nColumns, in
 // its colour should be.
 double GreyBorderFit(const GreyView& box, const CornerQuad& q, int32_t C, int32_t R, double dMiddle)
 {
+    const AffineGrid grid(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
     auto fit = [&](int32_t c, int32_t r, bool bDark) {
-        const double g = ModuleGrey(box, q, C, R, c, r);
+        const double g = ModuleGrey(box, grid, c, r);
         return bDark ? dMiddle - g : g - dMiddle;
     };
     double sum = 0.0;
@@ -1310,10 +1396,11 @@ CornerQuad FitGreyGrid(const GreyView& box, const CornerQuad& start, int32_t C, 
 // dMiddle.
 void ThresholdGreyModules(const GreyView& box, const CornerQuad& q, double dMiddle, ModuleMatrix* pMatrix)
 {
+    const AffineGrid grid(&q, static_cast<uint32_t>(pMatrix->width), static_cast<uint32_t>(pMatrix->height));
     for (int32_t r = 0; r < pMatrix->height; ++r)
         for (int32_t c = 0; c < pMatrix->width; ++c)
             pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] =
-                ModuleGrey(box, q, pMatrix->width, pMatrix->height, c, r) < dMiddle ? 1 : 0;
+                ModuleGrey(box, grid, c, r) < dMiddle ? 1 : 0;
 }
 
 // Reads the symbol from the grey of its module centres through the corners:
