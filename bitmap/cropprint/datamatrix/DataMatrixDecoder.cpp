@@ -771,40 +771,6 @@ int32_t MostBorderMisses(int32_t C, int32_t R)
     return 2 * (C + R) / 10;
 }
 
-// A window of pixels, [x0, x1) x [y0, y1); empty until widened.
-struct PixelWindow {
-    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-};
-
-// Widens the windows, one per side of the border, to the pixels that the
-// border modules of the grid of the given size read, at every shift of the
-// arms' ends: bounded by the pixels of each side's end modules, and one
-// pixel more, as the points between them run straight.
-void WidenBorderBands(const DecoderImage& image, const CornerQuad* pCorners, int32_t C, int32_t R, double dStep,
-                      PixelWindow bands[4])
-{
-    const uint32_t lastC = static_cast<uint32_t>(C - 1), lastR = static_cast<uint32_t>(R - 1);
-    // The ends of each side: the bottom and top rows, the left and right columns.
-    const uint32_t ends[4][4] = {{0, lastR, lastC, lastR}, {0, 0, lastC, 0}, {0, 0, 0, lastR}, {lastC, 0, lastC, lastR}};
-    for (int k = 0; k < kArmEndShifts; ++k) {
-        const CornerQuad q = ArmEndShift(pCorners, k, dStep);
-        const AffineGrid g(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
-        for (int side = 0; side < 4; ++side) {
-            PixelWindow& b = bands[side];
-            for (int e = 0; e < 2; ++e) {
-                const GridPoint p = g.At(ends[side][2 * e], ends[side][2 * e + 1]);
-                const double fx = std::clamp(p.x + 0.5, -2.0, image.width + 2.0);
-                const double fy = std::clamp(p.y + 0.5, -2.0, image.height + 2.0);
-                const int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
-                b.x0 = std::min(b.x0, ix - 1);
-                b.y0 = std::min(b.y0, iy - 1);
-                b.x1 = std::max(b.x1, ix + 2);
-                b.y1 = std::max(b.y1, iy + 2);
-            }
-        }
-    }
-}
-
 // Samples the grid of the given size with the arms' far ends where the
 // border reads best: the ends as located and moved a step either way square
 // to their arms. Blur or ink spread thins the timing edges' modules to a
@@ -813,11 +779,8 @@ void WidenBorderBands(const DecoderImage& image, const CornerQuad* pCorners, int
 // located corners win ties. Each shift's border is read alone and only
 // until it can no longer win; when none shows a symbol's border (as
 // HasDataMatrixBorder tells) *pbBorder is false and nothing is sampled.
-// With pCrop, pImage is its copy, whose border bands (WidenBorderBands) the
-// caller has made; the whole copy is made for a grid that is sampled.
-int SampleBestBorderGrid(const DecoderImage* pImage, ScaledBinaryCrop* pCrop, const CornerQuad* pCorners,
-                         int32_t columns, int32_t rows, double dStep, ModuleMatrix* pMatrix, double* pdModuleSize,
-                         bool* pbBorder)
+int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
+                         double dStep, ModuleMatrix* pMatrix, double* pdModuleSize, bool* pbBorder)
 {
     *pbBorder = false;
     int32_t best = MostBorderMisses(columns, rows) + 1;
@@ -832,8 +795,6 @@ int SampleBestBorderGrid(const DecoderImage* pImage, ScaledBinaryCrop* pCrop, co
     if (bestK < 0)
         return DM_OK;
     *pbBorder = true;
-    if (pCrop)
-        pCrop->FillAll();
     const CornerQuad q = ArmEndShift(pCorners, bestK, dStep);
     return SampleDataMatrixGrid(pImage, &q, columns, rows, pMatrix, pdModuleSize);
 }
@@ -965,29 +926,18 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         const int32_t counted[2] = {matrix.width, matrix.height};
         const double columnsArm = Distance(pCorners->p[2], pCorners->p[3]);
         const double rowsArm = Distance(pCorners->p[2], pCorners->p[0]);
-        const auto tried = [&](const DataMatrixSymbolAttributes& a) {
-            return !(a.symbolColumns == counted[0] && a.symbolRows == counted[1]) && FitsArms(a, columnsArm, rowsArm);
-        };
-        // The borders of every size are read first: the copy's bands along
-        // them are made once for all.
-        if (pCrop) {
-            PixelWindow bands[4];
-            for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable)
-                if (tried(a))
-                    WidenBorderBands(pCrop->Image(), &corners, a.symbolColumns, a.symbolRows, scale, bands);
-            for (const PixelWindow& b : bands)
-                pCrop->Fill(b.x0, b.y0, b.x1, b.y1);
-        }
         for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
-            if (!tried(a))
+            if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
                 continue;
             // Arms that fit no size (most false candidates) sample nothing,
             // and a size whose border fails is not sampled whole.
+            if (pCrop)
+                pCrop->FillAll();
             matrixPixels.reset();
             matrix.pixels = nullptr;
             bool bBorder = false;
-            const int src = SampleBestBorderGrid(pWork, pCrop, &corners, a.symbolColumns, a.symbolRows, scale,
-                                                 &matrix, &moduleSize, &bBorder);
+            const int src = SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix,
+                                                 &moduleSize, &bBorder);
             matrixPixels.reset(matrix.pixels);
             if (src != DM_OK) {
                 rc = src;
