@@ -1223,19 +1223,28 @@ constexpr int32_t kGreyMargin = 3;
 
 // A grey image read in place (the page, or a box of it).
 struct GreyView {
+    GreyView(const uint8_t* pFirst, size_t nPitch, int32_t nWidth, int32_t nHeight)
+        : pixels(pFirst), pitch(nPitch), width(nWidth), height(nHeight), xLast(nWidth - 1), yLast(nHeight - 1)
+    {
+    }
+
     const uint8_t* pixels;   // the first pixel
     size_t pitch;
     int32_t width;
     int32_t height;
+    double xLast, yLast;   // the last pixel centre on each axis
 };
+
+// GreyAt for a point on or beyond the last pixel centre of either axis.
+[[gnu::noinline]] double GreyAtEdge(const GreyView& box, double x, double y);
 
 // The grey at a point of the box, interpolated between its four nearest
 // pixels (pixel centres at whole coordinates); beyond the image, its edge.
-double GreyAt(const GreyView& box, double x, double y)
+inline double GreyAt(const GreyView& box, double x, double y)
 {
     // A point before the last pixel centre on both axes (most are) has its
     // four neighbours inside: nothing to clamp.
-    if (x >= 0 && y >= 0 && x < box.width - 1 && y < box.height - 1) {
+    if (x >= 0 && y >= 0 && x < box.xLast && y < box.yLast) {
         const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
         const double fx = x - ix, fy = y - iy;
         const uint8_t* p = box.pixels + static_cast<size_t>(iy) * box.pitch + static_cast<size_t>(ix);
@@ -1244,6 +1253,11 @@ double GreyAt(const GreyView& box, double x, double y)
         const double bottom = q[0] + fx * (q[1] - q[0]);
         return top + fy * (bottom - top);
     }
+    return GreyAtEdge(box, x, y);
+}
+
+double GreyAtEdge(const GreyView& box, double x, double y)
+{
     x = std::clamp(x, 0.0, static_cast<double>(box.width - 1));
     y = std::clamp(y, 0.0, static_cast<double>(box.height - 1));
     const int32_t ix = std::min(static_cast<int32_t>(x), std::max(0, box.width - 2));
