@@ -1293,7 +1293,9 @@ double GreyAtEdge(const GreyView& box, double x, double y)
     return top + fy * (bottom - top);
 }
 
-double ModuleGrey(const GreyView& box, const AffineGrid& g, int32_t c, int32_t r)
+// The grey at the centre of module (c, r); inline, as the grid fits read
+// it at every border module of every grid they try.
+[[gnu::always_inline]] inline double ModuleGrey(const GreyView& box, const AffineGrid& g, int32_t c, int32_t r)
 {
     const GridPoint p = g.At(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
     return GreyAt(box, p.x, p.y);
