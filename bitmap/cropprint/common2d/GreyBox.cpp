@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 bool GreyBoxAround(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_t nMargin, GreyBox* pBox)
 {
@@ -22,7 +23,7 @@ bool GreyBoxAround(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_
 }
 
 bool GreyInkAndPaper(const DecoderImage* pGrey, const GreyBox& box, double dInkShare, double dPaperShare,
-                     int32_t* pnInk, int32_t* pnPaper)
+                     int32_t* pnInk, int32_t* pnPaper, int32_t* pHistogram)
 {
     int32_t histogram[256] = {};
     for (int32_t y = box.y0; y <= box.y1; ++y) {
@@ -41,6 +42,8 @@ bool GreyInkAndPaper(const DecoderImage* pGrey, const GreyBox& box, double dInkS
         }
         return 255;
     };
+    if (pHistogram)
+        std::copy(std::begin(histogram), std::end(histogram), pHistogram);
     *pnInk = level(dInkShare);
     *pnPaper = level(dPaperShare);
     return *pnPaper > *pnInk;

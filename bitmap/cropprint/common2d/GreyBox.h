@@ -38,9 +38,10 @@ bool GreyBoxAround(const DecoderImage* pGrey, const CornerQuad* pCorners, int32_
 
 // The grey of the box's ink and paper: the levels below which the given
 // shares of its pixels lie. false when the box holds a single grey (paper
-// not above ink).
+// not above ink). pHistogram, when given, gets the box's count of pixels
+// of every grey (256 counts).
 bool GreyInkAndPaper(const DecoderImage* pGrey, const GreyBox& box, double dInkShare, double dPaperShare,
-                     int32_t* pnInk, int32_t* pnPaper);
+                     int32_t* pnInk, int32_t* pnPaper, int32_t* pHistogram = nullptr);
 
 // The box binarised at the threshold into pOut (its width by its height,
 // row pitch its width, 1 for a pixel darker than the threshold).

@@ -21,36 +21,6 @@ int32_t RoundHalfUp(double v)
 
 }  // namespace
 
-namespace {
-
-// The affine grid through the corners: the first module's centre and the
-// steps along a row and down a column. Worked out once per grid; a module's
-// centre is then origin + column u + row v, in that order, so that every
-// caller gets the same point bit for bit.
-struct AffineGrid {
-    double ux, uy, vx, vy, ox, oy;
-
-    AffineGrid(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows)
-    {
-        const GridPoint& p0 = pCorners->p[0];
-        const GridPoint& p1 = pCorners->p[1];
-        const GridPoint& p3 = pCorners->p[3];
-        ux = (p1.x - p0.x) / nColumns;
-        uy = (p1.y - p0.y) / nColumns;
-        vx = (p3.x - p1.x) / nRows;
-        vy = (p3.y - p1.y) / nRows;
-        ox = p0.x + 0.5 * ux + 0.5 * vx;
-        oy = p0.y + 0.5 * uy + 0.5 * vy;
-    }
-
-    GridPoint At(uint32_t nColumn, uint32_t nRow) const
-    {
-        return GridPoint{ox + nColumn * ux + nRow * vx, oy + nColumn * uy + nRow * vy};
-    }
-};
-
-}  // namespace
-
 GridPoint ModuleCentre(const CornerQuad* pCorners, uint32_t nColumns, uint32_t nRows, uint32_t nColumn,
                        uint32_t nRow)
 {

@@ -487,10 +487,13 @@ CornerQuad SquaredCorners(const CornerQuad* pCorners)
 // Whether the image is dark at the point (nearest pixel); outside is light.
 bool IsDarkAt(const DecoderImage* pImage, double x, double y)
 {
-    const double rx = std::floor(x + 0.5), ry = std::floor(y + 0.5);
-    if (rx < 0 || ry < 0 || rx >= pImage->width || ry >= pImage->height)
+    // The nearest pixel: inside the image x + 0.5 is not negative, so
+    // truncating it rounds as floor does.
+    const double fx = x + 0.5, fy = y + 0.5;
+    if (!(fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height))
         return false;
-    return pImage->pixels[static_cast<size_t>(ry) * static_cast<size_t>(pImage->width) + static_cast<size_t>(rx)] != 0;
+    return pImage->pixels[static_cast<size_t>(static_cast<int32_t>(fy)) * static_cast<size_t>(pImage->width) +
+                          static_cast<size_t>(static_cast<int32_t>(fx))] != 0;
 }
 
 // Fits the offsets e at positions t by a straight line e = *pdAlpha +
@@ -604,11 +607,13 @@ double MeasureReach(const DecoderImage* pImage, const GridPoint& a, double ux, d
     constexpr int32_t kQuietLines = 3;
     const int32_t n = static_cast<int32_t>(dAcross);
     int32_t lastDark = static_cast<int32_t>(dLength * 0.6);
+    // A line is counted only until its share is reached or out of reach.
+    const double need = kDarkShare * (n + 1);
     for (int32_t t = lastDark; t <= static_cast<int32_t>(dLength * 1.6) && t - lastDark <= kQuietLines; ++t) {
         int32_t dark = 0;
-        for (int32_t s = 0; s <= n; ++s)
+        for (int32_t s = 0; s <= n && dark < need && dark + (n + 1 - s) >= need; ++s)
             dark += IsDarkAt(pImage, a.x + t * ux + s * vx, a.y + t * uy + s * vy);
-        if (dark >= kDarkShare * (n + 1))
+        if (dark >= need)
             lastDark = t;
     }
     return lastDark + 0.5;
@@ -692,24 +697,38 @@ int DecodeMatrix(const ModuleMatrix* pMatrix, DecoderResult* pResult, int32_t* p
     return rc;
 }
 
-// Whether the sampled border is that of a symbol: the solid L dark, the
-// two timing edges alternating from the dark corner modules, with at most
-// one module in ten wrong.
-int32_t BorderMisses(const ModuleMatrix* pMatrix)
+// How many border modules of a grid differ from a symbol's border: the
+// solid L dark, the two timing edges alternating from the dark corners.
+// at(x, y) gives module (x, y), 1 dark; the count stops once it reaches
+// nStop (a count that reaches it comes back as nStop).
+template <class ModuleAt>
+int32_t CountBorderMisses(int32_t C, int32_t R, int32_t nStop, ModuleAt at)
 {
-    const int32_t C = pMatrix->width, R = pMatrix->height;
-    auto at = [pMatrix](int32_t x, int32_t y) { return pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride + x]; };
     int32_t wrong = 0;
-    for (int32_t x = 0; x < C; ++x)
+    for (int32_t x = 0; x < C && wrong < nStop; ++x)
         wrong += (at(x, R - 1) == 0) + (at(x, 0) != ((x & 1) == 0 ? 1 : 0));
-    for (int32_t y = 0; y < R; ++y)
+    for (int32_t y = 0; y < R && wrong < nStop; ++y)
         wrong += (at(0, y) == 0) + (at(C - 1, y) != (((R - 1 - y) & 1) == 0 ? 1 : 0));
-    return wrong;
+    return std::min(wrong, nStop);
 }
 
+int32_t BorderMisses(const ModuleMatrix* pMatrix)
+{
+    return CountBorderMisses(pMatrix->width, pMatrix->height, INT32_MAX, [pMatrix](int32_t x, int32_t y) {
+        return pMatrix->pixels[static_cast<size_t>(y) * pMatrix->stride + x];
+    });
+}
+
+// The most border modules a symbol's border may have wrong: one in ten.
+int32_t MostBorderMisses(int32_t C, int32_t R)
+{
+    return 2 * (C + R) / 10;
+}
+
+// Whether the sampled border is that of a symbol.
 bool HasDataMatrixBorder(const ModuleMatrix* pMatrix)
 {
-    return BorderMisses(pMatrix) * 10 <= 2 * (pMatrix->width + pMatrix->height);
+    return BorderMisses(pMatrix) <= MostBorderMisses(pMatrix->width, pMatrix->height);
 }
 
 // The corners with the ends of the two arms moved square to their arms, by
@@ -733,35 +752,52 @@ CornerQuad ShiftedArmEnds(const CornerQuad* pCorners, int nAcrossB, int nAcrossC
     return q;
 }
 
+// The shifts of the arms' far ends SampleBestBorderGrid tries, (0, 0) first.
+constexpr int kArmEndShifts = 9;
+
+// The corners at shift k of the arms' ends, 0 <= k < kArmEndShifts.
+CornerQuad ArmEndShift(const CornerQuad* pCorners, int k, double dStep)
+{
+    return ShiftedArmEnds(pCorners, (k / 3 + 1) % 3 - 1, (k % 3 + 1) % 3 - 1, dStep);
+}
+
+// BorderMisses of the grid through the corners as SampleDataMatrixGrid
+// would sample it, read at the border modules alone and counted only until
+// nStop.
+int32_t GridBorderMisses(const DecoderImage* pImage, const CornerQuad& q, int32_t C, int32_t R, int32_t nStop)
+{
+    const AffineGrid g(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
+    const size_t pitch = static_cast<size_t>(pImage->width);
+    return CountBorderMisses(C, R, nStop, [&](int32_t x, int32_t y) {
+        return SampleModulePoint(pImage, pitch, g.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    });
+}
+
 // Samples the grid of the given size with the arms' far ends where the
 // border reads best: the ends as located and moved a step either way square
 // to their arms. Blur or ink spread thins the timing edges' modules to a
 // pixel or two, so an arm end a pixel off turns the far modules of the grid
 // off them; the border, known in every symbol, tells the best fit. The
-// located corners win ties.
+// located corners win ties. Each shift's border is read alone and only
+// until it can no longer win; when none shows a symbol's border (as
+// HasDataMatrixBorder tells) *pbBorder is false and nothing is sampled.
 int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
-                         double dStep, ModuleMatrix* pMatrix, double* pdModuleSize)
+                         double dStep, ModuleMatrix* pMatrix, double* pdModuleSize, bool* pbBorder)
 {
-    int32_t best = -1;
-    int bestB = 0, bestC = 0;
-    for (int k = 0; k < 9; ++k) {
-        // (0, 0) first.
-        const int nB = (k / 3 + 1) % 3 - 1, nC = (k % 3 + 1) % 3 - 1;
-        const CornerQuad q = ShiftedArmEnds(pCorners, nB, nC, dStep);
-        ModuleMatrix m{nullptr, 0, 0, 0};
-        double size = 0.0;
-        const int rc = SampleDataMatrixGrid(pImage, &q, columns, rows, &m, &size);
-        if (rc != DM_OK)
-            return rc;
-        const EngineBuffer<uint8_t> sampled(m.pixels);
-        const int32_t misses = BorderMisses(&m);
-        if (best < 0 || misses < best) {
+    *pbBorder = false;
+    int32_t best = MostBorderMisses(columns, rows) + 1;
+    int bestK = -1;
+    for (int k = 0; k < kArmEndShifts; ++k) {
+        const int32_t misses = GridBorderMisses(pImage, ArmEndShift(pCorners, k, dStep), columns, rows, best);
+        if (misses < best) {
             best = misses;
-            bestB = nB;
-            bestC = nC;
+            bestK = k;
         }
     }
-    const CornerQuad q = ShiftedArmEnds(pCorners, bestB, bestC, dStep);
+    if (bestK < 0)
+        return DM_OK;
+    *pbBorder = true;
+    const CornerQuad q = ArmEndShift(pCorners, bestK, dStep);
     return SampleDataMatrixGrid(pImage, &q, columns, rows, pMatrix, pdModuleSize);
 }
 
@@ -822,14 +858,30 @@ bool FitsArms(const DataMatrixSymbolAttributes& a, double dColumnsArm, double dR
     return across >= kMinModule && down >= kMinModule && std::fabs(across / down - 1.0) < kMaxSkew;
 }
 
+// Whether a symbol that does not read at the corners is read once more on
+// the exactly enlarged copy: an enlarged symbol of modules up to 4 pixels
+// (dModule, as the first reading sampled it), which such modules need.
+bool WantsExactRetry(const CornerQuad* pCorners, double dModule)
+{
+    constexpr double kRetryModule = 4.5;
+    const bool bSmall = static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow;
+    return bSmall && dModule > 0.0 && dModule < kRetryModule;
+}
+
+// When DecodeOnce goes on to the table sizes that fit the arms: never,
+// always, or when the counted grid shows the solid L and no reading on the
+// exactly enlarged copy follows this one (the last reading at corners that
+// are square already, which DecodeBinary would read again with the sizes).
+enum class TrySizes { kNever, kAlways, kLastWithSolidL };
+
 // One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
 // the sampled module size in the image's pixels (0 when no grid was sampled),
 // *pbSolidL whether the counted grid shows a symbol's solid L.
-// With bTrySizes, a grid whose counted size does not read is followed by
+// With trySizes, a grid whose counted size does not read is followed by
 // every table size that fits the arms and shows a symbol's border: ink
 // spread or blur can close the light modules of a timing edge so that its
 // count comes out short, and the codewords' correction tells the right size.
-int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, bool bTrySizes,
+int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, TrySizes trySizes,
                DecoderResult* pResult, int32_t* pnLength, double* pdModule, bool* pbSolidL)
 {
     *pbSolidL = false;
@@ -888,6 +940,9 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         *pbSolidL = HasSolidL(&matrix);
         rc = DecodeMatrix(&matrix, pResult, pnLength);
     }
+    const bool bTrySizes =
+        trySizes == TrySizes::kAlways ||
+        (trySizes == TrySizes::kLastWithSolidL && *pbSolidL && (bExact || !WantsExactRetry(pCorners, *pdModule)));
     if (rc == DM_NOT_DECODABLE && bTrySizes) {
         const int32_t counted[2] = {matrix.width, matrix.height};
         const double columnsArm = Distance(pCorners->p[2], pCorners->p[3]);
@@ -895,19 +950,21 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
         for (const DataMatrixSymbolAttributes& a : g_DataMatrixSymbolTable) {
             if ((a.symbolColumns == counted[0] && a.symbolRows == counted[1]) || !FitsArms(a, columnsArm, rowsArm))
                 continue;
-            // Arms that fit no size (most false candidates) sample nothing.
+            // Arms that fit no size (most false candidates) sample nothing,
+            // and a size whose border fails is not sampled whole.
             if (pCrop)
                 pCrop->FillAll();
             matrixPixels.reset();
             matrix.pixels = nullptr;
-            const int src =
-                SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix, &moduleSize);
+            bool bBorder = false;
+            const int src = SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix,
+                                                 &moduleSize, &bBorder);
             matrixPixels.reset(matrix.pixels);
             if (src != DM_OK) {
                 rc = src;
                 break;
             }
-            if (!HasDataMatrixBorder(&matrix))
+            if (!bBorder)
                 continue;
             rc = DecodeMatrix(&matrix, pResult, pnLength);
             if (rc != DM_NOT_DECODABLE)
@@ -1141,30 +1198,31 @@ int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, Decoder
     int32_t& length = *pnLength;
     double module = 0.0;
     bool bSolidL = false;
-    int rc = DecodeOnce(pImage, pCorners, false, false, pResult, &length, &module, &bSolidL);
-    *pbSolidL = bSolidL;
-    // An enlarged symbol of modules up to 4 pixels that does not read is
-    // read once more on the exactly enlarged copy, which such modules need.
-    constexpr double kRetryModule = 4.5;
-    const bool bSmall = static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow;
-    const bool bSmallModule = module > 0.0 && module < kRetryModule;
-    if (rc == DM_NOT_DECODABLE && bSmallModule && bSmall)
-        rc = DecodeOnce(pImage, pCorners, true, false, pResult, &length, &module, &bSolidL);
     // A grid that shows the solid L but does not read is read once more with
     // square corners and at the sizes that fit its arms; other candidates
-    // (the bars of linear symbols, text) are not worth the time.
+    // (the bars of linear symbols, text) are not worth the time. Corners
+    // square already (upright candidates mostly) would be read again just
+    // as before the sizes: their last reading goes on to the sizes itself.
+    const CornerQuad squared = SquaredCorners(pCorners);
+    const bool bSquare = std::memcmp(&squared, pCorners, sizeof squared) == 0;
+    const TrySizes sizesHere = bSquare ? TrySizes::kLastWithSolidL : TrySizes::kNever;
+    int rc = DecodeOnce(pImage, pCorners, false, sizesHere, pResult, &length, &module, &bSolidL);
+    *pbSolidL = bSolidL;
+    const bool bExactRetry = WantsExactRetry(pCorners, module);
+    if (rc == DM_NOT_DECODABLE && bExactRetry)
+        rc = DecodeOnce(pImage, pCorners, true, sizesHere, pResult, &length, &module, &bSolidL);
     // A retry at other corners keeps the first answer when its grid runs
     // off the image.
     const auto retryAt = [&](const CornerQuad& corners) {
         double retryModule = 0.0;
         bool bRetryL = false;
-        const int src = DecodeOnce(pImage, &corners, bSmall && bSmallModule, true, pResult, &length, &retryModule,
+        const int src = DecodeOnce(pImage, &corners, bExactRetry, TrySizes::kAlways, pResult, &length, &retryModule,
                                    &bRetryL);
         if (src != DM_LINE_OUTSIDE)
             rc = src;
     };
-    if (rc == DM_NOT_DECODABLE && bSolidL)
-        retryAt(SquaredCorners(pCorners));
+    if (rc == DM_NOT_DECODABLE && bSolidL && !bSquare)
+        retryAt(squared);
     // Last, the corners measured again along the whole arms.
     CornerQuad refined;
     if (rc == DM_NOT_DECODABLE && bSolidL && RefinedCorners(pImage, pCorners, &refined))
@@ -1187,19 +1245,28 @@ constexpr int32_t kGreyMargin = 3;
 
 // A grey image read in place (the page, or a box of it).
 struct GreyView {
+    GreyView(const uint8_t* pFirst, size_t nPitch, int32_t nWidth, int32_t nHeight)
+        : pixels(pFirst), pitch(nPitch), width(nWidth), height(nHeight), xLast(nWidth - 1), yLast(nHeight - 1)
+    {
+    }
+
     const uint8_t* pixels;   // the first pixel
     size_t pitch;
     int32_t width;
     int32_t height;
+    double xLast, yLast;   // the last pixel centre on each axis
 };
+
+// GreyAt for a point on or beyond the last pixel centre of either axis.
+[[gnu::noinline]] double GreyAtEdge(const GreyView& box, double x, double y);
 
 // The grey at a point of the box, interpolated between its four nearest
 // pixels (pixel centres at whole coordinates); beyond the image, its edge.
-double GreyAt(const GreyView& box, double x, double y)
+inline double GreyAt(const GreyView& box, double x, double y)
 {
     // A point before the last pixel centre on both axes (most are) has its
     // four neighbours inside: nothing to clamp.
-    if (x >= 0 && y >= 0 && x < box.width - 1 && y < box.height - 1) {
+    if (x >= 0 && y >= 0 && x < box.xLast && y < box.yLast) {
         const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
         const double fx = x - ix, fy = y - iy;
         const uint8_t* p = box.pixels + static_cast<size_t>(iy) * box.pitch + static_cast<size_t>(ix);
@@ -1208,6 +1275,11 @@ double GreyAt(const GreyView& box, double x, double y)
         const double bottom = q[0] + fx * (q[1] - q[0]);
         return top + fy * (bottom - top);
     }
+    return GreyAtEdge(box, x, y);
+}
+
+double GreyAtEdge(const GreyView& box, double x, double y)
+{
     x = std::clamp(x, 0.0, static_cast<double>(box.width - 1));
     y = std::clamp(y, 0.0, static_cast<double>(box.height - 1));
     const int32_t ix = std::min(static_cast<int32_t>(x), std::max(0, box.width - 2));
@@ -1221,10 +1293,11 @@ double GreyAt(const GreyView& box, double x, double y)
     return top + fy * (bottom - top);
 }
 
-double ModuleGrey(const GreyView& box, const CornerQuad& q, int32_t nColumns, int32_t nRows, int32_t c, int32_t r)
+// The grey at the centre of module (c, r); inline, as the grid fits read
+// it at every border module of every grid they try.
+[[gnu::always_inline]] inline double ModuleGrey(const GreyView& box, const AffineGrid& g, int32_t c, int32_t r)
 {
-    const GridPoint p = ModuleCentre(&q, static_cast<uint32_t>(nColumns), static_cast<uint32_t>(nRows),
-                                     static_cast<uint32_t>(c), static_cast<uint32_t>(r));
+    const GridPoint p = g.At(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
     return GreyAt(box, p.x, p.y);
 }
 
@@ -1234,8 +1307,9 @@ double ModuleGrey(const GreyView& box, const CornerQuad& q, int32_t nColumns, in
 // its colour should be.
 double GreyBorderFit(const GreyView& box, const CornerQuad& q, int32_t C, int32_t R, double dMiddle)
 {
+    const AffineGrid grid(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
     auto fit = [&](int32_t c, int32_t r, bool bDark) {
-        const double g = ModuleGrey(box, q, C, R, c, r);
+        const double g = ModuleGrey(box, grid, c, r);
         return bDark ? dMiddle - g : g - dMiddle;
     };
     double sum = 0.0;
@@ -1310,10 +1384,11 @@ CornerQuad FitGreyGrid(const GreyView& box, const CornerQuad& start, int32_t C, 
 // dMiddle.
 void ThresholdGreyModules(const GreyView& box, const CornerQuad& q, double dMiddle, ModuleMatrix* pMatrix)
 {
+    const AffineGrid grid(&q, static_cast<uint32_t>(pMatrix->width), static_cast<uint32_t>(pMatrix->height));
     for (int32_t r = 0; r < pMatrix->height; ++r)
         for (int32_t c = 0; c < pMatrix->width; ++c)
             pMatrix->pixels[static_cast<size_t>(r) * pMatrix->stride + c] =
-                ModuleGrey(box, q, pMatrix->width, pMatrix->height, c, r) < dMiddle ? 1 : 0;
+                ModuleGrey(box, grid, c, r) < dMiddle ? 1 : 0;
 }
 
 // Reads the symbol from the grey of its module centres through the corners:
@@ -1344,13 +1419,18 @@ int DecodeGreyGrid(const GreyView& box, const CornerQuad* pCorners, double dMidd
     int rc = DM_NOT_DECODABLE;
     for (const Fitted& f : fitted) {
         const int32_t C = f.attributes->symbolColumns, R = f.attributes->symbolRows;
+        // The border is read first, alone: most fitted grids fail it.
+        const AffineGrid grid(&f.corners, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
+        const int32_t misses = CountBorderMisses(C, R, MostBorderMisses(C, R) + 1, [&](int32_t c, int32_t r) {
+            return ModuleGrey(box, grid, c, r) < dMiddle ? 1 : 0;
+        });
+        if (misses > MostBorderMisses(C, R))
+            continue;
         const EngineBuffer<uint8_t> modules = AllocEngineBuffer<uint8_t>(static_cast<size_t>(C) * R);
         if (!modules)
             return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
         ModuleMatrix matrix{modules.get(), C, R, C};
         ThresholdGreyModules(box, f.corners, dMiddle, &matrix);
-        if (!HasDataMatrixBorder(&matrix))
-            continue;
         rc = DecodeMatrix(&matrix, pResult, pnLength);
         if (rc == DM_OK) {
             pResult->moduleWidth = Distance(f.corners.p[0], f.corners.p[1]) / C;
@@ -1561,16 +1641,15 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     const int32_t y1 = std::min(pGrey->height - 1, static_cast<int32_t>(maxY) + kGreyMargin);
     const int32_t W = x1 - x0 + 1, H = y1 - y0 + 1;
     const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
-    // The box binarised, and beside it the first threshold's image.
-    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(2 * size);
+    const EngineBuffer<uint8_t> binary = AllocEngineBuffer<uint8_t>(size);
     if (!binary)
         return Fail(DECERR_NO_MEMORY, DMERR_GREY_NO_MEMORY, DM_NO_MEMORY);
-    uint8_t* const first = binary.get() + size;
 
     // The symbol's own ink and paper, from the histogram of its box.
     const GreyBox box{x0, y0, x1, y1};
     int32_t ink = 0, paper = 0;
-    if (!GreyInkAndPaper(pGrey, box, kGreyInkShare, kGreyPaperShare, &ink, &paper))
+    int32_t histogram[256];
+    if (!GreyInkAndPaper(pGrey, box, kGreyInkShare, kGreyPaperShare, &ink, &paper, histogram))
         return Fail(DECERR_NOT_DECODABLE, DMERR_GREY_FLAT, DM_NOT_DECODABLE);
 
     CornerQuad corners = *pCorners;
@@ -1582,17 +1661,23 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     int rc = DM_NOT_DECODABLE;
     int32_t thresholds[kGreyThresholdCount];
     const int count = GreyThresholds(ink, paper, thresholds);
-    // A crisp box often binarises the same at every threshold. Each later
-    // threshold's image lies between the others' (ink grows with the
-    // threshold), so the first, the middle one, is kept: an image equal to
-    // it reads as it did, to the same failure, and is not read again.
+    // A crisp box often binarises the same at every threshold: an image
+    // equal to the first, the middle threshold's, reads as it did, to the
+    // same failure, and is not read again. Two thresholds binarise the box
+    // alike when none of its pixels has a grey from the lower up to below
+    // the higher one.
+    const auto alikeAtFirst = [&](int32_t nThreshold) {
+        const int32_t lo = std::clamp(std::min(thresholds[0], nThreshold), 0, 256);
+        const int32_t hi = std::clamp(std::max(thresholds[0], nThreshold), 0, 256);
+        return std::all_of(histogram + lo, histogram + hi, [](int32_t n) { return n == 0; });
+    };
     int32_t firstError = 0;
     for (int i = 0; i < count; ++i) {
-        BinariseGreyBox(pGrey, box, thresholds[i], binary.get());
-        if (i > 0 && std::memcmp(first, binary.get(), size) == 0) {
+        if (i > 0 && alikeAtFirst(thresholds[i])) {
             g_nDecoderError = firstError;
             continue;
         }
+        BinariseGreyBox(pGrey, box, thresholds[i], binary.get());
         int32_t length = 0;
         bool bSolidL = false;
         rc = DecodeBinary(&image, &corners, pResult, &length, &bSolidL);
@@ -1600,10 +1685,8 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
             return FinishDecoded(pResult, length, pbDecoded);
         if (rc == DM_NO_MEMORY)
             return rc;
-        if (i == 0) {
-            std::memcpy(first, binary.get(), size);
+        if (i == 0)
             firstError = g_nDecoderError;
-        }
     }
     // Last, the grey of each module's centre, read on the whole page, where
     // the arms may reach beyond the box.
