@@ -36,6 +36,18 @@ Pdf417LocatorState* StateOf(ScanContext* pContext)
     return static_cast<Pdf417LocatorState*>(pContext->locatorState[SCAN_LOCATOR_PDF417]);
 }
 
+// std::lround for a value that fits an int32 (a pixel coordinate, or one
+// just outside the image), without the library call: the fraction left by
+// truncation is exact, and halves round away from zero.
+inline int32_t RoundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 1e9))
+        return static_cast<int32_t>(std::lround(v));
+    const int32_t t = static_cast<int32_t>(v);
+    const double f = v - t;
+    return f >= 0.5 ? t + 1 : (f <= -0.5 ? t - 1 : t);
+}
+
 inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
 {
     return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
@@ -289,16 +301,20 @@ bool IsLineNearlyEmpty(const ImageBuffer* pImage, double x0, double y0, double x
     const int32_t n = static_cast<int32_t>(len);
     if (n <= 0)
         return true;
-    int32_t dark = 0, inside = 0;
+    // A line is known not to be empty as soon as its dark pixels reach the
+    // share: the edge searches cross a symbol's dark rows on most of their
+    // lines, and stop sampling each of those after a few pixels.
+    const int32_t enough = (3 * (n + 1) + 99) / 100;
+    int32_t dark = 0;
     for (int32_t k = 0; k <= n; ++k) {
-        const int32_t x = static_cast<int32_t>(std::lround(x0 + (x1 - x0) * k / len));
-        const int32_t y = static_cast<int32_t>(std::lround(y0 + (y1 - y0) * k / len));
+        const int32_t x = RoundHalfAway(x0 + (x1 - x0) * k / len);
+        const int32_t y = RoundHalfAway(y0 + (y1 - y0) * k / len);
         if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height)
             continue;
-        ++inside;
-        dark += IsDark(pImage, x, y) ? 1 : 0;
+        if (IsDark(pImage, x, y) && ++dark >= enough)
+            return false;
     }
-    return inside == 0 || dark * 100 < 3 * (n + 1);
+    return true;
 }
 
 // A start line traced over part of its pattern (its walk stopped at a speck
@@ -454,8 +470,8 @@ bool FollowRightEdge(const ImageBuffer* pImage, double sx, double sy, double ex,
     for (int32_t k = n / 10; k <= n - n / 10; ++k) {
         const double x0 = sx + (ex - sx) * k / n, y0 = sy + (ey - sy) * k / n;
         for (int32_t d = 0; d <= static_cast<int32_t>(dLimit); ++d) {
-            const int32_t x = static_cast<int32_t>(std::lround(x0 + d * bx));
-            const int32_t y = static_cast<int32_t>(std::lround(y0 + d * by));
+            const int32_t x = RoundHalfAway(x0 + d * bx);
+            const int32_t y = RoundHalfAway(y0 + d * by);
             if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height)
                 break;
             if (IsDark(pImage, x, y)) {
