@@ -1502,7 +1502,26 @@ int ThresholdImageByLight(const ImageBuffer* source, const LightMap* map, ImageB
             const int32_t x1 = std::min(W, (c0 + 1) * kLightTile + kLightTile / 2);
             const double a = at(r0, c0), b = at(r0, c0 + 1), c = at(r0 + 1, c0), d = at(r0 + 1, c0 + 1);
             const int32_t first = c0 * kLightTile + kLightTile / 2;   // the run's column 0, left of the image at c0 = -1
-            for (int32_t x = x0; x < x1; ++x) {
+            int32_t x = x0;
+#if defined(__SSE2__)
+            // Two pixels at a time: each lane works out its pixel's sum with
+            // the same operations in the same order, so it rounds alike.
+            const __m128d A = _mm_set1_pd(a), B = _mm_set1_pd(b), C = _mm_set1_pd(c), D = _mm_set1_pd(d);
+            const __m128d VY = _mm_set1_pd(vy), WY = _mm_set1_pd(wy), LIMIT = _mm_set1_pd(limit);
+            const __m128d HUNDRED = _mm_set1_pd(100.0);
+            for (; x + 2 <= x1; x += 2) {
+                const int32_t k = x - first;
+                const __m128d L = _mm_loadu_pd(left + k), R = _mm_loadu_pd(right + k);
+                const __m128d top = _mm_add_pd(_mm_mul_pd(L, A), _mm_mul_pd(R, B));
+                const __m128d bottom = _mm_add_pd(_mm_mul_pd(L, C), _mm_mul_pd(R, D));
+                const __m128d white = _mm_add_pd(_mm_mul_pd(VY, top), _mm_mul_pd(WY, bottom));
+                const __m128d grey = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, in[x + 1], in[x]));
+                const int dark = _mm_movemask_pd(_mm_cmplt_pd(_mm_mul_pd(grey, HUNDRED), _mm_mul_pd(white, LIMIT)));
+                out[x] = static_cast<uint8_t>(dark & 1);
+                out[x + 1] = static_cast<uint8_t>(dark >> 1);
+            }
+#endif
+            for (; x < x1; ++x) {
                 const int32_t k = x - first;
                 const double white = vy * (left[k] * a + right[k] * b) + wy * (left[k] * c + right[k] * d);
                 out[x] = in[x] * 100.0 < white * limit ? 1 : 0;

@@ -36,6 +36,18 @@ Pdf417LocatorState* StateOf(ScanContext* pContext)
     return static_cast<Pdf417LocatorState*>(pContext->locatorState[SCAN_LOCATOR_PDF417]);
 }
 
+// std::lround for a value that fits an int32 (a pixel coordinate, or one
+// just outside the image), without the library call: the fraction left by
+// truncation is exact, and halves round away from zero.
+inline int32_t RoundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 1e9))
+        return static_cast<int32_t>(std::lround(v));
+    const int32_t t = static_cast<int32_t>(v);
+    const double f = v - t;
+    return f >= 0.5 ? t + 1 : (f <= -0.5 ? t - 1 : t);
+}
+
 inline bool IsDark(const ImageBuffer* pImage, int32_t x, int32_t y)
 {
     return pImage->pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
@@ -291,16 +303,20 @@ bool IsLineNearlyEmpty(const ImageBuffer* pImage, double x0, double y0, double x
     const int32_t n = static_cast<int32_t>(len);
     if (n <= 0)
         return true;
-    int32_t dark = 0, inside = 0;
+    // A line is known not to be empty as soon as its dark pixels reach the
+    // share: the edge searches cross a symbol's dark rows on most of their
+    // lines, and stop sampling each of those after a few pixels.
+    const int32_t enough = (3 * (n + 1) + 99) / 100;
+    int32_t dark = 0;
     for (int32_t k = 0; k <= n; ++k) {
-        const int32_t x = static_cast<int32_t>(std::lround(x0 + (x1 - x0) * k / len));
-        const int32_t y = static_cast<int32_t>(std::lround(y0 + (y1 - y0) * k / len));
+        const int32_t x = RoundHalfAway(x0 + (x1 - x0) * k / len);
+        const int32_t y = RoundHalfAway(y0 + (y1 - y0) * k / len);
         if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height)
             continue;
-        ++inside;
-        dark += IsDark(pImage, x, y) ? 1 : 0;
+        if (IsDark(pImage, x, y) && ++dark >= enough)
+            return false;
     }
-    return inside == 0 || dark * 100 < 3 * (n + 1);
+    return true;
 }
 
 // A start line traced over part of its pattern (its walk stopped at a speck
@@ -456,8 +472,8 @@ bool FollowRightEdge(const ImageBuffer* pImage, double sx, double sy, double ex,
     for (int32_t k = n / 10; k <= n - n / 10; ++k) {
         const double x0 = sx + (ex - sx) * k / n, y0 = sy + (ey - sy) * k / n;
         for (int32_t d = 0; d <= static_cast<int32_t>(dLimit); ++d) {
-            const int32_t x = static_cast<int32_t>(std::lround(x0 + d * bx));
-            const int32_t y = static_cast<int32_t>(std::lround(y0 + d * by));
+            const int32_t x = RoundHalfAway(x0 + d * bx);
+            const int32_t y = RoundHalfAway(y0 + d * by);
             if (x < 0 || y < 0 || x >= pImage->width || y >= pImage->height)
                 break;
             if (IsDark(pImage, x, y)) {
@@ -756,15 +772,16 @@ void TurnRegionNearest(const ImageBuffer* pImage, int32_t x0, int32_t y0, int32_
     }
 }
 
-}  // namespace
+// The region of the image that the diagonal scan turns: the box round the
+// places seen, widened on every side and cut to the image.
+struct DiagonalRegion {
+    int32_t x0, y0, x1, y1;
+    bool operator==(const DiagonalRegion&) const = default;
+};
 
-int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
-                        int32_t nPoints, BarcodeResultList* pResults, int32_t nReach, int32_t* pnLines)
+DiagonalRegion DiagonalRegionOf(const ImageBuffer* pImage, const int32_t* pPointsX, const int32_t* pPointsY,
+                                int32_t nPoints, int32_t nReach)
 {
-    if (pnLines)
-        *pnLines = 0;
-    if (nPoints <= 0 || nRowStep <= 0)
-        return 0;
     int32_t x0 = pPointsX[0], x1 = x0, y0 = pPointsY[0], y1 = y0;
     for (int32_t i = 1; i < nPoints; ++i) {
         x0 = std::min(x0, pPointsX[i]);
@@ -775,10 +792,21 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     // The patterns seen lie at the symbol's two ends, or at one of them; the
     // region reaches as far again round them, and a symbol's length besides.
     const int32_t margin = std::max(x1 - x0, y1 - y0) / 2 + nReach;
-    x0 = std::max(0, x0 - margin);
-    y0 = std::max(0, y0 - margin);
-    x1 = std::min(pImage->width - 1, x1 + margin);
-    y1 = std::min(pImage->height - 1, y1 + margin);
+    return DiagonalRegion{std::max(0, x0 - margin), std::max(0, y0 - margin), std::min(pImage->width - 1, x1 + margin),
+                          std::min(pImage->height - 1, y1 + margin)};
+}
+
+}  // namespace
+
+int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pPointsX, const int32_t* pPointsY,
+                        int32_t nPoints, BarcodeResultList* pResults, int32_t nReach, int32_t* pnLines)
+{
+    if (pnLines)
+        *pnLines = 0;
+    if (nPoints <= 0 || nRowStep <= 0)
+        return 0;
+    const DiagonalRegion region = DiagonalRegionOf(pImage, pPointsX, pPointsY, nPoints, nReach);
+    const int32_t x0 = region.x0, y0 = region.y0, x1 = region.x1, y1 = region.y1;
     if (x1 < x0 || y1 < y0)
         return 0;
     const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
@@ -840,6 +868,7 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
 
 int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
 {
+    constexpr int32_t kNearReach = 200, kFarReach = 900;
     Pdf417LocatorState* st = StateOf(pContext);
     const int rc = PairTracedLines(st, pContext->image, pResults);
     if (rc != 0)
@@ -854,7 +883,7 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
     const int32_t before = pResults->count;
     int32_t lines = 0;
     const int rcNear =
-        ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, 200, &lines);
+        ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, kNearReach, &lines);
     if (rcNear != 0 || lines == 0)
         return rcNear;
     for (int32_t i = before; i < pResults->count; ++i)
@@ -864,6 +893,10 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
     // symbol near 45 degrees only one end's pattern may have been followed,
     // and its other end lies beyond the region. The region is scanned again
     // reaching 900 pixels (three inches at the reader's 300 dpi) round the
-    // places seen.
-    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, 900);
+    // places seen; on an image that the first region already covered to its
+    // edges the wider one is the same region, whose scan finds nothing new.
+    if (DiagonalRegionOf(pContext->image, st->seenX, st->seenY, n, kFarReach) ==
+        DiagonalRegionOf(pContext->image, st->seenX, st->seenY, n, kNearReach))
+        return 0;
+    return ScanPdf417Diagonals(pContext->image, pContext->rowStep, st->seenX, st->seenY, n, pResults, kFarReach);
 }

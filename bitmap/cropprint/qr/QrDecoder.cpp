@@ -1104,6 +1104,12 @@ bool MeasureQrOffsetField(const BinaryView& view, const QrGridBasis& b, int V, Q
     measure(3, 3, 3);
     measure(N - 4, 3, 3);
     measure(3, N - 4, 3);
+    // The finders were found where the grid was laid from: where not one of
+    // them shows near its place, the grid is no symbol's (three chance
+    // finders in the rows of another symbol), and its alignment patterns,
+    // up to 46 searches, are not looked for.
+    if (n == 0)
+        return false;
     ForEachQrAlignmentCentre(V, [&](int32_t cx, int32_t cy) { measure(cx, cy, 2); });
     for (int32_t nTerms : {4, 3, 1}) {
         if (n >= nTerms && FitQrOffsetField(at, offsets, n, nTerms, pField))
