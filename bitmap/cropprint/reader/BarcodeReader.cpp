@@ -431,19 +431,7 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
         }
     }
     int rc = DETECT_OK;
-    const bool bQuarterTurn = cfg.dataMatrix || ((cfg.linear || cfg.pdf417) && (mode == 0 || mode == 1));
-    // The symbols the upright scan read are erased before the image is
-    // turned: the turned scans would only try them again as candidates of
-    // other symbologies (a QR Code's modules hold many Data Matrix corners).
-    int32_t nTurnedFirst = nEarlier;
-    if (bQuarterTurn) {
-        if (EraseFoundSymbols(&bin, pList, nEarlier) != 0 || (bMatrix && EraseFoundSymbols(&matrix, pList, nEarlier) != 0)) {
-            RecordReader(ERRCAT_STEP_FAILED, static_cast<uint32_t>(kPointQuarterTurnScan) + kTurnErase);
-            return DETECT_STEP_FAILED;
-        }
-        nTurnedFirst = pList->count;
-    }
-    if (bQuarterTurn) {
+    if (cfg.dataMatrix || ((cfg.linear || cfg.pdf417) && (mode == 0 || mode == 1))) {
         ScanConfig tc = cfg;
         tc.qr = 0;
         tc.hanXin = 0;
@@ -452,8 +440,8 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.linear = 0;
             tc.pdf417 = 0;
         }
-        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nTurnedFirst,
-                        kPointQuarterTurnScan, pBuffers, pGrey);
+        rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, kPointQuarterTurnScan, pBuffers,
+                        pGrey);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
