@@ -117,22 +117,17 @@ int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int3
     const double sx = dx / d, sy = dy / d;
     const uint8_t* px = pImage->pixels;
     const size_t W = static_cast<size_t>(pImage->width);
-    int32_t runs = 0;
-    uint8_t cur = 1;   // the first run counts as dark
-    bool bStarted = false;
-    for (int32_t j = 0; j < nPoints; ++j) {
-        const int32_t x = RoundHalfUp(x0 + j * sx), y = RoundHalfUp(y0 + j * sy);
+    // The first point is the line's start itself; an empty dark run before
+    // a light start is not counted.
+    uint8_t cur = px[static_cast<size_t>(y0) * W + x0] ? 1 : 0;
+    int32_t runs = 1;
+    // j counted as a double: x0 + j * sx as the integer j would give it.
+    double fj = 1.0;
+    for (int32_t j = 1; j < nPoints; ++j, fj += 1.0) {
+        const int32_t x = RoundHalfUp(x0 + fj * sx), y = RoundHalfUp(y0 + fj * sy);
         const uint8_t v = px[static_cast<size_t>(y) * W + x] ? 1 : 0;
-        if (!bStarted) {
-            bStarted = true;
-            cur = v;
-            runs = 1;   // an empty dark run before a light start is not counted
-            continue;
-        }
-        if (v != cur) {
-            cur = v;
-            ++runs;
-        }
+        runs += v != cur;
+        cur = v;
     }
     const int32_t value = (runs % 2 == 0) ? runs - 1 : runs - 2;
     return value > 0 ? value : 0;
@@ -295,9 +290,42 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
 
 namespace {
 
+// One side of the band a side's timing lines sweep, as x along y from its
+// lower end to its upper one.
+struct BandEdge {
+    double y0, y1;   // y0 <= y1
+    double x0, x1;   // x at y0 and at y1
+    double slope;    // dx / dy; unused when y0 == y1
+};
+
+// Floor and ceiling of a pixel coordinate, without a library call.
+int32_t FloorToInt(double v)
+{
+    const int32_t i = static_cast<int32_t>(v);
+    return i - (v < i);
+}
+
+int32_t CeilToInt(double v)
+{
+    const int32_t i = static_cast<int32_t>(v);
+    return i + (v > i);
+}
+
+BandEdge MakeBandEdge(const GridPoint& p, const GridPoint& q)
+{
+    const GridPoint& lo = p.y <= q.y ? p : q;
+    const GridPoint& hi = p.y <= q.y ? q : p;
+    return BandEdge{lo.y, hi.y, lo.x, hi.x, hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 0.0};
+}
+
 // Makes the pixels of the enlarged copy that the timing lines of one side
-// read: every line runs between its rounded ends, and the lines move
-// evenly, so the first and last lines' ends bound them all.
+// read. Every line runs between its rounded ends, and the lines move
+// evenly, so the first and last lines' ends bound them all. On a tilted
+// side most of that box lies outside the band, and only the band's span in
+// each row is made: line k runs between the rounded points k pixels along
+// the band from its first line's ends and reads at each step the pixel
+// nearest to it, so every pixel read lies within a pixel, in x and in y,
+// of the parallelogram the unrounded lines sweep.
 void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide)
 {
     const TimingGeometry g = TimingLine(pCorners, nSide);
@@ -313,7 +341,50 @@ void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSi
             y1 = bFirst ? y : std::max(y1, y);
         }
     }
-    pCrop->Fill(x0, y0, x1 + 1, y1 + 1);
+    const double ax = n * g.ux, ay = n * g.uy;
+    const double ex = g.to.x - g.from.x, ey = g.to.y - g.from.y;
+    // A margin over the rounding of the points' arithmetic.
+    constexpr double kReach = 1.0 + 1e-6;
+    constexpr double kBoxOverBand = 2.0;
+    // The band widened by the reach, against its box: a side whose box is
+    // not much larger than its band is made as one box, which costs less
+    // per row.
+    const double band = std::fabs(ex * ay - ey * ax) +
+                        2 * kReach * (std::fabs(ex) + std::fabs(ax) + std::fabs(ey) + std::fabs(ay)) +
+                        4 * kReach * kReach;
+    const double box = (x1 - x0 + 1.0) * (y1 - y0 + 1.0);
+    if (box <= kBoxOverBand * band) {
+        pCrop->Fill(x0, y0, x1 + 1, y1 + 1);
+        return;
+    }
+    const GridPoint v[4] = {g.from, g.to, {g.to.x + ax, g.to.y + ay}, {g.from.x + ax, g.from.y + ay}};
+    const BandEdge edges[4] = {MakeBandEdge(v[0], v[1]), MakeBandEdge(v[1], v[2]), MakeBandEdge(v[2], v[3]),
+                               MakeBandEdge(v[3], v[0])};
+    constexpr int32_t kChunk = 64;
+    int32_t from[kChunk], to[kChunk];
+    for (int32_t first = std::max(y0, 0); first <= y1; first += kChunk) {
+        const int32_t rows = std::min(kChunk, y1 - first + 1);
+        for (int32_t i = 0; i < rows; ++i) {
+            // The band's x between the heights y - reach and y + reach.
+            const double lowY = first + i - kReach, highY = first + i + kReach;
+            double lo = 0.0, hi = -1.0;
+            bool bAny = false;
+            for (const BandEdge& e : edges) {
+                const double ya = std::max(e.y0, lowY), yb = std::min(e.y1, highY);
+                if (ya > yb)
+                    continue;
+                const bool bFlat = !(e.y1 > e.y0);
+                const double xa = bFlat ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
+                const double xb = bFlat ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
+                lo = bAny ? std::min({lo, xa, xb}) : std::min(xa, xb);
+                hi = bAny ? std::max({hi, xa, xb}) : std::max(xa, xb);
+                bAny = true;
+            }
+            from[i] = bAny ? std::max(CeilToInt(lo - kReach), x0) : 0;
+            to[i] = bAny ? std::min(FloorToInt(hi + kReach), x1) + 1 : 0;
+        }
+        pCrop->FillRows(first, first + rows, from, to);
+    }
 }
 
 // The symbol's size as its two timing edges count it (columns along the
