@@ -288,21 +288,23 @@ void position(int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int3
 // What a resampled binary pixel comes to when its dark neighbours carry
 // the weight w of the total w + o, along one axis alone (a dark column
 // beside a light one, or a dark row above a light one: the other axis'
-// weights cancel). The grey arithmetic rounds to within about 1e-13 of
-// 255 w / (w + o); away from the threshold by more than a margin that
-// rounding cannot tip the result: 1 dark, 0 light, -1 too close to tell
-// without the pixel's own arithmetic.
-int8_t SettledLevel(double w, double o)
+// weights cancel), in *pDark, and when they carry o in *pLight. The grey
+// arithmetic rounds to within about 1e-13 of 255 w / (w + o); away from
+// the threshold by more than a margin that rounding cannot tip the
+// result: 1 dark, 0 light, -1 too close to tell without the pixel's own
+// arithmetic.
+void SettleLevels(double w, double o, int8_t* pDark, int8_t* pLight)
 {
     constexpr double kMargin = 1e-6;
-    const double v = 255.0 * w / (w + o);
-    return v >= 129.0 + kMargin ? 1 : v <= 129.0 - kMargin ? 0 : -1;
+    const double v = 255.0 * w / (w + o), u = 255.0 - v;
+    *pDark = v >= 129.0 + kMargin ? 1 : v <= 129.0 - kMargin ? 0 : -1;
+    *pLight = u >= 129.0 + kMargin ? 1 : u <= 129.0 - kMargin ? 0 : -1;
 }
 
 struct BilinearTap {
     int32_t i0, i1;
     double f, g;
-    int8_t leftDark;    // SettledLevel of a dark left column beside a light right one
+    int8_t leftDark;    // SettleLevels of a dark left column beside a light right one
     int8_t rightDark;   // and of the reverse
 };
 
@@ -384,8 +386,7 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     for (int32_t xd = 0; xd < Wd; ++xd) {
         BilinearTap& c = columns[xd];
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
-        c.leftDark = SettledLevel(c.g, c.f);
-        c.rightDark = SettledLevel(c.f, c.g);
+        SettleLevels(c.g, c.f, &c.leftDark, &c.rightDark);
     }
     for (int32_t e = 0, xd = 0; e <= W; ++e) {
         while (xd < Wd - 1 && columns[xd].i1 < e)
@@ -459,7 +460,8 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
         const uint8_t* r0 = source->pixels + static_cast<int64_t>(sy0) * source->stride;
         const uint8_t* r1 = source->pixels + static_cast<int64_t>(sy1) * source->stride;
         uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
-        const int8_t topDark = SettledLevel(gy, fy), bottomDark = SettledLevel(fy, gy);
+        int8_t topDark, bottomDark;
+        SettleLevels(gy, fy, &topDark, &bottomDark);
         if (made.bSettled && made.sy0 == sy0 && made.sy1 == sy1 && made.topDark == topDark &&
             made.bottomDark == bottomDark && made.x0 <= x0 && inner <= made.x1) {
             if (x0 < inner)
