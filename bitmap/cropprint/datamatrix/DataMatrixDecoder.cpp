@@ -156,9 +156,11 @@ int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorner
         const int32_t x1 = RoundHalfUp(g.to.x + k * g.ux), y1 = RoundHalfUp(g.to.y + k * g.uy);
         if (IsPointOutsideImage(pImage, x0, y0) || IsPointOutsideImage(pImage, x1, y1))
             return Fail(DECERR_NOT_DECODABLE, DMERR_TIMING_OUTSIDE, DM_LINE_OUTSIDE);
-        pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
+        // Line n must lie inside the image, but the estimates use lines
+        // 0 .. n - 1 alone: it is not walked.
+        if (k < n)
+            pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
     }
-    // Line n is measured but the estimates use lines 0 .. n - 1.
     *pnCount = n;
     return DM_OK;
 }
@@ -326,10 +328,17 @@ BandEdge MakeBandEdge(const GridPoint& p, const GridPoint& q)
 // the band from its first line's ends and reads at each step the pixel
 // nearest to it, so every pixel read lies within a pixel, in x and in y,
 // of the parallelogram the unrounded lines sweep.
-void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide)
+// *pMade is a box of the copy already made (empty: width 0), and gets
+// the box this side made as one (empty when it made row spans).
+void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide, CropRectD* pMade)
 {
+    const CropRectD made = *pMade;
+    *pMade = CropRectD{0, 0, 0, 0};
     const TimingGeometry g = TimingLine(pCorners, nSide);
-    const int32_t n = TimingLineCount(pCorners, nSide);
+    // The lines walked: 0 .. n - 1.
+    const int32_t n = TimingLineCount(pCorners, nSide) - 1;
+    if (n < 0)
+        return;
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     for (const int32_t k : {0, n}) {
         for (const GridPoint& end : {g.from, g.to}) {
@@ -354,7 +363,13 @@ void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSi
                         4 * kReach * kReach;
     const double box = (x1 - x0 + 1.0) * (y1 - y0 + 1.0);
     if (box <= kBoxOverBand * band) {
-        pCrop->Fill(x0, y0, x1 + 1, y1 + 1);
+        // The right edge's box below the top edge's, already made, is made
+        // from where that box ends.
+        int32_t top = y0;
+        if (made.width > 0 && x0 >= made.x && x1 < made.x + made.width && y0 >= made.y && y0 < made.y + made.height)
+            top = made.y + made.height;
+        pCrop->Fill(x0, top, x1 + 1, y1 + 1);
+        *pMade = CropRectD{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
         return;
     }
     const GridPoint v[4] = {g.from, g.to, {g.to.x + ax, g.to.y + ay}, {g.from.x + ax, g.from.y + ay}};
@@ -401,11 +416,12 @@ int CountDataMatrixSize(const DecoderImage* pImage, const CornerQuad* pCorners, 
     int32_t& columns = *pnColumns;
     int32_t& rows = *pnRows;
     columns = rows = 0;
+    CropRectD made{0, 0, 0, 0};
     if (pCrop)
-        FillTimingBand(pCrop, pCorners, 0);
+        FillTimingBand(pCrop, pCorners, 0, &made);
     int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
     if (rc == DM_OK && pCrop)
-        FillTimingBand(pCrop, pCorners, 1);
+        FillTimingBand(pCrop, pCorners, 1, &made);
     if (rc == DM_OK)
         rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))

@@ -127,8 +127,9 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
                      double* pdModuleSize);
 
 // The transition profile of one timing edge (side 0: top, side 1: right):
-// one value per line, lines 0 .. n; *pnCount is n. pProfile has room for
-// TimingLineCount(...) + 1 values.
+// one value per line, lines 0 .. n - 1, which the estimates use; line n is
+// only checked to lie inside the image. *pnCount is n. pProfile has room
+// for TimingLineCount(...) + 1 values.
 int32_t TimingLineCount(const CornerQuad* pCorners, int nSide);
 int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
                            int32_t* pProfile, int32_t* pnCount);
