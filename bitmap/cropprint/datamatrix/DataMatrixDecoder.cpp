@@ -320,6 +320,8 @@ BandEdge MakeBandEdge(const GridPoint& p, const GridPoint& q)
     return BandEdge{lo.y, hi.y, lo.x, hi.x, hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 0.0};
 }
 
+}  // namespace
+
 // Makes the pixels of the enlarged copy that the timing lines of one side
 // read. Every line runs between its rounded ends, and the lines move
 // evenly, so the first and last lines' ends bound them all. On a tilted
@@ -328,8 +330,6 @@ BandEdge MakeBandEdge(const GridPoint& p, const GridPoint& q)
 // the band from its first line's ends and reads at each step the pixel
 // nearest to it, so every pixel read lies within a pixel, in x and in y,
 // of the parallelogram the unrounded lines sweep.
-// *pMade is a box of the copy already made (empty: width 0), and gets
-// the box this side made as one (empty when it made row spans).
 void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide, CropRectD* pMade)
 {
     const CropRectD made = *pMade;
@@ -401,6 +401,8 @@ void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSi
         pCrop->FillRows(first, first + rows, from, to);
     }
 }
+
+namespace {
 
 // The symbol's size as its two timing edges count it (columns along the
 // top edge, rows along the right one). With pCrop, pImage is its copy and
