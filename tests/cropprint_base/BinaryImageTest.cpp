@@ -210,24 +210,39 @@ TEST(ResampleBilinear, HalvingOddSizeTakesEverySecondPixelExactly)
 
 // The binary form must give exactly what the grey resampling of the 0/255
 // image, thresholded above 128, gives: enlargements by non-integer and
-// integer factors, reductions, sparse and dense patterns, padded rows.
+// integer factors (three times, as symbols are enlarged, and about twice,
+// where the weights come near the threshold), reductions, sparse and dense
+// patterns of single pixels, of square modules (dark columns beside light
+// ones) and of stripes (dark rows above light ones across the whole
+// width), padded rows.
 TEST(ResampleBilinear, BinaryFormMatchesGreyResamplingThresholded)
 {
     struct Size {
         int32_t srcW, srcH, stride, dstW, dstH;
-    } sizes[] = {{37, 29, 37, 74, 58}, {40, 33, 44, 97, 61}, {2, 2, 2, 5, 3}, {53, 47, 56, 20, 31},
-                 {17, 90, 17, 17, 2}};
+    } sizes[] = {{37, 29, 37, 74, 58}, {40, 33, 44, 97, 61}, {2, 2, 2, 5, 3},    {53, 47, 56, 20, 31},
+                 {17, 90, 17, 17, 2},  {33, 25, 36, 97, 73}, {33, 25, 33, 99, 75}, {31, 30, 31, 61, 59}};
+    struct Pattern {
+        int32_t module;     // pixels a side
+        uint32_t density;   // per cent dark
+        bool bStripes;      // modules as wide as the image
+    } patterns[] = {{1, 5, false}, {1, 50, false}, {1, 95, false}, {3, 5, false},
+                    {3, 50, false}, {3, 95, false}, {3, 50, true}};
     uint32_t seed = 12345;
     for (const Size& z : sizes) {
-        for (uint32_t density : {5u, 50u, 95u}) {
+        for (const auto& [module, density, bStripes] : patterns) {
             SCOPED_TRACE(testing::Message() << z.srcW << "x" << z.srcH << " to " << z.dstW << "x" << z.dstH
-                                            << ", " << density << "% dark");
+                                            << ", " << density << "% dark, modules of " << module
+                                            << (bStripes ? " in stripes" : ""));
             TestImage bin(z.srcW, z.srcH, 1, z.stride, 7);
             TestImage grey(z.srcW, z.srcH);
+            std::vector<bool> modules;
+            for (int32_t i = 0; i < (z.srcW / module + 1) * (z.srcH / module + 1); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                modules.push_back((seed >> 16) % 100 < density);
+            }
             for (int32_t y = 0; y < z.srcH; ++y)
                 for (int32_t x = 0; x < z.srcW; ++x) {
-                    seed = seed * 1103515245u + 12345u;
-                    const bool dark = (seed >> 16) % 100 < density;
+                    const bool dark = modules[(y / module) * (z.srcW / module + 1) + (bStripes ? 0 : x / module)];
                     bin.at(x, y) = dark ? 1 : 0;
                     grey.at(x, y) = dark ? 255 : 0;
                 }

@@ -228,6 +228,28 @@ TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
                 }
             EXPECT_GT(made, 0);
         }
+        // Rows of their own spans: a slanted band cut off by the copy's
+        // edges, and empty rows.
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", rows");
+            ScaledBinaryCrop crop;
+            ASSERT_TRUE(crop.Begin(&page, &r, f, f));
+            const DecoderImage& copy = crop.Image();
+            std::memset(copy.pixels, 0xEE, static_cast<size_t>(copy.width) * copy.height);
+            const int32_t y0 = -3, y1 = Hc + 3;
+            std::vector<int32_t> from, to;
+            for (int32_t y = y0; y < y1; ++y) {
+                from.push_back(y % 7 == 0 ? 5 : 2 * y - 20);
+                to.push_back(y % 7 == 0 ? 5 : 2 * y + 15);
+            }
+            crop.FillRows(y0, y1, from.data(), to.data());
+            for (int32_t y = 0; y < Hc; ++y)
+                for (int32_t x = 0; x < Wc; ++x) {
+                    const size_t at = static_cast<size_t>(y) * Wc + x;
+                    const bool inside = x >= from[y - y0] && x < to[y - y0];
+                    ASSERT_EQ(copy.pixels[at], inside ? whole.pixels[at] : 0xEE) << x << "," << y;
+                }
+        }
         EngineFree(whole.pixels);
     }
     // Copies it does not make window by window: a grey page, a plain copy.

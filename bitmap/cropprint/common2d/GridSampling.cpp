@@ -245,6 +245,24 @@ void ScaledBinaryCrop::Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     FillBinaryResampling(&m_resampling, x0, y0, x1, y1);
 }
 
+void ScaledBinaryCrop::FillRows(int32_t y0, int32_t y1, const int32_t* pFrom, const int32_t* pTo)
+{
+    if (!m_image.pixels || m_bFilledAll)
+        return;
+    int64_t spans = 0;
+    for (int32_t y = std::max(y0, 0); y < std::min(y1, m_image.height); ++y)
+        spans += std::max(std::min(pTo[y - y0], m_image.width) - std::max(pFrom[y - y0], 0), 0);
+    if (spans == 0)
+        return;
+    m_filledArea += spans;
+    if (m_filledArea >= static_cast<int64_t>(m_image.width) * m_image.height) {
+        m_bFilledAll = true;
+        FillBinaryResampling(&m_resampling, 0, 0, m_image.width, m_image.height);
+        return;
+    }
+    FillBinaryResamplingRows(&m_resampling, y0, y1, pFrom, pTo);
+}
+
 bool IsPointOutsideImage(const DecoderImage* pImage, double x, double y)
 {
     return x < 0 || x > pImage->width - 1 || y < 0 || y > pImage->height - 1;

@@ -156,6 +156,8 @@ public:
     // the whole copy once the windows asked for would cover its area.
     void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void FillAll() { Fill(0, 0, m_image.width, m_image.height); }
+    // Makes rows y0 .. y1 - 1, row y in [pFrom[y - y0], pTo[y - y0]) (clamped).
+    void FillRows(int32_t y0, int32_t y1, const int32_t* pFrom, const int32_t* pTo);
     const DecoderImage& Image() const { return m_image; }
 
 private:

@@ -117,22 +117,17 @@ int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int3
     const double sx = dx / d, sy = dy / d;
     const uint8_t* px = pImage->pixels;
     const size_t W = static_cast<size_t>(pImage->width);
-    int32_t runs = 0;
-    uint8_t cur = 1;   // the first run counts as dark
-    bool bStarted = false;
-    for (int32_t j = 0; j < nPoints; ++j) {
-        const int32_t x = RoundHalfUp(x0 + j * sx), y = RoundHalfUp(y0 + j * sy);
+    // The first point is the line's start itself; an empty dark run before
+    // a light start is not counted.
+    uint8_t cur = px[static_cast<size_t>(y0) * W + x0] ? 1 : 0;
+    int32_t runs = 1;
+    // j counted as a double: x0 + j * sx as the integer j would give it.
+    double fj = 1.0;
+    for (int32_t j = 1; j < nPoints; ++j, fj += 1.0) {
+        const int32_t x = RoundHalfUp(x0 + fj * sx), y = RoundHalfUp(y0 + fj * sy);
         const uint8_t v = px[static_cast<size_t>(y) * W + x] ? 1 : 0;
-        if (!bStarted) {
-            bStarted = true;
-            cur = v;
-            runs = 1;   // an empty dark run before a light start is not counted
-            continue;
-        }
-        if (v != cur) {
-            cur = v;
-            ++runs;
-        }
+        runs += v != cur;
+        cur = v;
     }
     const int32_t value = (runs % 2 == 0) ? runs - 1 : runs - 2;
     return value > 0 ? value : 0;
@@ -161,9 +156,11 @@ int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorner
         const int32_t x1 = RoundHalfUp(g.to.x + k * g.ux), y1 = RoundHalfUp(g.to.y + k * g.uy);
         if (IsPointOutsideImage(pImage, x0, y0) || IsPointOutsideImage(pImage, x1, y1))
             return Fail(DECERR_NOT_DECODABLE, DMERR_TIMING_OUTSIDE, DM_LINE_OUTSIDE);
-        pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
+        // Line n must lie inside the image, but the estimates use lines
+        // 0 .. n - 1 alone: it is not walked.
+        if (k < n)
+            pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
     }
-    // Line n is measured but the estimates use lines 0 .. n - 1.
     *pnCount = n;
     return DM_OK;
 }
@@ -295,13 +292,53 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
 
 namespace {
 
-// Makes the pixels of the enlarged copy that the timing lines of one side
-// read: every line runs between its rounded ends, and the lines move
-// evenly, so the first and last lines' ends bound them all.
-void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide)
+// One side of the band a side's timing lines sweep, as x along y from its
+// lower end to its upper one.
+struct BandEdge {
+    double y0, y1;   // y0 <= y1
+    double x0, x1;   // x at y0 and at y1
+    double slope;    // dx / dy; unused when y0 == y1
+};
+
+// Floor and ceiling of a pixel coordinate, without a library call.
+int32_t FloorToInt(double v)
 {
+    const int32_t i = static_cast<int32_t>(v);
+    return i - (v < i);
+}
+
+int32_t CeilToInt(double v)
+{
+    const int32_t i = static_cast<int32_t>(v);
+    return i + (v > i);
+}
+
+BandEdge MakeBandEdge(const GridPoint& p, const GridPoint& q)
+{
+    const GridPoint& lo = p.y <= q.y ? p : q;
+    const GridPoint& hi = p.y <= q.y ? q : p;
+    return BandEdge{lo.y, hi.y, lo.x, hi.x, hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 0.0};
+}
+
+}  // namespace
+
+// Makes the pixels of the enlarged copy that the timing lines of one side
+// read. Every line runs between its rounded ends, and the lines move
+// evenly, so the first and last lines' ends bound them all. On a tilted
+// side most of that box lies outside the band, and only the band's span in
+// each row is made: line k runs between the rounded points k pixels along
+// the band from its first line's ends and reads at each step the pixel
+// nearest to it, so every pixel read lies within a pixel, in x and in y,
+// of the parallelogram the unrounded lines sweep.
+void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide, CropRectD* pMade)
+{
+    const CropRectD made = *pMade;
+    *pMade = CropRectD{0, 0, 0, 0};
     const TimingGeometry g = TimingLine(pCorners, nSide);
-    const int32_t n = TimingLineCount(pCorners, nSide);
+    // The lines walked: 0 .. n - 1.
+    const int32_t n = TimingLineCount(pCorners, nSide) - 1;
+    if (n < 0)
+        return;
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     for (const int32_t k : {0, n}) {
         for (const GridPoint& end : {g.from, g.to}) {
@@ -313,8 +350,59 @@ void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSi
             y1 = bFirst ? y : std::max(y1, y);
         }
     }
-    pCrop->Fill(x0, y0, x1 + 1, y1 + 1);
+    const double ax = n * g.ux, ay = n * g.uy;
+    const double ex = g.to.x - g.from.x, ey = g.to.y - g.from.y;
+    // A margin over the rounding of the points' arithmetic.
+    constexpr double kReach = 1.0 + 1e-6;
+    constexpr double kBoxOverBand = 2.0;
+    // The band widened by the reach, against its box: a side whose box is
+    // not much larger than its band is made as one box, which costs less
+    // per row.
+    const double band = std::fabs(ex * ay - ey * ax) +
+                        2 * kReach * (std::fabs(ex) + std::fabs(ax) + std::fabs(ey) + std::fabs(ay)) +
+                        4 * kReach * kReach;
+    const double box = (x1 - x0 + 1.0) * (y1 - y0 + 1.0);
+    if (box <= kBoxOverBand * band) {
+        // The right edge's box below the top edge's, already made, is made
+        // from where that box ends.
+        int32_t top = y0;
+        if (made.width > 0 && x0 >= made.x && x1 < made.x + made.width && y0 >= made.y && y0 < made.y + made.height)
+            top = made.y + made.height;
+        pCrop->Fill(x0, top, x1 + 1, y1 + 1);
+        *pMade = CropRectD{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        return;
+    }
+    const GridPoint v[4] = {g.from, g.to, {g.to.x + ax, g.to.y + ay}, {g.from.x + ax, g.from.y + ay}};
+    const BandEdge edges[4] = {MakeBandEdge(v[0], v[1]), MakeBandEdge(v[1], v[2]), MakeBandEdge(v[2], v[3]),
+                               MakeBandEdge(v[3], v[0])};
+    constexpr int32_t kChunk = 64;
+    int32_t from[kChunk], to[kChunk];
+    for (int32_t first = std::max(y0, 0); first <= y1; first += kChunk) {
+        const int32_t rows = std::min(kChunk, y1 - first + 1);
+        for (int32_t i = 0; i < rows; ++i) {
+            // The band's x between the heights y - reach and y + reach.
+            const double lowY = first + i - kReach, highY = first + i + kReach;
+            double lo = 0.0, hi = -1.0;
+            bool bAny = false;
+            for (const BandEdge& e : edges) {
+                const double ya = std::max(e.y0, lowY), yb = std::min(e.y1, highY);
+                if (ya > yb)
+                    continue;
+                const bool bFlat = !(e.y1 > e.y0);
+                const double xa = bFlat ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
+                const double xb = bFlat ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
+                lo = bAny ? std::min({lo, xa, xb}) : std::min(xa, xb);
+                hi = bAny ? std::max({hi, xa, xb}) : std::max(xa, xb);
+                bAny = true;
+            }
+            from[i] = bAny ? std::max(CeilToInt(lo - kReach), x0) : 0;
+            to[i] = bAny ? std::min(FloorToInt(hi + kReach), x1) + 1 : 0;
+        }
+        pCrop->FillRows(first, first + rows, from, to);
+    }
 }
+
+namespace {
 
 // The symbol's size as its two timing edges count it (columns along the
 // top edge, rows along the right one). With pCrop, pImage is its copy and
@@ -330,11 +418,12 @@ int CountDataMatrixSize(const DecoderImage* pImage, const CornerQuad* pCorners, 
     int32_t& columns = *pnColumns;
     int32_t& rows = *pnRows;
     columns = rows = 0;
+    CropRectD made{0, 0, 0, 0};
     if (pCrop)
-        FillTimingBand(pCrop, pCorners, 0);
+        FillTimingBand(pCrop, pCorners, 0, &made);
     int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
     if (rc == DM_OK && pCrop)
-        FillTimingBand(pCrop, pCorners, 1);
+        FillTimingBand(pCrop, pCorners, 1, &made);
     if (rc == DM_OK)
         rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))

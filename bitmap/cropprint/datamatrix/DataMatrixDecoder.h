@@ -127,11 +127,17 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
                      double* pdModuleSize);
 
 // The transition profile of one timing edge (side 0: top, side 1: right):
-// one value per line, lines 0 .. n; *pnCount is n. pProfile has room for
-// TimingLineCount(...) + 1 values.
+// one value per line, lines 0 .. n - 1, which the estimates use; line n is
+// only checked to lie inside the image. *pnCount is n. pProfile has room
+// for TimingLineCount(...) + 1 values.
 int32_t TimingLineCount(const CornerQuad* pCorners, int nSide);
 int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
                            int32_t* pProfile, int32_t* pnCount);
+// Makes the pixels of the enlarged copy that CountTimingTransitions reads
+// on one side of the corners (given in the copy's pixels). *pMade is a box
+// of the copy already made (empty: width 0), and gets the box this side
+// made as one (empty when it made row spans).
+void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide, CropRectD* pMade);
 // The module count the first nCount profile values point to: v is the value
 // at which the largest values first number more than nOutliers, and
 // *pnModules is 1 + the most frequent value from 85 % of v to v (the larger

@@ -285,9 +285,27 @@ void position(int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int3
     *g = (lo + 1) - s;
 }
 
+// What a resampled binary pixel comes to when its dark neighbours carry
+// the weight w of the total w + o, along one axis alone (a dark column
+// beside a light one, or a dark row above a light one: the other axis'
+// weights cancel), in *pDark, and when they carry o in *pLight. The grey
+// arithmetic rounds to within about 1e-13 of 255 w / (w + o); away from
+// the threshold by more than a margin that rounding cannot tip the
+// result: 1 dark, 0 light, -1 too close to tell without the pixel's own
+// arithmetic.
+void SettleLevels(double w, double o, int8_t* pDark, int8_t* pLight)
+{
+    constexpr double kMargin = 1e-6;
+    const double v = 255.0 * w / (w + o), u = 255.0 - v;
+    *pDark = v >= 129.0 + kMargin ? 1 : v <= 129.0 - kMargin ? 0 : -1;
+    *pLight = u >= 129.0 + kMargin ? 1 : u <= 129.0 - kMargin ? 0 : -1;
+}
+
 struct BilinearTap {
     int32_t i0, i1;
     double f, g;
+    int8_t leftDark;    // SettleLevels of a dark left column beside a light right one
+    int8_t rightDark;   // and of the reverse
 };
 
 }  // namespace
@@ -368,6 +386,7 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     for (int32_t xd = 0; xd < Wd; ++xd) {
         BilinearTap& c = columns[xd];
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
+        SettleLevels(c.g, c.f, &c.leftDark, &c.rightDark);
     }
     for (int32_t e = 0, xd = 0; e <= W; ++e) {
         while (xd < Wd - 1 && columns[xd].i1 < e)
@@ -379,7 +398,26 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     return BI_OK;
 }
 
-void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+namespace {
+
+// The last row FillResampledRows worked out pixel by pixel. Rows of an
+// enlargement that lie between the same two source rows differ only where
+// the row weights decide: a row whose weights settle a dark row above or
+// below a light one alike, and whose every pixel the settled levels gave,
+// is the same as that row over the columns it made.
+struct ResampledRow {
+    int32_t sy0 = -1, sy1 = -1;
+    int8_t topDark = -1, bottomDark = -1;
+    int32_t x0 = 0, x1 = 0;   // the columns made, before the last one
+    const uint8_t* pixels = nullptr;
+    bool bSettled = false;    // every pixel from a settled level
+};
+
+// Makes the destination rows y0 .. y1 - 1 (clamped to the destination),
+// row yd over the columns [x0, x1) that span(yd, &x0, &x1) gives (clamped;
+// an empty span makes nothing).
+template <class Span>
+void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, Span span)
 {
     const ImageBuffer* source = pResampling->source;
     ImageBuffer* destination = pResampling->destination;
@@ -387,66 +425,116 @@ void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32
     const int32_t* reaching = pResampling->reaching;
     const int32_t W = source->width, H = source->height;
     const int32_t Wd = destination->width, Hd = destination->height;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, Wd);
-    y1 = std::min(y1, Hd);
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    // The columns before the last one, which is resampled along y alone.
-    const int32_t inner = std::min(x1, Wd - 1);
     // A source pixel as the grey level it stands for: dark (1) is 255.
     auto level = [](uint8_t v) -> int32_t { return v == 1 ? 255 : v; };
     auto grey = [source, &level](int32_t x, int32_t y) -> int32_t {
         return level(source->pixels[static_cast<int64_t>(y) * source->stride + x]);
     };
     auto dark = [](double v) -> uint8_t { return static_cast<uint8_t>(v) > 128 ? 1 : 0; };
-    for (int32_t yd = y0; yd < y1 && yd + 1 < Hd; ++yd) {
+    ResampledRow made;
+    const int32_t yEnd = std::min(y1, Hd);
+    for (int32_t yd = std::max(y0, 0); yd < yEnd; ++yd) {
+        int32_t x0 = 0, x1 = 0;
+        span(yd, &x0, &x1);
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, Wd);
+        if (x0 >= x1)
+            continue;
+        // The columns before the last one, which is resampled along y alone.
+        const int32_t inner = std::min(x1, Wd - 1);
+        if (yd + 1 == Hd) {
+            // The last row: along x in the last source row.
+            uint8_t* last = destination->pixels + static_cast<int64_t>(Hd - 1) * destination->stride;
+            for (int32_t xd = x0; xd < inner; ++xd) {
+                const BilinearTap& c = columns[xd];
+                const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
+                last[xd] = dark(v / (c.f + c.g));
+            }
+            if (x1 == Wd)
+                last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
+            continue;
+        }
         int32_t sy0, sy1;
         double fy, gy;
         position(yd, H, Hd, &sy0, &sy1, &fy, &gy);
         const uint8_t* r0 = source->pixels + static_cast<int64_t>(sy0) * source->stride;
         const uint8_t* r1 = source->pixels + static_cast<int64_t>(sy1) * source->stride;
         uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
-        for (int32_t xd = x0; xd < inner; ++xd) {
-            const BilinearTap& c = columns[xd];
-            const uint8_t a = r0[c.i0];
-            // Four equal neighbours give their own level: the weights are not
-            // negative and sum to 1 within rounding, so 255 stays above 128
-            // and 0 stays 0. Both rows keep that level up to the end of their
-            // common run, and so do the following destination pixels whose
-            // neighbours all lie before it (the taps only move right).
-            if (a <= 1 && r0[c.i1] == a && r1[c.i0] == a && r1[c.i1] == a) {
-                int32_t end = c.i1 + 1;
-                while (end < W && r0[end] == a && r1[end] == a)
-                    ++end;
-                const int32_t stop = std::min(reaching[end], inner);
-                std::memset(out + xd, a, static_cast<size_t>(stop - xd));
-                xd = stop - 1;
-                continue;
+        int8_t topDark, bottomDark;
+        SettleLevels(gy, fy, &topDark, &bottomDark);
+        if (made.bSettled && made.sy0 == sy0 && made.sy1 == sy1 && made.topDark == topDark &&
+            made.bottomDark == bottomDark && made.x0 <= x0 && inner <= made.x1) {
+            if (x0 < inner)
+                std::memcpy(out + x0, made.pixels + x0, static_cast<size_t>(inner - x0));
+        } else {
+            made = ResampledRow{sy0, sy1, topDark, bottomDark, x0, inner, out, true};
+            for (int32_t xd = x0; xd < inner; ++xd) {
+                const BilinearTap& c = columns[xd];
+                const uint8_t a = r0[c.i0], b = r1[c.i0], p = r0[c.i1], q = r1[c.i1];
+                if ((a | b | p | q) <= 1) {
+                    if (a == p && b == q) {
+                        // Each row of neighbours one level: four equal
+                        // neighbours give their own level (the weights are
+                        // not negative and sum to 1 within rounding, so 255
+                        // stays above 128 and 0 stays 0), a dark row above
+                        // or below a light one what the row weights settle.
+                        // Both rows keep their levels up to the end of their
+                        // common run, and so do the following destination
+                        // pixels whose neighbours all lie before it (the
+                        // taps only move right).
+                        const int8_t settled = a == b ? static_cast<int8_t>(a) : a ? topDark : bottomDark;
+                        if (settled >= 0) {
+                            int32_t end = c.i1 + 1;
+                            while (end < W && r0[end] == a && r1[end] == b)
+                                ++end;
+                            const int32_t stop = std::min(reaching[end], inner);
+                            std::memset(out + xd, settled, static_cast<size_t>(stop - xd));
+                            xd = stop - 1;
+                            continue;
+                        }
+                    } else if (a == b && p == q) {
+                        // A dark column beside a light one: the column
+                        // weights settle it.
+                        const int8_t settled = a ? c.leftDark : c.rightDark;
+                        if (settled >= 0) {
+                            out[xd] = static_cast<uint8_t>(settled);
+                            continue;
+                        }
+                    }
+                }
+                made.bSettled = false;
+                const double fx = c.f, gx = c.g;
+                const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+                const double sum = w01 + w00 + w10 + w11;
+                const double v = level(r1[c.i0]) * w01 + level(a) * w00 + level(r0[c.i1]) * w10 +
+                                 level(r1[c.i1]) * w11;
+                out[xd] = dark(v / sum);
             }
-            const double fx = c.f, gx = c.g;
-            const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
-            const double sum = w01 + w00 + w10 + w11;
-            const double v = level(r1[c.i0]) * w01 + level(a) * w00 + level(r0[c.i1]) * w10 +
-                             level(r1[c.i1]) * w11;
-            out[xd] = dark(v / sum);
         }
         if (x1 == Wd) {
             const double v = grey(W - 1, sy1) * fy + grey(W - 1, sy0) * gy;
             out[Wd - 1] = dark(v / (fy + gy));
         }
     }
-    if (y1 < Hd)
-        return;
-    uint8_t* last = destination->pixels + static_cast<int64_t>(Hd - 1) * destination->stride;
-    for (int32_t xd = x0; xd < inner; ++xd) {
-        const BilinearTap& c = columns[xd];
-        const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
-        last[xd] = dark(v / (c.f + c.g));
-    }
-    if (x1 == Wd)
-        last[Wd - 1] = grey(W - 1, H - 1) > 128 ? 1 : 0;
+}
+
+}  // namespace
+
+void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    FillResampledRows(pResampling, y0, y1, [x0, x1](int32_t, int32_t* pX0, int32_t* pX1) {
+        *pX0 = x0;
+        *pX1 = x1;
+    });
+}
+
+void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, const int32_t* pFrom,
+                              const int32_t* pTo)
+{
+    FillResampledRows(pResampling, y0, y1, [y0, pFrom, pTo](int32_t yd, int32_t* pX0, int32_t* pX1) {
+        *pX0 = pFrom[yd - y0];
+        *pX1 = pTo[yd - y0];
+    });
 }
 
 void EndBinaryResampling(BinaryResampling* pResampling)

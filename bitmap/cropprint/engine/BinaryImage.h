@@ -123,6 +123,10 @@ struct BinaryResampling {
 };
 int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, BinaryResampling* pOut);
 void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The same for rows y0 .. y1 - 1, each of its own span: row y's pixels
+// [pFrom[y - y0], pTo[y - y0]) (clamped; an empty span makes nothing).
+void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, const int32_t* pFrom,
+                              const int32_t* pTo);
 void EndBinaryResampling(BinaryResampling* pResampling);
 int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination);
 // angle 90: a quarter turn counter-clockwise; 270: clockwise; 180; 0 copies.
