@@ -163,7 +163,8 @@ void RememberFailed(DataMatrixFailedCandidates* pFailed, StripePoint a, StripePo
 // A candidate that shows a symbol's solid L but does not read on the pass's
 // binary image is read once more from the grey page, at thresholds of its
 // own: on grey paper, or with ink spread, the page-wide threshold closes or
-// opens its modules. DM_NOT_DECODABLE when the pass has no grey page. On
+// opens its modules. DM_NOT_DECODABLE when the pass has no grey page, or
+// when the read's memory holds the corners as failed there before. On
 // success the corners a, b, c and d become those of the grid that read,
 // which the grey reading may have measured elsewhere than the candidate's
 // (the symbol is reported and erased there).
@@ -176,6 +177,12 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     CornerQuad corners;
     for (int i = 0; i < 4; ++i)
         corners.p[i] = OnGreyPage(pContext, pCorners->p[i]);
+    DataMatrixGreyMemory* pMemory =
+        pContext->readState
+            ? static_cast<DataMatrixGreyMemory*>(pContext->readState->locator[SCAN_LOCATOR_DATAMATRIX])
+            : nullptr;
+    if (GreyReadingFailed(pMemory, pGrey->pixels, corners))
+        return DM_NOT_DECODABLE;
     const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
     CornerQuad read;
     const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded, &read);
@@ -185,10 +192,119 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
         *pA = OnScannedImage(pContext, read.p[2]);
         *pC = OnScannedImage(pContext, read.p[3]);
     }
+    // What the symbol itself gives (no symbol, only pad codewords) comes
+    // again; running out of memory need not, and ends the read anyway.
+    if (rc == DM_NOT_DECODABLE || rc == DM_LINE_OUTSIDE || (rc == DM_OK && pDecoded->text[0] == '\0'))
+        RememberGreyFailure(pMemory, pGrey->pixels, corners);
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
+// The grey memory's hash table.
+constexpr int32_t kGreyMemoryFirstSlots = 256;
+constexpr int32_t kGreyMemoryMaxSlots = 1 << 14;   // 512 KB; later failures are not kept
+
+// The corners as whole pixels, or false when one is not a whole
+// non-negative pixel.
+bool QuadKey(const CornerQuad& corners, int32_t* pKey)
+{
+    for (int i = 0; i < 4; ++i) {
+        const double v[2] = {corners.p[i].x, corners.p[i].y};
+        for (int k = 0; k < 2; ++k) {
+            if (!(v[k] >= 0.0 && v[k] <= 2147483647.0) || v[k] != std::floor(v[k]))
+                return false;
+            pKey[2 * i + k] = static_cast<int32_t>(v[k]);
+        }
+    }
+    return true;
+}
+
+uint32_t QuadHash(const int32_t* pKey)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < 8; ++i)
+        h = (h ^ static_cast<uint32_t>(pKey[i])) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+// The slot that holds the key, or the empty slot where it would go.
+int32_t* FindSlot(int32_t* pSlots, int32_t nCapacity, const int32_t* pKey)
+{
+    for (uint32_t i = QuadHash(pKey);; ++i) {
+        int32_t* slot = pSlots + 8 * static_cast<size_t>(i & static_cast<uint32_t>(nCapacity - 1));
+        if (slot[0] < 0 || std::memcmp(slot, pKey, 8 * sizeof(int32_t)) == 0)
+            return slot;
+    }
+}
+
+// Moves the entries into a table of nCapacity slots; false when out of
+// memory (the table stays as it was).
+bool GrowGreyMemory(DataMatrixGreyMemory* pMemory, int32_t nCapacity)
+{
+    int32_t* slots = static_cast<int32_t*>(EngineAlloc(8 * sizeof(int32_t) * static_cast<size_t>(nCapacity)));
+    if (!slots)
+        return false;
+    for (int32_t i = 0; i < nCapacity; ++i)
+        slots[8 * static_cast<size_t>(i)] = -1;
+    for (int32_t i = 0; i < pMemory->capacity; ++i) {
+        const int32_t* old = pMemory->slots + 8 * static_cast<size_t>(i);
+        if (old[0] >= 0)
+            std::memcpy(FindSlot(slots, nCapacity, old), old, 8 * sizeof(int32_t));
+    }
+    EngineFree(pMemory->slots);
+    pMemory->slots = slots;
+    pMemory->capacity = nCapacity;
+    return true;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The grey memory of a read
+
+DataMatrixGreyMemory* NewDataMatrixGreyMemory()
+{
+    return static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
+}
+
+void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory)
+{
+    if (!pMemory)
+        return;
+    EngineFree(pMemory->slots);
+    EngineFree(pMemory);
+}
+
+bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
+{
+    int32_t key[8];
+    if (!pMemory || pMemory->page != pPage || pMemory->count == 0 || !QuadKey(corners, key))
+        return false;
+    return FindSlot(pMemory->slots, pMemory->capacity, key)[0] >= 0;
+}
+
+void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
+{
+    int32_t key[8];
+    if (!pMemory || !QuadKey(corners, key))
+        return;
+    if (pMemory->page != pPage) {
+        for (int32_t i = 0; i < pMemory->capacity; ++i)
+            pMemory->slots[8 * static_cast<size_t>(i)] = -1;
+        pMemory->count = 0;
+        pMemory->page = pPage;
+    }
+    // At most half the slots are used, so that a look-up ends soon.
+    if (2 * (pMemory->count + 1) > pMemory->capacity) {
+        const int32_t grown = pMemory->capacity ? 2 * pMemory->capacity : kGreyMemoryFirstSlots;
+        if (grown > kGreyMemoryMaxSlots || !GrowGreyMemory(pMemory, grown))
+            return;
+    }
+    int32_t* slot = FindSlot(pMemory->slots, pMemory->capacity, key);
+    if (slot[0] < 0) {
+        std::memcpy(slot, key, sizeof(key));
+        ++pMemory->count;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Row-scan hooks

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common2d/GridSampling.h"
 #include "engine/BinaryImage.h"
 #include "engine/ScanTracks.h"
 
@@ -81,6 +82,29 @@ struct DataMatrixLocatorState {
     DataMatrixMergeIndex index;
     DataMatrixFailedCandidates failed;
 };
+
+// The L's whose reading on the grey page failed, for a whole read: the
+// four corners on the upright grey page, in the order the decoder takes
+// them. That reading depends on the grey page and the corners alone, and
+// every pass and turn of a read sees the same grey page, so an L found
+// again in another pass or turn is not read there again. A pass over
+// another grey page (the median-smoothed one) starts the memory afresh.
+struct DataMatrixGreyMemory {
+    const uint8_t* page;   // the grey page the entries failed on
+    int32_t count;
+    int32_t capacity;      // slots, a power of two; 0 until the first entry
+    int32_t* slots;        // 8 coordinates a slot; an empty slot starts with -1
+};
+
+// An empty memory, or null when out of memory. Free takes null.
+DataMatrixGreyMemory* NewDataMatrixGreyMemory();
+void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
+// Whether reading the corners on the grey page failed before.
+bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
+// Keeps a failed reading. Corners off whole non-negative pixels, and
+// entries that find no room (out of memory), are not kept: they are read
+// again, as without the memory.
+void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
 
 // Row-scan hooks: state made in pContext->locatorState (failure point 91
 // when out of memory, result 1), freed, and the step of every scanned row.

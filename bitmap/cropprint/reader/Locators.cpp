@@ -3,6 +3,8 @@
 // step. A locator fills its row from its own header.
 #include "reader/RowScan.h"
 
+#include "engine/EngineAlloc.h"
+
 #include "datamatrix/DataMatrixLocator.h"
 #include "hanxin/HanXinLocator.h"
 #include "maxicode/MaxiCodeLocator.h"
@@ -22,3 +24,21 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
     kMaxiCodeScanLocator,
 };
+
+ScanReadState* NewScanReadState()
+{
+    ScanReadState* pState = static_cast<ScanReadState*>(EngineCalloc(1, sizeof(ScanReadState)));
+    if (!pState)
+        return nullptr;
+    // Data Matrix: the L's whose reading on the grey page failed.
+    pState->locator[SCAN_LOCATOR_DATAMATRIX] = NewDataMatrixGreyMemory();
+    return pState;
+}
+
+void FreeScanReadState(ScanReadState* pState)
+{
+    if (!pState)
+        return;
+    FreeDataMatrixGreyMemory(static_cast<DataMatrixGreyMemory*>(pState->locator[SCAN_LOCATOR_DATAMATRIX]));
+    EngineFree(pState);
+}
