@@ -1,6 +1,7 @@
 // The row scan's locator table: one row per two-dimensional symbology, in the
 // order their steps run, with the failure points the scan records for each
-// step. A locator fills its row from its own header.
+// step. A locator fills its row from its own header. Beside it, what the
+// locators keep for a whole read.
 #include "reader/RowScan.h"
 
 #include "engine/EngineAlloc.h"
