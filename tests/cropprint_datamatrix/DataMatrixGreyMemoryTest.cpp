@@ -35,6 +35,7 @@ TEST(DataMatrixGreyMemory, KeepsEachFailedQuadForItsGreyPage)
     const CornerQuad reordered{{q.p[1], q.p[0], q.p[2], q.p[3]}};
     const CornerQuad shifted = Quad(11, 20, 60);
     const CornerQuad between = Quad(10.5, 20, 60);
+    const CornerQuad far = Quad(65500, 20, 60);
     struct Step {
         const char* what;
         const uint8_t* rememberOn;   // null: nothing remembered in this step
@@ -50,6 +51,7 @@ TEST(DataMatrixGreyMemory, KeepsEachFailedQuadForItsGreyPage)
         {"a quad a pixel off is another reading", nullptr, {}, pageA, shifted, false},
         {"on another grey page the quad is not known", nullptr, {}, pageB, q, false},
         {"corners between pixels are not kept", pageA, between, pageA, between, false},
+        {"nor corners beyond 65534", pageA, far, pageA, far, false},
         {"the first quad is still known", nullptr, {}, pageA, q, true},
         {"a failure on another page starts afresh", pageB, shifted, pageB, shifted, true},
         {"the first page's quads are gone", nullptr, {}, pageA, q, false},
@@ -75,9 +77,10 @@ TEST(DataMatrixGreyMemory, GrowsToThousandsOfQuadsAndThenStopsKeeping)
     const int n = 20000;
     for (int i = 0; i < n; ++i)
         RememberGreyFailure(memory.get(), page, Quad(i % 2000, i / 2000, 50));
-    // Half the slots at most are used; what was kept before the limit is
-    // still known, and a quad that found no room is read again.
-    EXPECT_LE(2 * memory->count, memory->capacity);
+    // Three quarters of the slots at most are used; what was kept before
+    // the limit is still known, and a quad that found no room is read
+    // again.
+    EXPECT_LE(4 * memory->count, 3 * memory->capacity);
     EXPECT_LT(memory->count, n);
     for (int i = 0; i < memory->count; ++i)
         ASSERT_TRUE(GreyReadingFailed(memory.get(), page, Quad(i % 2000, i / 2000, 50))) << i;

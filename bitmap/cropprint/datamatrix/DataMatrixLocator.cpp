@@ -199,39 +199,42 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
-// The grey memory's hash table.
+// The grey memory's hash table: the corners as 16-bit pixel coordinates,
+// small enough that keeping thousands of L's adds nothing to a page read's
+// peak memory worth naming.
 constexpr int32_t kGreyMemoryFirstSlots = 256;
-constexpr int32_t kGreyMemoryMaxSlots = 1 << 14;   // 512 KB; later failures are not kept
+constexpr int32_t kGreyMemoryMaxSlots = 4096;   // 64 KB; later failures are not kept
+constexpr uint16_t kEmptySlot = 0xffff;
 
-// The corners as whole pixels, or false when one is not a whole
-// non-negative pixel.
-bool QuadKey(const CornerQuad& corners, int32_t* pKey)
+// The corners as whole pixels, or false when one is not a whole pixel
+// from 0 to 65534.
+bool QuadKey(const CornerQuad& corners, uint16_t* pKey)
 {
     for (int i = 0; i < 4; ++i) {
         const double v[2] = {corners.p[i].x, corners.p[i].y};
         for (int k = 0; k < 2; ++k) {
-            if (!(v[k] >= 0.0 && v[k] <= 2147483647.0) || v[k] != std::floor(v[k]))
+            if (!(v[k] >= 0.0 && v[k] < kEmptySlot) || v[k] != std::floor(v[k]))
                 return false;
-            pKey[2 * i + k] = static_cast<int32_t>(v[k]);
+            pKey[2 * i + k] = static_cast<uint16_t>(v[k]);
         }
     }
     return true;
 }
 
-uint32_t QuadHash(const int32_t* pKey)
+uint32_t QuadHash(const uint16_t* pKey)
 {
     uint32_t h = 2166136261u;
     for (int i = 0; i < 8; ++i)
-        h = (h ^ static_cast<uint32_t>(pKey[i])) * 16777619u;
+        h = (h ^ pKey[i]) * 16777619u;
     return h ^ (h >> 15);
 }
 
 // The slot that holds the key, or the empty slot where it would go.
-int32_t* FindSlot(int32_t* pSlots, int32_t nCapacity, const int32_t* pKey)
+uint16_t* FindSlot(uint16_t* pSlots, int32_t nCapacity, const uint16_t* pKey)
 {
     for (uint32_t i = QuadHash(pKey);; ++i) {
-        int32_t* slot = pSlots + 8 * static_cast<size_t>(i & static_cast<uint32_t>(nCapacity - 1));
-        if (slot[0] < 0 || std::memcmp(slot, pKey, 8 * sizeof(int32_t)) == 0)
+        uint16_t* slot = pSlots + 8 * static_cast<size_t>(i & static_cast<uint32_t>(nCapacity - 1));
+        if (slot[0] == kEmptySlot || std::memcmp(slot, pKey, 8 * sizeof(uint16_t)) == 0)
             return slot;
     }
 }
@@ -240,15 +243,16 @@ int32_t* FindSlot(int32_t* pSlots, int32_t nCapacity, const int32_t* pKey)
 // memory (the table stays as it was).
 bool GrowGreyMemory(DataMatrixGreyMemory* pMemory, int32_t nCapacity)
 {
-    int32_t* slots = static_cast<int32_t*>(EngineAlloc(8 * sizeof(int32_t) * static_cast<size_t>(nCapacity)));
+    uint16_t* slots =
+        static_cast<uint16_t*>(EngineAlloc(8 * sizeof(uint16_t) * static_cast<size_t>(nCapacity)));
     if (!slots)
         return false;
     for (int32_t i = 0; i < nCapacity; ++i)
-        slots[8 * static_cast<size_t>(i)] = -1;
+        slots[8 * static_cast<size_t>(i)] = kEmptySlot;
     for (int32_t i = 0; i < pMemory->capacity; ++i) {
-        const int32_t* old = pMemory->slots + 8 * static_cast<size_t>(i);
-        if (old[0] >= 0)
-            std::memcpy(FindSlot(slots, nCapacity, old), old, 8 * sizeof(int32_t));
+        const uint16_t* old = pMemory->slots + 8 * static_cast<size_t>(i);
+        if (old[0] != kEmptySlot)
+            std::memcpy(FindSlot(slots, nCapacity, old), old, 8 * sizeof(uint16_t));
     }
     EngineFree(pMemory->slots);
     pMemory->slots = slots;
@@ -276,31 +280,32 @@ void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory)
 
 bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
 {
-    int32_t key[8];
+    uint16_t key[8];
     if (!pMemory || pMemory->page != pPage || pMemory->count == 0 || !QuadKey(corners, key))
         return false;
-    return FindSlot(pMemory->slots, pMemory->capacity, key)[0] >= 0;
+    return FindSlot(pMemory->slots, pMemory->capacity, key)[0] != kEmptySlot;
 }
 
 void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
 {
-    int32_t key[8];
+    uint16_t key[8];
     if (!pMemory || !QuadKey(corners, key))
         return;
     if (pMemory->page != pPage) {
         for (int32_t i = 0; i < pMemory->capacity; ++i)
-            pMemory->slots[8 * static_cast<size_t>(i)] = -1;
+            pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
         pMemory->count = 0;
         pMemory->page = pPage;
     }
-    // At most half the slots are used, so that a look-up ends soon.
-    if (2 * (pMemory->count + 1) > pMemory->capacity) {
+    // At most three quarters of the slots are used, so that a look-up
+    // ends soon.
+    if (4 * (pMemory->count + 1) > 3 * pMemory->capacity) {
         const int32_t grown = pMemory->capacity ? 2 * pMemory->capacity : kGreyMemoryFirstSlots;
         if (grown > kGreyMemoryMaxSlots || !GrowGreyMemory(pMemory, grown))
             return;
     }
-    int32_t* slot = FindSlot(pMemory->slots, pMemory->capacity, key);
-    if (slot[0] < 0) {
+    uint16_t* slot = FindSlot(pMemory->slots, pMemory->capacity, key);
+    if (slot[0] == kEmptySlot) {
         std::memcpy(slot, key, sizeof(key));
         ++pMemory->count;
     }

@@ -93,7 +93,7 @@ struct DataMatrixGreyMemory {
     const uint8_t* page;   // the grey page the entries failed on
     int32_t count;
     int32_t capacity;      // slots, a power of two; 0 until the first entry
-    int32_t* slots;        // 8 coordinates a slot; an empty slot starts with -1
+    uint16_t* slots;       // 8 coordinates a slot; an empty slot starts with 0xffff
 };
 
 // An empty memory, or null when out of memory. Free takes null.
@@ -101,9 +101,9 @@ DataMatrixGreyMemory* NewDataMatrixGreyMemory();
 void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
 // Whether reading the corners on the grey page failed before.
 bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
-// Keeps a failed reading. Corners off whole non-negative pixels, and
-// entries that find no room (out of memory), are not kept: they are read
-// again, as without the memory.
+// Keeps a failed reading. Corners off whole pixels or beyond 65534, and
+// entries that find no room (the memory is full or out of memory), are not
+// kept: they are read again, as without the memory.
 void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
 
 // Row-scan hooks: state made in pContext->locatorState (failure point 91
