@@ -69,12 +69,12 @@ TEST(DataMatrixGreyMemory, KeepsEachFailedQuadForItsGreyPage)
     EXPECT_FALSE(GreyReadingFailed(nullptr, pageA, q));
 }
 
-TEST(DataMatrixGreyMemory, GrowsToThousandsOfQuadsAndThenStopsKeeping)
+TEST(DataMatrixGreyMemory, KeepsQuadsWhileItHasRoomAndThenStops)
 {
     const uint8_t page[1] = {0};
     std::unique_ptr<DataMatrixGreyMemory, MemoryDeleter> memory(NewDataMatrixGreyMemory());
     ASSERT_TRUE(memory);
-    const int n = 20000;
+    const int n = 5000;
     for (int i = 0; i < n; ++i)
         RememberGreyFailure(memory.get(), page, Quad(i % 2000, i / 2000, 50));
     // Three quarters of the slots at most are used; what was kept before

@@ -199,11 +199,12 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
-// The grey memory's hash table: the corners as 16-bit pixel coordinates,
-// small enough that keeping thousands of L's adds nothing to a page read's
-// peak memory worth naming.
-constexpr int32_t kGreyMemoryFirstSlots = 256;
-constexpr int32_t kGreyMemoryMaxSlots = 4096;   // 64 KB; later failures are not kept
+// The grey memory's hash table: the corners as 16-bit pixel coordinates in
+// a table made once per read. A page of clean text repeats a few hundred
+// L's; one of scanned text fails thousands but repeats almost none, so a
+// small table serves both, and it adds nothing to a page read's peak
+// memory worth naming.
+constexpr int32_t kGreyMemorySlots = 1024;   // 16 KB; failures beyond three quarters of it are not kept
 constexpr uint16_t kEmptySlot = 0xffff;
 
 // The corners as whole pixels, or false when one is not a whole pixel
@@ -239,27 +240,6 @@ uint16_t* FindSlot(uint16_t* pSlots, int32_t nCapacity, const uint16_t* pKey)
     }
 }
 
-// Moves the entries into a table of nCapacity slots; false when out of
-// memory (the table stays as it was).
-bool GrowGreyMemory(DataMatrixGreyMemory* pMemory, int32_t nCapacity)
-{
-    uint16_t* slots =
-        static_cast<uint16_t*>(EngineAlloc(8 * sizeof(uint16_t) * static_cast<size_t>(nCapacity)));
-    if (!slots)
-        return false;
-    for (int32_t i = 0; i < nCapacity; ++i)
-        slots[8 * static_cast<size_t>(i)] = kEmptySlot;
-    for (int32_t i = 0; i < pMemory->capacity; ++i) {
-        const uint16_t* old = pMemory->slots + 8 * static_cast<size_t>(i);
-        if (old[0] != kEmptySlot)
-            std::memcpy(FindSlot(slots, nCapacity, old), old, 8 * sizeof(uint16_t));
-    }
-    EngineFree(pMemory->slots);
-    pMemory->slots = slots;
-    pMemory->capacity = nCapacity;
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -267,7 +247,18 @@ bool GrowGreyMemory(DataMatrixGreyMemory* pMemory, int32_t nCapacity)
 
 DataMatrixGreyMemory* NewDataMatrixGreyMemory()
 {
-    return static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
+    DataMatrixGreyMemory* pMemory = static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
+    if (!pMemory)
+        return nullptr;
+    pMemory->slots = static_cast<uint16_t*>(EngineAlloc(8 * sizeof(uint16_t) * kGreyMemorySlots));
+    if (!pMemory->slots) {
+        EngineFree(pMemory);
+        return nullptr;
+    }
+    pMemory->capacity = kGreyMemorySlots;
+    for (int32_t i = 0; i < kGreyMemorySlots; ++i)
+        pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
+    return pMemory;
 }
 
 void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory)
@@ -299,11 +290,8 @@ void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, co
     }
     // At most three quarters of the slots are used, so that a look-up
     // ends soon.
-    if (4 * (pMemory->count + 1) > 3 * pMemory->capacity) {
-        const int32_t grown = pMemory->capacity ? 2 * pMemory->capacity : kGreyMemoryFirstSlots;
-        if (grown > kGreyMemoryMaxSlots || !GrowGreyMemory(pMemory, grown))
-            return;
-    }
+    if (4 * (pMemory->count + 1) > 3 * pMemory->capacity)
+        return;
     uint16_t* slot = FindSlot(pMemory->slots, pMemory->capacity, key);
     if (slot[0] == kEmptySlot) {
         std::memcpy(slot, key, sizeof(key));

@@ -92,7 +92,7 @@ struct DataMatrixLocatorState {
 struct DataMatrixGreyMemory {
     const uint8_t* page;   // the grey page the entries failed on
     int32_t count;
-    int32_t capacity;      // slots, a power of two; 0 until the first entry
+    int32_t capacity;      // slots, a power of two
     uint16_t* slots;       // 8 coordinates a slot; an empty slot starts with 0xffff
 };
 
