@@ -64,7 +64,7 @@ TEST(DataMatrixGreyMemory, KeepsEachFailedQuadForItsGreyPage)
             RememberGreyFailure(memory.get(), s.rememberOn, s.remembered);
         EXPECT_EQ(GreyReadingFailed(memory.get(), s.askOn, s.asked), s.failedBefore) << s.what;
     }
-    // Without a memory (out of memory) every quad is read.
+    // Without a memory (a scan outside a read) every quad is read.
     RememberGreyFailure(nullptr, pageA, q);
     EXPECT_FALSE(GreyReadingFailed(nullptr, pageA, q));
 }

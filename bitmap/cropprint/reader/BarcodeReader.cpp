@@ -909,10 +909,14 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
     LightMap light;
     const EngineRecordGuard<LightMap, FreeLightMap> heldLight(&light);
     PassInput lit = in;
-    // What a locator learns in one pass or turn that holds for the others
-    // (a read without it, when out of memory, reads the same).
+    // What a locator learns in one pass or turn that holds for the others.
     lit.readState = NewScanReadState();
     const EngineRecordGuard<ScanReadState, FreeScanReadState> heldReadState(lit.readState);
+    if (!lit.readState) {
+        results->count = 0;
+        RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
+        return DETECT_NO_MEMORY;
+    }
     if (!in.bFromPacked && in.image.bytesPerPixel == 1) {
         bool bUneven = false;
         const int rc = MeasureLight(&in.image, &light, &bUneven);

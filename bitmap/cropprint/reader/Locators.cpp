@@ -33,6 +33,10 @@ ScanReadState* NewScanReadState()
         return nullptr;
     // Data Matrix: the L's whose reading on the grey page failed.
     pState->locator[SCAN_LOCATOR_DATAMATRIX] = NewDataMatrixGreyMemory();
+    if (!pState->locator[SCAN_LOCATOR_DATAMATRIX]) {
+        FreeScanReadState(pState);
+        return nullptr;
+    }
     return pState;
 }
 

@@ -34,8 +34,7 @@ ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pRes
                   const ImageBuffer* pGrey = nullptr, ScanReadState* pReadState = nullptr);
 
 // What the locators keep for one read (made in reader/Locators.cpp beside
-// the table), or null when out of memory: the read then goes on without
-// it. FreeScanReadState takes null.
+// the table), or null when out of memory. FreeScanReadState takes null.
 ScanReadState* NewScanReadState();
 void FreeScanReadState(ScanReadState* pState);
 // Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
