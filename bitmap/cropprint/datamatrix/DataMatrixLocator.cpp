@@ -194,29 +194,31 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     }
     // What the symbol itself gives (no symbol, only pad codewords) comes
     // again; running out of memory need not, and ends the read anyway.
-    if (rc == DM_NOT_DECODABLE || rc == DM_LINE_OUTSIDE || (rc == DM_OK && pDecoded->text[0] == '\0'))
-        RememberGreyFailure(pMemory, pGrey->pixels, corners);
+    if ((rc == DM_NOT_DECODABLE || rc == DM_LINE_OUTSIDE || (rc == DM_OK && pDecoded->text[0] == '\0')) &&
+        !RememberGreyFailure(pMemory, pGrey->pixels, corners))
+        return DM_NO_MEMORY;
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
-// The grey memory's hash table: the corners as 16-bit pixel coordinates in
-// a table made once per read. A page of clean text repeats a few hundred
-// L's; one of scanned text fails thousands but repeats almost none, so a
-// small table serves both, and it adds nothing to a page read's peak
-// memory worth naming.
+// The grey memory's hash table: the corners as 16-bit pixel coordinates
+// (plus one, so that an empty slot is zero) in a table made at the read's
+// first failure. A page of clean text repeats a few hundred L's; one of
+// scanned text fails thousands but repeats almost none, so a small table
+// serves both, and it adds nothing to a page read's peak memory worth
+// naming.
 constexpr int32_t kGreyMemorySlots = 1024;   // 16 KB; failures beyond three quarters of it are not kept
-constexpr uint16_t kEmptySlot = 0xffff;
+constexpr uint16_t kEmptySlot = 0;
 
-// The corners as whole pixels, or false when one is not a whole pixel
-// from 0 to 65534.
+// The corners as whole pixels plus one, or false when one is not a whole
+// pixel from 0 to 65534.
 bool QuadKey(const CornerQuad& corners, uint16_t* pKey)
 {
     for (int i = 0; i < 4; ++i) {
         const double v[2] = {corners.p[i].x, corners.p[i].y};
         for (int k = 0; k < 2; ++k) {
-            if (!(v[k] >= 0.0 && v[k] < kEmptySlot) || v[k] != std::floor(v[k]))
+            if (!(v[k] >= 0.0 && v[k] < 65535.0) || v[k] != std::floor(v[k]))
                 return false;
-            pKey[2 * i + k] = static_cast<uint16_t>(v[k]);
+            pKey[2 * i + k] = static_cast<uint16_t>(v[k] + 1.0);
         }
     }
     return true;
@@ -247,18 +249,7 @@ uint16_t* FindSlot(uint16_t* pSlots, int32_t nCapacity, const uint16_t* pKey)
 
 DataMatrixGreyMemory* NewDataMatrixGreyMemory()
 {
-    DataMatrixGreyMemory* pMemory = static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
-    if (!pMemory)
-        return nullptr;
-    pMemory->slots = static_cast<uint16_t*>(EngineAlloc(8 * sizeof(uint16_t) * kGreyMemorySlots));
-    if (!pMemory->slots) {
-        EngineFree(pMemory);
-        return nullptr;
-    }
-    pMemory->capacity = kGreyMemorySlots;
-    for (int32_t i = 0; i < kGreyMemorySlots; ++i)
-        pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
-    return pMemory;
+    return static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
 }
 
 void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory)
@@ -277,11 +268,18 @@ bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage
     return FindSlot(pMemory->slots, pMemory->capacity, key)[0] != kEmptySlot;
 }
 
-void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
+bool RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
 {
     uint16_t key[8];
     if (!pMemory || !QuadKey(corners, key))
-        return;
+        return true;
+    if (!pMemory->slots) {
+        pMemory->slots = static_cast<uint16_t*>(EngineCalloc(8 * static_cast<size_t>(kGreyMemorySlots), sizeof(uint16_t)));
+        if (!pMemory->slots)
+            return false;
+        pMemory->capacity = kGreyMemorySlots;
+        pMemory->page = pPage;
+    }
     if (pMemory->page != pPage) {
         for (int32_t i = 0; i < pMemory->capacity; ++i)
             pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
@@ -291,12 +289,13 @@ void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, co
     // At most three quarters of the slots are used, so that a look-up
     // ends soon.
     if (4 * (pMemory->count + 1) > 3 * pMemory->capacity)
-        return;
+        return true;
     uint16_t* slot = FindSlot(pMemory->slots, pMemory->capacity, key);
     if (slot[0] == kEmptySlot) {
         std::memcpy(slot, key, sizeof(key));
         ++pMemory->count;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -92,8 +92,8 @@ struct DataMatrixLocatorState {
 struct DataMatrixGreyMemory {
     const uint8_t* page;   // the grey page the entries failed on
     int32_t count;
-    int32_t capacity;      // slots, a power of two
-    uint16_t* slots;       // 8 coordinates a slot; an empty slot starts with 0xffff
+    int32_t capacity;      // slots, a power of two; 0 until the first failure
+    uint16_t* slots;       // 8 coordinates plus one a slot; an empty slot starts with 0
 };
 
 // An empty memory, or null when out of memory. Free takes null.
@@ -101,10 +101,11 @@ DataMatrixGreyMemory* NewDataMatrixGreyMemory();
 void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
 // Whether reading the corners on the grey page failed before.
 bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
-// Keeps a failed reading. Corners off whole pixels or beyond 65534, and
-// entries that find no room (the memory is full or out of memory), are not
-// kept: they are read again, as without the memory.
-void RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
+// Keeps a failed reading; false when the memory's table cannot be made
+// (out of memory). Corners off whole pixels or beyond 65534, and failures
+// that find the table full, are not kept: they are read again, as without
+// the memory.
+bool RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
 
 // Row-scan hooks: state made in pContext->locatorState (failure point 91
 // when out of memory, result 1), freed, and the step of every scanned row.
