@@ -19,8 +19,9 @@ namespace {
 struct MemoryDeleter {
     void operator()(DataMatrixGreyMemory* p) const { FreeDataMatrixGreyMemory(p); }
 };
-struct ReadStateDeleter {
-    void operator()(ScanReadState* p) const { FreeScanReadState(p); }
+struct ReadState : ScanReadState {
+    ReadState() : ScanReadState{} {}
+    ~ReadState() { ReleaseScanReadState(this); }
 };
 
 CornerQuad Quad(double x, double y, double side)
@@ -57,30 +58,28 @@ TEST(DataMatrixGreyMemory, KeepsEachFailedQuadForItsGreyPage)
         {"the first page's quads are gone", nullptr, {}, pageA, q, false},
         {"nor are they known on the new page", nullptr, {}, pageB, q, false},
     };
-    std::unique_ptr<DataMatrixGreyMemory, MemoryDeleter> memory(NewDataMatrixGreyMemory());
-    ASSERT_TRUE(memory);
+    DataMatrixGreyMemory* pMemory = nullptr;
     for (const Step& s : steps) {
-        if (s.rememberOn)
-            RememberGreyFailure(memory.get(), s.rememberOn, s.remembered);
-        EXPECT_EQ(GreyReadingFailed(memory.get(), s.askOn, s.asked), s.failedBefore) << s.what;
+        if (s.rememberOn) {
+            ASSERT_TRUE(RememberGreyFailure(&pMemory, s.rememberOn, s.remembered));
+        }
+        EXPECT_EQ(GreyReadingFailed(pMemory, s.askOn, s.asked), s.failedBefore) << s.what;
     }
-    // Without a memory (a scan outside a read) every quad is read.
-    RememberGreyFailure(nullptr, pageA, q);
-    EXPECT_FALSE(GreyReadingFailed(nullptr, pageA, q));
+    const std::unique_ptr<DataMatrixGreyMemory, MemoryDeleter> held(pMemory);
 }
 
 TEST(DataMatrixGreyMemory, KeepsQuadsWhileItHasRoomAndThenStops)
 {
     const uint8_t page[1] = {0};
-    std::unique_ptr<DataMatrixGreyMemory, MemoryDeleter> memory(NewDataMatrixGreyMemory());
-    ASSERT_TRUE(memory);
+    DataMatrixGreyMemory* pMemory = nullptr;
     const int n = 5000;
     for (int i = 0; i < n; ++i)
-        RememberGreyFailure(memory.get(), page, Quad(i % 2000, i / 2000, 50));
+        ASSERT_TRUE(RememberGreyFailure(&pMemory, page, Quad(i % 2000, i / 2000, 50)));
+    const std::unique_ptr<DataMatrixGreyMemory, MemoryDeleter> memory(pMemory);
     // Three quarters of the slots at most are used; what was kept before
     // the limit is still known, and a quad that found no room is read
     // again.
-    EXPECT_LE(4 * memory->count, 3 * memory->capacity);
+    EXPECT_LE(4 * memory->count, 3 * DM_GREY_MEMORY_SLOTS);
     EXPECT_LT(memory->count, n);
     for (int i = 0; i < memory->count; ++i)
         ASSERT_TRUE(GreyReadingFailed(memory.get(), page, Quad(i % 2000, i / 2000, 50))) << i;
@@ -157,25 +156,24 @@ TEST(DataMatrixGreyMemory, AnLThatFailedOnTheGreyPageIsNotReadThereAgain)
 
     // The first scan's grey page is broken too: nothing reads, and the L's
     // tried are kept.
-    std::unique_ptr<ScanReadState, ReadStateDeleter> state(NewScanReadState());
-    ASSERT_TRUE(state);
+    ReadState state;
     s.Break(grey.data(), 255);
-    EXPECT_EQ(s.Scan(s.broken, grey, state.get()), 0);
-    const auto* pMemory = static_cast<const DataMatrixGreyMemory*>(state->locator[SCAN_LOCATOR_DATAMATRIX]);
+    EXPECT_EQ(s.Scan(s.broken, grey, &state), 0);
+    const auto* pMemory = static_cast<const DataMatrixGreyMemory*>(state.locator[SCAN_LOCATOR_DATAMATRIX]);
     ASSERT_TRUE(pMemory);
     EXPECT_GT(pMemory->count, 0);
     // The reading on the grey page depends on the page and the corners
     // alone, and a read's page does not change: shown here by mending the
     // page behind the memory's back, the L is not read on it again.
     std::copy(s.page.pixels.begin(), s.page.pixels.end(), grey.begin());
-    EXPECT_EQ(s.Scan(s.broken, grey, state.get()), 0);
+    EXPECT_EQ(s.Scan(s.broken, grey, &state), 0);
     // What the memory keeps is the grey reading alone: a later pass whose
     // threshold gives a whole binary image reads the symbol.
     s.Break(grey.data(), 255);
-    EXPECT_EQ(s.Scan(s.clean, grey, state.get()), 1);
+    EXPECT_EQ(s.Scan(s.clean, grey, &state), 1);
     // Another grey page (the median-smoothed one) is read afresh.
     std::vector<uint8_t> other = s.page.pixels;
-    EXPECT_EQ(s.Scan(s.broken, other, state.get()), 1);
+    EXPECT_EQ(s.Scan(s.broken, other, &state), 1);
 }
 
 }  // namespace

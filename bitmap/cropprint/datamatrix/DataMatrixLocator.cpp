@@ -177,11 +177,10 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     CornerQuad corners;
     for (int i = 0; i < 4; ++i)
         corners.p[i] = OnGreyPage(pContext, pCorners->p[i]);
-    DataMatrixGreyMemory* pMemory =
-        pContext->readState
-            ? static_cast<DataMatrixGreyMemory*>(pContext->readState->locator[SCAN_LOCATOR_DATAMATRIX])
-            : nullptr;
-    if (GreyReadingFailed(pMemory, pGrey->pixels, corners))
+    // The read's memory, made at its first failure; none for a scan that
+    // is not part of a read.
+    void** ppMemory = pContext->readState ? &pContext->readState->locator[SCAN_LOCATOR_DATAMATRIX] : nullptr;
+    if (ppMemory && GreyReadingFailed(static_cast<const DataMatrixGreyMemory*>(*ppMemory), pGrey->pixels, corners))
         return DM_NOT_DECODABLE;
     const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
     CornerQuad read;
@@ -194,19 +193,22 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     }
     // What the symbol itself gives (no symbol, only pad codewords) comes
     // again; running out of memory need not, and ends the read anyway.
-    if ((rc == DM_NOT_DECODABLE || rc == DM_LINE_OUTSIDE || (rc == DM_OK && pDecoded->text[0] == '\0')) &&
-        !RememberGreyFailure(pMemory, pGrey->pixels, corners))
-        return DM_NO_MEMORY;
+    if (ppMemory && (rc == DM_NOT_DECODABLE || rc == DM_LINE_OUTSIDE || (rc == DM_OK && pDecoded->text[0] == '\0'))) {
+        DataMatrixGreyMemory* pMemory = static_cast<DataMatrixGreyMemory*>(*ppMemory);
+        const bool bKept = RememberGreyFailure(&pMemory, pGrey->pixels, corners);
+        *ppMemory = pMemory;
+        if (!bKept)
+            return DM_NO_MEMORY;
+    }
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
 // The grey memory's hash table: the corners as 16-bit pixel coordinates
-// (plus one, so that an empty slot is zero) in a table made at the read's
-// first failure. A page of clean text repeats a few hundred L's; one of
-// scanned text fails thousands but repeats almost none, so a small table
-// serves both, and it adds nothing to a page read's peak memory worth
-// naming.
-constexpr int32_t kGreyMemorySlots = 1024;   // 16 KB; failures beyond three quarters of it are not kept
+// (plus one, so that an empty slot is zero), made at the read's first
+// failure. A page of clean text repeats a few hundred L's; one of scanned
+// text fails thousands but repeats almost none, so a small table serves
+// both, and it adds nothing to a page read's peak memory worth naming.
+constexpr int32_t kGreyMemorySlots = DM_GREY_MEMORY_SLOTS;
 constexpr uint16_t kEmptySlot = 0;
 
 // The corners as whole pixels plus one, or false when one is not a whole
@@ -247,16 +249,8 @@ uint16_t* FindSlot(uint16_t* pSlots, int32_t nCapacity, const uint16_t* pKey)
 // ---------------------------------------------------------------------------
 // The grey memory of a read
 
-DataMatrixGreyMemory* NewDataMatrixGreyMemory()
-{
-    return static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
-}
-
 void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory)
 {
-    if (!pMemory)
-        return;
-    EngineFree(pMemory->slots);
     EngineFree(pMemory);
 }
 
@@ -265,32 +259,32 @@ bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage
     uint16_t key[8];
     if (!pMemory || pMemory->page != pPage || pMemory->count == 0 || !QuadKey(corners, key))
         return false;
-    return FindSlot(pMemory->slots, pMemory->capacity, key)[0] != kEmptySlot;
+    return FindSlot(const_cast<uint16_t*>(pMemory->slots), kGreyMemorySlots, key)[0] != kEmptySlot;
 }
 
-bool RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
+bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, const CornerQuad& corners)
 {
     uint16_t key[8];
-    if (!pMemory || !QuadKey(corners, key))
+    if (!QuadKey(corners, key))
         return true;
-    if (!pMemory->slots) {
-        pMemory->slots = static_cast<uint16_t*>(EngineCalloc(8 * static_cast<size_t>(kGreyMemorySlots), sizeof(uint16_t)));
-        if (!pMemory->slots)
+    DataMatrixGreyMemory* pMemory = *ppMemory;
+    if (!pMemory) {
+        pMemory = static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
+        if (!pMemory)
             return false;
-        pMemory->capacity = kGreyMemorySlots;
         pMemory->page = pPage;
+        *ppMemory = pMemory;
     }
     if (pMemory->page != pPage) {
-        for (int32_t i = 0; i < pMemory->capacity; ++i)
-            pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
+        std::memset(pMemory->slots, 0, sizeof(pMemory->slots));
         pMemory->count = 0;
         pMemory->page = pPage;
     }
     // At most three quarters of the slots are used, so that a look-up
     // ends soon.
-    if (4 * (pMemory->count + 1) > 3 * pMemory->capacity)
+    if (4 * (pMemory->count + 1) > 3 * kGreyMemorySlots)
         return true;
-    uint16_t* slot = FindSlot(pMemory->slots, pMemory->capacity, key);
+    uint16_t* slot = FindSlot(pMemory->slots, kGreyMemorySlots, key);
     if (slot[0] == kEmptySlot) {
         std::memcpy(slot, key, sizeof(key));
         ++pMemory->count;

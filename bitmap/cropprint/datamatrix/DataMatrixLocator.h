@@ -89,23 +89,25 @@ struct DataMatrixLocatorState {
 // every pass and turn of a read sees the same grey page, so an L found
 // again in another pass or turn is not read there again. A pass over
 // another grey page (the median-smoothed one) starts the memory afresh.
+enum : int32_t { DM_GREY_MEMORY_SLOTS = 1024 };   // 16 KB; failures beyond three quarters of it are not kept
 struct DataMatrixGreyMemory {
     const uint8_t* page;   // the grey page the entries failed on
     int32_t count;
-    int32_t capacity;      // slots, a power of two; 0 until the first failure
-    uint16_t* slots;       // 8 coordinates plus one a slot; an empty slot starts with 0
+    // A hash table of the corners as 16-bit coordinates plus one, 8 a slot;
+    // an empty slot starts with 0.
+    uint16_t slots[DM_GREY_MEMORY_SLOTS * 8];
 };
 
-// An empty memory, or null when out of memory. Free takes null.
-DataMatrixGreyMemory* NewDataMatrixGreyMemory();
-void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
-// Whether reading the corners on the grey page failed before.
+// Whether reading the corners on the grey page failed before (false
+// without a memory).
 bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
-// Keeps a failed reading; false when the memory's table cannot be made
-// (out of memory). Corners off whole pixels or beyond 65534, and failures
-// that find the table full, are not kept: they are read again, as without
-// the memory.
-bool RememberGreyFailure(DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
+// Keeps a failed reading, making the memory at the first one; false when
+// it cannot be made (out of memory). Corners off whole pixels or beyond
+// 65534, and failures that find the table full, are not kept: they are
+// read again, as without the memory.
+bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, const CornerQuad& corners);
+// Takes null.
+void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
 
 // Row-scan hooks: state made in pContext->locatorState (failure point 91
 // when out of memory, result 1), freed, and the step of every scanned row.

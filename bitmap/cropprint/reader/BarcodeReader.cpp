@@ -910,13 +910,10 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
     const EngineRecordGuard<LightMap, FreeLightMap> heldLight(&light);
     PassInput lit = in;
     // What a locator learns in one pass or turn that holds for the others.
-    lit.readState = NewScanReadState();
-    const EngineRecordGuard<ScanReadState, FreeScanReadState> heldReadState(lit.readState);
-    if (!lit.readState) {
-        results->count = 0;
-        RecordReader(ERRCAT_NO_MEMORY, kPointPassNoMemory);
-        return DETECT_NO_MEMORY;
-    }
+    ScanReadState readState;
+    std::memset(&readState, 0, sizeof(readState));
+    const EngineRecordGuard<ScanReadState, ReleaseScanReadState> heldReadState(&readState);
+    lit.readState = &readState;
     if (!in.bFromPacked && in.image.bytesPerPixel == 1) {
         bool bUneven = false;
         const int rc = MeasureLight(&in.image, &light, &bUneven);

@@ -4,8 +4,6 @@
 // locators keep for a whole read.
 #include "reader/RowScan.h"
 
-#include "engine/EngineAlloc.h"
-
 #include "datamatrix/DataMatrixLocator.h"
 #include "hanxin/HanXinLocator.h"
 #include "maxicode/MaxiCodeLocator.h"
@@ -26,24 +24,8 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     kMaxiCodeScanLocator,
 };
 
-ScanReadState* NewScanReadState()
+void ReleaseScanReadState(ScanReadState* pState)
 {
-    ScanReadState* pState = static_cast<ScanReadState*>(EngineCalloc(1, sizeof(ScanReadState)));
-    if (!pState)
-        return nullptr;
-    // Data Matrix: the L's whose reading on the grey page failed.
-    pState->locator[SCAN_LOCATOR_DATAMATRIX] = NewDataMatrixGreyMemory();
-    if (!pState->locator[SCAN_LOCATOR_DATAMATRIX]) {
-        FreeScanReadState(pState);
-        return nullptr;
-    }
-    return pState;
-}
-
-void FreeScanReadState(ScanReadState* pState)
-{
-    if (!pState)
-        return;
     FreeDataMatrixGreyMemory(static_cast<DataMatrixGreyMemory*>(pState->locator[SCAN_LOCATOR_DATAMATRIX]));
-    EngineFree(pState);
+    pState->locator[SCAN_LOCATOR_DATAMATRIX] = nullptr;
 }

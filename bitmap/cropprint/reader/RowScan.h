@@ -33,10 +33,10 @@ ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pRes
                   const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0,
                   const ImageBuffer* pGrey = nullptr, ScanReadState* pReadState = nullptr);
 
-// What the locators keep for one read (made in reader/Locators.cpp beside
-// the table), or null when out of memory. FreeScanReadState takes null.
-ScanReadState* NewScanReadState();
-void FreeScanReadState(ScanReadState* pState);
+// Frees what the locators made in a read's state (each makes its entry
+// when it first needs it) and empties it (reader/Locators.cpp, beside the
+// table).
+void ReleaseScanReadState(ScanReadState* pState);
 // Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
 // SCAN_NO_MEMORY.
 ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity);
