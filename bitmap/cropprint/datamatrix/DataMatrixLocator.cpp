@@ -269,14 +269,16 @@ bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, 
         return true;
     DataMatrixGreyMemory* pMemory = *ppMemory;
     if (!pMemory) {
-        pMemory = static_cast<DataMatrixGreyMemory*>(EngineCalloc(1, sizeof(DataMatrixGreyMemory)));
+        pMemory = static_cast<DataMatrixGreyMemory*>(EngineAlloc(sizeof(DataMatrixGreyMemory)));
         if (!pMemory)
             return false;
-        pMemory->page = pPage;
+        pMemory->page = nullptr;
         *ppMemory = pMemory;
     }
     if (pMemory->page != pPage) {
-        std::memset(pMemory->slots, 0, sizeof(pMemory->slots));
+        // Only a slot's first coordinate tells whether it is empty.
+        for (int32_t i = 0; i < kGreyMemorySlots; ++i)
+            pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
         pMemory->count = 0;
         pMemory->page = pPage;
     }
