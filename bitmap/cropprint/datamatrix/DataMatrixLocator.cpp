@@ -162,7 +162,8 @@ void RememberFailed(DataMatrixFailedCandidates* pFailed, StripePoint a, StripePo
 // A candidate that shows a symbol's solid L but does not read on the pass's
 // binary image is read once more from the grey page, at thresholds of its
 // own: on grey paper, or with ink spread, the page-wide threshold closes or
-// opens its modules. DM_NOT_DECODABLE when the pass has no grey page. On
+// opens its modules. DM_NOT_DECODABLE when the pass has no grey page, or
+// when the read's memory holds the corners as failed there before. On
 // success the corners a, b, c and d become those of the grid that read,
 // which the grey reading may have measured elsewhere than the candidate's
 // (the symbol is reported and erased there).
@@ -175,6 +176,11 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
     CornerQuad corners;
     for (int i = 0; i < 4; ++i)
         corners.p[i] = OnGreyPage(pContext, pCorners->p[i]);
+    // The read's memory, made at its first failure; none for a scan that
+    // is not part of a read.
+    void** ppMemory = pContext->readState ? &pContext->readState->locator[SCAN_LOCATOR_DATAMATRIX] : nullptr;
+    if (ppMemory && GreyReadingFailed(static_cast<const DataMatrixGreyMemory*>(*ppMemory), pGrey->pixels, corners))
+        return DM_NOT_DECODABLE;
     const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
     CornerQuad read;
     const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded, &read);
@@ -184,10 +190,108 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
         *pA = OnScannedImage(pContext, read.p[2]);
         *pC = OnScannedImage(pContext, read.p[3]);
     }
+    // What the symbol itself gives (no symbol, only pad codewords) comes
+    // again; running out of memory need not, and ends the read anyway.
+    if (ppMemory && (rc == DM_NOT_DECODABLE || rc == DM_LINE_OUTSIDE || (rc == DM_OK && pDecoded->text[0] == '\0'))) {
+        DataMatrixGreyMemory* pMemory = static_cast<DataMatrixGreyMemory*>(*ppMemory);
+        const bool bKept = RememberGreyFailure(&pMemory, pGrey->pixels, corners);
+        *ppMemory = pMemory;
+        if (!bKept)
+            return DM_NO_MEMORY;
+    }
     return rc == DM_LINE_OUTSIDE ? DM_NOT_DECODABLE : rc;
 }
 
+// The grey memory's hash table: the corners as 16-bit pixel coordinates
+// (plus one, so that an empty slot is zero), made at the read's first
+// failure. A page of clean text repeats a few hundred L's; one of scanned
+// text fails thousands but repeats almost none, so a small table serves
+// both, and it adds nothing to a page read's peak memory worth naming.
+constexpr int32_t kGreyMemorySlots = DM_GREY_MEMORY_SLOTS;
+constexpr uint16_t kEmptySlot = 0;
+
+// The corners as whole pixels plus one, or false when one is not a whole
+// pixel from 0 to 65534.
+bool QuadKey(const CornerQuad& corners, uint16_t* pKey)
+{
+    for (int i = 0; i < 4; ++i) {
+        const double v[2] = {corners.p[i].x, corners.p[i].y};
+        for (int k = 0; k < 2; ++k) {
+            if (!(v[k] >= 0.0 && v[k] < 65535.0) || v[k] != std::floor(v[k]))
+                return false;
+            pKey[2 * i + k] = static_cast<uint16_t>(v[k] + 1.0);
+        }
+    }
+    return true;
+}
+
+uint32_t QuadHash(const uint16_t* pKey)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < 8; ++i)
+        h = (h ^ pKey[i]) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+// The slot that holds the key, or the empty slot where it would go.
+uint16_t* FindSlot(uint16_t* pSlots, int32_t nCapacity, const uint16_t* pKey)
+{
+    for (uint32_t i = QuadHash(pKey);; ++i) {
+        uint16_t* slot = pSlots + 8 * static_cast<size_t>(i & static_cast<uint32_t>(nCapacity - 1));
+        if (slot[0] == kEmptySlot || std::memcmp(slot, pKey, 8 * sizeof(uint16_t)) == 0)
+            return slot;
+    }
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The grey memory of a read
+
+void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory)
+{
+    EngineFree(pMemory);
+}
+
+bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners)
+{
+    uint16_t key[8];
+    if (!pMemory || pMemory->page != pPage || pMemory->count == 0 || !QuadKey(corners, key))
+        return false;
+    return FindSlot(const_cast<uint16_t*>(pMemory->slots), kGreyMemorySlots, key)[0] != kEmptySlot;
+}
+
+bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, const CornerQuad& corners)
+{
+    uint16_t key[8];
+    if (!QuadKey(corners, key))
+        return true;
+    DataMatrixGreyMemory* pMemory = *ppMemory;
+    if (!pMemory) {
+        pMemory = static_cast<DataMatrixGreyMemory*>(EngineAlloc(sizeof(DataMatrixGreyMemory)));
+        if (!pMemory)
+            return false;
+        pMemory->page = nullptr;
+        *ppMemory = pMemory;
+    }
+    if (pMemory->page != pPage) {
+        // Only a slot's first coordinate tells whether it is empty.
+        for (int32_t i = 0; i < kGreyMemorySlots; ++i)
+            pMemory->slots[8 * static_cast<size_t>(i)] = kEmptySlot;
+        pMemory->count = 0;
+        pMemory->page = pPage;
+    }
+    // At most three quarters of the slots are used, so that a look-up
+    // ends soon.
+    if (4 * (pMemory->count + 1) > 3 * kGreyMemorySlots)
+        return true;
+    uint16_t* slot = FindSlot(pMemory->slots, kGreyMemorySlots, key);
+    if (slot[0] == kEmptySlot) {
+        std::memcpy(slot, key, sizeof(key));
+        ++pMemory->count;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Row-scan hooks

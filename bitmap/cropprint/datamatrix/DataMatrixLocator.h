@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common2d/GridSampling.h"
 #include "engine/BinaryImage.h"
 #include "engine/ScanTracks.h"
 
@@ -81,6 +82,32 @@ struct DataMatrixLocatorState {
     DataMatrixMergeIndex index;
     DataMatrixFailedCandidates failed;
 };
+
+// The L's whose reading on the grey page failed, for a whole read: the
+// four corners on the upright grey page, in the order the decoder takes
+// them. That reading depends on the grey page and the corners alone, and
+// every pass and turn of a read sees the same grey page, so an L found
+// again in another pass or turn is not read there again. A pass over
+// another grey page (the median-smoothed one) starts the memory afresh.
+enum : int32_t { DM_GREY_MEMORY_SLOTS = 1024 };   // 16 KB; failures beyond three quarters of it are not kept
+struct DataMatrixGreyMemory {
+    const uint8_t* page;   // the grey page the entries failed on
+    int32_t count;
+    // A hash table of the corners as 16-bit coordinates plus one, 8 a slot;
+    // an empty slot starts with 0.
+    uint16_t slots[DM_GREY_MEMORY_SLOTS * 8];
+};
+
+// Whether reading the corners on the grey page failed before (false
+// without a memory).
+bool GreyReadingFailed(const DataMatrixGreyMemory* pMemory, const uint8_t* pPage, const CornerQuad& corners);
+// Keeps a failed reading, making the memory at the first one; false when
+// it cannot be made (out of memory). Corners off whole pixels or beyond
+// 65534, and failures that find the table full, are not kept: they are
+// read again, as without the memory.
+bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, const CornerQuad& corners);
+// Takes null.
+void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
 
 // Row-scan hooks: state made in pContext->locatorState (failure point 91
 // when out of memory, result 1), freed, and the step of every scanned row.

@@ -101,6 +101,13 @@ struct ScanLocator {
     uint32_t nAfterPoint;
 };
 
+// What the locators keep for a whole read, through all its passes and
+// turns: one entry per locator (SCAN_LOCATOR_*), null where a locator keeps
+// nothing. The reader makes and frees it.
+struct ScanReadState {
+    void* locator[SCAN_LOCATOR_COUNT];
+};
+
 // State of one row scan.
 struct ScanContext {
     ImageBuffer* image;          // binary image, one byte per pixel, stride = width
@@ -119,6 +126,8 @@ struct ScanContext {
     // when the pass reads a 1-bit or colour page.
     const ImageBuffer* greyImage;
     int32_t greyTurn;
+    // The read this scan is part of; null when the scan stands alone.
+    ScanReadState* readState;
     ScanConfig config;
     int32_t rowStep;
     BarcodeResultList* results;

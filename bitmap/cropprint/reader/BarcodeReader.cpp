@@ -196,6 +196,7 @@ struct PassInput {
     bool bFromPacked;       // the page came in one bit per pixel
     const uint8_t* flags;   // 100 enable bytes
     const LightMap* light;   // the light on the working image, for the pass against it
+    ScanReadState* readState;   // what the locators keep through the read's passes, or null
 };
 
 // The threshold code of the pass that binarises against the light measured
@@ -311,7 +312,7 @@ void AppendTurned(BarcodeResultList* pList, const BarcodeResultList* pTurned, do
 // memory for the list), nPoint + 6 (scanning) and nPoint + 8 (erasing).
 int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t step, ScanConfig* pConfig,
                BarcodeResultList* pList, ImageBuffer* pEraseFrom, int32_t nEraseFirst, uint32_t nPoint,
-               PassBuffers* pBuffers, const ImageBuffer* pGrey)
+               PassBuffers* pBuffers, const ImageBuffer* pGrey, ScanReadState* pReadState)
 {
     const int32_t W = pBin->width, H = pBin->height;
     const size_t size = static_cast<size_t>(W) * static_cast<size_t>(H);
@@ -333,7 +334,7 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
         RecordReader(ERRCAT_NO_MEMORY, nPoint + kTurnListNoMemory);
         rc = DETECT_NO_MEMORY;
     } else if (ScanRows(&turned, step, pTurned, pConfig, pMatrix ? &matrixTurned : nullptr, pMatrix, nDegrees,
-                        pGrey) != SCAN_OK) {
+                        pGrey, pReadState) != SCAN_OK) {
         RecordReader(ERRCAT_STEP_FAILED, nPoint + kTurnScan);
         rc = DETECT_STEP_FAILED;
     } else {
@@ -425,7 +426,8 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     // The grey page, for the decoders that sample grey values themselves.
     const ImageBuffer* pGrey = !pIn->packed.bits && pIn->image.bytesPerPixel == 1 ? &pIn->image : nullptr;
     if (mode == 0 || mode == 2) {
-        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr, nullptr, 0, pGrey) != SCAN_OK) {
+        if (ScanRows(&bin, step, pList, &cfg, bMatrix ? &matrix : nullptr, nullptr, 0, pGrey, pIn->readState) !=
+            SCAN_OK) {
             RecordReader(ERRCAT_STEP_FAILED, kPointScanRows);
             return DETECT_STEP_FAILED;
         }
@@ -441,14 +443,15 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
             tc.pdf417 = 0;
         }
         rc = ScanTurned(&bin, tc.dataMatrix ? &matrix : nullptr, 270, step, &tc, pList, &bin, nEarlier, kPointQuarterTurnScan, pBuffers,
-                        pGrey);
+                        pGrey, pIn->readState);
     }
     if (rc == DETECT_OK && cfg.dataMatrix) {
         ScanConfig tc;
         std::memset(&tc, 0, sizeof(tc));
         tc.dataMatrix = 1;
         std::memcpy(tc.flags, cfg.flags, sizeof(tc.flags));
-        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, kPointHalfTurnScan, pBuffers, pGrey);
+        rc = ScanTurned(&bin, &matrix, 180, step, &tc, pList, nullptr, 0, kPointHalfTurnScan, pBuffers, pGrey,
+                        pIn->readState);
     }
     return rc;
 }
@@ -906,6 +909,11 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
     LightMap light;
     const EngineRecordGuard<LightMap, FreeLightMap> heldLight(&light);
     PassInput lit = in;
+    // What a locator learns in one pass or turn that holds for the others.
+    ScanReadState readState;
+    std::memset(&readState, 0, sizeof(readState));
+    const EngineRecordGuard<ScanReadState, ReleaseScanReadState> heldReadState(&readState);
+    lit.readState = &readState;
     if (!in.bFromPacked && in.image.bytesPerPixel == 1) {
         bool bUneven = false;
         const int rc = MeasureLight(&in.image, &light, &bUneven);

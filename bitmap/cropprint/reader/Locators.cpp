@@ -1,6 +1,7 @@
 // The row scan's locator table: one row per two-dimensional symbology, in the
 // order their steps run, with the failure points the scan records for each
-// step. A locator fills its row from its own header.
+// step. A locator fills its row from its own header. Beside it, what the
+// locators keep for a whole read.
 #include "reader/RowScan.h"
 
 #include "datamatrix/DataMatrixLocator.h"
@@ -22,3 +23,9 @@ const ScanLocator g_ScanLocators[SCAN_LOCATOR_COUNT] = {
     // MaxiCode: bull's-eye candidates per row, reported after the last row.
     kMaxiCodeScanLocator,
 };
+
+void ReleaseScanReadState(ScanReadState* pState)
+{
+    FreeDataMatrixGreyMemory(static_cast<DataMatrixGreyMemory*>(pState->locator[SCAN_LOCATOR_DATAMATRIX]));
+    pState->locator[SCAN_LOCATOR_DATAMATRIX] = nullptr;
+}

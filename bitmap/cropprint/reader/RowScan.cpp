@@ -310,7 +310,7 @@ struct ScanContextDeleter {
 
 ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
                   const ScanConfig* pConfig, ImageBuffer* pMatrixImage, const ImageBuffer* pTurnFrom,
-                  int32_t nTurn, const ImageBuffer* pGrey)
+                  int32_t nTurn, const ImageBuffer* pGrey, ScanReadState* pReadState)
 {
     std::unique_ptr<ScanContext, ScanContextDeleter> context(
         static_cast<ScanContext*>(EngineAlloc(sizeof(ScanContext))));
@@ -333,6 +333,7 @@ ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pRes
     }
     pContext->greyImage = pGrey;
     pContext->greyTurn = nTurn;
+    pContext->readState = pReadState;
     EngineBuffer<int32_t> buffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(pImage->width + 1));
     int32_t* runs = buffer.get();
     if (!runs) {

@@ -25,12 +25,18 @@ void FreeScanContext(ScanContext* pContext);
 // image's size, into which pTurnFrom is turned by nTurn degrees when a
 // decoder first samples it. pGrey, when given, is the upright grey page
 // the image was binarised from, turned by nTurn degrees into pImage (see
-// ScanContext::greyImage). SCAN_OK, or the code of the first failing step
-// (SCAN_NO_MEMORY when the scan's own allocation fails).
+// ScanContext::greyImage). pReadState, when given, is what the locators
+// keep for the whole read the scan is part of. SCAN_OK, or the code of the
+// first failing step (SCAN_NO_MEMORY when the scan's own allocation fails).
 ScanStep ScanRows(ImageBuffer* pImage, int32_t nRowStep, BarcodeResultList* pResults,
                   const ScanConfig* pConfig, ImageBuffer* pMatrixImage = nullptr,
                   const ImageBuffer* pTurnFrom = nullptr, int32_t nTurn = 0,
-                  const ImageBuffer* pGrey = nullptr);
+                  const ImageBuffer* pGrey = nullptr, ScanReadState* pReadState = nullptr);
+
+// Frees what the locators made in a read's state (each makes its entry
+// when it first needs it) and empties it (reader/Locators.cpp, beside the
+// table).
+void ReleaseScanReadState(ScanReadState* pState);
 // Polarity 0 fills light specks, 1 removes dark specks. SCAN_OK or
 // SCAN_NO_MEMORY.
 ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity);
