@@ -285,6 +285,14 @@ void position(int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int3
     *g = (lo + 1) - s;
 }
 
+constexpr double kMargin = 1e-6;
+
+// A resampled binary pixel is dark where its grey level, 255 times the
+// share of its weight on dark neighbours, comes to 129 or more; a share
+// this close to that threshold is left to the grey arithmetic.
+constexpr double kDarkShare = 129.0 / 255.0;
+constexpr double kShareMargin = kMargin / 255.0;
+
 // What a resampled binary pixel comes to when its dark neighbours carry
 // the weight w of the total w + o, along one axis alone (a dark column
 // beside a light one, or a dark row above a light one: the other axis'
@@ -295,7 +303,6 @@ void position(int32_t i, int32_t srcExtent, int32_t dstExtent, int32_t* i0, int3
 // arithmetic.
 void SettleLevels(double w, double o, int8_t* pDark, int8_t* pLight)
 {
-    constexpr double kMargin = 1e-6;
     const double v = 255.0 * w / (w + o), u = 255.0 - v;
     *pDark = v >= 129.0 + kMargin ? 1 : v <= 129.0 - kMargin ? 0 : -1;
     *pLight = u >= 129.0 + kMargin ? 1 : u <= 129.0 - kMargin ? 0 : -1;
@@ -462,6 +469,9 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
         uint8_t* out = destination->pixels + static_cast<int64_t>(yd) * destination->stride;
         int8_t topDark, bottomDark;
         SettleLevels(gy, fy, &topDark, &bottomDark);
+        // The weight of a column's dark pixels along y, by which of its two
+        // pixels are dark (bit 0 the upper, bit 1 the lower).
+        const double columnDark[4] = {0.0, gy, fy, gy + fy};
         if (made.bSettled && made.sy0 == sy0 && made.sy1 == sy1 && made.topDark == topDark &&
             made.bottomDark == bottomDark && made.x0 <= x0 && inner <= made.x1) {
             if (x0 < inner)
@@ -503,6 +513,17 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
                     }
                 }
                 made.bSettled = false;
+                if ((a | b | p | q) <= 1) {
+                    // The share of the weight on dark pixels, which the grey
+                    // arithmetic below rounds to within about 1e-13: away
+                    // from the threshold by more than that, it settles the
+                    // pixel without the division.
+                    const double share = columnDark[a | b << 1] * c.g + columnDark[p | q << 1] * c.f;
+                    if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin) {
+                        out[xd] = share > kDarkShare ? 1 : 0;
+                        continue;
+                    }
+                }
                 const double fx = c.f, gx = c.g;
                 const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
                 const double sum = w01 + w00 + w10 + w11;
