@@ -284,13 +284,14 @@ TEST(DataMatrixImage, TimingEdgeThatCountsShortIsReadWhileOneBorderModuleInTenIs
     // Ink spread closes a light module of the top timing edge, so that it
     // counts 22 columns, and the solid L has light holes: the symbol
     // (24 x 24) is read at the table sizes that fit its arms while at most 9
-    // of its 96 border modules are wrong, and not with 10.
+    // of its 96 border modules are wrong, and not with 10. The holes lie in
+    // every other module of the bottom arm.
     for (const int holes : {4, 8, 9, 12}) {
         fixtures::ModuleMatrix m = EncodeMatrix(DataMatrix("CLOSED TIMING EDGE", 8));
         ASSERT_EQ(m.width, 24);
         m.Set(1, 0, true);
         for (int i = 1; i <= holes; ++i)
-            m.Set(2 * i, 23, false);
+            m.Set(2 * i - 1, 23, false);
         const Decoded r = DecodeDrawn(Draw(m, 5));
         if (holes + 1 <= 9) {
             ASSERT_EQ(r.rc, 0) << holes;
