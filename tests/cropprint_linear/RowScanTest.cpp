@@ -347,6 +347,9 @@ TEST(RowScan, EraseSymbolClearsThePixelsOfThePlainWalk)
         {{300, 200, 40, 20}, 0.0},     {{300, 200, 40, 20}, -90.0},  {{300, 200, 90, 60}, 37.5},
         {{300, 200, 90, 60}, 128.0},   {{300, 200, 1100, 30}, 2.0},  {{300, 200, 30, 700}, 91.0},
         {{5, 390, 200, 120}, -179.0},  {{590, 3, 120, 200}, 45.0},   {{300, 200, 1, 1}, 180.0},
+        // a bar measured upright is a hair off: points near u = 0 and the
+        // image's edges fall one pixel either way
+        {{300, 200, 250, 90}, -9.1e-13}, {{0, 399, 250, 90}, 179.9999999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
