@@ -183,40 +183,21 @@ ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle
     // Point (u, v) of the box, u in steps of 2, clears two rows of three and
     // two pixels at (bx + (int)(u ca - v sa), by + (int)(v ca + u sa)).
     const int32_t u0 = -(w / 2), u1 = w - w / 2, v0 = -(h / 2), v1 = h - h / 2;
-    // Points that follow each other on one row within two pixels clear one
-    // stretch of both rows, cleared at once when the next point leaves it.
-    bool bOpen = false;
-    int32_t spanY = 0, spanLo = 0, spanHi = 0;
-    auto flush = [&] {
-        if (!bOpen)
-            return;
-        uint8_t* q = p + static_cast<size_t>(spanY) * stride + spanLo;
-        std::memset(q, 0, static_cast<size_t>(spanHi - spanLo + 3));
-        std::memset(q + stride, 0, static_cast<size_t>(spanHi - spanLo + 2));
-        bOpen = false;
-    };
-    auto clear = [&](int32_t px, int32_t py) {
+    auto clear = [&](double dx, double dy) {
+        const int32_t px = bx + static_cast<int32_t>(dx);
+        const int32_t py = by + static_cast<int32_t>(dy);
         if (px < 0 || py < 0 || px >= W - 2 || py > H - 2)
             return;
-        if (bOpen && py == spanY && px >= spanLo - 2 && px <= spanHi + 2) {
-            spanLo = px < spanLo ? px : spanLo;
-            spanHi = px > spanHi ? px : spanHi;
-            return;
-        }
-        flush();
-        bOpen = true;
-        spanY = py;
-        spanLo = spanHi = px;
+        uint8_t* q = p + static_cast<size_t>(py) * stride + px;
+        q[0] = q[1] = q[2] = 0;
+        q[stride] = q[stride + 1] = 0;
     };
     // Every point only clears pixels, so the order of the points does not
     // matter: the inner loop runs along the direction nearer to the rows,
-    // which keeps its points on a few rows of the image, over a block of
-    // inner positions at a time whose products are worked out once, and
-    // whose pixel positions are worked out for the whole block before they
-    // are cleared.
+    // which keeps its writes within a few rows of the image, over a block of
+    // inner positions at a time whose products are worked out once.
     constexpr int32_t kBlock = 256;
     double first[kBlock], second[kBlock];
-    int32_t column[kBlock], row[kBlock];
     if (std::fabs(ca) >= std::fabs(sa)) {
         for (int32_t ub = u0; ub <= u1; ub += 2 * kBlock) {
             int32_t n = 0;
@@ -226,12 +207,8 @@ ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle
             }
             for (int32_t v = v0; v <= v1; ++v) {
                 const double vs = v * sa, vc = v * ca;
-                for (int32_t i = 0; i < n; ++i) {
-                    column[i] = static_cast<int32_t>(first[i] - vs);
-                    row[i] = static_cast<int32_t>(vc + second[i]);
-                }
                 for (int32_t i = 0; i < n; ++i)
-                    clear(bx + column[i], by + row[i]);
+                    clear(first[i] - vs, vc + second[i]);
             }
         }
     } else {
@@ -243,16 +220,11 @@ ScanStep EraseSymbol(ImageBuffer* pImage, const BarLocation* pBox, double dAngle
             }
             for (int32_t u = u0; u <= u1; u += 2) {
                 const double uc = u * ca, us = u * sa;
-                for (int32_t i = 0; i < n; ++i) {
-                    column[i] = static_cast<int32_t>(uc - first[i]);
-                    row[i] = static_cast<int32_t>(second[i] + us);
-                }
                 for (int32_t i = 0; i < n; ++i)
-                    clear(bx + column[i], by + row[i]);
+                    clear(uc - first[i], second[i] + us);
             }
         }
     }
-    flush();
     return SCAN_OK;
 }
 
