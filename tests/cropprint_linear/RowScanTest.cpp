@@ -197,7 +197,7 @@ TEST(RowScan, BarAndFinderCandidateTests)
 
 TEST(RowScan, TracksGrowByTheRowStepAndAgeOut)
 {
-    BarTrackList tracks{0, 4, nullptr}, fresh{0, 4, nullptr};
+    BarTrackList tracks{0, 4, nullptr, nullptr}, fresh{0, 4, nullptr, nullptr};
     BarTrack t[4] = {}, n[4] = {};
     tracks.items = t;
     fresh.items = n;
@@ -232,6 +232,67 @@ TEST(RowScan, TracksGrowByTheRowStepAndAgeOut)
     t[0].matched = 0;
     AgeBarTracks(&tracks, 5);
     EXPECT_EQ(tracks.count, 0);
+}
+
+// The merge looks a candidate's tracks up by where they start; walking the
+// whole list (a list without room for the starts) is the plain form. Rows of
+// many narrow and some wide candidates, drifting and in and out of order,
+// must leave both lists alike, row after row.
+TEST(RowScan, IndexedTrackMergeMatchesThePlainWalk)
+{
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 16) % n);
+    };
+    for (int32_t tolerance : {5, 8, 4000}) {
+        for (int32_t step : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << " step " << step);
+            BarTrackList indexed{}, fresh{};
+            ASSERT_TRUE(AllocTracks(&indexed, 400));
+            ASSERT_TRUE(AllocTracks(&fresh, 400));
+            ASSERT_NE(indexed.starts, nullptr);
+            std::vector<BarTrack> plainItems(400);
+            BarTrackList plain{0, 400, plainItems.data(), nullptr};
+            for (int32_t row = 0; row < 120; ++row) {
+                fresh.count = 0;
+                const int32_t n = next(60);
+                for (int32_t i = 0; i < n; ++i) {
+                    BarTrack c{};
+                    c.x = next(1000);
+                    c.width = next(10) == 0 ? 20 + next(200) : 1 + next(12);
+                    c.centreX = c.x + c.width / 2;
+                    c.firstY = row * step;
+                    c.rows = 1;
+                    c.matched = 1;
+                    c.finderHits = next(4) == 0 ? 1 : 0;
+                    c.tag = 8;
+                    fresh.items[fresh.count++] = c;
+                }
+                if (next(3) != 0)
+                    std::sort(fresh.items, fresh.items + fresh.count,
+                              [](const BarTrack& a, const BarTrack& b) { return a.x < b.x; });
+                for (BarTrackList* l : {&indexed, &plain})
+                    for (int32_t i = 0; i < l->count; ++i)
+                        l->items[i].matched = 0;
+                MergeBarCandidates(&indexed, &fresh, tolerance, step);
+                MergeBarCandidates(&plain, &fresh, tolerance, step);
+                AgeBarTracks(&indexed, 15 / step);
+                AgeBarTracks(&plain, 15 / step);
+                ASSERT_EQ(indexed.count, plain.count) << "row " << row;
+                for (int32_t i = 0; i < plain.count; ++i) {
+                    const BarTrack &a = indexed.items[i], &b = plain.items[i];
+                    ASSERT_TRUE(a.x == b.x && a.width == b.width && a.rows == b.rows && a.firstY == b.firstY &&
+                                a.centreX == b.centreX && a.missed == b.missed && a.slope == b.slope &&
+                                a.finderHits == b.finderHits && a.finderRows == b.finderRows &&
+                                a.matched == b.matched)
+                        << "row " << row << " track " << i;
+                }
+            }
+            FreeTracks(&indexed);
+            FreeTracks(&fresh);
+        }
+    }
 }
 
 TEST(RowScan, SpeckRemovalFillsEnclosedLightSpecksOnly)
@@ -286,6 +347,9 @@ TEST(RowScan, EraseSymbolClearsThePixelsOfThePlainWalk)
         {{300, 200, 40, 20}, 0.0},     {{300, 200, 40, 20}, -90.0},  {{300, 200, 90, 60}, 37.5},
         {{300, 200, 90, 60}, 128.0},   {{300, 200, 1100, 30}, 2.0},  {{300, 200, 30, 700}, 91.0},
         {{5, 390, 200, 120}, -179.0},  {{590, 3, 120, 200}, 45.0},   {{300, 200, 1, 1}, 180.0},
+        // a bar measured upright is a hair off: points near u = 0 and the
+        // image's edges fall one pixel either way
+        {{300, 200, 250, 90}, -9.1e-13}, {{0, 399, 250, 90}, 179.9999999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -384,7 +448,7 @@ TEST(RowScan, TracksUnderACoverRetire)
     t[0].x = 80; t[0].width = 4; t[0].firstY = 60; t[0].rows = 10;   // inside, reaches within 60 rows
     t[1].x = 10; t[1].width = 4; t[1].firstY = 60; t[1].rows = 10;   // outside the columns
     t[2].x = 80; t[2].width = 4; t[2].firstY = 0; t[2].rows = 10;    // too far above
-    BarTrackList list{3, 3, t};
+    BarTrackList list{3, 3, t, nullptr};
     MarkTracksUnderSymbols(&list, &ctx, 60);
     EXPECT_EQ(t[0].flags & TRACK_FLAG_DONE, TRACK_FLAG_DONE);
     EXPECT_EQ(t[1].flags, 0);

@@ -1,5 +1,6 @@
 #include "engine/ScanTracks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,13 +13,18 @@ bool AllocTracks(BarTrackList* pList, int32_t nCapacity)
     pList->count = 0;
     pList->capacity = nCapacity;
     pList->items = static_cast<BarTrack*>(EngineAlloc(sizeof(BarTrack) * static_cast<size_t>(nCapacity)));
-    return pList->items != nullptr;
+    pList->starts = pList->items
+                        ? static_cast<BarTrackStart*>(EngineAlloc(sizeof(BarTrackStart) * static_cast<size_t>(nCapacity)))
+                        : nullptr;
+    return pList->starts != nullptr;
 }
 
 void FreeTracks(BarTrackList* pList)
 {
     EngineFree(pList->items);
+    EngineFree(pList->starts);
     pList->items = nullptr;
+    pList->starts = nullptr;
     pList->count = 0;
     pList->capacity = 0;
 }
@@ -265,24 +271,79 @@ void AddCover(ScanContext* pContext, SymbolCover* pCover)
     pCover->y = nullptr;
 }
 
+namespace {
+
+// How far a track's run is expected to move over one row step.
+int32_t TrackShift(const BarTrack& tr, int32_t nRowStep)
+{
+    return -static_cast<int32_t>(nRowStep * tr.slope);
+}
+
+// Whether the candidate may join the track.
+bool CandidateJoins(const BarTrack& tr, const BarTrack& cand, int32_t nTolerance, int32_t nRowStep)
+{
+    if (tr.matched)
+        return false;
+    const int32_t shift = TrackShift(tr, nRowStep);
+    const int32_t c0 = cand.x + shift, c1 = cand.x + cand.width - 1 + shift;
+    const int32_t t0 = tr.x, t1 = tr.x + tr.width - 1;
+    if (t1 < c0 || c1 < t0)
+        return false;
+    return std::abs(tr.width - cand.width) < nTolerance;
+}
+
+}  // namespace
+
 void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTolerance,
                         int32_t nRowStep)
 {
     const int32_t nOld = pTracks->count;
-    for (int32_t c = 0; c < pNew->count; ++c) {
-        const BarTrack& cand = pNew->items[c];
-        bool bTaken = false;
+    // A row of scanned text gives a hundred candidates and as many tracks,
+    // and trying every pair cost more than finding them. The unmatched
+    // tracks are sorted by where their runs start, moved back by their
+    // slope, so that a candidate tries only those that can reach it: a track
+    // of width w starting there overlaps the candidate [x, x + cw) only when
+    // its start lies in [x - w + 1, x + cw - 1], and may join it only when w
+    // is below cw + nTolerance. A track's slope changes only when it is
+    // matched, after which no candidate joins it, so the order holds for the
+    // whole merge. Among the tracks found the first in the list is taken,
+    // as the plain walk through the list would take it.
+    BarTrackStart* starts = pTracks->starts;
+    int32_t nStarts = 0;
+    int64_t widest = 0;
+    if (starts && pNew->count > 0) {
         for (int32_t t = 0; t < nOld; ++t) {
-            BarTrack& tr = pTracks->items[t];
+            const BarTrack& tr = pTracks->items[t];
             if (tr.matched)
                 continue;
-            const int32_t shift = -static_cast<int32_t>(nRowStep * tr.slope);
-            const int32_t c0 = cand.x + shift, c1 = cand.x + cand.width - 1 + shift;
-            const int32_t t0 = tr.x, t1 = tr.x + tr.width - 1;
-            if (t1 < c0 || c1 < t0)
-                continue;
-            if (std::abs(tr.width - cand.width) >= nTolerance)
-                continue;
+            starts[nStarts++] = BarTrackStart{static_cast<int64_t>(tr.x) - TrackShift(tr, nRowStep), t};
+            if (tr.width > widest)
+                widest = tr.width;
+        }
+        std::sort(starts, starts + nStarts, [](const BarTrackStart& a, const BarTrackStart& b) {
+            return a.start < b.start || (a.start == b.start && a.index < b.index);
+        });
+    }
+    for (int32_t c = 0; c < pNew->count; ++c) {
+        const BarTrack& cand = pNew->items[c];
+        int32_t found = -1;
+        if (starts) {
+            const int64_t reach = std::min<int64_t>(widest, static_cast<int64_t>(cand.width) + nTolerance - 1);
+            const int64_t lo = static_cast<int64_t>(cand.x) + 1 - reach;
+            const int64_t hi = static_cast<int64_t>(cand.x) + cand.width - 1;
+            const BarTrackStart* it = std::lower_bound(
+                starts, starts + nStarts, lo, [](const BarTrackStart& a, int64_t v) { return a.start < v; });
+            for (; it < starts + nStarts && it->start <= hi; ++it)
+                if ((found < 0 || it->index < found) &&
+                    CandidateJoins(pTracks->items[it->index], cand, nTolerance, nRowStep))
+                    found = it->index;
+        } else {
+            for (int32_t t = 0; t < nOld && found < 0; ++t)
+                if (CandidateJoins(pTracks->items[t], cand, nTolerance, nRowStep))
+                    found = t;
+        }
+        if (found >= 0) {
+            BarTrack& tr = pTracks->items[found];
             const int32_t oldX = tr.x;
             tr.x = cand.x;
             tr.width = cand.width;
@@ -296,11 +357,9 @@ void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTole
             tr.slope = nRowStep ? static_cast<double>(cand.x - oldX) / nRowStep : 0.0;
             tr.finderHits += cand.finderHits;
             tr.tag = cand.tag;
-            bTaken = true;
-            break;
-        }
-        if (!bTaken && pTracks->count < pTracks->capacity)
+        } else if (pTracks->count < pTracks->capacity) {
             pTracks->items[pTracks->count++] = cand;
+        }
     }
 }
 

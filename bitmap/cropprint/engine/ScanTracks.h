@@ -48,10 +48,19 @@ struct BarTrack {
     int32_t finderRows;   // rows from the first joined row that passed the QR finder test; 0 before it
 };
 
+// Where a track's run starts once moved back by its slope over one row
+// step, and the track's index: MergeBarCandidates sorts these to look up
+// the tracks a candidate may join.
+struct BarTrackStart {
+    int64_t start;
+    int32_t index;
+};
+
 struct BarTrackList {
     int32_t count;
     int32_t capacity;
     BarTrack* items;
+    BarTrackStart* starts;   // room for capacity entries (AllocTracks); null: tracks are tried one by one
 };
 
 // The line across a found (or attempted) linear symbol.
@@ -142,9 +151,9 @@ struct ScanContext {
     SymbolCover covers[SCAN_COVER_CAPACITY];
 };
 
-// An empty track list with room for nCapacity records; false when out of
-// memory. Records are written as they are added, so the room is not
-// cleared. FreeTracks releases it and empties the record.
+// An empty track list with room for nCapacity records and their starts;
+// false when out of memory. Records are written as they are added, so the
+// room is not cleared. FreeTracks releases it and empties the record.
 bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
 void FreeTracks(BarTrackList* pList);
 // A locator's tracks and new candidates, room for as many records as the
@@ -242,6 +251,10 @@ inline int PatternVariance(const int32_t* pRuns, int n, const int32_t* pPattern,
 bool VerticalRunPattern(const ImageBuffer* pImage, int32_t* pCounters, int32_t x, int32_t y,
                         int n, int nEqualLimit = 0);
 
+// Joins each new candidate, in order, to the first track of the list
+// (before the merge) not yet matched whose run, moved by its slope over
+// nRowStep rows, overlaps the candidate's and whose width differs from it by
+// less than nTolerance; a candidate that joins none is added as a track.
 void MergeBarCandidates(BarTrackList* pTracks, BarTrackList* pNew, int32_t nTolerance,
                         int32_t nRowStep);
 void AgeBarTracks(BarTrackList* pTracks, int32_t nLimit);

@@ -12,7 +12,7 @@ namespace {
 
 // Code 39: bit (8 - i) set when element i is wide; index 39 is '*'.
 const char kCode39Chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. *$/+%";
-const int32_t kCode39Words[44] = {
+constexpr int32_t kCode39Words[44] = {
     0x034, 0x121, 0x061, 0x160, 0x031, 0x130, 0x070, 0x025, 0x124, 0x064,
     0x109, 0x049, 0x148, 0x019, 0x118, 0x058, 0x00D, 0x10C, 0x04C, 0x01C,
     0x103, 0x043, 0x142, 0x013, 0x112, 0x052, 0x007, 0x106, 0x046, 0x016,
@@ -81,20 +81,40 @@ const int32_t kUpcEParity[20] = {
 
 // Codabar: bit (6 - i) set when element i is wide.
 const char kCodabarChars[] = "0123456789-$:/.+ABCD";
-const int32_t kCodabarWords[20] = {
+constexpr int32_t kCodabarWords[20] = {
     0x03, 0x06, 0x09, 0x60, 0x12, 0x42, 0x21, 0x24, 0x30, 0x48,
     0x0C, 0x18, 0x45, 0x51, 0x54, 0x15, 0x1A, 0x29, 0x0B, 0x0E,
 };
 
 // Code 93: 9-bit module words; 'a'..'d' are the shifts ($), (%), (/), (+).
 const char kCode93Chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%abcd*";
-const int32_t kCode93Words[48] = {
+constexpr int32_t kCode93Words[48] = {
     0x114, 0x148, 0x144, 0x142, 0x128, 0x124, 0x122, 0x150, 0x112, 0x10A,
     0x1A8, 0x1A4, 0x1A2, 0x194, 0x192, 0x18A, 0x168, 0x164, 0x162, 0x134,
     0x11A, 0x158, 0x14C, 0x146, 0x12C, 0x116, 0x1B4, 0x1B2, 0x1AC, 0x1A6,
     0x196, 0x19A, 0x16C, 0x166, 0x136, 0x13A, 0x12E, 0x1D4, 0x1D2, 0x1CA,
     0x16E, 0x176, 0x1AE, 0x126, 0x1DA, 0x1D6, 0x132, 0x15E,
 };
+
+// Index of each module word in a word table (-1 for none): every row of a
+// strip through text classifies a character at every run, and a lookup
+// costs less than a walk through the table.
+template <int nBits, int nWords>
+struct WordIndex {
+    int8_t index[1 << nBits];
+    constexpr explicit WordIndex(const int32_t (&words)[nWords]) : index()
+    {
+        for (int w = 0; w < (1 << nBits); ++w)
+            index[w] = -1;
+        for (int k = nWords - 1; k >= 0; --k)
+            if (words[k] >= 0 && words[k] < (1 << nBits))
+                index[words[k]] = static_cast<int8_t>(k);
+    }
+    int operator()(int32_t word) const { return word >= 0 && word < (1 << nBits) ? index[word] : -1; }
+};
+constexpr WordIndex<9, 44> kCode39Index(kCode39Words);
+constexpr WordIndex<7, 20> kCodabarIndex(kCodabarWords);
+constexpr WordIndex<9, 48> kCode93Index(kCode93Words);
 constexpr int32_t kCode93StartStop = 350;
 
 // ---------------------------------------------------------------------------
@@ -230,10 +250,7 @@ int ClassifyCode39(const int32_t* r, int32_t* pnWidth)
         if (bWide)
             word |= 1 << (8 - i);
     }
-    for (int k = 0; k < 44; ++k)
-        if (kCode39Words[k] == word)
-            return k;
-    return -1;
+    return kCode39Index(word);
 }
 
 int ClassifyCodabar(const int32_t* r, int32_t* pnWidth)
@@ -254,10 +271,7 @@ int ClassifyCodabar(const int32_t* r, int32_t* pnWidth)
         if (bWide)
             word |= 1 << (6 - i);
     }
-    for (int k = 0; k < 20; ++k)
-        if (kCodabarWords[k] == word)
-            return k;
-    return -1;
+    return kCodabarIndex(word);
 }
 
 // Code 93: 9-bit module word of six runs, or -1.
@@ -282,10 +296,7 @@ int32_t Code93Word(const int32_t* r, int32_t* pnWidth)
 
 int Code93Index(int32_t word)
 {
-    for (int k = 0; k < 48; ++k)
-        if (kCode93Words[k] == word)
-            return k;
-    return -1;
+    return kCode93Index(word);
 }
 
 int DigitCheckOk(const char* digits, int n)
@@ -1083,7 +1094,7 @@ namespace {
 // reads alike.
 using LinearDecoderFn = int (*)(const LinearRuns*, DecoderResult*, int*);
 
-int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, LinearDecoderFn pfnDecode,
+int ConfirmShortRead(const DecoderImage* pStrip, const int32_t* pRows, int nRow, LinearDecoderFn pfnDecode,
                      const char* pszText, int* pbConfirmed)
 {
     *pbConfirmed = 0;
@@ -1100,7 +1111,7 @@ int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, Lin
     }
     const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
     int rc = 0;
-    for (int r = 0; r < 5 && !*pbConfirmed && rc == 0; ++r) {
+    for (int r = 0; r < LINEAR_STRIP_ROW_COUNT && !*pbConfirmed && rc == 0; ++r) {
         const int row = pRows[r];
         if (row == pRows[nRow] || row < 0 || row >= pStrip->height)
             continue;
@@ -1121,6 +1132,17 @@ int ConfirmShortRead(const DecoderImage* pStrip, const int* pRows, int nRow, Lin
 }
 
 }  // namespace
+
+void LinearStripRows(int32_t nHeight, int32_t aRows[LINEAR_STRIP_ROW_COUNT])
+{
+    const int32_t s = nHeight / 5;
+    const int32_t half = nHeight / 2;
+    aRows[0] = half;
+    aRows[1] = half + s;
+    aRows[2] = half - s;
+    aRows[3] = half + 2 * s;
+    aRows[4] = half - 2 * s;
+}
 
 int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
                        const LinearOptions* pOptions)
@@ -1144,9 +1166,8 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
     const bool bEan = enabled(LINEAR_ENABLE_UPC_A) || enabled(LINEAR_ENABLE_UPC_E) ||
                       enabled(LINEAR_ENABLE_EAN8) || enabled(LINEAR_ENABLE_EAN13);
     const int h = pStrip->height;
-    const int s = h / 5;
-    const int half = h / 2;
-    const int rows[5] = {half, half + s, half - s, half + 2 * s, half - 2 * s};
+    int32_t rows[LINEAR_STRIP_ROW_COUNT];
+    LinearStripRows(h, rows);
     const size_t pitch = static_cast<size_t>(pStrip->width) * static_cast<size_t>(pStrip->bytesPerPixel);
     int nRow = 0;
     // Drops a read of `nLength` characters by the decoder of `pszName` unless
@@ -1194,7 +1215,7 @@ int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,
         return 0;
     };
     int rc = 0;
-    for (nRow = 0; nRow < 5; ++nRow) {
+    for (nRow = 0; nRow < LINEAR_STRIP_ROW_COUNT; ++nRow) {
         const int row = rows[nRow];
         if (row < 0 || row >= h)
             continue;

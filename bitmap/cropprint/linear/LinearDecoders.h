@@ -35,6 +35,12 @@ struct LinearRuns {
     int32_t nCapacity;
 };
 
+// The strip rows DecodeLinearSymbol reads, in the order it tries them: the
+// middle row, then rows a fifth and two fifths of the height below and above
+// it. Only these rows of a strip are ever read.
+enum : int { LINEAR_STRIP_ROW_COUNT = 5 };
+void LinearStripRows(int32_t nHeight, int32_t aRows[LINEAR_STRIP_ROW_COUNT]);
+
 // 0 (pResult->text empty when nothing was read); 1 no memory (decoder error
 // value set).
 int DecodeLinearSymbol(const DecoderImage* pStrip, DecoderResult* pResult,

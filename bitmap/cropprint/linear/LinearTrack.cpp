@@ -289,7 +289,7 @@ ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, do
         RecordReader(ERRCAT_STEP_FAILED, kPointStrip);
         return SCAN_FAILED;
     }
-    EngineBuffer<uint8_t> pixels = CallocEngineBuffer<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    EngineBuffer<uint8_t> pixels = CallocEngineBuffer<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h));
     uint8_t* pix = pixels.get();
     if (!pix) {
         RecordReader(ERRCAT_NO_MEMORY, kPointStripNoMemory);
@@ -299,10 +299,18 @@ ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, do
     const double a = dAngle * kPi / 180.0;
     const double t = std::tan(a);
     const int32_t o0 = StripFirstOffset(dAngle);
-    for (int32_t r = 0; r < h; ++r) {
+    // The decoders read a handful of rows of the strip, so only those are
+    // drawn; the others stay dark and unread. A strip is as long as the bar
+    // and as wide as the page can be, and drawing all of it cost more than
+    // decoding it.
+    int32_t rows[LINEAR_STRIP_ROW_COUNT];
+    LinearStripRows(h, rows);
+    for (const int32_t r : rows) {
+        if (r < 0 || r >= h)
+            continue;
         const int32_t o = r + o0;
         const int32_t shift = RoundHalfUp(o * t);
-        uint8_t* row = pix + static_cast<size_t>(r) * w * 3;
+        uint8_t* row = pix + static_cast<size_t>(r) * w;
         for (int32_t j = 0; j < w; ++j) {
             const int32_t sx = pCover->firstColumn - shift + j;
             if (sx >= W)
@@ -311,13 +319,13 @@ ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, do
             if (sx < 0 || sy < 0 || sy >= H)
                 continue;
             if (!IsDark(pImage, sx, sy))
-                row[3 * j] = row[3 * j + 1] = row[3 * j + 2] = 255;
+                row[j] = 255;
         }
     }
     pStrip->pixels = pixels.release();
     pStrip->width = w;
     pStrip->height = h;
-    pStrip->bytesPerPixel = 3;
+    pStrip->bytesPerPixel = 1;
     pStrip->format = 1;
     return SCAN_OK;
 }
@@ -384,8 +392,8 @@ void WhitenStrip(DecoderImage* pStrip, int32_t nFirst, int32_t nEnd, int32_t nTo
     nTop = nTop < 0 ? 0 : nTop;
     nBottom = nBottom > pStrip->height ? pStrip->height : nBottom;
     for (int32_t r = nTop; r < nBottom && nFirst < nEnd; ++r)
-        std::memset(pStrip->pixels + (static_cast<size_t>(r) * pStrip->width + nFirst) * 3, 255,
-                    static_cast<size_t>(nEnd - nFirst) * 3);
+        std::memset(pStrip->pixels + (static_cast<size_t>(r) * pStrip->width + nFirst) * pStrip->bytesPerPixel, 255,
+                    static_cast<size_t>(nEnd - nFirst) * pStrip->bytesPerPixel);
 }
 
 }  // namespace

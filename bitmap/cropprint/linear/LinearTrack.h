@@ -32,8 +32,10 @@ ScanStep SampleScanLine(const ImageBuffer* pImage, double dAngle, TracePoint poi
                         SymbolCover* pCover);
 void FreeScanLine(ScanLine* pLine);
 
-// SCAN_OK with a three-channel strip as wide as the cover and nLength rows;
-// SCAN_FAILED for an empty strip, SCAN_NO_MEMORY.
+// SCAN_OK with a strip of one byte per pixel (0 dark, 255 light) as wide as
+// the cover and nLength rows, of which only the rows DecodeLinearSymbol
+// reads (LinearStripRows) are drawn; SCAN_FAILED for an empty strip,
+// SCAN_NO_MEMORY.
 ScanStep BuildScanStrip(const ImageBuffer* pImage, const SymbolCover* pCover, double dAngle,
                         int32_t nLength, DecoderImage* pStrip);
 

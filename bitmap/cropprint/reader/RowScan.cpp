@@ -39,54 +39,76 @@ ScanStep LocatorStep(int code) { return static_cast<ScanStep>(code); }
 
 namespace {
 
-// Whether the 3 x 3 window at (wx, wy) encloses the run [x, x + len) of row wy.
+// The cells of a 3 x 3 window as bits: column i of row j is bit 3 j + i.
+constexpr uint32_t kWindowCells = 0x1FF;
+constexpr uint32_t kWindowColumn0 = 0x49;   // bits 0, 3, 6
+constexpr uint32_t kWindowColumn2 = 0x124;  // bits 2, 5, 8
+
+constexpr uint32_t WindowCell(int i, int j) { return 1u << (3 * j + i); }
+
+// The cells of `mask` that steps to the four neighbours within `mask` reach
+// from the cells of `seed`.
+constexpr uint32_t FloodWindow(uint32_t mask, uint32_t seed)
+{
+    uint32_t reached = seed & mask;
+    for (;;) {
+        const uint32_t next = (reached | ((reached << 1) & ~kWindowColumn0) | ((reached >> 1) & ~kWindowColumn2) |
+                               (reached << 3) | (reached >> 3)) &
+                              mask & kWindowCells;
+        if (next == reached)
+            return reached;
+        reached = next;
+    }
+}
+
+// FloodWindow for every window content and every seed in the top row: the
+// speck test asks it for each short run of a noisy page, where walking the
+// window cell by cell cost more than the rest of the speck removal.
+struct WindowFloodTable {
+    uint16_t reached[512][8];
+    constexpr WindowFloodTable() : reached()
+    {
+        for (uint32_t mask = 0; mask < 512; ++mask)
+            for (uint32_t seed = 0; seed < 8; ++seed)
+                reached[mask][seed] = static_cast<uint16_t>(FloodWindow(mask, seed));
+    }
+};
+constexpr WindowFloodTable kWindowFlood;
+
+// Whether the 3 x 3 window at (wx, wy) encloses the run [x, x + len) of row
+// wy: the pixels of colour c reached from the run (a lone pixel at a side
+// column also seeds the opposite one) touch no pixel of colour c just
+// outside the window's left, bottom and right sides.
 bool WindowEncloses(const ImageBuffer* pImage, int32_t wx, int32_t wy, int32_t x, int32_t len,
                     uint8_t c)
 {
-    const int32_t W = pImage->stride;
-    const uint8_t* p = pImage->pixels;
-    auto at = [&](int32_t px, int32_t py) { return p[static_cast<size_t>(py) * W + px]; };
-    bool reached[3][3] = {};
-    int stackX[9], stackY[9], sp = 0;
-    auto push = [&](int i, int j) {
-        if (i < 0 || i > 2 || j < 0 || j > 2 || reached[j][i])
-            return;
-        if (at(wx + i, wy + j) != c)
-            return;
-        reached[j][i] = true;
-        stackX[sp] = i;
-        stackY[sp] = j;
-        ++sp;
-    };
-    for (int32_t k = 0; k < len; ++k)
-        push(x + k - wx, 0);
+    const size_t W = static_cast<size_t>(pImage->stride);
+    const uint8_t* p = pImage->pixels + static_cast<size_t>(wy) * W + wx;
+    uint32_t mask = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            mask |= (p[j * W + i] == c ? 1u : 0u) << (3 * j + i);
+    uint32_t seed = 0;
+    for (int32_t k = 0; k < len; ++k) {
+        const int32_t col = x + k - wx;
+        if (col >= 0 && col <= 2)
+            seed |= 1u << col;
+    }
     if (len == 1) {
-        const int col = x - wx;
+        const int32_t col = x - wx;
         if (col == 0)
-            push(2, 0);
+            seed |= 4u;
         else if (col == 2)
-            push(0, 0);
+            seed |= 1u;
     }
-    while (sp > 0) {
-        --sp;
-        const int i = stackX[sp], j = stackY[sp];
-        push(i - 1, j);
-        push(i + 1, j);
-        push(i, j - 1);
-        push(i, j + 1);
-    }
-    // Reached pixels on the left, bottom and right sides must not touch
-    // pixels of the same colour just outside the window.
+    uint32_t leak = 0;
     for (int j = 1; j <= 2; ++j) {
-        if (reached[j][0] && at(wx - 1, wy + j) == c)
-            return false;
-        if (reached[j][2] && at(wx + 3, wy + j) == c)
-            return false;
+        leak |= p[j * W - 1] == c ? WindowCell(0, j) : 0u;
+        leak |= p[j * W + 3] == c ? WindowCell(2, j) : 0u;
     }
-    for (int i = 0; i <= 2; ++i)
-        if (reached[2][i] && at(wx + i, wy + 3) == c)
-            return false;
-    return true;
+    for (int i = 0; i < 3; ++i)
+        leak |= p[3 * W + i] == c ? WindowCell(i, 2) : 0u;
+    return (kWindowFlood.reached[mask][seed] & leak) == 0;
 }
 
 }  // namespace
@@ -128,12 +150,14 @@ ScanStep RemoveSpecks(ImageBuffer* pImage, int nPolarity)
         // run ends where it did.
         int32_t nRuns = 0;
         RowRuns(row, W, &nRuns, runs);
-        int32_t x = 0;
-        for (int32_t i = 0; i < nRuns; ++i) {
-            const bool bDark = (i & 1) == 0;
+        // Only the runs of the speck colour are looked at: the dark runs
+        // stand at even indexes.
+        const int32_t first = bDarkSpecks ? 0 : 1;
+        int32_t x = first == 1 && nRuns > 0 ? runs[0] : 0;
+        for (int32_t i = first; i < nRuns; x += i + 1 < nRuns ? runs[i + 1] : 0, i += 2) {
             const int32_t L = runs[i];
             const int32_t end = x + L;
-            if (bDark != bDarkSpecks || L >= 4 || L == 0) {
+            if (L >= 4 || L == 0) {
                 x = end;
                 continue;
             }
