@@ -326,6 +326,34 @@ TEST(Pdf417Damage, UndecodableSymbolIsSkippedAndThePageStillRead)
     EXPECT_STREQ(r[0].text, "STILL READ");
 }
 
+// An upright symbol whose patterns are traced but which does not read sends
+// no scan along the diagonals to its place; a short symbol near 45 degrees
+// elsewhere on the page, whose patterns the rows cross too briefly to be
+// traced, is still read there.
+TEST(Pdf417Damage, DiagonalSymbolBesideAnUprightOneThatDoesNotRead)
+{
+    Pdf417Drawing bad;
+    bad.data = Digits(300);
+    bad.columns = 6;
+    bad.level = 1;
+    ModuleMatrix m = fixtures::EncodePdf417(bad);
+    for (const auto& [r, c] : SpreadPositions(m, 12))
+        Damage(m, r, c);
+    Pdf417Drawing tilted;
+    tilted.data = "ALONG THE DIAGONAL";
+    tilted.angle = 45.0;
+    tilted.columns = 3;
+    tilted.rows = 4;
+    tilted.moduleSize = 3;
+    Page page(1600, 900);
+    fixtures::DrawPdf417(page, m, bad, 450, 450);
+    fixtures::DrawPdf417(page, fixtures::EncodePdf417(tilted), tilted, 1250, 450);
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_STREQ(r[0].text, "ALONG THE DIAGONAL");
+}
+
 TEST(Pdf417Damage, NoSymbolIsTriedWithAFullList)
 {
     Pdf417Drawing d;
