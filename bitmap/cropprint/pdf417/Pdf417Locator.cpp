@@ -880,6 +880,29 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     return 0;
 }
 
+namespace {
+
+// Whether (x, y) lies on one of the pattern lines traced near upright, to
+// within a few pixels: a piece of that pattern followed apart from it, where
+// specks broke its track.
+bool OnUprightLine(const Pdf417LocatorState* st, int32_t x, int32_t y)
+{
+    constexpr int32_t kAlong = 6, kAcross = 6;
+    for (int32_t i = 0; i < st->lineCount; ++i) {
+        const PatternLine& l = st->lines[i];
+        if (l.y0 == l.y1 || AxisDifference(l.angle, 0.0) > kUprightLine)
+            continue;
+        if (y < std::min(l.y0, l.y1) - kAlong || y > std::max(l.y0, l.y1) + kAlong)
+            continue;
+        const double lx = l.x0 + static_cast<double>(l.x1 - l.x0) * (y - l.y0) / (l.y1 - l.y0);
+        if (std::fabs(x - lx) <= kAcross)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
 {
     constexpr int32_t kNearReach = 200, kFarReach = 900;
@@ -894,7 +917,8 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
     // it by 45 degrees, over the same binary pixels.
     int32_t n = 0;
     for (int32_t i = 0; i < st->seenCount; ++i)
-        if (!st->seenUpright[i] && !InsideReadSymbol(pResults, st->seenX[i], st->seenY[i])) {
+        if (!st->seenUpright[i] && !OnUprightLine(st, st->seenX[i], st->seenY[i]) &&
+            !InsideReadSymbol(pResults, st->seenX[i], st->seenY[i])) {
             st->seenX[n] = st->seenX[i];
             st->seenY[n++] = st->seenY[i];
         }
