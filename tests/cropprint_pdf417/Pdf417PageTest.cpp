@@ -304,37 +304,51 @@ TEST(Pdf417Damage, HalfTheCorrectionCodewordsDamagedAreCorrected)
     }
 }
 
-// A symbol that cannot be decoded is skipped; the page's other symbols are
-// still read.
+// A symbol that cannot be decoded though its patterns are intact: a dozen
+// codewords spread over it are damaged, beyond what its level corrects.
+ModuleMatrix UndecodableSymbol(Pdf417Drawing* pDrawing)
+{
+    pDrawing->data = Digits(300);
+    pDrawing->columns = 6;
+    pDrawing->level = 1;
+    ModuleMatrix m = fixtures::EncodePdf417(*pDrawing);
+    for (const auto& [r, c] : SpreadPositions(m, 12))
+        Damage(m, r, c);
+    return m;
+}
+
+// A symbol that cannot be decoded is skipped; the page's other symbol is
+// still read: upright, or short and near 45 degrees, where the rows cross
+// its patterns too briefly to trace them and it is read along a diagonal.
+// The undecodable symbol's own patterns, traced square to the rows, send no
+// diagonal scan to its place.
 TEST(Pdf417Damage, UndecodableSymbolIsSkippedAndThePageStillRead)
 {
-    Pdf417Drawing d;
-    d.data = Digits(300);
-    d.columns = 6;
-    d.level = 1;
-    ModuleMatrix bad = fixtures::EncodePdf417(d);
-    for (const auto& [r, c] : SpreadPositions(bad, 12))
-        Damage(bad, r, c);
-    Pdf417Drawing good;
-    good.data = "STILL READ";
-    Page page(1400, 500);
-    fixtures::DrawPdf417(page, bad, d, 400, 250);
-    fixtures::DrawPdf417(page, fixtures::EncodePdf417(good), good, 1100, 250);
-    Reader r;
-    ASSERT_EQ(r.Read(page), 0);
-    ASSERT_EQ(r.list.count, 1);
-    EXPECT_STREQ(r[0].text, "STILL READ");
+    Pdf417Drawing upright;
+    upright.data = "STILL READ";
+    Pdf417Drawing tilted;
+    tilted.data = "ALONG THE DIAGONAL";
+    tilted.angle = 45.0;
+    tilted.columns = 3;
+    tilted.rows = 4;
+    tilted.moduleSize = 3;
+    for (const Pdf417Drawing& other : {upright, tilted}) {
+        Pdf417Drawing d;
+        const ModuleMatrix bad = UndecodableSymbol(&d);
+        Page page(1600, 900);
+        fixtures::DrawPdf417(page, bad, d, 450, 450);
+        fixtures::DrawPdf417(page, fixtures::EncodePdf417(other), other, 1250, 450);
+        Reader r;
+        ASSERT_EQ(r.Read(page), 0);
+        ASSERT_EQ(r.list.count, 1) << other.data;
+        EXPECT_STREQ(r[0].text, other.data.c_str());
+    }
 }
 
 TEST(Pdf417Damage, NoSymbolIsTriedWithAFullList)
 {
     Pdf417Drawing d;
-    d.data = Digits(300);
-    d.columns = 6;
-    d.level = 1;
-    ModuleMatrix m = fixtures::EncodePdf417(d);
-    for (const auto& [r, c] : SpreadPositions(m, 12))
-        Damage(m, r, c);
+    const ModuleMatrix m = UndecodableSymbol(&d);
     ScanConfig config{};
     config.pdf417 = 1;
     fixtures::ExpectNoSymbolTriedWithAFullList(PageWith(m, d), config);

@@ -13,6 +13,11 @@ constexpr double kPi = 3.1415926535897;
 // How far (radians) a traced pattern line may turn from the direction its
 // track took over the scan rows before it is walked again.
 constexpr double kTrackAgreement = 0.6;
+// A pattern line within this angle (radians, about 11.5 degrees) of square
+// to the scan rows belongs to a symbol that the scan itself sees near
+// upright; on the copies turned by 45 degrees that symbol would stand
+// more than 33 degrees off their rows.
+constexpr double kUprightLine = 0.2;
 
 enum : uint32_t {
     kPtInit = 95,
@@ -282,12 +287,18 @@ int TracePdf417Patterns(ScanContext* pContext)
         const bool bReversed = kind == PDF417_KIND_START_REVERSED || kind == PDF417_KIND_STOP_REVERSED;
         const uint32_t lineKind =
             kind == PDF417_KIND_START || kind == PDF417_KIND_START_REVERSED ? PDF417_KIND_START : PDF417_KIND_STOP;
+        bool bUpright = AxisDifference(trackAngle, 0.0) <= kUprightLine;
         for (int n = 0; n < (bSecond ? 2 : 1); ++n) {
             if (st->lineCount >= SCAN_FINDER_CAPACITY)
                 return 1;
             const EdgePoint a = n == 0 ? top : top2, b = n == 0 ? bottom : bottom2;
             st->lines[st->lineCount++] = bReversed ? MakeLine(b, a, lineKind) : MakeLine(a, b, lineKind);
+            bUpright = bUpright && AxisDifference(st->lines[st->lineCount - 1].angle, 0.0) <= kUprightLine;
         }
+        if (bUpright)
+            for (int32_t k = 0; k < st->seenCount; ++k)
+                if (st->seenTrackX[k] == tr.centreX && st->seenTrackY[k] == tr.firstY)
+                    st->seenUpright[k] = 1;
         tr.flags |= TRACK_FLAG_PDF417_LINE;
         if (st->lineCount >= SCAN_FINDER_CAPACITY)
             return 1;
@@ -439,7 +450,10 @@ int ScanPdf417Row(ScanContext* pContext, const int32_t* pRuns, int32_t nRuns, in
         tr.flags |= TRACK_FLAG_PDF417_SEEN;
         if (st->seenCount < PDF417_SEEN_CAPACITY) {
             st->seenX[st->seenCount] = tr.x;
-            st->seenY[st->seenCount++] = y;
+            st->seenY[st->seenCount] = y;
+            st->seenTrackX[st->seenCount] = tr.centreX;
+            st->seenTrackY[st->seenCount] = tr.firstY;
+            st->seenUpright[st->seenCount++] = 0;
         }
     }
     const int rc = TracePdf417Patterns(pContext);
@@ -866,6 +880,29 @@ int ScanPdf417Diagonals(ImageBuffer* pImage, int32_t nRowStep, const int32_t* pP
     return 0;
 }
 
+namespace {
+
+// Whether (x, y) lies on one of the pattern lines traced near upright, to
+// within a few pixels: a piece of that pattern followed apart from it, where
+// specks broke its track.
+bool OnUprightLine(const Pdf417LocatorState* st, int32_t x, int32_t y)
+{
+    constexpr int32_t kAlong = 6, kAcross = 6;
+    for (int32_t i = 0; i < st->lineCount; ++i) {
+        const PatternLine& l = st->lines[i];
+        if (l.y0 == l.y1 || AxisDifference(l.angle, 0.0) > kUprightLine)
+            continue;
+        if (y < std::min(l.y0, l.y1) - kAlong || y > std::max(l.y0, l.y1) + kAlong)
+            continue;
+        const double lx = l.x0 + static_cast<double>(l.x1 - l.x0) * (y - l.y0) / (l.y1 - l.y0);
+        if (std::fabs(x - lx) <= kAcross)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
 {
     constexpr int32_t kNearReach = 200, kFarReach = 900;
@@ -873,10 +910,15 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
     const int rc = PairTracedLines(st, pContext->image, pResults);
     if (rc != 0)
         return rc;
-    // Places where patterns were followed that no symbol read covers.
+    // Places where patterns were followed that no symbol read covers, other
+    // than those of patterns traced near upright: a symbol that stands
+    // within a few degrees of the rows and was not read here (its other
+    // pattern dark or lost) is no nearer to being read on a copy that turns
+    // it by 45 degrees, over the same binary pixels.
     int32_t n = 0;
     for (int32_t i = 0; i < st->seenCount; ++i)
-        if (!InsideReadSymbol(pResults, st->seenX[i], st->seenY[i])) {
+        if (!st->seenUpright[i] && !OnUprightLine(st, st->seenX[i], st->seenY[i]) &&
+            !InsideReadSymbol(pResults, st->seenX[i], st->seenY[i])) {
             st->seenX[n] = st->seenX[i];
             st->seenY[n++] = st->seenY[i];
         }

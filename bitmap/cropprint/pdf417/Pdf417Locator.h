@@ -54,6 +54,13 @@ struct Pdf417LocatorState {
     int32_t seenCount;
     int32_t seenX[PDF417_SEEN_CAPACITY];
     int32_t seenY[PDF417_SEEN_CAPACITY];
+    // The track each place was seen on (its centreX and firstY, which stay
+    // while it is followed), and 1 where that track was then traced as a
+    // pattern line square to the rows: its symbol stands near upright, and
+    // the diagonal scan is not for it.
+    int32_t seenTrackX[PDF417_SEEN_CAPACITY];
+    int32_t seenTrackY[PDF417_SEEN_CAPACITY];
+    uint8_t seenUpright[PDF417_SEEN_CAPACITY];
 };
 
 int InitPdf417Locator(ScanContext* pContext);
