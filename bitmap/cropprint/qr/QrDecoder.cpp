@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <vector>
 #include <cstdio>
@@ -445,25 +446,25 @@ int NextBit(PlacementWalk* w)
     return w->q->m[at] == 1 ? 1 : 0;
 }
 
-// The modules the walk reads, in its order, for every version: the walk only
+// The modules the walk reads, in its order, for one version: the walk only
 // asks whether a module is a function module, so on a matrix whose function
 // modules are marked and whose others hold 0 or 1 it reads these modules,
-// and no others, whatever their values. Built once, on first use.
+// and no others, whatever their values. Each version's order is built on
+// its first use: the large versions' walks cost far more than a read of a
+// small symbol, and most jobs never meet them.
 const std::vector<uint16_t>& QrPlacementOrder(int nVersion)
 {
-    static const std::array<std::vector<uint16_t>, 40> orders = [] {
-        std::array<std::vector<uint16_t>, 40> all;
-        for (int V = 1; V <= 40; ++V) {
-            const int32_t N = 4 * V + 17;
-            std::vector<uint8_t> blank(static_cast<size_t>(N) * N, 0);
-            QrMatrix q{blank.data(), N};
-            MarkQrFunctionModules(q, V);
-            PlacementWalk w{&q, N - 1, 0, 0, true, false};
-            for (int32_t at = NextModule(&w); at >= 0; at = NextModule(&w))
-                all[V - 1].push_back(static_cast<uint16_t>(at));
-        }
-        return all;
-    }();
+    static std::array<std::vector<uint16_t>, 40> orders;
+    static std::array<std::once_flag, 40> built;
+    std::call_once(built[nVersion - 1], [nVersion] {
+        const int32_t N = 4 * nVersion + 17;
+        std::vector<uint8_t> blank(static_cast<size_t>(N) * N, 0);
+        QrMatrix q{blank.data(), N};
+        MarkQrFunctionModules(q, nVersion);
+        PlacementWalk w{&q, N - 1, 0, 0, true, false};
+        for (int32_t at = NextModule(&w); at >= 0; at = NextModule(&w))
+            orders[nVersion - 1].push_back(static_cast<uint16_t>(at));
+    });
     return orders[nVersion - 1];
 }
 
