@@ -57,9 +57,37 @@ int32_t RingSpreadTimes8(const int32_t* pRuns)
 //   enough for the equal-width test to refuse the rings): the amount,
 //   measured on the two inner rings and the gaps beside them, is taken back
 //   from every run.
-bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
+// PatternVariance of 11 runs against eleven equal widths (largest single
+// deviation 512), given the runs' sum: the row scan slides its window of 11
+// runs two at a time and keeps that sum as it goes.
+int EqualVariance11(const int32_t* pRuns, int64_t s)
 {
-    if (PatternVariance(pRuns, 11, kEqual11, 11, 512) < nLimit)
+    if (s < 11)
+        return 65536;
+    const int64_t u = s * 256 / 11;
+    const int64_t limit = 2 * u;
+    int64_t total = 0;
+    for (int i = 0; i < 11; ++i) {
+        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - u;
+        if (e < 0) e = -e;
+        if (e > limit)
+            return 65536;
+        total += e;
+    }
+    return static_cast<int>(total * 11 / s);
+}
+
+int64_t Sum11(const int32_t* pRuns)
+{
+    int64_t s = 0;
+    for (int i = 0; i < 11; ++i)
+        s += pRuns[i];
+    return s;
+}
+
+bool BullseyeRunsMatch(const int32_t* pRuns, int64_t nSum, int nLimit)
+{
+    if (EqualVariance11(pRuns, nSum) < nLimit)
         return true;
     // Each inner ring and the gap beside it keep their sum under spread: four
     // such pitches of which the longest is half as long again as the shortest
@@ -83,6 +111,11 @@ bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
             return false;
     }
     return PatternVariance(corrected, 11, kEqual11, 11, 512) < nLimit;
+}
+
+bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
+{
+    return BullseyeRunsMatch(pRuns, Sum11(pRuns), nLimit);
 }
 
 void Record(uint32_t category, uint32_t point)
@@ -522,8 +555,13 @@ int FindMaxiCodeCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t 
         st->tracks.items[i].matched = 0;
     st->candidates.count = 0;
     int32_t x = 0;
+    // The sum of the 11 runs from an even index i on, moved along as i
+    // steps by two.
+    int64_t sum = nRuns > 11 ? Sum11(pRuns) : 0;
     for (int32_t i = 0; i < nRuns - 11; ++i) {
-        if ((i & 1) == 0 && BullseyeRunsMatch(pRuns + i, 700) &&
+        if ((i & 1) == 0 && i > 0)
+            sum += pRuns[i + 9] + pRuns[i + 10] - pRuns[i - 2] - pRuns[i - 1];
+        if ((i & 1) == 0 && BullseyeRunsMatch(pRuns + i, sum, 700) &&
             st->candidates.count < st->candidates.capacity) {
             int32_t centreStart = x;
             for (int k = 0; k < 5; ++k)
