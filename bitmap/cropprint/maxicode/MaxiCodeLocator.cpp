@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/EngineAlloc.h"
 
 namespace {
@@ -46,17 +50,6 @@ int32_t RingSpreadTimes8(const int32_t* pRuns)
     return (pRuns[2] + pRuns[4] + pRuns[6] + pRuns[8]) - (pRuns[1] + pRuns[3] + pRuns[7] + pRuns[9]);
 }
 
-// Whether 11 runs across a bull's-eye (dark outer ring first, the light
-// centre in the middle) come out below nLimit against equal widths. Runs that
-// fail as they are are tested again with two distortions of real prints taken
-// back:
-// - data hexagons that touch the outer ring lengthen its runs: each is cut to
-//   the widest inner dark run;
-// - ink spread widens every dark run and narrows every light one by one
-//   amount, erosion does the reverse (a quarter of a hexagon of either is
-//   enough for the equal-width test to refuse the rings): the amount,
-//   measured on the two inner rings and the gaps beside them, is taken back
-//   from every run.
 // PatternVariance of 11 runs against eleven equal widths (largest single
 // deviation 512), given the runs' sum: the row scan slides its window of 11
 // runs two at a time and keeps that sum as it goes.
@@ -66,6 +59,34 @@ int EqualVariance11(const int32_t* pRuns, int64_t s)
         return 65536;
     const int64_t u = s * 256 / 11;
     const int64_t limit = 2 * u;
+#if defined(__SSE2__)
+    // Four runs at a time in 32 bits: with the runs' sum below 2^20 every
+    // deviation stays below 2^28 and their total below 2^30, so the sums
+    // are the same as in 64 bits.
+    if (s < (int64_t(1) << 20)) {
+        const __m128i U = _mm_set1_epi32(static_cast<int32_t>(u));
+        const __m128i L = _mm_set1_epi32(static_cast<int32_t>(limit));
+        const auto deviation = [&](__m128i r) {
+            const __m128i x = _mm_sub_epi32(_mm_slli_epi32(r, 8), U);
+            const __m128i sign = _mm_srai_epi32(x, 31);
+            return _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+        };
+        const __m128i a = deviation(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRuns)));
+        const __m128i b = deviation(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRuns + 4)));
+        // The fourth lane of the last group holds no run.
+        const __m128i c = _mm_and_si128(deviation(_mm_setr_epi32(pRuns[8], pRuns[9], pRuns[10], 0)),
+                                        _mm_setr_epi32(-1, -1, -1, 0));
+        const __m128i over =
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, L), _mm_cmpgt_epi32(b, L)), _mm_cmpgt_epi32(c, L));
+        if (_mm_movemask_epi8(over) != 0)
+            return 65536;
+        __m128i t = _mm_add_epi32(_mm_add_epi32(a, b), c);
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int64_t total = _mm_cvtsi128_si32(t);
+        return static_cast<int>(total * 11 / s);
+    }
+#endif
     int64_t total = 0;
     for (int i = 0; i < 11; ++i) {
         int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - u;
@@ -85,6 +106,17 @@ int64_t Sum11(const int32_t* pRuns)
     return s;
 }
 
+// Whether 11 runs across a bull's-eye (dark outer ring first, the light
+// centre in the middle) come out below nLimit against equal widths. Runs that
+// fail as they are are tested again with two distortions of real prints taken
+// back:
+// - data hexagons that touch the outer ring lengthen its runs: each is cut to
+//   the widest inner dark run;
+// - ink spread widens every dark run and narrows every light one by one
+//   amount, erosion does the reverse (a quarter of a hexagon of either is
+//   enough for the equal-width test to refuse the rings): the amount,
+//   measured on the two inner rings and the gaps beside them, is taken back
+//   from every run.
 bool BullseyeRunsMatch(const int32_t* pRuns, int64_t nSum, int nLimit)
 {
     if (EqualVariance11(pRuns, nSum) < nLimit)
