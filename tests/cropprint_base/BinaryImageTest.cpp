@@ -508,9 +508,9 @@ TEST(Threshold, BelowTheThresholdIsDarkWithWeightedColour)
         EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{c.expected, c.expected, 0, 0}));
     }
 
-    // Rows long enough for the block loop, every grey level against
+    // Rows long enough for the 32- and 16-byte loops, every grey level against
     // thresholds at the ends and the middle.
-    TestImage grey(256 + 7, 2, 1);
+    TestImage grey(256 + 23, 2, 1);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < grey.image.width; ++x)
             grey.at(x, y, 0) = static_cast<uint8_t>(y == 0 ? x : 255 - x % 256);

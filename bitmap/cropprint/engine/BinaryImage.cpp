@@ -8,7 +8,7 @@
 #endif
 #if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
-#define KW_TURN_AVX2 1
+#define KW_WIDE_REGISTERS 1
 #endif
 
 #include "engine/EngineAlloc.h"
@@ -732,9 +732,9 @@ inline void Transpose16(__m128i r[16])
     }
 }
 
-#if defined(KW_TURN_AVX2)
-// Whether the processor turns 32 bytes at a time; asked once.
-bool HasWideTurns()
+#if defined(KW_WIDE_REGISTERS)
+// Whether the processor works on 32 bytes at a time; asked once.
+bool HasWideRegisters()
 {
     static const bool bWide = __builtin_cpu_supports("avx2") != 0;
     return bWide;
@@ -848,8 +848,8 @@ void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, i
     const int32_t outW = H, outH = W;
     const int32_t fullW = outW & ~15, fullH = outH & ~15;
     int32_t wideW = 0, wideH = 0;
-#if defined(KW_TURN_AVX2)
-    if (HasWideTurns()) {
+#if defined(KW_WIDE_REGISTERS)
+    if (HasWideRegisters()) {
         wideW = outW & ~31;
         wideH = outH & ~31;
         RotateClockwiseBlocks32(src, sourceStride, H, out, outStride, wideW, wideH);
@@ -878,9 +878,9 @@ void RotateHalf(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, 
     // Bytes at the start of every destination row already turned 32 at a
     // time.
     int32_t nWide = 0;
-#if defined(KW_TURN_AVX2)
+#if defined(KW_WIDE_REGISTERS)
     if constexpr (kBpp == 1) {
-        if (HasWideTurns()) {
+        if (HasWideRegisters()) {
             nWide = W & ~31;
             RotateHalfBytes32(src, sourceStride, W, H, out, outStride, nWide);
         }
@@ -1016,6 +1016,27 @@ int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle)
 // ---------------------------------------------------------------------------
 // Threshold and components
 
+namespace {
+
+#if defined(KW_WIDE_REGISTERS)
+// Marks the first W32 (a multiple of 32) samples of a row dark (1) when at
+// most `darkest`, 32 at a time: a sample is at most `darkest` when its
+// unsigned maximum with it is `darkest`.
+__attribute__((target("avx2"))) void ThresholdRowBytes32(const uint8_t* in, uint8_t* out, int32_t W32,
+                                                        uint8_t darkest)
+{
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(darkest));
+    const __m256i one = _mm256_set1_epi8(1);
+    for (int32_t x = 0; x < W32; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i dark = _mm256_cmpeq_epi8(_mm256_max_epu8(v, limit), limit);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(dark, one));
+    }
+}
+#endif
+
+}  // namespace
+
 int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int threshold)
 {
     if (!IsValidImage(source) || !destination || !destination->pixels) {
@@ -1048,6 +1069,12 @@ int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int thre
             }
             const uint8_t t = static_cast<uint8_t>(clamped);
             int32_t x = 0;
+#if defined(KW_WIDE_REGISTERS)
+            if (HasWideRegisters()) {
+                x = W & ~31;
+                ThresholdRowBytes32(in, out, x, static_cast<uint8_t>(t - 1));
+            }
+#endif
 #if defined(__SSE2__)
             // below t <=> at most t - 1, which an unsigned maximum tells.
             const __m128i limit = _mm_set1_epi8(static_cast<char>(t - 1));
