@@ -398,7 +398,8 @@ TEST(Rotation, QuarterTurnsOfAPaddedThreeByTwoImage)
 // padded source rows for RotateImage and packed rows for RotateImagePacked.
 TEST(Rotation, MatchesThePerPixelRuleOnOddSizes)
 {
-    const ImageSize sizes[] = {{1, 1}, {1, 70}, {70, 1}, {33, 65}, {64, 64}, {65, 129}, {130, 3}, {200, 67}};
+    const ImageSize sizes[] = {{1, 1},    {1, 70},    {70, 1},  {33, 65},   {64, 64},
+                               {65, 129}, {130, 3},   {200, 67}, {83, 113}, {113, 83}};
     RandomBytes next{12345};
     for (const auto& size : sizes) {
         for (int32_t bpp : {1, 2, 3, 4}) {
@@ -507,9 +508,9 @@ TEST(Threshold, BelowTheThresholdIsDarkWithWeightedColour)
         EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{c.expected, c.expected, 0, 0}));
     }
 
-    // Rows long enough for the block loop, every grey level against
+    // Rows long enough for the 32- and 16-byte loops, every grey level against
     // thresholds at the ends and the middle.
-    TestImage grey(256 + 7, 2, 1);
+    TestImage grey(256 + 23, 2, 1);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < grey.image.width; ++x)
             grey.at(x, y, 0) = static_cast<uint8_t>(y == 0 ? x : 255 - x % 256);
@@ -585,6 +586,74 @@ TEST(MedianFilter3, TellsSaltAndPepperAndSmoothsItAway)
     for (int32_t y = 1; y < H - 1; ++y)
         for (int32_t x = 1; x < W - 1; ++x)
             ASSERT_EQ(out.at(x, y), clean.bytes[static_cast<size_t>(y) * W + x]) << x << "," << y;
+}
+
+// A lone pixel counts when it stands out from all four neighbours by more
+// than 128, brighter or darker, wherever it lies along the row: one in a
+// sampled row of 38 is noise enough.
+TEST(MedianFilter3, LonePixelMustStandOutByMoreThan128)
+{
+    struct Case {
+        uint8_t background, pixel;
+        bool bNoise;
+    };
+    const Case cases[] = {{0, 129, true}, {0, 128, false}, {255, 126, true}, {255, 127, false},
+                          {100, 228, false}, {100, 229, true}, {200, 71, true}, {200, 72, false}};
+    for (const Case& c : cases)
+        for (int32_t x : {1, 2, 15, 16, 17, 18, 32, 33, 37, 38}) {
+            SCOPED_TRACE(testing::Message() << int(c.background) << "/" << int(c.pixel) << " at " << x);
+            TestImage page(40, 3, 1, 41, c.background);
+            page.at(x, 1) = c.pixel;
+            EXPECT_EQ(HasImpulseNoise(&page.image), c.bNoise);
+        }
+}
+
+// The paper white of each tile is the brightest pixel of its even rows,
+// then the brightest of the tiles around it, on pages whose brightest pixel
+// moves round every position of a tile and whose last tiles are partial.
+TEST(MeasureLight, WhiteIsTheBrightestOfTheEvenRowsAroundEachTile)
+{
+    const ImageSize sizes[] = {{31, 5}, {32, 32}, {33, 40}, {70, 97}, {130, 66}};
+    RandomBytes next{4242};
+    for (const auto& size : sizes) {
+        const int32_t W = size.width, H = size.height;
+        SCOPED_TRACE(testing::Message() << W << "x" << H);
+        TestImage page(W, H, 1, W + 3, 0xFF);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                page.at(x, y) = static_cast<uint8_t>(next() % 100);
+        const int32_t cols = (W + kLightTile - 1) / kLightTile, rows = (H + kLightTile - 1) / kLightTile;
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < cols; ++c) {
+                // A bright pixel at a column of the tile that differs from
+                // tile to tile, on an odd row (not measured) and an even one.
+                const int32_t k = (r * cols + c) * 7 % kLightTile;
+                const int32_t x = std::min(W - 1, c * kLightTile + k);
+                const int32_t y = std::min(H - 1, r * kLightTile + 2 * (k % 16));
+                page.at(x, (y | 1) < H ? (y | 1) : y) = 250;
+                page.at(x, y & ~1) = static_cast<uint8_t>(100 + 3 * (r * cols + c));
+            }
+        std::vector<uint8_t> tiles(static_cast<size_t>(cols) * rows, 0);
+        for (int32_t y = 0; y < H; y += 2)
+            for (int32_t x = 0; x < W; ++x) {
+                uint8_t& t = tiles[static_cast<size_t>(y / kLightTile) * cols + x / kLightTile];
+                t = std::max(t, page.at(x, y));
+            }
+        LightMap map;
+        bool bUneven = false;
+        ASSERT_EQ(MeasureLight(&page.image, &map, &bUneven), BI_OK);
+        ASSERT_EQ(map.columns, cols);
+        ASSERT_EQ(map.rows, rows);
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < cols; ++c) {
+                uint8_t expected = 0;
+                for (int32_t rr = std::max(0, r - 1); rr <= std::min(rows - 1, r + 1); ++rr)
+                    for (int32_t cc = std::max(0, c - 1); cc <= std::min(cols - 1, c + 1); ++cc)
+                        expected = std::max(expected, tiles[static_cast<size_t>(rr) * cols + cc]);
+                EXPECT_EQ(map.white[static_cast<size_t>(r) * cols + c], expected) << r << "," << c;
+            }
+        FreeLightMap(&map);
+    }
 }
 
 // The light threshold and the median against their per-pixel rules, on

@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define KW_WIDE_REGISTERS 1
+#endif
 
 #include "engine/EngineAlloc.h"
 
@@ -728,17 +732,101 @@ inline void Transpose16(__m128i r[16])
     }
 }
 
-// Clockwise quarter turn of one byte per pixel: destination row dy is
-// source column dy from the bottom up. Blocks of 16 x 16 are turned in
-// registers; the part of the destination beyond whole blocks pixel by pixel.
-void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, uint8_t* out,
-                          int64_t outStride)
+#if defined(KW_WIDE_REGISTERS)
+// Whether the processor works on 32 bytes at a time; asked once.
+bool HasWideRegisters()
 {
-    const int32_t outW = H, outH = W;
-    const int32_t fullW = outW & ~15, fullH = outH & ~15;
+    static const bool bWide = __builtin_cpu_supports("avx2") != 0;
+    return bWide;
+}
+
+// Transposes, in each 16-byte half of r[0..15] apart, a 16 x 16 block of
+// bytes: the same steps as Transpose16 on both halves at once.
+__attribute__((target("avx2"))) inline void Transpose16Pairs(__m256i r[16])
+{
+    __m256i a[16], b[16];
+    for (int k = 0; k < 16; k += 2) {
+        a[k] = _mm256_unpacklo_epi8(r[k], r[k + 1]);
+        a[k + 1] = _mm256_unpackhi_epi8(r[k], r[k + 1]);
+    }
+    for (int k = 0; k < 16; k += 4) {
+        b[k] = _mm256_unpacklo_epi16(a[k], a[k + 2]);
+        b[k + 1] = _mm256_unpackhi_epi16(a[k], a[k + 2]);
+        b[k + 2] = _mm256_unpacklo_epi16(a[k + 1], a[k + 3]);
+        b[k + 3] = _mm256_unpackhi_epi16(a[k + 1], a[k + 3]);
+    }
+    for (int k = 0; k < 16; k += 8) {
+        for (int m = 0; m < 4; ++m) {
+            a[k + 2 * m] = _mm256_unpacklo_epi32(b[k + m], b[k + m + 4]);
+            a[k + 2 * m + 1] = _mm256_unpackhi_epi32(b[k + m], b[k + m + 4]);
+        }
+    }
+    for (int m = 0; m < 8; ++m) {
+        r[2 * m] = _mm256_unpacklo_epi64(a[m], a[m + 8]);
+        r[2 * m + 1] = _mm256_unpackhi_epi64(a[m], a[m + 8]);
+    }
+}
+
+// The clockwise turn of the destination rows below outH32 and columns below
+// outW32 (both multiples of 32) in blocks of 32 x 32: the two 16-row halves
+// of a block are turned in the halves of the registers and their rows then
+// joined into 32-byte destination rows.
+__attribute__((target("avx2"))) void RotateClockwiseBlocks32(const uint8_t* src, int64_t sourceStride, int32_t H,
+                                                            uint8_t* out, int64_t outStride, int32_t outW32,
+                                                            int32_t outH32)
+{
+    __m256i lo[16], hi[16];
+    for (int32_t ty = 0; ty < outH32; ty += 32) {
+        for (int32_t tx = 0; tx < outW32; tx += 32) {
+            // Destination column tx + k comes from source row H-1-(tx+k).
+            for (int k = 0; k < 16; ++k) {
+                lo[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                    src + static_cast<int64_t>(H - 1 - tx - k) * sourceStride + ty));
+                hi[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                    src + static_cast<int64_t>(H - 1 - tx - 16 - k) * sourceStride + ty));
+            }
+            Transpose16Pairs(lo);
+            Transpose16Pairs(hi);
+            // lo[j] holds destination rows ty + j (low half) and ty + 16 + j
+            // (high half) at columns tx..tx+15; hi[j] the same at tx+16..tx+31.
+            for (int j = 0; j < 16; ++j) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (ty + j) * outStride + tx),
+                                    _mm256_permute2x128_si256(lo[j], hi[j], 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (ty + 16 + j) * outStride + tx),
+                                    _mm256_permute2x128_si256(lo[j], hi[j], 0x31));
+            }
+        }
+    }
+}
+
+// Half turn of the first W32 (a multiple of 32) bytes of every destination
+// row: each comes from the end of its source row, 32 bytes reversed at a time.
+__attribute__((target("avx2"))) void RotateHalfBytes32(const uint8_t* src, int64_t sourceStride, int32_t W,
+                                                      int32_t H, uint8_t* out, int64_t outStride, int32_t W32)
+{
+    const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
+                                             12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (int32_t dy = 0; dy < H; ++dy) {
+        const uint8_t* row = src + static_cast<int64_t>(H - 1 - dy) * sourceStride;
+        uint8_t* o = out + dy * outStride;
+        for (int32_t dx = 0; dx < W32; dx += 32) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + W - 32 - dx));
+            v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverse), _MM_SHUFFLE(1, 0, 3, 2));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + dx), v);
+        }
+    }
+}
+#endif
+
+// Clockwise turn of one byte per pixel in 16 x 16 blocks turned in
+// registers, over destination rows [ty0, ty1) and columns [tx0, tx1), all
+// multiples of 16.
+void RotateClockwiseBlocks16(const uint8_t* src, int64_t sourceStride, int32_t H, uint8_t* out,
+                             int64_t outStride, int32_t ty0, int32_t ty1, int32_t tx0, int32_t tx1)
+{
     __m128i r[16];
-    for (int32_t ty = 0; ty < fullH; ty += 16) {
-        for (int32_t tx = 0; tx < fullW; tx += 16) {
+    for (int32_t ty = ty0; ty < ty1; ty += 16) {
+        for (int32_t tx = tx0; tx < tx1; tx += 16) {
             // Destination column tx + k comes from source row H-1-(tx+k).
             for (int k = 0; k < 16; ++k)
                 r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
@@ -748,6 +836,28 @@ void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, i
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (ty + j) * outStride + tx), r[j]);
         }
     }
+}
+
+// Clockwise quarter turn of one byte per pixel: destination row dy is
+// source column dy from the bottom up. Blocks of 32 x 32 where the
+// processor has the wide registers, then blocks of 16 x 16, are turned in
+// registers; the part of the destination beyond whole blocks pixel by pixel.
+void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, uint8_t* out,
+                          int64_t outStride)
+{
+    const int32_t outW = H, outH = W;
+    const int32_t fullW = outW & ~15, fullH = outH & ~15;
+    int32_t wideW = 0, wideH = 0;
+#if defined(KW_WIDE_REGISTERS)
+    if (HasWideRegisters()) {
+        wideW = outW & ~31;
+        wideH = outH & ~31;
+        RotateClockwiseBlocks32(src, sourceStride, H, out, outStride, wideW, wideH);
+    }
+#endif
+    // Beside the wide blocks, then below them.
+    RotateClockwiseBlocks16(src, sourceStride, H, out, outStride, 0, wideH, wideW, fullW);
+    RotateClockwiseBlocks16(src, sourceStride, H, out, outStride, wideH, fullH, 0, fullW);
     for (int32_t dy = 0; dy < outH; ++dy) {
         const int32_t dxFrom = dy < fullH ? fullW : 0;
         uint8_t* o = out + dy * outStride;
@@ -758,18 +868,32 @@ void RotateClockwiseBytes(const uint8_t* src, int64_t sourceStride, int32_t W, i
 #endif
 
 // Half turn: destination row dy is source row H-1-dy read backwards; rows
-// of one byte per pixel are reversed 16 bytes at a time.
+// of one byte per pixel are reversed 32 bytes at a time where the processor
+// has the wide registers, and 16 at a time after that.
 template <int32_t kBpp>
 void RotateHalf(const uint8_t* src, int64_t sourceStride, int32_t W, int32_t H, int32_t bpp,
                 uint8_t* out, int64_t outStride)
 {
     const int64_t pixelStep = kBpp > 0 ? kBpp : bpp;
+    // Bytes at the start of every destination row already turned 32 at a
+    // time.
+    int32_t nWide = 0;
+#if defined(KW_WIDE_REGISTERS)
+    if constexpr (kBpp == 1) {
+        if (HasWideRegisters()) {
+            nWide = W & ~31;
+            RotateHalfBytes32(src, sourceStride, W, H, out, outStride, nWide);
+        }
+    }
+#endif
+    (void)nWide;
     for (int32_t dy = 0; dy < H; ++dy) {
         const uint8_t* row = src + static_cast<int64_t>(H - 1 - dy) * sourceStride;
         uint8_t* o = out + dy * outStride;
         int32_t dx = 0;
 #if defined(__SSE2__)
         if constexpr (kBpp == 1) {
+            dx = nWide;
             for (; dx + 16 <= W; dx += 16) {
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + W - 16 - dx));
                 v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
@@ -892,6 +1016,27 @@ int RotateImage(const ImageBuffer* source, ImageBuffer* destination, int angle)
 // ---------------------------------------------------------------------------
 // Threshold and components
 
+namespace {
+
+#if defined(KW_WIDE_REGISTERS)
+// Marks the first W32 (a multiple of 32) samples of a row dark (1) when at
+// most `darkest`, 32 at a time: a sample is at most `darkest` when its
+// unsigned maximum with it is `darkest`.
+__attribute__((target("avx2"))) void ThresholdRowBytes32(const uint8_t* in, uint8_t* out, int32_t W32,
+                                                        uint8_t darkest)
+{
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(darkest));
+    const __m256i one = _mm256_set1_epi8(1);
+    for (int32_t x = 0; x < W32; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i dark = _mm256_cmpeq_epi8(_mm256_max_epu8(v, limit), limit);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(dark, one));
+    }
+}
+#endif
+
+}  // namespace
+
 int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int threshold)
 {
     if (!IsValidImage(source) || !destination || !destination->pixels) {
@@ -924,6 +1069,12 @@ int ThresholdImage(const ImageBuffer* source, ImageBuffer* destination, int thre
             }
             const uint8_t t = static_cast<uint8_t>(clamped);
             int32_t x = 0;
+#if defined(KW_WIDE_REGISTERS)
+            if (HasWideRegisters()) {
+                x = W & ~31;
+                ThresholdRowBytes32(in, out, x, static_cast<uint8_t>(t - 1));
+            }
+#endif
 #if defined(__SSE2__)
             // below t <=> at most t - 1, which an unsigned maximum tells.
             const __m128i limit = _mm_set1_epi8(static_cast<char>(t - 1));
@@ -1542,7 +1693,22 @@ int MeasureLight(const ImageBuffer* source, LightMap* map, bool* pUneven)
     for (int32_t y = 0; y < H; y += 2) {
         const uint8_t* in = source->pixels + static_cast<int64_t>(y) * source->stride;
         uint8_t* t = tiles.get() + static_cast<size_t>(y / kLightTile) * cols;
-        for (int32_t c = 0; c < cols; ++c) {
+        int32_t c = 0;
+#if defined(__SSE2__)
+        // Whole tiles: the brightest of 32 bytes, folded 16 lanes at a time.
+        static_assert(kLightTile == 32, "a tile is two 16-byte lanes");
+        for (; (c + 1) * kLightTile <= W; ++c) {
+            const uint8_t* p = in + c * kLightTile;
+            __m128i m = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+            m = _mm_max_epu8(m, _mm_srli_si128(m, 8));
+            m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+            m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+            m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+            t[c] = std::max(t[c], static_cast<uint8_t>(_mm_cvtsi128_si32(m)));
+        }
+#endif
+        for (; c < cols; ++c) {
             const int32_t x0 = c * kLightTile, x1 = std::min(W, x0 + kLightTile);
             t[c] = std::max(t[c], *std::max_element(in + x0, in + x1));
         }
@@ -1651,7 +1817,25 @@ bool HasImpulseNoise(const ImageBuffer* source)
         const uint8_t* row = source->pixels + static_cast<int64_t>(y) * source->stride;
         const uint8_t* up = row - source->stride;
         const uint8_t* down = row + source->stride;
-        for (int32_t x = 1; x + 1 < W; ++x) {
+        int32_t x = 1;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: a pixel stands out by more than 128 when
+        // its saturated difference from the neighbours' extreme is at least
+        // 129, that is when the difference less one has its top bit set.
+        const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i one = _mm_set1_epi8(1);
+        for (; x + 17 <= W; x += 16) {
+            const __m128i v = load(row + x), l = load(row + x - 1), r = load(row + x + 1);
+            const __m128i u = load(up + x), d = load(down + x);
+            const __m128i lo = _mm_min_epu8(_mm_min_epu8(l, r), _mm_min_epu8(u, d));
+            const __m128i hi = _mm_max_epu8(_mm_max_epu8(l, r), _mm_max_epu8(u, d));
+            // Only one of the two differences can be non-zero, so the or
+            // keeps the one that counts.
+            const __m128i over = _mm_or_si128(_mm_subs_epu8(v, hi), _mm_subs_epu8(lo, v));
+            lone += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epu8(over, one))));
+        }
+#endif
+        for (; x + 1 < W; ++x) {
             const int v = row[x];
             const int lo = std::min(std::min(row[x - 1], row[x + 1]), std::min(up[x], down[x]));
             const int hi = std::max(std::max(row[x - 1], row[x + 1]), std::max(up[x], down[x]));

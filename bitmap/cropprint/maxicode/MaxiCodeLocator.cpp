@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/EngineAlloc.h"
 
 namespace {
@@ -46,6 +50,62 @@ int32_t RingSpreadTimes8(const int32_t* pRuns)
     return (pRuns[2] + pRuns[4] + pRuns[6] + pRuns[8]) - (pRuns[1] + pRuns[3] + pRuns[7] + pRuns[9]);
 }
 
+// PatternVariance of 11 runs against eleven equal widths (largest single
+// deviation 512), given the runs' sum: the row scan slides its window of 11
+// runs two at a time and keeps that sum as it goes.
+int EqualVariance11(const int32_t* pRuns, int64_t s)
+{
+    if (s < 11)
+        return 65536;
+    const int64_t u = s * 256 / 11;
+    const int64_t limit = 2 * u;
+#if defined(__SSE2__)
+    // Four runs at a time in 32 bits: with the runs' sum below 2^20 every
+    // deviation stays below 2^28 and their total below 2^30, so the sums
+    // are the same as in 64 bits.
+    if (s < (int64_t(1) << 20)) {
+        const __m128i U = _mm_set1_epi32(static_cast<int32_t>(u));
+        const __m128i L = _mm_set1_epi32(static_cast<int32_t>(limit));
+        const auto deviation = [&](__m128i r) {
+            const __m128i x = _mm_sub_epi32(_mm_slli_epi32(r, 8), U);
+            const __m128i sign = _mm_srai_epi32(x, 31);
+            return _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+        };
+        const __m128i a = deviation(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRuns)));
+        const __m128i b = deviation(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRuns + 4)));
+        // The fourth lane of the last group holds no run.
+        const __m128i c = _mm_and_si128(deviation(_mm_setr_epi32(pRuns[8], pRuns[9], pRuns[10], 0)),
+                                        _mm_setr_epi32(-1, -1, -1, 0));
+        const __m128i over =
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, L), _mm_cmpgt_epi32(b, L)), _mm_cmpgt_epi32(c, L));
+        if (_mm_movemask_epi8(over) != 0)
+            return 65536;
+        __m128i t = _mm_add_epi32(_mm_add_epi32(a, b), c);
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int64_t total = _mm_cvtsi128_si32(t);
+        return static_cast<int>(total * 11 / s);
+    }
+#endif
+    int64_t total = 0;
+    for (int i = 0; i < 11; ++i) {
+        int64_t e = static_cast<int64_t>(pRuns[i]) * 256 - u;
+        if (e < 0) e = -e;
+        if (e > limit)
+            return 65536;
+        total += e;
+    }
+    return static_cast<int>(total * 11 / s);
+}
+
+int64_t Sum11(const int32_t* pRuns)
+{
+    int64_t s = 0;
+    for (int i = 0; i < 11; ++i)
+        s += pRuns[i];
+    return s;
+}
+
 // Whether 11 runs across a bull's-eye (dark outer ring first, the light
 // centre in the middle) come out below nLimit against equal widths. Runs that
 // fail as they are are tested again with two distortions of real prints taken
@@ -57,9 +117,9 @@ int32_t RingSpreadTimes8(const int32_t* pRuns)
 //   enough for the equal-width test to refuse the rings): the amount,
 //   measured on the two inner rings and the gaps beside them, is taken back
 //   from every run.
-bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
+bool BullseyeRunsMatch(const int32_t* pRuns, int64_t nSum, int nLimit)
 {
-    if (PatternVariance(pRuns, 11, kEqual11, 11, 512) < nLimit)
+    if (EqualVariance11(pRuns, nSum) < nLimit)
         return true;
     // Each inner ring and the gap beside it keep their sum under spread: four
     // such pitches of which the longest is half as long again as the shortest
@@ -83,6 +143,11 @@ bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
             return false;
     }
     return PatternVariance(corrected, 11, kEqual11, 11, 512) < nLimit;
+}
+
+bool BullseyeRunsMatch(const int32_t* pRuns, int nLimit)
+{
+    return BullseyeRunsMatch(pRuns, Sum11(pRuns), nLimit);
 }
 
 void Record(uint32_t category, uint32_t point)
@@ -522,8 +587,13 @@ int FindMaxiCodeCandidates(ScanContext* pContext, const int32_t* pRuns, int32_t 
         st->tracks.items[i].matched = 0;
     st->candidates.count = 0;
     int32_t x = 0;
+    // The sum of the 11 runs from an even index i on, moved along as i
+    // steps by two.
+    int64_t sum = nRuns > 11 ? Sum11(pRuns) : 0;
     for (int32_t i = 0; i < nRuns - 11; ++i) {
-        if ((i & 1) == 0 && BullseyeRunsMatch(pRuns + i, 700) &&
+        if ((i & 1) == 0 && i > 0)
+            sum += pRuns[i + 9] + pRuns[i + 10] - pRuns[i - 2] - pRuns[i - 1];
+        if ((i & 1) == 0 && BullseyeRunsMatch(pRuns + i, sum, 700) &&
             st->candidates.count < st->candidates.capacity) {
             int32_t centreStart = x;
             for (int k = 0; k < 5; ++k)
