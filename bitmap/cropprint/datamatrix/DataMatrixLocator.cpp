@@ -68,6 +68,15 @@ double Length(StripePoint a, StripePoint b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// i * d / n (n > 0) to the nearest whole number, halves away from zero, in
+// integers: a quotient that is not a half lies at least 1 / 2n from one, so
+// this is what rounding the quotient worked out in doubles gives.
+inline int32_t RoundedStep(int32_t i, int32_t d, int32_t n)
+{
+    const int64_t num = 2 * static_cast<int64_t>(i) * d, den = 2 * static_cast<int64_t>(n);
+    return static_cast<int32_t>(num >= 0 ? (num + n) / den : -((n - num) / den));
+}
+
 // The share of dark pixels on the line from P to Q, ends included.
 double DarkShare(const ImageBuffer* pImage, StripePoint P, StripePoint Q)
 {
@@ -76,8 +85,7 @@ double DarkShare(const ImageBuffer* pImage, StripePoint P, StripePoint Q)
         return IsInside(pImage, P) && IsDark(pImage, P.x, P.y) ? 1.0 : 0.0;
     int32_t dark = 0;
     for (int32_t i = 0; i <= n; ++i) {
-        const StripePoint p{P.x + static_cast<int32_t>(std::lround(static_cast<double>(i) * (Q.x - P.x) / n)),
-                            P.y + static_cast<int32_t>(std::lround(static_cast<double>(i) * (Q.y - P.y) / n))};
+        const StripePoint p{P.x + RoundedStep(i, Q.x - P.x, n), P.y + RoundedStep(i, Q.y - P.y, n)};
         if (IsInside(pImage, p) && IsDark(pImage, p.x, p.y))
             ++dark;
     }
