@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,15 @@ double Length(StripePoint a, StripePoint b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// i * d / n (n > 0) to the nearest whole number, halves away from zero, in
+// integers: a quotient that is not a half lies at least 1 / 2n from one, so
+// this is what rounding the quotient worked out in doubles gives.
+inline int32_t RoundedStep(int32_t i, int32_t d, int32_t n)
+{
+    const int64_t num = 2 * static_cast<int64_t>(i) * d, den = 2 * static_cast<int64_t>(n);
+    return static_cast<int32_t>(num >= 0 ? (num + n) / den : -((n - num) / den));
+}
+
 // The share of dark pixels on the line from P to Q, ends included.
 double DarkShare(const ImageBuffer* pImage, StripePoint P, StripePoint Q)
 {
@@ -75,8 +85,7 @@ double DarkShare(const ImageBuffer* pImage, StripePoint P, StripePoint Q)
         return IsInside(pImage, P) && IsDark(pImage, P.x, P.y) ? 1.0 : 0.0;
     int32_t dark = 0;
     for (int32_t i = 0; i <= n; ++i) {
-        const StripePoint p{P.x + static_cast<int32_t>(std::lround(static_cast<double>(i) * (Q.x - P.x) / n)),
-                            P.y + static_cast<int32_t>(std::lround(static_cast<double>(i) * (Q.y - P.y) / n))};
+        const StripePoint p{P.x + RoundedStep(i, Q.x - P.x, n), P.y + RoundedStep(i, Q.y - P.y, n)};
         if (IsInside(pImage, p) && IsDark(pImage, p.x, p.y))
             ++dark;
     }
@@ -370,14 +379,18 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
 
 namespace {
 
-// Whether the run lies near the stripe; when it does, the stripe has not
-// ended, and the first unmatched stripe near a run that has joined none
-// takes it. *pbJoined tells whether the run has joined a stripe.
+// Whether the run lies near the stripe: it overlaps the stripe's latest
+// run and starts less than three row steps from it.
+inline bool RunIsNear(const DataMatrixStripe& s, const DataMatrixStripe& run, int32_t nRowStep)
+{
+    return s.x + s.width - 1 >= run.x && run.x + run.width - 1 >= s.x && std::abs(s.x - run.x) < 3 * nRowStep;
+}
+
+// A run near the stripe: the stripe has not ended, and the first unmatched
+// stripe near a run that has joined none takes it. *pbJoined tells whether
+// the run has joined a stripe.
 void OfferRun(DataMatrixStripe& s, const DataMatrixStripe& run, int32_t nRowStep, bool* pbJoined)
 {
-    const int32_t r0 = run.x, r1 = run.x + run.width - 1;
-    if (s.x + s.width - 1 < r0 || r1 < s.x || std::abs(s.x - run.x) >= 3 * nRowStep)
-        return;
     s.ended = 0;
     if (*pbJoined || s.matched)
         return;
@@ -447,7 +460,8 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
             const DataMatrixStripe& run = pNew->items[r];
             bool bJoined = false;
             for (int32_t t = 0; t < nOld; ++t)
-                OfferRun(pStripes->items[t], run, nRowStep, &bJoined);
+                if (RunIsNear(pStripes->items[t], run, nRowStep))
+                    OfferRun(pStripes->items[t], run, nRowStep, &bJoined);
             if (!bJoined && pStripes->count < pStripes->capacity)
                 pStripes->items[pStripes->count++] = run;
         }
@@ -488,7 +502,8 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
         std::sort(near, near + nNear);
         bool bJoined = false;
         for (int32_t i = 0; i < nNear; ++i)
-            OfferRun(pStripes->items[near[i]], run, nRowStep, &bJoined);
+            if (RunIsNear(pStripes->items[near[i]], run, nRowStep))
+                OfferRun(pStripes->items[near[i]], run, nRowStep, &bJoined);
         if (!bJoined && pStripes->count < pStripes->capacity)
             pStripes->items[pStripes->count++] = run;
     }
@@ -678,6 +693,11 @@ struct EdgeLine {
     // steps back.
     bool bBack = false;
     double cb = 0.0, sb = 0.0;
+    // The reach of an arm's side walks along this line: a quarter turn
+    // clockwise and 4.5 times the line's length, worked out when a side
+    // walk first needs it.
+    bool bSide = false;
+    int32_t sideX = 0, sideY = 0;
 
     EdgeLine() = default;
     EdgeLine(int32_t nDx, int32_t nDy) : dx(nDx), dy(nDy)
@@ -707,6 +727,16 @@ struct EdgeLine {
         }
     }
 
+    void SetSide()
+    {
+        if (bSide)
+            return;
+        const double theta = phi + kQuarterTurn;
+        sideX = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
+        sideY = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
+        bSide = true;
+    }
+
     void SetBack()
     {
         if (bBack)
@@ -732,7 +762,18 @@ bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line,
     const int side = (nSense == 0) != bDarkStart ? 1 : 0;
     const int32_t* ox = line.probeX[side];
     const int32_t* oy = line.probeY[side];
-    for (int32_t d = 1; d <= kProbeReach; ++d) {
+    // A probe point lies at most d pixels from P on either axis, so from a
+    // point that far inside the image no probe point leaves it.
+    int32_t d = 1;
+    if (P.x >= kProbeReach && P.x < W - kProbeReach && P.y >= kProbeReach && P.y < H - kProbeReach) {
+        const uint8_t* center = pImage->pixels + static_cast<size_t>(P.y) * pImage->stride + P.x;
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(pImage->stride);
+        while (d <= kProbeReach && (center[oy[d] * stride + ox[d]] != 0) == bDarkStart)
+            ++d;
+        if (d > kProbeReach)
+            return false;
+    }
+    for (; d <= kProbeReach; ++d) {
         const StripePoint q{P.x + ox[d], P.y + oy[d]};
         if (q.x < 0 || q.x >= W || q.y < 0 || q.y >= H)
             return false;
@@ -747,17 +788,19 @@ bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line,
 }
 
 // The line S -> Q for a walk. Lines recur from stripe to stripe (strokes of
-// text are a few dozen pixels high and nearly upright), so the latest ones
-// are kept by their dx and dy and not worked out again.
+// text are a few dozen pixels high and nearly upright, and the side lines of
+// an arm follow from the arm), so the latest ones are kept by their dx and
+// dy and not worked out again. A page's text makes a few hundred of them.
 EdgeLine& LineFor(int32_t dx, int32_t dy)
 {
-    enum { kLines = 128 };
+    enum { kLineBits = 10, kLines = 1 << kLineBits };
     struct Kept {
         bool bSet = false;
         EdgeLine line;
     };
     thread_local Kept kept[kLines];
-    Kept& k = kept[static_cast<uint32_t>(dx * 31 + dy) % kLines];
+    const uint32_t hash = static_cast<uint32_t>(dx) * 0x9E3779B1u ^ static_cast<uint32_t>(dy) * 0x85EBCA77u;
+    Kept& k = kept[(hash ^ (hash >> 15)) >> (32 - kLineBits)];
     if (!k.bSet || k.line.dx != dx || k.line.dy != dy) {
         k.line = EdgeLine(dx, dy);
         k.bSet = true;
@@ -863,8 +906,8 @@ struct ArmWalks {
 
     // Left unset until an arm is put in (a search keeps room for several).
     ArmWalks() = default;
-    ArmWalks(StripePoint a, StripePoint b, int32_t gaps)
-        : A(a), B(b), nGaps(gaps), len(Length(a, b)), along(-1), bSides(false), bShares(false), e0(a), e1(a),
+    ArmWalks(StripePoint a, StripePoint b, int32_t gaps, double dLen)
+        : A(a), B(b), nGaps(gaps), len(dLen), along(-1), bSides(false), bShares(false), e0(a), e1(a),
           e2(b), share1(0.0), share2(0.0)
     {
     }
@@ -883,11 +926,9 @@ struct ArmWalks {
     {
         if (bSides)
             return;
-        const double theta =
-            std::atan2(static_cast<double>(B.y - A.y), static_cast<double>(B.x - A.x)) + kQuarterTurn;
-        const int32_t ox = static_cast<int32_t>(std::cos(theta) * 4.5 * len);
-        const int32_t oy = static_cast<int32_t>(std::sin(theta) * 4.5 * len);
-        EdgeLine& line = LineFor(ox, oy);
+        EdgeLine& arm = LineFor(B.x - A.x, B.y - A.y);
+        arm.SetSide();
+        EdgeLine& line = LineFor(arm.sideX, arm.sideY);
         WalkEdge(pImage, A, line, &e1, 1, nGaps, false);
         WalkEdge(pImage, B, line, &e2, 0, nGaps, false);
         bSides = true;
@@ -976,51 +1017,97 @@ int FollowEdge(const ImageBuffer* pImage, StripePoint S, StripePoint Q, StripePo
 bool TestFinderArms(StripePoint A, StripePoint B, const ImageBuffer* pImage, StripePoint* pA,
                     StripePoint* pB, StripePoint* pC, int32_t nMinArm, bool bShortSide, int32_t nGaps)
 {
-    ArmWalks w(A, B, nGaps);
+    ArmWalks w(A, B, nGaps, Length(A, B));
     return TestArm(w, pImage, pA, pB, pC, nMinArm, bShortSide);
 }
 
-StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode)
+namespace {
+
+// One walk along a stripe's edge and what each mode takes from it: the
+// last pixel found, and the leftmost with the topmost or the lowest of equal
+// x preferred. The modes differ only in what they keep, so one walk serves
+// them all.
+struct StripeWalk {
+    StripePoint last, topmost, lowest;
+};
+
+StripeWalk WalkStripe(StripePoint point, const ImageBuffer* pImage, int nDirection)
 {
     const int32_t W = pImage->width, H = pImage->height;
     int32_t tx = point.x;
-    StripePoint last = point, best = point;
+    StripeWalk walk{point, point, point};
     for (int32_t k = 0; k < 3; ++k) {
         const int32_t y = point.y + nDirection * k;
         if (y < 0 || y >= H)
             continue;
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
         const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < W - 1 ? tx + 2 : W - 1;
-        for (int32_t x = lo; x <= hi; ++x) {
-            if (!IsDark(pImage, x, y))
-                continue;
-            tx = x;
-            last = StripePoint{x, y};
-            const bool bHigher = y < best.y;
-            if (x < best.x || (x == best.x && (nMode == WALK_LEFTMOST_TOPMOST ? bHigher : y > best.y)))
-                best = last;
-            break;
-        }
+        int32_t x = lo;
+        while (x <= hi && row[x] == 0)
+            ++x;
+        if (x > hi)
+            continue;
+        tx = x;
+        walk.last = StripePoint{x, y};
+        if (x < walk.topmost.x || (x == walk.topmost.x && y < walk.topmost.y))
+            walk.topmost = walk.last;
+        if (x < walk.lowest.x || (x == walk.lowest.x && y > walk.lowest.y))
+            walk.lowest = walk.last;
     }
-    return nMode == WALK_LAST_FOUND ? last : best;
+    return walk;
+}
+
+// The walks of one measurement: the points it starts from often coincide
+// (on a straight stroke the top run is the leftmost one), so each walk is
+// made once.
+struct StripeWalks {
+    enum { kRoom = 6 };
+    const ImageBuffer* pImage;
+    int32_t count = 0;
+    StripePoint from[kRoom];
+    int direction[kRoom];
+    StripeWalk walks[kRoom];
+
+    explicit StripeWalks(const ImageBuffer* pImg) : pImage(pImg) {}
+
+    const StripeWalk& Get(StripePoint point, int nDirection)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (direction[i] == nDirection && SamePoint(from[i], point))
+                return walks[i];
+        from[count] = point;
+        direction[count] = nDirection;
+        walks[count] = WalkStripe(point, pImage, nDirection);
+        return walks[count++];
+    }
+};
+
+}  // namespace
+
+StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDirection, int nMode)
+{
+    const StripeWalk walk = WalkStripe(point, pImage, nDirection);
+    return nMode == WALK_LAST_FOUND ? walk.last : nMode == WALK_LEFTMOST_TOPMOST ? walk.topmost : walk.lowest;
 }
 
 DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage)
 {
     DataMatrixStripe m = *pStripe;
-    const StripePoint T = WalkStripeEdge({pStripe->firstX, pStripe->firstY}, pImage, WALK_UP, WALK_LAST_FOUND);
-    const StripePoint Bt = WalkStripeEdge({pStripe->x, pStripe->firstY + pStripe->rows - 1}, pImage, WALK_DOWN,
-                                          WALK_LAST_FOUND);
+    StripeWalks walks(pImage);
+    const StripePoint T = walks.Get({pStripe->firstX, pStripe->firstY}, WALK_UP).last;
+    const StripePoint Bt = walks.Get({pStripe->x, pStripe->firstY + pStripe->rows - 1}, WALK_DOWN).last;
     const StripePoint first{pStripe->leftX, pStripe->leftYFirst}, last{pStripe->leftX, pStripe->leftYLast};
-    const StripePoint U1 = WalkStripeEdge(first, pImage, WALK_UP, WALK_LEFTMOST_TOPMOST);
-    const StripePoint D1 = WalkStripeEdge(first, pImage, WALK_DOWN, WALK_LEFTMOST_TOPMOST);
-    const StripePoint L1 = U1.x <= D1.x ? U1 : D1;
-    const StripePoint U2 = WalkStripeEdge(last, pImage, WALK_UP, WALK_LEFTMOST_LOWEST);
-    const StripePoint D2 = WalkStripeEdge(last, pImage, WALK_DOWN, WALK_LEFTMOST_LOWEST);
+    const StripePoint U2 = walks.Get(last, WALK_UP).lowest;
+    const StripePoint D2 = walks.Get(last, WALK_DOWN).lowest;
     StripePoint left;
     if (D2.x > U2.x) {
         left = U2;
     } else {
-        left = L1;
+        // The leftmost point near the first row of the leftmost run, by
+        // the walks up and down from it.
+        const StripePoint U1 = walks.Get(first, WALK_UP).topmost;
+        const StripePoint D1 = walks.Get(first, WALK_DOWN).topmost;
+        left = U1.x <= D1.x ? U1 : D1;
         m.leftYLast = D2.y;
     }
     m.leftX = left.x;
@@ -1030,9 +1117,11 @@ DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffe
     m.x = Bt.x;
     m.rows = Bt.y - T.y + 1;
     int32_t w = 0;
-    if (Bt.y >= 0 && Bt.y < pImage->height)
-        for (int32_t x = Bt.x < 0 ? pImage->width : Bt.x; x < pImage->width && IsDark(pImage, x, Bt.y); ++x)
+    if (Bt.y >= 0 && Bt.y < pImage->height && Bt.x >= 0) {
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(Bt.y) * pImage->stride;
+        while (Bt.x + w < pImage->width && row[Bt.x + w] != 0)
             ++w;
+    }
     m.width = w;
     return m;
 }
@@ -1049,20 +1138,23 @@ StripePoint CornerAboveBump(const DataMatrixStripe& m, const ImageBuffer* pImage
     const int32_t wide = std::max(kMinShortSide, m.rows / 4);
     if (m.width >= wide)
         return Bt;
+    const int32_t W = pImage->width;
     for (int32_t y = Bt.y - 1; y >= Bt.y - kBumpRows && y > m.firstY; --y) {
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
         int32_t x = -1;
         for (int32_t dx = 0; dx <= kOffsetJump && x < 0; ++dx) {
-            if (Bt.x - dx >= 0 && IsDark(pImage, Bt.x - dx, y))
+            if (Bt.x - dx >= 0 && row[Bt.x - dx] != 0)
                 x = Bt.x - dx;
-            else if (Bt.x + dx < pImage->width && IsDark(pImage, Bt.x + dx, y))
+            else if (Bt.x + dx < W && row[Bt.x + dx] != 0)
                 x = Bt.x + dx;
         }
         if (x < 0)
             continue;
-        while (x > 0 && IsDark(pImage, x - 1, y))
+        while (x > 0 && row[x - 1] != 0)
             --x;
+        // Only whether the run is wide enough matters, not its length.
         int32_t w = 0;
-        while (x + w < pImage->width && IsDark(pImage, x + w, y))
+        while (w < wide && x + w < W && row[x + w] != 0)
             ++w;
         if (w >= wide)
             return StripePoint{x, y};
@@ -1076,7 +1168,7 @@ struct FinderArms {
     int32_t count = 0;
     ArmWalks items[kRoom];
 
-    ArmWalks& For(StripePoint A, StripePoint B, int32_t nGaps)
+    ArmWalks& For(StripePoint A, StripePoint B, int32_t nGaps, double dLen = -1.0)
     {
         for (int32_t i = 0; i < count; ++i) {
             ArmWalks& w = items[i];
@@ -1084,7 +1176,7 @@ struct FinderArms {
                 return w;
         }
         ArmWalks& w = items[count < kRoom ? count++ : kRoom - 1];
-        w = ArmWalks(A, B, nGaps);
+        w = ArmWalks(A, B, nGaps, dLen < 0.0 ? Length(A, B) : dLen);
         return w;
     }
 };
@@ -1111,9 +1203,15 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     }
     if (T.y < m.leftYFirst)
         arms[2][0] = StripePoint{m.leftX, m.leftYLast};
+    // The arms' lengths, worked out once: an arm shorter than the test's
+    // minimum fails it before any walk.
+    double armLen[3];
+    for (int32_t i = 0; i < 3; ++i)
+        armLen[i] = Length(arms[i][0], arms[i][1]);
     FinderArms walks;
-    for (const auto& arm : arms)
-        if (TestArm(walks.For(arm[0], arm[1], 0), pImage, pA, pB, pC, DM_MIN_ARM, false))
+    for (int32_t i = 0; i < 3; ++i)
+        if (static_cast<int32_t>(armLen[i]) >= DM_MIN_ARM &&
+            TestArm(walks.For(arms[i][0], arms[i][1], 0, armLen[i]), pImage, pA, pB, pC, DM_MIN_ARM, false))
             return true;
     // A small symbol's arms are shorter: looked for only on a stripe lower
     // than a full-length arm (not on the bars of linear symbols) and when no
@@ -1121,9 +1219,10 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     // wins over it. The arm along the stripe is a pixel shorter than the
     // stripe's rows: a stripe of 50 rows holds an arm of 49 pixels.
     if (m.rows <= DM_MIN_ARM)
-        for (const auto& arm : arms)
-            if (static_cast<int32_t>(Length(arm[0], arm[1])) < DM_MIN_ARM &&
-                TestArm(walks.For(arm[0], arm[1], 0), pImage, pA, pB, pC, DM_MIN_SHORT_ARM, false))
+        for (int32_t i = 0; i < 3; ++i)
+            if (static_cast<int32_t>(armLen[i]) < DM_MIN_ARM && static_cast<int32_t>(armLen[i]) >= DM_MIN_SHORT_ARM &&
+                TestArm(walks.For(arms[i][0], arms[i][1], 0, armLen[i]), pImage, pA, pB, pC, DM_MIN_SHORT_ARM,
+                        false))
                 return true;
     // Then the stripe as the short side of a rectangular symbol turned by
     // half a turn, whose only upright L has its short arm along the stripe.
