@@ -561,6 +561,99 @@ void SortStripesByLeftEdge(DataMatrixStripeList* pStripes, int32_t nNew, DataMat
 }
 
 // ---------------------------------------------------------------------------
+// Refusing L's that cannot be symbols
+
+namespace {
+
+// A timing edge of N modules (8 at least, the short side of the smallest
+// rectangle) shows N / 2 dark runs on a line inside its row; one run fewer
+// than the fewest leaves room for a light module closed by ink or a run
+// cut off at the end of the line.
+constexpr int32_t kTimingRuns = 3;
+// The strip along an open side whose light modules ink spread has closed:
+// a timing edge is half dark before any spread.
+constexpr int32_t kDarkStripPercent = 40;
+// Lines are looked at from the open side inward over a quarter of the arm
+// across it, at most this many pixels: the timing row is an eighth of that
+// arm at most, and the arm's walk may end a little short of or beyond it.
+constexpr int32_t kStripReach = 30;
+// An arm shorter than this may be a symbol's arm only partly found (on
+// ragged or spread ink, which the grey page reads again); such an L passes
+// when its inside is as dark as a symbol's.
+constexpr double kShortArm = 16.0;
+constexpr double kSymbolInterior = 0.3;
+
+// Dark runs and dark pixels on the line from (px, py) to (qx, qy), ends
+// included, and the number of pixels looked at.
+void CountLineRuns(const ImageBuffer* pImage, double px, double py, double qx, double qy, int32_t* pnRuns,
+                   int32_t* pnDark, int32_t* pnPixels)
+{
+    const int32_t n = static_cast<int32_t>(std::max(std::fabs(qx - px), std::fabs(qy - py)));
+    int32_t runs = 0, dark = 0;
+    bool bPrevious = false;
+    for (int32_t i = 0; i <= n; ++i) {
+        const double t = n ? static_cast<double>(i) / n : 0.0;
+        const int32_t x = static_cast<int32_t>(std::lround(px + t * (qx - px)));
+        const int32_t y = static_cast<int32_t>(std::lround(py + t * (qy - py)));
+        const bool bDark = IsInside(pImage, StripePoint{x, y}) && IsDark(pImage, x, y);
+        dark += bDark;
+        runs += bDark && !bPrevious;
+        bPrevious = bDark;
+    }
+    *pnRuns = runs;
+    *pnDark = dark;
+    *pnPixels = n + 1;
+}
+
+// Whether the open side P -> Q (P the end of an arm, Q the fourth corner)
+// shows a timing edge or a dark strip, looking inward towards the L's
+// corner A.
+bool ShowsTimingSide(const ImageBuffer* pImage, StripePoint P, StripePoint Q, StripePoint A)
+{
+    const double across = Length(P, A);
+    if (across <= 0.0)
+        return true;
+    const double ux = (A.x - P.x) / across, uy = (A.y - P.y) / across;
+    const int32_t reach = std::min(static_cast<int32_t>(across / 4), kStripReach);
+    int32_t dark = 0, pixels = 0;
+    for (int32_t k = 0; k <= reach; ++k) {
+        int32_t runs = 0, lineDark = 0, linePixels = 0;
+        CountLineRuns(pImage, P.x + k * ux, P.y + k * uy, Q.x + k * ux, Q.y + k * uy, &runs, &lineDark,
+                      &linePixels);
+        if (runs >= kTimingRuns)
+            return true;
+        dark += 100 * lineDark / linePixels;
+        pixels += 100;
+    }
+    return dark >= kDarkStripPercent * (pixels / 100);
+}
+
+// The dark share of the L's inside, away from its arms and open sides: a
+// grid of 16 x 16 points over the middle three quarters.
+double InteriorDarkShare(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c)
+{
+    constexpr int kCells = 20, kFrom = 2, kTo = 18;
+    int32_t dark = 0, count = 0;
+    for (int i = kFrom; i < kTo; ++i)
+        for (int j = kFrom; j < kTo; ++j, ++count) {
+            const double s = (i + 0.5) / kCells, t = (j + 0.5) / kCells;
+            const int32_t x = static_cast<int32_t>(std::lround(a.x + s * (b.x - a.x) + t * (c.x - a.x)));
+            const int32_t y = static_cast<int32_t>(std::lround(a.y + s * (b.y - a.y) + t * (c.y - a.y)));
+            dark += IsInside(pImage, StripePoint{x, y}) && IsDark(pImage, x, y);
+        }
+    return static_cast<double>(dark) / count;
+}
+
+}  // namespace
+
+bool CouldBeDataMatrix(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d)
+{
+    if (ShowsTimingSide(pImage, b, d, a) && ShowsTimingSide(pImage, c, d, a))
+        return true;
+    return std::min(Length(a, b), Length(a, c)) < kShortArm && InteriorDarkShare(pImage, a, b, c) >= kSymbolInterior;
+}
+
+// ---------------------------------------------------------------------------
 // Locating
 
 int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults)
@@ -590,6 +683,13 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             continue;
         DataMatrixFailedCandidates* pFailed = &StateOf(pContext)->failed;
         if (FailedBefore(pFailed, pResults->count, a, b, c)) {
+            s.flags |= STRIPE_FLAG_TRIED;
+            continue;
+        }
+        // An L that shows nothing of a symbol is tried no further, as a
+        // candidate that does not read.
+        if (!CouldBeDataMatrix(pImage, a, b, c, d)) {
+            RememberFailed(pFailed, a, b, c);
             s.flags |= STRIPE_FLAG_TRIED;
             continue;
         }
