@@ -383,6 +383,7 @@ TEST(DataMatrixFinder, OnlyLsThatShowASymbolAreDecoded)
         {"8 x 18 turned half", 25, 4.0, 180, 0, 0},
         {"spread narrowing light modules", 5, 3.0, 0, 0, 1.0},
         {"spread closing light modules", 5, 2.0, 270, 0, 1.0},
+        {"spread closing light runs of two modules", 1, 2.0, 0, 0, 1.5},
         {"erosion", 5, 4.0, 0, 0, -1.0},
         {"tilted", 6, 3.0, 20, 0, 0},
         {"keystone", 6, 3.0, 0, 0.1, 0},

@@ -584,21 +584,31 @@ constexpr double kShortArm = 16.0;
 constexpr double kSymbolInterior = 0.3;
 
 // Dark runs and dark pixels on the line from (px, py) to (qx, qy), ends
-// included, and the number of pixels looked at.
-void CountLineRuns(const ImageBuffer* pImage, double px, double py, double qx, double qy, int32_t* pnRuns,
-                   int32_t* pnDark, int32_t* pnPixels)
+// included, each point taken at its nearest pixel, and the number of
+// pixels looked at; the count stops early once nStopRuns runs are seen.
+// The line is stepped in fixed point (16 fraction bits): every L of a text
+// page is looked at, many of them over dozens of lines.
+void CountLineRuns(const ImageBuffer* pImage, double px, double py, double qx, double qy, int32_t nStopRuns,
+                   int32_t* pnRuns, int32_t* pnDark, int32_t* pnPixels)
 {
+    constexpr double kOne = 65536.0;
     const int32_t n = static_cast<int32_t>(std::max(std::fabs(qx - px), std::fabs(qy - py)));
+    const int64_t stepX = n ? std::llround((qx - px) * kOne / n) : 0;
+    const int64_t stepY = n ? std::llround((qy - py) * kOne / n) : 0;
+    int64_t fx = std::llround(px * kOne) + 32768, fy = std::llround(py * kOne) + 32768;
+    const uint8_t* pixels = pImage->pixels;
+    const uint32_t width = static_cast<uint32_t>(pImage->width), height = static_cast<uint32_t>(pImage->height);
     int32_t runs = 0, dark = 0;
     bool bPrevious = false;
-    for (int32_t i = 0; i <= n; ++i) {
-        const double t = n ? static_cast<double>(i) / n : 0.0;
-        const int32_t x = static_cast<int32_t>(std::lround(px + t * (qx - px)));
-        const int32_t y = static_cast<int32_t>(std::lround(py + t * (qy - py)));
-        const bool bDark = IsInside(pImage, StripePoint{x, y}) && IsDark(pImage, x, y);
+    for (int32_t i = 0; i <= n; ++i, fx += stepX, fy += stepY) {
+        const uint32_t x = static_cast<uint32_t>(fx >> 16), y = static_cast<uint32_t>(fy >> 16);
+        const bool bDark = fx >= 0 && fy >= 0 && x < width && y < height &&
+                           pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
         dark += bDark;
         runs += bDark && !bPrevious;
         bPrevious = bDark;
+        if (runs >= nStopRuns)
+            break;
     }
     *pnRuns = runs;
     *pnDark = dark;
@@ -618,8 +628,8 @@ bool ShowsTimingSide(const ImageBuffer* pImage, StripePoint P, StripePoint Q, St
     int32_t dark = 0, pixels = 0;
     for (int32_t k = 0; k <= reach; ++k) {
         int32_t runs = 0, lineDark = 0, linePixels = 0;
-        CountLineRuns(pImage, P.x + k * ux, P.y + k * uy, Q.x + k * ux, Q.y + k * uy, &runs, &lineDark,
-                      &linePixels);
+        CountLineRuns(pImage, P.x + k * ux, P.y + k * uy, Q.x + k * ux, Q.y + k * uy, kTimingRuns, &runs,
+                      &lineDark, &linePixels);
         if (runs >= kTimingRuns)
             return true;
         dark += 100 * lineDark / linePixels;
