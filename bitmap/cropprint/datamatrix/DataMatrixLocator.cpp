@@ -592,18 +592,28 @@ void CountLineRuns(const ImageBuffer* pImage, double px, double py, double qx, d
                    int32_t* pnRuns, int32_t* pnDark, int32_t* pnPixels)
 {
     constexpr double kOne = 65536.0;
+    // The nearest fixed-point value, without a library call.
+    const auto fixed = [](double v) {
+        const double t = v * kOne + 0.5;
+        const int64_t i = static_cast<int64_t>(t);
+        return static_cast<double>(i) > t ? i - 1 : i;
+    };
     const int32_t n = static_cast<int32_t>(std::max(std::fabs(qx - px), std::fabs(qy - py)));
-    const int64_t stepX = n ? std::llround((qx - px) * kOne / n) : 0;
-    const int64_t stepY = n ? std::llround((qy - py) * kOne / n) : 0;
-    int64_t fx = std::llround(px * kOne) + 32768, fy = std::llround(py * kOne) + 32768;
+    const int64_t stepX = n ? fixed((qx - px) / n) : 0;
+    const int64_t stepY = n ? fixed((qy - py) / n) : 0;
+    int64_t fx = fixed(px) + 32768, fy = fixed(py) + 32768;
+    const auto inside = [pImage](int64_t x, int64_t y) {
+        return x >= 0 && y >= 0 && (x >> 16) < pImage->width && (y >> 16) < pImage->height;
+    };
+    // Both ends inside keep every point between them inside.
+    const bool bInside = inside(fx, fy) && inside(fx + n * stepX, fy + n * stepY);
     const uint8_t* pixels = pImage->pixels;
-    const uint32_t width = static_cast<uint32_t>(pImage->width), height = static_cast<uint32_t>(pImage->height);
+    const size_t stride = static_cast<size_t>(pImage->stride);
     int32_t runs = 0, dark = 0;
     bool bPrevious = false;
     for (int32_t i = 0; i <= n; ++i, fx += stepX, fy += stepY) {
-        const uint32_t x = static_cast<uint32_t>(fx >> 16), y = static_cast<uint32_t>(fy >> 16);
-        const bool bDark = fx >= 0 && fy >= 0 && x < width && y < height &&
-                           pixels[static_cast<size_t>(y) * pImage->stride + x] != 0;
+        const bool bDark = (bInside || inside(fx, fy)) &&
+                           pixels[static_cast<size_t>(fy >> 16) * stride + static_cast<size_t>(fx >> 16)] != 0;
         dark += bDark;
         runs += bDark && !bPrevious;
         bPrevious = bDark;
@@ -647,8 +657,10 @@ double InteriorDarkShare(const ImageBuffer* pImage, StripePoint a, StripePoint b
     for (int i = kFrom; i < kTo; ++i)
         for (int j = kFrom; j < kTo; ++j, ++count) {
             const double s = (i + 0.5) / kCells, t = (j + 0.5) / kCells;
-            const int32_t x = static_cast<int32_t>(std::lround(a.x + s * (b.x - a.x) + t * (c.x - a.x)));
-            const int32_t y = static_cast<int32_t>(std::lround(a.y + s * (b.y - a.y) + t * (c.y - a.y)));
+            // Inside the L's parallelogram, whose corners lie on the image:
+            // no coordinate is negative, and adding a half rounds it.
+            const int32_t x = static_cast<int32_t>(a.x + s * (b.x - a.x) + t * (c.x - a.x) + 0.5);
+            const int32_t y = static_cast<int32_t>(a.y + s * (b.y - a.y) + t * (c.y - a.y) + 0.5);
             dark += IsInside(pImage, StripePoint{x, y}) && IsDark(pImage, x, y);
         }
     return static_cast<double>(dark) / count;
