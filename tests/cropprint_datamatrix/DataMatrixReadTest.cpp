@@ -321,6 +321,109 @@ TEST(DataMatrixFinder, SolidArmOfASmallLIsToldFromTheTimingEdge)
     EXPECT_EQ(c.y, 119);
 }
 
+// A module matrix drawn on a binary page: upright at `origin`, turned
+// clockwise by `angle` degrees, its top row narrower than its bottom one by
+// the share `keystone`, with ink grown (spread > 0) or shrunk (< 0) by
+// |spread| pixels. The candidate L is the one the finder gives: a at the
+// bottom-left corner of the solid edges, b at their top, c at their right.
+struct DrawnL {
+    StripePoint a, b, c, d;
+};
+
+DrawnL DrawSymbolL(BinaryPage& page, const fixtures::ModuleMatrix& m, double ms, double angle, double keystone,
+                   double spread)
+{
+    const double x0 = page.image.width / 2.0, y0 = page.image.height / 2.0;
+    const double th = angle * 3.14159265358979 / 180.0, co = std::cos(th), si = std::sin(th);
+    const double W = m.width, H = m.height;
+    const auto narrowing = [&](double v) { return 1.0 - keystone * (1.0 - v / H); };
+    const auto darkAt = [&](double px, double py) {
+        const double lx = co * (px - x0) + si * (py - y0), ly = -si * (px - x0) + co * (py - y0);
+        const double v = ly / ms, u = lx / (ms * narrowing(v));
+        return u >= 0 && v >= 0 && u < W && v < H && m.At(static_cast<int32_t>(u), static_cast<int32_t>(v));
+    };
+    const double e = std::fabs(spread);
+    for (int32_t y = 0; y < page.image.height; ++y)
+        for (int32_t x = 0; x < page.image.width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const bool around[4] = {darkAt(px - e, py), darkAt(px + e, py), darkAt(px, py - e), darkAt(px, py + e)};
+            bool dark = darkAt(px, py);
+            for (bool b : around)
+                dark = spread > 0 ? dark || b : dark && b;
+            page.pixels[static_cast<size_t>(y) * page.image.width + x] = dark;
+        }
+    const auto at = [&](double u, double v) {
+        const double lx = ms * u * narrowing(v), ly = ms * v;
+        return StripePoint{static_cast<int32_t>(std::floor(x0 + co * lx - si * ly)),
+                           static_cast<int32_t>(std::floor(y0 + si * lx + co * ly))};
+    };
+    const double in = 0.5 / ms;   // half a pixel inside the corner
+    DrawnL l;
+    l.a = at(in, H - in);
+    l.b = at(in, in);
+    l.c = at(W - in, H - in);
+    l.d = StripePoint{l.b.x + l.c.x - l.a.x, l.b.y + l.c.y - l.a.y};
+    return l;
+}
+
+TEST(DataMatrixFinder, OnlyLsThatShowASymbolAreDecoded)
+{
+    // A symbol's L passes under every condition that leaves it readable:
+    // modules of 1.5 and 2 pixels, 8-row rectangles, ink spread that narrows
+    // or closes the light modules, erosion, turns, tilt and keystone.
+    struct Symbol {
+        const char* what;
+        int size;   // zint's: 1 10 x 10, 3 14 x 14, 5 18 x 18, 6 20 x 20, 10 32 x 32, 25 8 x 18, 26 8 x 32
+        double ms, angle, keystone, spread;
+    } symbols[] = {
+        {"smallest square, 2 px", 1, 2.0, 0, 0, 0},
+        {"1.5 px modules", 3, 1.5, 0, 0, 0},
+        {"8 x 18", 25, 3.0, 0, 0, 0},
+        {"8 x 32 turned a quarter", 26, 2.0, 90, 0, 0},
+        {"8 x 18 turned half", 25, 4.0, 180, 0, 0},
+        {"spread narrowing light modules", 5, 3.0, 0, 0, 1.0},
+        {"spread closing light modules", 5, 2.0, 270, 0, 1.0},
+        {"spread closing light runs of two modules", 1, 2.0, 0, 0, 1.5},
+        {"erosion", 5, 4.0, 0, 0, -1.0},
+        {"tilted", 6, 3.0, 20, 0, 0},
+        {"keystone", 6, 3.0, 0, 0.1, 0},
+        {"keystone turned, spread", 6, 3.0, 90, 0.1, 0.5},
+        {"large symbol of small modules", 10, 2.0, 0, 0, 0},
+    };
+    for (const Symbol& s : symbols) {
+        const fixtures::ModuleMatrix m = fixtures::EncodeMatrix(DataMatrix("L4", s.size));
+        ASSERT_GT(m.height, 0) << s.what;
+        BinaryPage page(240, 240);
+        const DrawnL l = DrawSymbolL(page, m, s.ms, s.angle, s.keystone, s.spread);
+        EXPECT_TRUE(CouldBeDataMatrix(&page.image, l.a, l.b, l.c, l.d)) << s.what;
+    }
+
+    // L's of text and of tables: strokes 4 pixels wide, light beside them
+    // or crossed by a line of text away from the open sides.
+    BinaryPage page(400, 300);
+    page.Fill(20, 20, 4, 40);   // a letter L, 40 x 28
+    page.Fill(20, 56, 28, 4);
+    page.Fill(70, 20, 4, 40);   // a narrow one, 40 x 14
+    page.Fill(70, 56, 14, 4);
+    page.Fill(120, 100, 3, 150);   // a table cell's left, top and bottom borders
+    page.Fill(120, 100, 250, 3);
+    page.Fill(120, 247, 250, 3);
+    for (int32_t x = 135; x < 360; x += 9)   // a line of text inside the cell
+        page.Fill(x, 165, 4, 24);
+    struct Shape {
+        const char* what;
+        StripePoint a, b, c;
+    } shapes[] = {
+        {"letter L", {20, 59}, {20, 20}, {47, 59}},
+        {"narrow letter L", {70, 59}, {70, 20}, {83, 59}},
+        {"table corner", {120, 249}, {120, 100}, {369, 249}},
+    };
+    for (const Shape& s : shapes) {
+        const StripePoint d{s.b.x + s.c.x - s.a.x, s.b.y + s.c.y - s.a.y};
+        EXPECT_FALSE(CouldBeDataMatrix(&page.image, s.a, s.b, s.c, d)) << s.what;
+    }
+}
+
 // An image of the generated reader set (symbology, family, seed, index) and
 // the description the generator gives it.
 struct SetCase {

@@ -576,6 +576,121 @@ void SortStripesByLeftEdge(DataMatrixStripeList* pStripes, int32_t nNew, DataMat
 }
 
 // ---------------------------------------------------------------------------
+// Refusing L's that cannot be symbols
+
+namespace {
+
+// A timing edge of N modules (8 at least, the short side of the smallest
+// rectangle) shows N / 2 dark runs on a line inside its row; one run fewer
+// than the fewest leaves room for a light module closed by ink or a run
+// cut off at the end of the line.
+constexpr int32_t kTimingRuns = 3;
+// The strip along an open side whose light modules ink spread has closed:
+// a timing edge is half dark before any spread.
+constexpr int32_t kDarkStripPercent = 40;
+// Lines are looked at from the open side inward over a quarter of the arm
+// across it, at most this many pixels: the timing row is an eighth of that
+// arm at most, and the arm's walk may end a little short of or beyond it.
+constexpr int32_t kStripReach = 30;
+// An arm shorter than this may be a symbol's arm only partly found (on
+// ragged or spread ink, which the grey page reads again); such an L passes
+// when its inside is as dark as a symbol's.
+constexpr double kShortArm = 16.0;
+constexpr double kSymbolInterior = 0.3;
+
+// Dark runs and dark pixels on the line from (px, py) to (qx, qy), ends
+// included, each point taken at its nearest pixel, and the number of
+// pixels looked at; the count stops early once nStopRuns runs are seen.
+// The line is stepped in fixed point (16 fraction bits): every L of a text
+// page is looked at, many of them over dozens of lines.
+void CountLineRuns(const ImageBuffer* pImage, double px, double py, double qx, double qy, int32_t nStopRuns,
+                   int32_t* pnRuns, int32_t* pnDark, int32_t* pnPixels)
+{
+    constexpr double kOne = 65536.0;
+    // The nearest fixed-point value, without a library call.
+    const auto fixed = [](double v) {
+        const double t = v * kOne + 0.5;
+        const int64_t i = static_cast<int64_t>(t);
+        return static_cast<double>(i) > t ? i - 1 : i;
+    };
+    const int32_t n = static_cast<int32_t>(std::max(std::fabs(qx - px), std::fabs(qy - py)));
+    const int64_t stepX = n ? fixed((qx - px) / n) : 0;
+    const int64_t stepY = n ? fixed((qy - py) / n) : 0;
+    int64_t fx = fixed(px) + 32768, fy = fixed(py) + 32768;
+    const auto inside = [pImage](int64_t x, int64_t y) {
+        return x >= 0 && y >= 0 && (x >> 16) < pImage->width && (y >> 16) < pImage->height;
+    };
+    // Both ends inside keep every point between them inside.
+    const bool bInside = inside(fx, fy) && inside(fx + n * stepX, fy + n * stepY);
+    const uint8_t* pixels = pImage->pixels;
+    const size_t stride = static_cast<size_t>(pImage->stride);
+    int32_t runs = 0, dark = 0;
+    bool bPrevious = false;
+    for (int32_t i = 0; i <= n; ++i, fx += stepX, fy += stepY) {
+        const bool bDark = (bInside || inside(fx, fy)) &&
+                           pixels[static_cast<size_t>(fy >> 16) * stride + static_cast<size_t>(fx >> 16)] != 0;
+        dark += bDark;
+        runs += bDark && !bPrevious;
+        bPrevious = bDark;
+        if (runs >= nStopRuns)
+            break;
+    }
+    *pnRuns = runs;
+    *pnDark = dark;
+    *pnPixels = n + 1;
+}
+
+// Whether the open side P -> Q (P the end of an arm, Q the fourth corner)
+// shows a timing edge or a dark strip, looking inward towards the L's
+// corner A.
+bool ShowsTimingSide(const ImageBuffer* pImage, StripePoint P, StripePoint Q, StripePoint A)
+{
+    const double across = Length(P, A);
+    if (across <= 0.0)
+        return true;
+    const double ux = (A.x - P.x) / across, uy = (A.y - P.y) / across;
+    const int32_t reach = std::min(static_cast<int32_t>(across / 4), kStripReach);
+    int32_t dark = 0, pixels = 0;
+    for (int32_t k = 0; k <= reach; ++k) {
+        int32_t runs = 0, lineDark = 0, linePixels = 0;
+        CountLineRuns(pImage, P.x + k * ux, P.y + k * uy, Q.x + k * ux, Q.y + k * uy, kTimingRuns, &runs,
+                      &lineDark, &linePixels);
+        if (runs >= kTimingRuns)
+            return true;
+        dark += 100 * lineDark / linePixels;
+        pixels += 100;
+    }
+    return dark >= kDarkStripPercent * (pixels / 100);
+}
+
+// The dark share of the L's inside, away from its arms and open sides: a
+// grid of 16 x 16 points over the middle three quarters.
+double InteriorDarkShare(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c)
+{
+    constexpr int kCells = 20, kFrom = 2, kTo = 18;
+    int32_t dark = 0, count = 0;
+    for (int i = kFrom; i < kTo; ++i)
+        for (int j = kFrom; j < kTo; ++j, ++count) {
+            const double s = (i + 0.5) / kCells, t = (j + 0.5) / kCells;
+            // Inside the L's parallelogram, whose corners lie on the image:
+            // no coordinate is negative, and adding a half rounds it.
+            const int32_t x = static_cast<int32_t>(a.x + s * (b.x - a.x) + t * (c.x - a.x) + 0.5);
+            const int32_t y = static_cast<int32_t>(a.y + s * (b.y - a.y) + t * (c.y - a.y) + 0.5);
+            dark += IsInside(pImage, StripePoint{x, y}) && IsDark(pImage, x, y);
+        }
+    return static_cast<double>(dark) / count;
+}
+
+}  // namespace
+
+bool CouldBeDataMatrix(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d)
+{
+    if (ShowsTimingSide(pImage, b, d, a) && ShowsTimingSide(pImage, c, d, a))
+        return true;
+    return std::min(Length(a, b), Length(a, c)) < kShortArm && InteriorDarkShare(pImage, a, b, c) >= kSymbolInterior;
+}
+
+// ---------------------------------------------------------------------------
 // Locating
 
 int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults)
@@ -605,6 +720,13 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             continue;
         DataMatrixFailedCandidates* pFailed = &StateOf(pContext)->failed;
         if (FailedBefore(pFailed, pResults->count, a, b, c)) {
+            s.flags |= STRIPE_FLAG_TRIED;
+            continue;
+        }
+        // An L that shows nothing of a symbol is tried no further, as a
+        // candidate that does not read.
+        if (!CouldBeDataMatrix(pImage, a, b, c, d)) {
+            RememberFailed(pFailed, a, b, c);
             s.flags |= STRIPE_FLAG_TRIED;
             continue;
         }

@@ -122,6 +122,14 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
 // could be allocated; the erase step's code when that fails.
 int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, BarcodeResultList* pResults);
 
+// Whether the L a, b, c (d its fourth corner) can be a symbol's finder, as
+// seen on the binary image the L was found on: near each open side some
+// line parallel to it alternates as a timing edge does, or the strip along
+// it is dark (ink spread closing the light modules). An L with a short arm
+// and a dark interior (a symbol's arm only partly found) also passes. The
+// L's of letters and the corners of tables fail, and are not decoded.
+bool CouldBeDataMatrix(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d);
+
 // Joins the runs of one row to the tracked stripes (a run that overlaps a
 // stripe and starts less than three row steps from its x), or adds them.
 // With pIndex, a row of many runs looks up the stripes near each run
