@@ -586,8 +586,10 @@ namespace {
 // cut off at the end of the line.
 constexpr int32_t kTimingRuns = 3;
 // The strip along an open side whose light modules ink spread has closed:
-// a timing edge is half dark before any spread.
-constexpr int32_t kDarkStripPercent = 40;
+// a timing edge is half dark before any spread, and so are the data rows
+// the strip reaches; the limit lies well below half, so that a symbol
+// whose strip is thinned by wear still passes.
+constexpr int32_t kDarkStripPercent = 30;
 // Lines are looked at from the open side inward over a quarter of the arm
 // across it, at most this many pixels: the timing row is an eighth of that
 // arm at most, and the arm's walk may end a little short of or beyond it.
