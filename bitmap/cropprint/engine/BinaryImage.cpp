@@ -375,14 +375,16 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     pOut->destination = destination;
     pOut->columns = nullptr;
     pOut->reaching = nullptr;
+    pOut->rows = nullptr;
     if (!IsValidImage(source) || !IsValidImage(destination) || source->bytesPerPixel != 1 ||
         destination->bytesPerPixel != 1 || destination->width < 2 || destination->height < 2) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kResampleBadSize);
         return BI_FAILED;
     }
-    const int32_t W = source->width;
-    const int32_t Wd = destination->width;
-    EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd));
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = destination->width, Hd = destination->height;
+    // The column taps, then the row taps.
+    EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd) + Hd);
     // reaching[e]: the first destination column whose right neighbour lies
     // at source column e or beyond (Wd - 1 when none does before the last).
     EngineBuffer<int32_t> reachingBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(W) + 1);
@@ -395,12 +397,20 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
         SettleLevels(c.g, c.f, &c.leftDark, &c.rightDark);
     }
+    // A row's taps as FillResampledRows works them out: its settled levels
+    // those of a dark row above a light one and of the reverse.
+    for (int32_t yd = 0; yd < Hd; ++yd) {
+        BilinearTap& r = columns[Wd + yd];
+        position(yd, H, Hd, &r.i0, &r.i1, &r.f, &r.g);
+        SettleLevels(r.g, r.f, &r.leftDark, &r.rightDark);
+    }
     for (int32_t e = 0, xd = 0; e <= W; ++e) {
         while (xd < Wd - 1 && columns[xd].i1 < e)
             ++xd;
         reaching[e] = xd;
     }
     pOut->columns = columnBuffer.release();
+    pOut->rows = columns + Wd;
     pOut->reaching = reachingBuffer.release();
     return BI_OK;
 }
@@ -549,13 +559,56 @@ void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32
     });
 }
 
-void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, const int32_t* pFrom,
-                              const int32_t* pTo)
+uint8_t ResampledBinaryPixel(const BinaryResampling* pResampling, int32_t xd, int32_t yd)
 {
-    FillResampledRows(pResampling, y0, y1, [y0, pFrom, pTo](int32_t yd, int32_t* pX0, int32_t* pX1) {
-        *pX0 = pFrom[yd - y0];
-        *pX1 = pTo[yd - y0];
-    });
+    // The steps FillResampledRows takes for one pixel, in its order, with
+    // the same taps: the same pixel, bit for bit.
+    const ImageBuffer* source = pResampling->source;
+    const BilinearTap* columns = static_cast<const BilinearTap*>(pResampling->columns);
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = pResampling->destination->width, Hd = pResampling->destination->height;
+    auto level = [](uint8_t v) -> int32_t { return v == 1 ? 255 : v; };
+    auto grey = [source, &level](int32_t x, int32_t y) -> int32_t {
+        return level(source->pixels[static_cast<int64_t>(y) * source->stride + x]);
+    };
+    auto dark = [](double v) -> uint8_t { return static_cast<uint8_t>(v) > 128 ? 1 : 0; };
+    if (yd + 1 == Hd) {
+        if (xd + 1 == Wd)
+            return grey(W - 1, H - 1) > 128 ? 1 : 0;
+        const BilinearTap& c = columns[xd];
+        const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
+        return dark(v / (c.f + c.g));
+    }
+    const BilinearTap& row = static_cast<const BilinearTap*>(pResampling->rows)[yd];
+    const double fy = row.f, gy = row.g;
+    if (xd + 1 == Wd) {
+        const double v = grey(W - 1, row.i1) * fy + grey(W - 1, row.i0) * gy;
+        return dark(v / (fy + gy));
+    }
+    const uint8_t* r0 = source->pixels + static_cast<int64_t>(row.i0) * source->stride;
+    const uint8_t* r1 = source->pixels + static_cast<int64_t>(row.i1) * source->stride;
+    const BilinearTap& c = columns[xd];
+    const uint8_t a = r0[c.i0], b = r1[c.i0], p = r0[c.i1], q = r1[c.i1];
+    if ((a | b | p | q) <= 1) {
+        if (a == p && b == q) {
+            const int8_t settled = a == b ? static_cast<int8_t>(a) : a ? row.leftDark : row.rightDark;
+            if (settled >= 0)
+                return static_cast<uint8_t>(settled);
+        } else if (a == b && p == q) {
+            const int8_t settled = a ? c.leftDark : c.rightDark;
+            if (settled >= 0)
+                return static_cast<uint8_t>(settled);
+        }
+        const double columnDark[4] = {0.0, gy, fy, gy + fy};
+        const double share = columnDark[a | b << 1] * c.g + columnDark[p | q << 1] * c.f;
+        if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin)
+            return share > kDarkShare ? 1 : 0;
+    }
+    const double fx = c.f, gx = c.g;
+    const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+    const double sum = w01 + w00 + w10 + w11;
+    const double v = level(b) * w01 + level(a) * w00 + level(p) * w10 + level(q) * w11;
+    return dark(v / sum);
 }
 
 void EndBinaryResampling(BinaryResampling* pResampling)
@@ -564,6 +617,7 @@ void EndBinaryResampling(BinaryResampling* pResampling)
     EngineFree(pResampling->reaching);
     pResampling->columns = nullptr;
     pResampling->reaching = nullptr;
+    pResampling->rows = nullptr;
 }
 
 int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)
