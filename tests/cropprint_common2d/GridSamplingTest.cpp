@@ -168,7 +168,99 @@ TEST(CropAndScale, RectangleOfALargerImageEnlargesAsItsOwnImage)
     }
 }
 
-// Every pixel of the copy worked out alone is the whole enlargement's: the
+// The copy made window by window holds, inside every window made, the
+// pixels the whole enlargement gives: windows at the copy's last row and
+// column (resampled along one axis only), windows reaching past its edges,
+// overlapping ones, runs of one colour cut by a window's end, and windows
+// that add up to the whole copy.
+TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
+{
+    constexpr int32_t W = 41, H = 29;
+    std::vector<uint8_t> px(static_cast<size_t>(W) * H);
+    uint32_t seed = 11;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            // Solid blocks among noise, so that long runs of one colour
+            // cross the windows' ends.
+            const bool block = (x / 8 + y / 6) % 3 == 0;
+            px[static_cast<size_t>(y) * W + x] = block ? 1 : ((seed >> 16) % 4 == 0 ? 1 : 0);
+        }
+    const DecoderImage page{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
+    const CropRectD r{3, 2, 33, 25};
+    struct Window {
+        int32_t x0, y0, x1, y1;
+    };
+    for (const double f : {3.0, (3.0 * 33 - 2.0) / 33}) {
+        DecoderImage whole{nullptr, 0, 0, 0, 0};
+        CropAndScaleImage(&whole, &page, &r, f, f);
+        ASSERT_TRUE(whole.pixels);
+        const int32_t Wc = whole.width, Hc = whole.height;
+        const std::vector<std::vector<Window>> cases = {
+            {{0, 0, 5, 5}},
+            {{Wc - 9, Hc - 15, Wc + 100, Hc + 100}},               // past the last row and column
+            {{-4, Hc - 1, 30, Hc}, {Wc - 1, -3, Wc + 2, Hc - 9}},  // the last row, the last column
+            {{10, 10, 60, 12}, {50, 5, 52, 70}, {51, 11, 53, 13}},
+            {{0, 0, Wc, 40}, {0, 30, Wc, Hc + 1}},                // together the whole copy
+        };
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", case " << i);
+            ScaledBinaryCrop crop;
+            ASSERT_TRUE(crop.Begin(&page, &r, f, f));
+            const DecoderImage& copy = crop.Image();
+            ASSERT_EQ(copy.width, whole.width);
+            ASSERT_EQ(copy.height, whole.height);
+            std::memset(copy.pixels, 0xEE, static_cast<size_t>(copy.width) * copy.height);
+            for (const Window& w : cases[i])
+                crop.Fill(w.x0, w.y0, w.x1, w.y1);
+            int32_t made = 0;
+            for (int32_t y = 0; y < copy.height; ++y)
+                for (int32_t x = 0; x < copy.width; ++x) {
+                    const size_t at = static_cast<size_t>(y) * copy.width + x;
+                    bool inside = false;
+                    for (const Window& w : cases[i])
+                        inside = inside || (x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1);
+                    if (copy.pixels[at] != 0xEE)
+                        ++made;
+                    if (inside) {
+                        ASSERT_EQ(copy.pixels[at], whole.pixels[at]) << x << "," << y;
+                    }
+                }
+            EXPECT_GT(made, 0);
+        }
+        // Rows of their own spans: a slanted band cut off by the copy's
+        // edges, and empty rows.
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", rows");
+            ScaledBinaryCrop crop;
+            ASSERT_TRUE(crop.Begin(&page, &r, f, f));
+            const DecoderImage& copy = crop.Image();
+            std::memset(copy.pixels, 0xEE, static_cast<size_t>(copy.width) * copy.height);
+            const int32_t y0 = -3, y1 = Hc + 3;
+            std::vector<int32_t> from, to;
+            for (int32_t y = y0; y < y1; ++y) {
+                from.push_back(y % 7 == 0 ? 5 : 2 * y - 20);
+                to.push_back(y % 7 == 0 ? 5 : 2 * y + 15);
+            }
+            crop.FillRows(y0, y1, from.data(), to.data());
+            for (int32_t y = 0; y < Hc; ++y)
+                for (int32_t x = 0; x < Wc; ++x) {
+                    const size_t at = static_cast<size_t>(y) * Wc + x;
+                    const bool inside = x >= from[y - y0] && x < to[y - y0];
+                    ASSERT_EQ(copy.pixels[at], inside ? whole.pixels[at] : 0xEE) << x << "," << y;
+                }
+        }
+        EngineFree(whole.pixels);
+    }
+    // Copies it does not make window by window: a grey page, a plain copy.
+    const DecoderImage grey{px.data(), W, H, 1, 0};
+    ScaledBinaryCrop a, b;
+    EXPECT_FALSE(a.Begin(&grey, &r, 3.0, 3.0));
+    EXPECT_FALSE(b.Begin(&page, &r, 1.0, 1.0));
+}
+
+// Every pixel of the copy worked out alone, made or not, is the whole
+// enlargement's: the
 // copy's last row and column (resampled along one axis only), runs of one
 // colour, noise, and both the plain and the exact factor.
 TEST(CropAndScale, PixelsWorkedOutAloneMatchTheWholeEnlargement)
@@ -196,7 +288,8 @@ TEST(CropAndScale, PixelsWorkedOutAloneMatchTheWholeEnlargement)
         const DecoderImage& copy = crop.Image();
         ASSERT_EQ(copy.width, whole.width);
         ASSERT_EQ(copy.height, whole.height);
-        EXPECT_EQ(copy.pixels, nullptr);
+        // Pixels not made hold anything: At does not read them.
+        std::memset(copy.pixels, 0xEE, static_cast<size_t>(copy.width) * copy.height);
         int32_t dark = 0;
         for (int32_t y = 0; y < copy.height; ++y)
             for (int32_t x = 0; x < copy.width; ++x) {
@@ -207,11 +300,6 @@ TEST(CropAndScale, PixelsWorkedOutAloneMatchTheWholeEnlargement)
         EXPECT_GT(dark, 0);
         EngineFree(whole.pixels);
     }
-    // Copies it does not make pixel by pixel: a grey page, a plain copy.
-    const DecoderImage grey{px.data(), W, H, 1, 0};
-    ScaledBinaryCrop a, b;
-    EXPECT_FALSE(a.Begin(&grey, &r, 3.0, 3.0));
-    EXPECT_FALSE(b.Begin(&page, &r, 1.0, 1.0));
 }
 
 TEST(CropAndScale, RefusesRectanglesOutsideOrEmpty)

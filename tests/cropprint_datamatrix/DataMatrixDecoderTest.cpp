@@ -368,10 +368,11 @@ TEST(DataMatrixImage, EveryAllocationFailureIsReportedAndFreesWhatItHeld)
 
 }  // namespace
 
-// The counting on the enlarged copy whose pixels are worked out where they
-// are read gives the profiles of the whole enlargement, on sides upright
-// and tilted, small to large.
-TEST(DataMatrixTiming, CountingOnTheCopyWorkedOutWhereReadMatchesTheWholeEnlargement)
+// The band made for each side holds every pixel the counting of that side
+// reads, on sides upright and tilted (made as one box, or row by row) and
+// small to large: the profiles on the partly made copy, its other pixels
+// all dark or all light, are those on the whole enlargement.
+TEST(DataMatrixTiming, TheBandMadeHoldsEveryPixelTheCountingReads)
 {
     constexpr int32_t W = 120, H = 120;
     std::vector<uint8_t> px(static_cast<size_t>(W) * H);
@@ -385,8 +386,6 @@ TEST(DataMatrixTiming, CountingOnTheCopyWorkedOutWhereReadMatchesTheWholeEnlarge
     DecoderImage whole{nullptr, 0, 0, 0, 0};
     CropAndScaleImage(&whole, &page, &r, 3.0, 3.0);
     ASSERT_TRUE(whole.pixels);
-    ScaledBinaryCrop crop;
-    ASSERT_TRUE(crop.Begin(&page, &r, 3.0, 3.0));
     const double cx = whole.width / 2.0, cy = whole.height / 2.0;
     for (int32_t angle = 0; angle < 360; angle += 7) {
         for (const double side : {40.0, 117.0, 200.0}) {
@@ -394,16 +393,23 @@ TEST(DataMatrixTiming, CountingOnTheCopyWorkedOutWhereReadMatchesTheWholeEnlarge
             // P0 top left, P1 top right, P3 bottom right, P2 bottom left, turned.
             const CornerQuad q{{{cx - c + s, cy - s - c}, {cx + c + s, cy + s - c}, {cx - c - s, cy - s + c},
                                 {cx + c - s, cy + s + c}}};
-            SCOPED_TRACE(testing::Message() << angle << " degrees, side " << side);
-            for (const int nSide : {0, 1}) {
-                std::vector<int32_t> got(static_cast<size_t>(TimingLineCount(&q, nSide)) + 1);
-                std::vector<int32_t> want(got.size());
-                int32_t nGot = 0, nWant = 0;
-                ASSERT_EQ(CountTimingTransitions(&crop, &q, nSide, got.data(), &nGot), DM_OK);
-                ASSERT_EQ(CountTimingTransitions(&whole, &q, nSide, want.data(), &nWant), DM_OK);
-                ASSERT_EQ(nGot, nWant);
-                for (int32_t k = 0; k < nGot; ++k)
-                    ASSERT_EQ(got[k], want[k]) << "side " << nSide << ", line " << k;
+            for (const uint8_t unmade : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << angle << " degrees, side " << side << ", unmade " << int{unmade});
+                ScaledBinaryCrop crop;
+                ASSERT_TRUE(crop.Begin(&page, &r, 3.0, 3.0));
+                std::memset(crop.Image().pixels, unmade, static_cast<size_t>(whole.width) * whole.height);
+                CropRectD made{0, 0, 0, 0};
+                for (const int nSide : {0, 1}) {
+                    FillTimingBand(&crop, &q, nSide, &made);
+                    std::vector<int32_t> got(static_cast<size_t>(TimingLineCount(&q, nSide)) + 1);
+                    std::vector<int32_t> want(got.size());
+                    int32_t nGot = 0, nWant = 0;
+                    ASSERT_EQ(CountTimingTransitions(&crop.Image(), &q, nSide, got.data(), &nGot), DM_OK);
+                    ASSERT_EQ(CountTimingTransitions(&whole, &q, nSide, want.data(), &nWant), DM_OK);
+                    ASSERT_EQ(nGot, nWant);
+                    for (int32_t k = 0; k < nGot; ++k)
+                        ASSERT_EQ(got[k], want[k]) << "side " << nSide << ", line " << k;
+                }
             }
         }
     }

@@ -199,24 +199,68 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
 ScaledBinaryCrop::~ScaledBinaryCrop()
 {
     EndBinaryResampling(&m_resampling);
+    EngineFree(m_image.pixels);
 }
 
 bool ScaledBinaryCrop::Begin(const DecoderImage* pSource, const CropRectD* pRect, double dScaleX, double dScaleY)
 {
     int32_t outW = 0, outH = 0;
-    if (m_resampling.columns || (dScaleX == 1.0 && dScaleY == 1.0) ||
+    if (m_image.pixels || (dScaleX == 1.0 && dScaleY == 1.0) ||
         !ScaledCropSize(pSource, pRect, dScaleX, dScaleY, &outW, &outH) ||
         !ScalesBinaryPixels(pSource, *pRect, outW, outH))
         return false;
     const CropRectD& r = *pRect;
+    EngineBuffer<uint8_t> pixels = AllocEngineBuffer<uint8_t>(static_cast<size_t>(outW) * outH);
+    if (!pixels)
+        return false;
     uint8_t* corner = const_cast<uint8_t*>(pSource->pixels) + static_cast<size_t>(r.y) * pSource->width + r.x;
     m_source = ImageBuffer{r.width, pSource->width, r.height, 1, 8, corner};
-    // The destination's size alone: its pixels are never written.
-    m_destination = ImageBuffer{outW, outW, outH, 1, 8, corner};
+    m_destination = ImageBuffer{outW, outW, outH, 1, 8, pixels.get()};
     if (BeginBinaryResampling(&m_source, &m_destination, &m_resampling) != BI_OK)
         return false;
-    m_image = DecoderImage{nullptr, outW, outH, 1, pSource->format};
+    m_image = DecoderImage{pixels.release(), outW, outH, 1, pSource->format};
     return true;
+}
+
+void ScaledBinaryCrop::Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!m_image.pixels || m_bFilledAll)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_image.width);
+    y1 = std::min(y1, m_image.height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Windows may overlap and are made again where they do: once they add
+    // up to the copy's area, the whole copy costs no more.
+    const int64_t area = static_cast<int64_t>(m_image.width) * m_image.height;
+    m_filledArea += static_cast<int64_t>(x1 - x0) * (y1 - y0);
+    if (m_filledArea >= area) {
+        m_bFilledAll = true;
+        x0 = y0 = 0;
+        x1 = m_image.width;
+        y1 = m_image.height;
+    }
+    FillBinaryResampling(&m_resampling, x0, y0, x1, y1);
+}
+
+void ScaledBinaryCrop::FillRows(int32_t y0, int32_t y1, const int32_t* pFrom, const int32_t* pTo)
+{
+    if (!m_image.pixels || m_bFilledAll)
+        return;
+    int64_t spans = 0;
+    for (int32_t y = std::max(y0, 0); y < std::min(y1, m_image.height); ++y)
+        spans += std::max(std::min(pTo[y - y0], m_image.width) - std::max(pFrom[y - y0], 0), 0);
+    if (spans == 0)
+        return;
+    m_filledArea += spans;
+    if (m_filledArea >= static_cast<int64_t>(m_image.width) * m_image.height) {
+        m_bFilledAll = true;
+        FillBinaryResampling(&m_resampling, 0, 0, m_image.width, m_image.height);
+        return;
+    }
+    FillBinaryResamplingRows(&m_resampling, y0, y1, pFrom, pTo);
 }
 
 bool IsPointOutsideImage(const DecoderImage* pImage, double x, double y)

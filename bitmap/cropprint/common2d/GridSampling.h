@@ -137,9 +137,10 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
                                 double dScaleX, double dScaleY);
 
 // The enlarged copy CropAndScaleImage makes of a binary image (one byte a
-// pixel), each pixel worked out from the crop where it is read and nothing
-// stored: a reader that looks at a few lines and modules of the copy before
-// it knows whether it needs the rest pays for those pixels alone.
+// pixel), its pixels made a window at a time: a reader that looks at a few
+// lines of it before it knows whether it needs the rest makes only those,
+// or reads single pixels worked out where they are read. The pixels outside
+// every window made are undefined.
 class ScaledBinaryCrop {
 public:
     ScaledBinaryCrop() = default;
@@ -147,14 +148,20 @@ public:
     ScaledBinaryCrop& operator=(const ScaledBinaryCrop&) = delete;
     ~ScaledBinaryCrop();
 
-    // Works out the copy's taps. False (nothing kept) when
-    // CropAndScaleImage would not enlarge this crop straight from the
+    // Allocates the copy, its pixels not yet made. False (nothing kept)
+    // when CropAndScaleImage would not enlarge this crop straight from the
     // binary pixels, or memory is short: the caller then uses
     // CropAndScaleImage.
     bool Begin(const DecoderImage* pSource, const CropRectD* pRect, double dScaleX, double dScaleY);
-    // The copy's pixel (x, y), inside the copy, as CropAndScaleImage makes it.
+    // Makes the copy's pixels in [x0, x1) x [y0, y1), clamped to the copy;
+    // the whole copy once the windows asked for would cover its area.
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void FillAll() { Fill(0, 0, m_image.width, m_image.height); }
+    // Makes rows y0 .. y1 - 1, row y in [pFrom[y - y0], pTo[y - y0]) (clamped).
+    void FillRows(int32_t y0, int32_t y1, const int32_t* pFrom, const int32_t* pTo);
+    // The copy's pixel (x, y), inside the copy, as Fill makes it, worked out
+    // alone where it is read: whether or not it was made.
     uint8_t At(int32_t x, int32_t y) const { return ResampledBinaryPixel(&m_resampling, x, y); }
-    // The copy's size and format; it has no pixels.
     const DecoderImage& Image() const { return m_image; }
 
 private:
@@ -162,6 +169,8 @@ private:
     ImageBuffer m_source{};
     ImageBuffer m_destination{};
     BinaryResampling m_resampling{nullptr, nullptr, nullptr, nullptr, nullptr};
+    int64_t m_filledArea = 0;
+    bool m_bFilledAll = false;
 };
 
 // True when the point lies outside the image's pixel centres.

@@ -117,7 +117,7 @@ struct ImagePixels {
 
 // The pixels of the enlarged copy, each worked out where it is read.
 struct CropPixels {
-    const ScaledBinaryCrop* pCrop;
+    ScaledBinaryCrop* pCrop;
     uint8_t At(int32_t x, int32_t y) const { return pCrop->At(x, y); }
 };
 
@@ -202,12 +202,6 @@ int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorner
                            int32_t* pProfile, int32_t* pnCount)
 {
     return CountTimingTransitionsOn(pImage, ImagePixels{pImage}, pCorners, nSide, pProfile, pnCount);
-}
-
-int CountTimingTransitions(const ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide,
-                           int32_t* pProfile, int32_t* pnCount)
-{
-    return CountTimingTransitionsOn(&pCrop->Image(), CropPixels{pCrop}, pCorners, nSide, pProfile, pnCount);
 }
 
 void FindHistogramPeak(const int32_t* pValues, int32_t nFirst, int32_t nLast, int32_t* pnIndex,
@@ -340,10 +334,122 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const Pixels& pixels, const
 
 namespace {
 
+// One side of the band a side's timing lines sweep, as x along y from its
+// lower end to its upper one.
+struct BandEdge {
+    double y0, y1;   // y0 <= y1
+    double x0, x1;   // x at y0 and at y1
+    double slope;    // dx / dy; unused when y0 == y1
+};
+
+// Floor and ceiling of a pixel coordinate, without a library call.
+int32_t FloorToInt(double v)
+{
+    const int32_t i = static_cast<int32_t>(v);
+    return i - (v < i);
+}
+
+int32_t CeilToInt(double v)
+{
+    const int32_t i = static_cast<int32_t>(v);
+    return i + (v > i);
+}
+
+BandEdge MakeBandEdge(const GridPoint& p, const GridPoint& q)
+{
+    const GridPoint& lo = p.y <= q.y ? p : q;
+    const GridPoint& hi = p.y <= q.y ? q : p;
+    return BandEdge{lo.y, hi.y, lo.x, hi.x, hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 0.0};
+}
+
+}  // namespace
+
+// Makes the pixels of the enlarged copy that the timing lines of one side
+// read. Every line runs between its rounded ends, and the lines move
+// evenly, so the first and last lines' ends bound them all. On a tilted
+// side most of that box lies outside the band, and only the band's span in
+// each row is made: line k runs between the rounded points k pixels along
+// the band from its first line's ends and reads at each step the pixel
+// nearest to it, so every pixel read lies within a pixel, in x and in y,
+// of the parallelogram the unrounded lines sweep.
+void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide, CropRectD* pMade)
+{
+    const CropRectD made = *pMade;
+    *pMade = CropRectD{0, 0, 0, 0};
+    const TimingGeometry g = TimingLine(pCorners, nSide);
+    // The lines walked: 0 .. n - 1.
+    const int32_t n = TimingLineCount(pCorners, nSide) - 1;
+    if (n < 0)
+        return;
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    for (const int32_t k : {0, n}) {
+        for (const GridPoint& end : {g.from, g.to}) {
+            const int32_t x = RoundHalfUp(end.x + k * g.ux), y = RoundHalfUp(end.y + k * g.uy);
+            const bool bFirst = x1 < x0;
+            x0 = bFirst ? x : std::min(x0, x);
+            y0 = bFirst ? y : std::min(y0, y);
+            x1 = bFirst ? x : std::max(x1, x);
+            y1 = bFirst ? y : std::max(y1, y);
+        }
+    }
+    const double ax = n * g.ux, ay = n * g.uy;
+    const double ex = g.to.x - g.from.x, ey = g.to.y - g.from.y;
+    // A margin over the rounding of the points' arithmetic.
+    constexpr double kReach = 1.0 + 1e-6;
+    constexpr double kBoxOverBand = 2.0;
+    // The band widened by the reach, against its box: a side whose box is
+    // not much larger than its band is made as one box, which costs less
+    // per row.
+    const double band = std::fabs(ex * ay - ey * ax) +
+                        2 * kReach * (std::fabs(ex) + std::fabs(ax) + std::fabs(ey) + std::fabs(ay)) +
+                        4 * kReach * kReach;
+    const double box = (x1 - x0 + 1.0) * (y1 - y0 + 1.0);
+    if (box <= kBoxOverBand * band) {
+        // The right edge's box below the top edge's, already made, is made
+        // from where that box ends.
+        int32_t top = y0;
+        if (made.width > 0 && x0 >= made.x && x1 < made.x + made.width && y0 >= made.y && y0 < made.y + made.height)
+            top = made.y + made.height;
+        pCrop->Fill(x0, top, x1 + 1, y1 + 1);
+        *pMade = CropRectD{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        return;
+    }
+    const GridPoint v[4] = {g.from, g.to, {g.to.x + ax, g.to.y + ay}, {g.from.x + ax, g.from.y + ay}};
+    const BandEdge edges[4] = {MakeBandEdge(v[0], v[1]), MakeBandEdge(v[1], v[2]), MakeBandEdge(v[2], v[3]),
+                               MakeBandEdge(v[3], v[0])};
+    constexpr int32_t kChunk = 64;
+    int32_t from[kChunk], to[kChunk];
+    for (int32_t first = std::max(y0, 0); first <= y1; first += kChunk) {
+        const int32_t rows = std::min(kChunk, y1 - first + 1);
+        for (int32_t i = 0; i < rows; ++i) {
+            // The band's x between the heights y - reach and y + reach.
+            const double lowY = first + i - kReach, highY = first + i + kReach;
+            double lo = 0.0, hi = -1.0;
+            bool bAny = false;
+            for (const BandEdge& e : edges) {
+                const double ya = std::max(e.y0, lowY), yb = std::min(e.y1, highY);
+                if (ya > yb)
+                    continue;
+                const bool bFlat = !(e.y1 > e.y0);
+                const double xa = bFlat ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
+                const double xb = bFlat ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
+                lo = bAny ? std::min({lo, xa, xb}) : std::min(xa, xb);
+                hi = bAny ? std::max({hi, xa, xb}) : std::max(xa, xb);
+                bAny = true;
+            }
+            from[i] = bAny ? std::max(CeilToInt(lo - kReach), x0) : 0;
+            to[i] = bAny ? std::min(FloorToInt(hi + kReach), x1) + 1 : 0;
+        }
+        pCrop->FillRows(first, first + rows, from, to);
+    }
+}
+
+namespace {
+
 // The symbol's size as its two timing edges count it (columns along the
-// top edge, rows along the right one).
-template <class Pixels>
-int CountDataMatrixSize(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners,
+// top edge, rows along the right one). With pCrop, pImage is its copy and
+// only the pixels the counting reads are made.
+int CountDataMatrixSize(const DecoderImage* pImage, const CornerQuad* pCorners, ScaledBinaryCrop* pCrop,
                         int32_t* pnColumns, int32_t* pnRows)
 {
     const int32_t nLines = std::max(TimingLineCount(pCorners, 0), TimingLineCount(pCorners, 1)) + 1;
@@ -354,7 +460,13 @@ int CountDataMatrixSize(const DecoderImage* pImage, const Pixels& pixels, const 
     int32_t& columns = *pnColumns;
     int32_t& rows = *pnRows;
     columns = rows = 0;
+    const ImagePixels pixels{pImage};
+    CropRectD made{0, 0, 0, 0};
+    if (pCrop)
+        FillTimingBand(pCrop, pCorners, 0, &made);
     int rc = CountEdgeModules(pImage, pixels, pCorners, 0, profile, &columns);
+    if (rc == DM_OK && pCrop)
+        FillTimingBand(pCrop, pCorners, 1, &made);
     if (rc == DM_OK)
         rc = CountEdgeModules(pImage, pixels, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))
@@ -376,11 +488,10 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
 {
     pMatrix->pixels = nullptr;
     int32_t columns = 0, rows = 0;
-    const ImagePixels pixels{pImage};
-    const int rc = CountDataMatrixSize(pImage, pixels, pCorners, &columns, &rows);
+    const int rc = CountDataMatrixSize(pImage, pCorners, nullptr, &columns, &rows);
     if (rc != DM_OK)
         return rc;
-    return SampleDataMatrixGrid(pImage, pixels, pCorners, columns, rows, pMatrix, pdModuleSize);
+    return SampleDataMatrixGrid(pImage, ImagePixels{pImage}, pCorners, columns, rows, pMatrix, pdModuleSize);
 }
 
 int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
@@ -447,8 +558,8 @@ void CornerBounds(const CornerQuad* pCorners, double* pMinX, double* pMaxX, doub
 // is a little more than three times the box the corners are scaled by; with
 // bExact the copy is made 3w - 2 pixels wide, exactly three times the box,
 // which keeps the module grid on modules of 2 or 3 pixels across the symbol.
-// The copy is *pCrop, its pixels worked out where they are read, when it
-// can be (*pOut then has its size and no pixels), else a whole copy in *pOut.
+// The copy is *pCrop's, its pixels made where they are needed, when it can
+// be, else a whole copy that *pOut owns.
 int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut,
                   ScaledBinaryCrop* pCrop)
 {
@@ -463,13 +574,12 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact,
         return bExact && n > 1 ? (kEnlargeFactor * n - 2.0) / n : kEnlargeFactor;
     };
     pOut->pixels = nullptr;
-    if (pCrop->Begin(pImage, &box, factor(box.width), factor(box.height))) {
+    if (pCrop->Begin(pImage, &box, factor(box.width), factor(box.height)))
         *pOut = pCrop->Image();
-    } else {
+    else
         CropAndScaleImage(pOut, pImage, &box, factor(box.width), factor(box.height));
-        if (!pOut->pixels)
-            return DM_NO_MEMORY;
-    }
+    if (!pOut->pixels)
+        return DM_NO_MEMORY;
     for (GridPoint& p : pCorners->p) {
         p.x = (p.x - x0) * kEnlargeFactor;
         p.y = (p.y - y0) * kEnlargeFactor;
@@ -903,13 +1013,19 @@ int DecodeOn(const DecoderImage* pWork, const Pixels& pixels, double scale, cons
              const CornerQuad* pCorners, bool bExact, TrySizes trySizes, DecoderResult* pResult, int32_t* pnLength,
              double* pdModule, bool* pbSolidL)
 {
-    // Most candidates (text, the bars of other symbols) count a size the
-    // table does not hold: their grid is not sampled whole.
+    // On the enlarged copy made where it is read, the timing bands are made
+    // for the counting, which reads every pixel of them, and the modules
+    // sampled afterwards are worked out alone. Most candidates (text, the
+    // bars of other symbols) count a size the table does not hold: their
+    // grid is not sampled whole.
     constexpr bool bProbe = std::is_same_v<Pixels, CropPixels>;
+    ScaledBinaryCrop* pCrop = nullptr;
+    if constexpr (bProbe)
+        pCrop = pixels.pCrop;
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     double moduleSize = 0.0;
     int32_t columns = 0, rows = 0;
-    int rc = CountDataMatrixSize(pWork, pixels, &corners, &columns, &rows);
+    int rc = CountDataMatrixSize(pWork, &corners, pCrop, &columns, &rows);
     if (rc == DM_OK && bProbe && !FindTableRow(rows, columns)) {
         bool bSolidL = false;
         rc = ProbeUnlistedGrid(pWork, pixels, &corners, columns, rows, &moduleSize, &bSolidL);
@@ -986,7 +1102,7 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged, &crop);
     if (rc != DM_OK)
         return rc;
-    if (!enlarged.pixels)
+    if (enlarged.pixels == crop.Image().pixels)
         return DecodeOn(&enlarged, CropPixels{&crop}, kEnlargeFactor, corners, pCorners, bExact, trySizes, pResult,
                         pnLength, pdModule, pbSolidL);
     const EngineBuffer<uint8_t> enlargedPixels(enlarged.pixels);

@@ -133,10 +133,11 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
 int32_t TimingLineCount(const CornerQuad* pCorners, int nSide);
 int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
                            int32_t* pProfile, int32_t* pnCount);
-// The same on the enlarged copy, each pixel worked out where it is read
-// (the corners given in the copy's pixels).
-int CountTimingTransitions(const ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide,
-                           int32_t* pProfile, int32_t* pnCount);
+// Makes the pixels of the enlarged copy that CountTimingTransitions reads
+// on one side of the corners (given in the copy's pixels). *pMade is a box
+// of the copy already made (empty: width 0), and gets the box this side
+// made as one (empty when it made row spans).
+void FillTimingBand(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int nSide, CropRectD* pMade);
 // The module count the first nCount profile values point to: v is the value
 // at which the largest values first number more than nOutliers, and
 // *pnModules is 1 + the most frequent value from 85 % of v to v (the larger

@@ -559,6 +559,15 @@ void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32
     });
 }
 
+void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, const int32_t* pFrom,
+                              const int32_t* pTo)
+{
+    FillResampledRows(pResampling, y0, y1, [y0, pFrom, pTo](int32_t yd, int32_t* pX0, int32_t* pX1) {
+        *pX0 = pFrom[yd - y0];
+        *pX1 = pTo[yd - y0];
+    });
+}
+
 uint8_t ResampledBinaryPixel(const BinaryResampling* pResampling, int32_t xd, int32_t yd)
 {
     // The steps FillResampledRows takes for one pixel, in its order, with

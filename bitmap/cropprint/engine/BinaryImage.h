@@ -124,6 +124,10 @@ struct BinaryResampling {
 };
 int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, BinaryResampling* pOut);
 void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The same for rows y0 .. y1 - 1, each of its own span: row y's pixels
+// [pFrom[y - y0], pTo[y - y0]) (clamped; an empty span makes nothing).
+void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, const int32_t* pFrom,
+                              const int32_t* pTo);
 // The destination pixel (xd, yd), inside the destination, as the whole
 // resampling writes it, worked out alone from the source: nothing is
 // written.
