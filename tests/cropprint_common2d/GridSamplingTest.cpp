@@ -172,7 +172,8 @@ TEST(CropAndScale, RectangleOfALargerImageEnlargesAsItsOwnImage)
 // pixels the whole enlargement gives: windows at the copy's last row and
 // column (resampled along one axis only), windows reaching past its edges,
 // overlapping ones, runs of one colour cut by a window's end, and windows
-// that add up to the whole copy.
+// that add up to the whole copy; and every pixel worked out alone, made or
+// not, is the whole enlargement's.
 TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
 {
     constexpr int32_t W = 41, H = 29;
@@ -191,11 +192,20 @@ TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
     struct Window {
         int32_t x0, y0, x1, y1;
     };
-    for (const double f : {3.0, (3.0 * 33 - 2.0) / 33}) {
+    for (const double f : {3.0, (3.0 * 33 - 2.0) / 33, 2.5}) {
         DecoderImage whole{nullptr, 0, 0, 0, 0};
         CropAndScaleImage(&whole, &page, &r, f, f);
         ASSERT_TRUE(whole.pixels);
         const int32_t Wc = whole.width, Hc = whole.height;
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", pixels alone");
+            ScaledBinaryCrop crop;
+            ASSERT_TRUE(crop.Begin(&page, &r, f, f));
+            std::memset(crop.Image().pixels, 0xEE, static_cast<size_t>(Wc) * Hc);
+            for (int32_t y = 0; y < Hc; ++y)
+                for (int32_t x = 0; x < Wc; ++x)
+                    ASSERT_EQ(crop.At(x, y), whole.pixels[static_cast<size_t>(y) * Wc + x]) << x << "," << y;
+        }
         const std::vector<std::vector<Window>> cases = {
             {{0, 0, 5, 5}},
             {{Wc - 9, Hc - 15, Wc + 100, Hc + 100}},               // past the last row and column
@@ -257,49 +267,6 @@ TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
     ScaledBinaryCrop a, b;
     EXPECT_FALSE(a.Begin(&grey, &r, 3.0, 3.0));
     EXPECT_FALSE(b.Begin(&page, &r, 1.0, 1.0));
-}
-
-// Every pixel of the copy worked out alone, made or not, is the whole
-// enlargement's: the
-// copy's last row and column (resampled along one axis only), runs of one
-// colour, noise, and both the plain and the exact factor.
-TEST(CropAndScale, PixelsWorkedOutAloneMatchTheWholeEnlargement)
-{
-    constexpr int32_t W = 41, H = 29;
-    std::vector<uint8_t> px(static_cast<size_t>(W) * H);
-    uint32_t seed = 11;
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            // Solid blocks among noise, so that long runs of one colour
-            // meet single pixels.
-            const bool block = (x / 8 + y / 6) % 3 == 0;
-            px[static_cast<size_t>(y) * W + x] = block ? 1 : ((seed >> 16) % 4 == 0 ? 1 : 0);
-        }
-    const DecoderImage page{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
-    const CropRectD r{3, 2, 33, 25};
-    for (const double f : {3.0, (3.0 * 33 - 2.0) / 33, 2.5}) {
-        SCOPED_TRACE(testing::Message() << "factor " << f);
-        DecoderImage whole{nullptr, 0, 0, 0, 0};
-        CropAndScaleImage(&whole, &page, &r, f, f);
-        ASSERT_TRUE(whole.pixels);
-        ScaledBinaryCrop crop;
-        ASSERT_TRUE(crop.Begin(&page, &r, f, f));
-        const DecoderImage& copy = crop.Image();
-        ASSERT_EQ(copy.width, whole.width);
-        ASSERT_EQ(copy.height, whole.height);
-        // Pixels not made hold anything: At does not read them.
-        std::memset(copy.pixels, 0xEE, static_cast<size_t>(copy.width) * copy.height);
-        int32_t dark = 0;
-        for (int32_t y = 0; y < copy.height; ++y)
-            for (int32_t x = 0; x < copy.width; ++x) {
-                const uint8_t want = whole.pixels[static_cast<size_t>(y) * copy.width + x];
-                ASSERT_EQ(crop.At(x, y), want) << x << "," << y;
-                dark += want;
-            }
-        EXPECT_GT(dark, 0);
-        EngineFree(whole.pixels);
-    }
 }
 
 TEST(CropAndScale, RefusesRectanglesOutsideOrEmpty)
