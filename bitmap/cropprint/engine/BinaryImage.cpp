@@ -375,16 +375,14 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     pOut->destination = destination;
     pOut->columns = nullptr;
     pOut->reaching = nullptr;
-    pOut->rows = nullptr;
     if (!IsValidImage(source) || !IsValidImage(destination) || source->bytesPerPixel != 1 ||
         destination->bytesPerPixel != 1 || destination->width < 2 || destination->height < 2) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kResampleBadSize);
         return BI_FAILED;
     }
-    const int32_t W = source->width, H = source->height;
-    const int32_t Wd = destination->width, Hd = destination->height;
-    // The column taps, then the row taps.
-    EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd) + Hd);
+    const int32_t W = source->width;
+    const int32_t Wd = destination->width;
+    EngineBuffer<BilinearTap> columnBuffer = AllocEngineBuffer<BilinearTap>(static_cast<size_t>(Wd));
     // reaching[e]: the first destination column whose right neighbour lies
     // at source column e or beyond (Wd - 1 when none does before the last).
     EngineBuffer<int32_t> reachingBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(W) + 1);
@@ -397,20 +395,12 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
         position(xd, W, Wd, &c.i0, &c.i1, &c.f, &c.g);
         SettleLevels(c.g, c.f, &c.leftDark, &c.rightDark);
     }
-    // A row's taps as FillResampledRows works them out: its settled levels
-    // those of a dark row above a light one and of the reverse.
-    for (int32_t yd = 0; yd < Hd; ++yd) {
-        BilinearTap& r = columns[Wd + yd];
-        position(yd, H, Hd, &r.i0, &r.i1, &r.f, &r.g);
-        SettleLevels(r.g, r.f, &r.leftDark, &r.rightDark);
-    }
     for (int32_t e = 0, xd = 0; e <= W; ++e) {
         while (xd < Wd - 1 && columns[xd].i1 < e)
             ++xd;
         reaching[e] = xd;
     }
     pOut->columns = columnBuffer.release();
-    pOut->rows = columns + Wd;
     pOut->reaching = reachingBuffer.release();
     return BI_OK;
 }
@@ -588,19 +578,26 @@ uint8_t ResampledBinaryPixel(const BinaryResampling* pResampling, int32_t xd, in
         const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
         return dark(v / (c.f + c.g));
     }
-    const BilinearTap& row = static_cast<const BilinearTap*>(pResampling->rows)[yd];
-    const double fy = row.f, gy = row.g;
+    int32_t sy0, sy1;
+    double fy, gy;
+    position(yd, H, Hd, &sy0, &sy1, &fy, &gy);
     if (xd + 1 == Wd) {
-        const double v = grey(W - 1, row.i1) * fy + grey(W - 1, row.i0) * gy;
+        const double v = grey(W - 1, sy1) * fy + grey(W - 1, sy0) * gy;
         return dark(v / (fy + gy));
     }
-    const uint8_t* r0 = source->pixels + static_cast<int64_t>(row.i0) * source->stride;
-    const uint8_t* r1 = source->pixels + static_cast<int64_t>(row.i1) * source->stride;
+    const uint8_t* r0 = source->pixels + static_cast<int64_t>(sy0) * source->stride;
+    const uint8_t* r1 = source->pixels + static_cast<int64_t>(sy1) * source->stride;
     const BilinearTap& c = columns[xd];
     const uint8_t a = r0[c.i0], b = r1[c.i0], p = r0[c.i1], q = r1[c.i1];
     if ((a | b | p | q) <= 1) {
         if (a == p && b == q) {
-            const int8_t settled = a == b ? static_cast<int8_t>(a) : a ? row.leftDark : row.rightDark;
+            if (a == b)
+                return a;
+            // The row's levels, which only a dark row above or below a
+            // light one needs.
+            int8_t topDark, bottomDark;
+            SettleLevels(gy, fy, &topDark, &bottomDark);
+            const int8_t settled = a ? topDark : bottomDark;
             if (settled >= 0)
                 return static_cast<uint8_t>(settled);
         } else if (a == b && p == q) {
@@ -626,7 +623,6 @@ void EndBinaryResampling(BinaryResampling* pResampling)
     EngineFree(pResampling->reaching);
     pResampling->columns = nullptr;
     pResampling->reaching = nullptr;
-    pResampling->rows = nullptr;
 }
 
 int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)

@@ -110,8 +110,8 @@ int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination);
 int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination);
 // ResampleBinaryBilinear a window of the destination at a time, or a pixel
 // at a time, for a reader that looks at a few parts of an enlarged image
-// before it knows whether it needs the rest. Begin works out the column and
-// row taps (BI_NO_MEMORY when they cannot be allocated, BI_FAILED for the
+// before it knows whether it needs the rest. Begin works out the column
+// taps (BI_NO_MEMORY when they cannot be allocated, BI_FAILED for the
 // sizes ResampleBinaryBilinear refuses); Fill writes the destination pixels
 // in [x0, x1) x [y0, y1) (clamped to the destination), each as the whole
 // resampling writes it, and no other; End releases the taps.
@@ -120,7 +120,6 @@ struct BinaryResampling {
     ImageBuffer* destination;
     void* columns;       // the taps of each destination column
     int32_t* reaching;   // per source column, the first destination column reaching it
-    void* rows;          // the taps of each destination row
 };
 int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, BinaryResampling* pOut);
 void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
