@@ -172,7 +172,8 @@ TEST(CropAndScale, RectangleOfALargerImageEnlargesAsItsOwnImage)
 // pixels the whole enlargement gives: windows at the copy's last row and
 // column (resampled along one axis only), windows reaching past its edges,
 // overlapping ones, runs of one colour cut by a window's end, and windows
-// that add up to the whole copy.
+// that add up to the whole copy; and every pixel worked out alone, made or
+// not, is the whole enlargement's.
 TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
 {
     constexpr int32_t W = 41, H = 29;
@@ -191,11 +192,20 @@ TEST(CropAndScale, WindowsOfTheCopyMatchTheWholeEnlargement)
     struct Window {
         int32_t x0, y0, x1, y1;
     };
-    for (const double f : {3.0, (3.0 * 33 - 2.0) / 33}) {
+    for (const double f : {3.0, (3.0 * 33 - 2.0) / 33, 2.5}) {
         DecoderImage whole{nullptr, 0, 0, 0, 0};
         CropAndScaleImage(&whole, &page, &r, f, f);
         ASSERT_TRUE(whole.pixels);
         const int32_t Wc = whole.width, Hc = whole.height;
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", pixels alone");
+            ScaledBinaryCrop crop;
+            ASSERT_TRUE(crop.Begin(&page, &r, f, f));
+            std::memset(crop.Image().pixels, 0xEE, static_cast<size_t>(Wc) * Hc);
+            for (int32_t y = 0; y < Hc; ++y)
+                for (int32_t x = 0; x < Wc; ++x)
+                    ASSERT_EQ(crop.At(x, y), whole.pixels[static_cast<size_t>(y) * Wc + x]) << x << "," << y;
+        }
         const std::vector<std::vector<Window>> cases = {
             {{0, 0, 5, 5}},
             {{Wc - 9, Hc - 15, Wc + 100, Hc + 100}},               // past the last row and column

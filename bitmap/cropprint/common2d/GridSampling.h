@@ -138,8 +138,9 @@ DecoderImage* CropAndScaleImage(DecoderImage* pOut, const DecoderImage* pSource,
 
 // The enlarged copy CropAndScaleImage makes of a binary image (one byte a
 // pixel), its pixels made a window at a time: a reader that looks at a few
-// lines of it before it knows whether it needs the rest makes only those.
-// The pixels outside every window made are undefined.
+// lines of it before it knows whether it needs the rest makes only those,
+// or reads single pixels worked out where they are read. The pixels outside
+// every window made are undefined.
 class ScaledBinaryCrop {
 public:
     ScaledBinaryCrop() = default;
@@ -158,6 +159,9 @@ public:
     void FillAll() { Fill(0, 0, m_image.width, m_image.height); }
     // Makes rows y0 .. y1 - 1, row y in [pFrom[y - y0], pTo[y - y0]) (clamped).
     void FillRows(int32_t y0, int32_t y1, const int32_t* pFrom, const int32_t* pTo);
+    // The copy's pixel (x, y), inside the copy, as Fill makes it, worked out
+    // alone where it is read: whether or not it was made.
+    uint8_t At(int32_t x, int32_t y) const { return ResampledBinaryPixel(&m_resampling, x, y); }
     const DecoderImage& Image() const { return m_image; }
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -105,9 +106,36 @@ TimingGeometry TimingLine(const CornerQuad* pCorners, int nSide)
     return g;
 }
 
+// The pixels of a binary image, read where they lie.
+struct ImagePixels {
+    const DecoderImage* pImage;
+    uint8_t At(int32_t x, int32_t y) const
+    {
+        return pImage->pixels[static_cast<size_t>(y) * static_cast<size_t>(pImage->width) + x];
+    }
+};
+
+// The pixels of the enlarged copy, each worked out where it is read.
+struct CropPixels {
+    ScaledBinaryCrop* pCrop;
+    uint8_t At(int32_t x, int32_t y) const { return pCrop->At(x, y); }
+};
+
+// The pixel of the image (pImage gives its size, pixels its values) that
+// SampleModulePoint reads for the grid point p.
+template <class Pixels>
+uint8_t SamplePoint(const DecoderImage* pImage, const Pixels& pixels, const GridPoint& p)
+{
+    const double fx = p.x + 0.5, fy = p.y + 0.5;
+    if (!(fx >= 0 && fy >= 0 && fx < pImage->width && fy < pImage->height))
+        return 0;
+    return pixels.At(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+}
+
 // Runs along the sampled line, as the line's transition value: with t runs
 // (an empty first dark run not counted), t - 1 for even t, t - 2 for odd t.
-int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+template <class Pixels>
+int32_t LineTransitions(const Pixels& pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const double dx = x1 - x0, dy = y1 - y0;
     const double d = std::sqrt(dx * dx + dy * dy);
@@ -115,17 +143,15 @@ int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int3
         return 0;
     const int32_t nPoints = static_cast<int32_t>(d + 1.0);
     const double sx = dx / d, sy = dy / d;
-    const uint8_t* px = pImage->pixels;
-    const size_t W = static_cast<size_t>(pImage->width);
     // The first point is the line's start itself; an empty dark run before
     // a light start is not counted.
-    uint8_t cur = px[static_cast<size_t>(y0) * W + x0] ? 1 : 0;
+    uint8_t cur = pixels.At(x0, y0) ? 1 : 0;
     int32_t runs = 1;
     // j counted as a double: x0 + j * sx as the integer j would give it.
     double fj = 1.0;
     for (int32_t j = 1; j < nPoints; ++j, fj += 1.0) {
         const int32_t x = RoundHalfUp(x0 + fj * sx), y = RoundHalfUp(y0 + fj * sy);
-        const uint8_t v = px[static_cast<size_t>(y) * W + x] ? 1 : 0;
+        const uint8_t v = pixels.At(x, y) ? 1 : 0;
         runs += v != cur;
         cur = v;
     }
@@ -143,8 +169,13 @@ int32_t TimingLineCount(const CornerQuad* pCorners, int nSide)
     return nSide == 0 ? static_cast<int32_t>(g.length * 0.125) : static_cast<int32_t>(g.length / 10.0);
 }
 
-int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
-                           int32_t* pProfile, int32_t* pnCount)
+namespace {
+
+// CountTimingTransitions on an image of pImage's size whose pixels are read
+// from pixels.
+template <class Pixels>
+int CountTimingTransitionsOn(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners,
+                             int nSide, int32_t* pProfile, int32_t* pnCount)
 {
     *pnCount = 0;
     const TimingGeometry g = TimingLine(pCorners, nSide);
@@ -159,10 +190,18 @@ int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorner
         // Line n must lie inside the image, but the estimates use lines
         // 0 .. n - 1 alone: it is not walked.
         if (k < n)
-            pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
+            pProfile[k] = LineTransitions(pixels, x0, y0, x1, y1);
     }
     *pnCount = n;
     return DM_OK;
+}
+
+}  // namespace
+
+int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
+                           int32_t* pProfile, int32_t* pnCount)
+{
+    return CountTimingTransitionsOn(pImage, ImagePixels{pImage}, pCorners, nSide, pProfile, pnCount);
 }
 
 void FindHistogramPeak(const int32_t* pValues, int32_t nFirst, int32_t nLast, int32_t* pnIndex,
@@ -210,11 +249,12 @@ namespace {
 // Counts the modules along one timing edge: a first estimate over all lines,
 // then, for large symbols, one over the lines within a module and a half of
 // the edge.
-int CountEdgeModules(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide, int32_t* pProfile,
-                     int32_t* pnModules)
+template <class Pixels>
+int CountEdgeModules(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners, int nSide,
+                     int32_t* pProfile, int32_t* pnModules)
 {
     int32_t n = 0;
-    int rc = CountTimingTransitions(pImage, pCorners, nSide, pProfile, &n);
+    int rc = CountTimingTransitionsOn(pImage, pixels, pCorners, nSide, pProfile, &n);
     if (rc != DM_OK)
         return rc;
     rc = EstimateModuleCount(pProfile, n, static_cast<int32_t>(n * 0.1), pnModules);
@@ -265,8 +305,9 @@ int RecountRowsNearEdge(const CornerQuad* pCorners, int32_t nColumns, const int3
 namespace {
 
 // Samples the grid of the given size through the corners.
-int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
-                         ModuleMatrix* pMatrix, double* pdModuleSize)
+template <class Pixels>
+int SampleDataMatrixGrid(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners,
+                         int32_t columns, int32_t rows, ModuleMatrix* pMatrix, double* pdModuleSize)
 {
     const size_t nModules = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     const EngineBuffer<GridPoint> points = AllocEngineBuffer<GridPoint>(nModules);
@@ -278,7 +319,8 @@ int SampleDataMatrixGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
     ModuleGrid grid{static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), points.get()};
     ModuleMatrix matrix{modules.get(), columns, rows, columns};
     BuildModuleGrid(pCorners, grid.columns, grid.rows, &grid, static_cast<uint32_t>(nModules));
-    SampleModuleGrid(pImage, &grid, &matrix);
+    for (size_t i = 0; i < nModules; ++i)
+        modules[i] = SamplePoint(pImage, pixels, points[i]);
     double sum = 0.0;
     for (int32_t i = 1; i < columns; ++i)
         sum += Distance(points[i - 1], points[i]);
@@ -418,14 +460,15 @@ int CountDataMatrixSize(const DecoderImage* pImage, const CornerQuad* pCorners, 
     int32_t& columns = *pnColumns;
     int32_t& rows = *pnRows;
     columns = rows = 0;
+    const ImagePixels pixels{pImage};
     CropRectD made{0, 0, 0, 0};
     if (pCrop)
         FillTimingBand(pCrop, pCorners, 0, &made);
-    int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
+    int rc = CountEdgeModules(pImage, pixels, pCorners, 0, profile, &columns);
     if (rc == DM_OK && pCrop)
         FillTimingBand(pCrop, pCorners, 1, &made);
     if (rc == DM_OK)
-        rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
+        rc = CountEdgeModules(pImage, pixels, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))
         rc = RecountRowsNearEdge(pCorners, columns, profile, &rows);
     buffer.reset();
@@ -448,7 +491,7 @@ int SampleDataMatrix(const DecoderImage* pImage, ModuleMatrix* pMatrix, const Co
     const int rc = CountDataMatrixSize(pImage, pCorners, nullptr, &columns, &rows);
     if (rc != DM_OK)
         return rc;
-    return SampleDataMatrixGrid(pImage, pCorners, columns, rows, pMatrix, pdModuleSize);
+    return SampleDataMatrixGrid(pImage, ImagePixels{pImage}, pCorners, columns, rows, pMatrix, pdModuleSize);
 }
 
 int LookUpDataMatrixSize(int32_t nRows, int32_t nColumns, DataMatrixSize* pSize)
@@ -515,8 +558,10 @@ void CornerBounds(const CornerQuad* pCorners, double* pMinX, double* pMaxX, doub
 // is a little more than three times the box the corners are scaled by; with
 // bExact the copy is made 3w - 2 pixels wide, exactly three times the box,
 // which keeps the module grid on modules of 2 or 3 pixels across the symbol.
+// The copy is *pCrop's, its pixels made where they are needed, when it can
+// be, else a whole copy that *pOut owns.
 int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact, DecoderImage* pOut,
-                  ScaledBinaryCrop* pCrop = nullptr)
+                  ScaledBinaryCrop* pCrop)
 {
     double minX, maxX, minY, maxY;
     CornerBounds(pCorners, &minX, &maxX, &minY, &maxY);
@@ -529,8 +574,7 @@ int EnlargeSymbol(const DecoderImage* pImage, CornerQuad* pCorners, bool bExact,
         return bExact && n > 1 ? (kEnlargeFactor * n - 2.0) / n : kEnlargeFactor;
     };
     pOut->pixels = nullptr;
-    // The copy made window by window where it can be, else whole.
-    if (pCrop && pCrop->Begin(pImage, &box, factor(box.width), factor(box.height)))
+    if (pCrop->Begin(pImage, &box, factor(box.width), factor(box.height)))
         *pOut = pCrop->Image();
     else
         CropAndScaleImage(pOut, pImage, &box, factor(box.width), factor(box.height));
@@ -853,12 +897,13 @@ CornerQuad ArmEndShift(const CornerQuad* pCorners, int k, double dStep)
 // BorderMisses of the grid through the corners as SampleDataMatrixGrid
 // would sample it, read at the border modules alone and counted only until
 // nStop.
-int32_t GridBorderMisses(const DecoderImage* pImage, const CornerQuad& q, int32_t C, int32_t R, int32_t nStop)
+template <class Pixels>
+int32_t GridBorderMisses(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad& q, int32_t C,
+                         int32_t R, int32_t nStop)
 {
     const AffineGrid g(&q, static_cast<uint32_t>(C), static_cast<uint32_t>(R));
-    const size_t pitch = static_cast<size_t>(pImage->width);
     return CountBorderMisses(C, R, nStop, [&](int32_t x, int32_t y) {
-        return SampleModulePoint(pImage, pitch, g.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        return SamplePoint(pImage, pixels, g.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
     });
 }
 
@@ -870,14 +915,17 @@ int32_t GridBorderMisses(const DecoderImage* pImage, const CornerQuad& q, int32_
 // located corners win ties. Each shift's border is read alone and only
 // until it can no longer win; when none shows a symbol's border (as
 // HasDataMatrixBorder tells) *pbBorder is false and nothing is sampled.
-int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners, int32_t columns, int32_t rows,
-                         double dStep, ModuleMatrix* pMatrix, double* pdModuleSize, bool* pbBorder)
+template <class Pixels>
+int SampleBestBorderGrid(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners,
+                         int32_t columns, int32_t rows, double dStep, ModuleMatrix* pMatrix, double* pdModuleSize,
+                         bool* pbBorder)
 {
     *pbBorder = false;
     int32_t best = MostBorderMisses(columns, rows) + 1;
     int bestK = -1;
     for (int k = 0; k < kArmEndShifts; ++k) {
-        const int32_t misses = GridBorderMisses(pImage, ArmEndShift(pCorners, k, dStep), columns, rows, best);
+        const int32_t misses =
+            GridBorderMisses(pImage, pixels, ArmEndShift(pCorners, k, dStep), columns, rows, best);
         if (misses < best) {
             best = misses;
             bestK = k;
@@ -887,7 +935,7 @@ int SampleBestBorderGrid(const DecoderImage* pImage, const CornerQuad* pCorners,
         return DM_OK;
     *pbBorder = true;
     const CornerQuad q = ArmEndShift(pCorners, bestK, dStep);
-    return SampleDataMatrixGrid(pImage, &q, columns, rows, pMatrix, pdModuleSize);
+    return SampleDataMatrixGrid(pImage, pixels, &q, columns, rows, pMatrix, pdModuleSize);
 }
 
 // Whether the sampled matrix's left column and bottom row, the solid L of a
@@ -915,25 +963,19 @@ bool HasSolidL(const ModuleMatrix* pMatrix)
 // What the grid of a size the table does not hold tells, without sampling
 // it whole: the module size SampleDataMatrixGrid measures along its first
 // row, and whether its solid L's modules are dark as HasSolidL reads them.
-// Only those modules' pixels of the copy are made. The grid is not read:
-// DM_NOT_DECODABLE, as the size lookup fails.
-int ProbeUnlistedGrid(ScaledBinaryCrop* pCrop, const CornerQuad* pCorners, int32_t columns, int32_t rows,
-                      double* pdModuleSize, bool* pbSolidL)
+// The grid is not read: DM_NOT_DECODABLE, as the size lookup fails.
+template <class Pixels>
+int ProbeUnlistedGrid(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners,
+                      int32_t columns, int32_t rows, double* pdModuleSize, bool* pbSolidL)
 {
     const uint32_t C = static_cast<uint32_t>(columns), R = static_cast<uint32_t>(rows);
     double sum = 0.0;
     for (uint32_t i = 1; i < C; ++i)
         sum += Distance(ModuleCentre(pCorners, C, R, i - 1, 0), ModuleCentre(pCorners, C, R, i, 0));
     *pdModuleSize = columns > 1 ? sum / (columns - 1) : 0.0;
-    const DecoderImage& image = pCrop->Image();
     *pbSolidL = ShowsSolidL(columns, rows, [&](int32_t x, int32_t y) {
-        const GridPoint p = ModuleCentre(pCorners, C, R, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-        const double fx = p.x + 0.5, fy = p.y + 0.5;
-        if (fx >= 0 && fy >= 0 && fx < image.width && fy < image.height) {
-            const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-            pCrop->Fill(ix, iy, ix + 1, iy + 1);
-        }
-        return SampleModulePoint(&image, static_cast<size_t>(image.width), p);
+        return SamplePoint(pImage, pixels,
+                           ModuleCentre(pCorners, C, R, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
     });
     return Fail(DECERR_NOT_DECODABLE, DMERR_SIZE_NOT_IN_TABLE, DM_NOT_DECODABLE);
 }
@@ -963,65 +1005,41 @@ bool WantsExactRetry(const CornerQuad* pCorners, double dModule)
 // are square already, which DecodeBinary would read again with the sizes).
 enum class TrySizes { kNever, kAlways, kLastWithSolidL };
 
-// One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
-// the sampled module size in the image's pixels (0 when no grid was sampled),
-// *pbSolidL whether the counted grid shows a symbol's solid L.
-// With trySizes, a grid whose counted size does not read is followed by
-// every table size that fits the arms and shows a symbol's border: ink
-// spread or blur can close the light modules of a timing edge so that its
-// count comes out short, and the codewords' correction tells the right size.
-int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, TrySizes trySizes,
-               DecoderResult* pResult, int32_t* pnLength, double* pdModule, bool* pbSolidL)
+// The sampling, counting and reading of one reading of the symbol on an
+// image of pWork's size whose pixels are read from pixels (scale: the
+// image's pixels per pixel of the page); as DecodeOnce.
+template <class Pixels>
+int DecodeOn(const DecoderImage* pWork, const Pixels& pixels, double scale, const CornerQuad& corners,
+             const CornerQuad* pCorners, bool bExact, TrySizes trySizes, DecoderResult* pResult, int32_t* pnLength,
+             double* pdModule, bool* pbSolidL)
 {
-    *pbSolidL = false;
-    CornerQuad corners = *pCorners;
-    DecoderImage enlarged{nullptr, 0, 0, 0, 0};
-    const DecoderImage* pWork = pImage;
-    const int32_t side = static_cast<int32_t>(Distance(corners.p[2], corners.p[3]));
-    *pdModule = 0.0;
-    EngineBuffer<uint8_t> enlargedPixels;
-    // Most candidates (text, the bars of other symbols) count a size the
-    // table does not hold: the enlarged copy is made only where the
-    // counting and the solid L look, and whole once a grid of a listed size
-    // is sampled.
-    ScaledBinaryCrop crop;
+    // On the enlarged copy made where it is read, the timing bands are made
+    // for the counting, which reads every pixel of them, and the modules
+    // sampled afterwards are worked out alone. Most candidates (text, the
+    // bars of other symbols) count a size the table does not hold: their
+    // grid is not sampled whole.
+    constexpr bool bProbe = std::is_same_v<Pixels, CropPixels>;
     ScaledBinaryCrop* pCrop = nullptr;
-    if (side < kEnlargeBelow) {
-        const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged, &crop);
-        if (rc != DM_OK)
-            return rc;
-        if (enlarged.pixels == crop.Image().pixels)
-            pCrop = &crop;
-        else
-            enlargedPixels.reset(enlarged.pixels);
-        pWork = &enlarged;
-    }
-    const double scale = pWork == &enlarged ? kEnlargeFactor : 1.0;
-
+    if constexpr (bProbe)
+        pCrop = pixels.pCrop;
     ModuleMatrix matrix{nullptr, 0, 0, 0};
     double moduleSize = 0.0;
-    int rc = DM_OK;
-    if (pCrop) {
-        int32_t columns = 0, rows = 0;
-        rc = CountDataMatrixSize(pWork, &corners, pCrop, &columns, &rows);
-        if (rc == DM_OK && !FindTableRow(rows, columns)) {
-            bool bSolidL = false;
-            rc = ProbeUnlistedGrid(pCrop, &corners, columns, rows, &moduleSize, &bSolidL);
-            *pdModule = moduleSize / scale;
-            *pbSolidL = bSolidL;
-            // As DecodeMatrix leaves a grid whose size is not found.
-            const DecodedTextForm form;
-            pResult->fnc1Position = form.fnc1Position;
-            pResult->textCharset = form.textCharset;
-            // The counted size, which the sizes tried below pass over.
-            matrix.width = columns;
-            matrix.height = rows;
-        } else if (rc == DM_OK) {
-            pCrop->FillAll();
-            rc = SampleDataMatrixGrid(pWork, &corners, columns, rows, &matrix, &moduleSize);
-        }
-    } else {
-        rc = SampleDataMatrix(pWork, &matrix, &corners, &moduleSize);
+    int32_t columns = 0, rows = 0;
+    int rc = CountDataMatrixSize(pWork, &corners, pCrop, &columns, &rows);
+    if (rc == DM_OK && bProbe && !FindTableRow(rows, columns)) {
+        bool bSolidL = false;
+        rc = ProbeUnlistedGrid(pWork, pixels, &corners, columns, rows, &moduleSize, &bSolidL);
+        *pdModule = moduleSize / scale;
+        *pbSolidL = bSolidL;
+        // As DecodeMatrix leaves a grid whose size is not found.
+        const DecodedTextForm form;
+        pResult->fnc1Position = form.fnc1Position;
+        pResult->textCharset = form.textCharset;
+        // The counted size, which the sizes tried below pass over.
+        matrix.width = columns;
+        matrix.height = rows;
+    } else if (rc == DM_OK) {
+        rc = SampleDataMatrixGrid(pWork, pixels, &corners, columns, rows, &matrix, &moduleSize);
     }
     EngineBuffer<uint8_t> matrixPixels(matrix.pixels);
     if (rc == DM_OK) {
@@ -1041,13 +1059,11 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
                 continue;
             // Arms that fit no size (most false candidates) sample nothing,
             // and a size whose border fails is not sampled whole.
-            if (pCrop)
-                pCrop->FillAll();
             matrixPixels.reset();
             matrix.pixels = nullptr;
             bool bBorder = false;
-            const int src = SampleBestBorderGrid(pWork, &corners, a.symbolColumns, a.symbolRows, scale, &matrix,
-                                                 &moduleSize, &bBorder);
+            const int src = SampleBestBorderGrid(pWork, pixels, &corners, a.symbolColumns, a.symbolRows, scale,
+                                                 &matrix, &moduleSize, &bBorder);
             matrixPixels.reset(matrix.pixels);
             if (src != DM_OK) {
                 rc = src;
@@ -1063,6 +1079,35 @@ int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExa
     if (rc == DM_OK)
         pResult->moduleWidth = moduleSize / scale;
     return rc;
+}
+
+// One reading of the symbol; bExact as for EnlargeSymbol. *pdModule gets
+// the sampled module size in the image's pixels (0 when no grid was sampled),
+// *pbSolidL whether the counted grid shows a symbol's solid L.
+// With trySizes, a grid whose counted size does not read is followed by
+// every table size that fits the arms and shows a symbol's border: ink
+// spread or blur can close the light modules of a timing edge so that its
+// count comes out short, and the codewords' correction tells the right size.
+int DecodeOnce(const DecoderImage* pImage, const CornerQuad* pCorners, bool bExact, TrySizes trySizes,
+               DecoderResult* pResult, int32_t* pnLength, double* pdModule, bool* pbSolidL)
+{
+    *pbSolidL = false;
+    *pdModule = 0.0;
+    CornerQuad corners = *pCorners;
+    if (static_cast<int32_t>(Distance(corners.p[2], corners.p[3])) >= kEnlargeBelow)
+        return DecodeOn(pImage, ImagePixels{pImage}, 1.0, corners, pCorners, bExact, trySizes, pResult, pnLength,
+                        pdModule, pbSolidL);
+    ScaledBinaryCrop crop;
+    DecoderImage enlarged{nullptr, 0, 0, 0, 0};
+    const int rc = EnlargeSymbol(pImage, &corners, bExact, &enlarged, &crop);
+    if (rc != DM_OK)
+        return rc;
+    if (enlarged.pixels == crop.Image().pixels)
+        return DecodeOn(&enlarged, CropPixels{&crop}, kEnlargeFactor, corners, pCorners, bExact, trySizes, pResult,
+                        pnLength, pdModule, pbSolidL);
+    const EngineBuffer<uint8_t> enlargedPixels(enlarged.pixels);
+    return DecodeOn(&enlarged, ImagePixels{&enlarged}, kEnlargeFactor, corners, pCorners, bExact, trySizes, pResult,
+                    pnLength, pdModule, pbSolidL);
 }
 
 }  // namespace

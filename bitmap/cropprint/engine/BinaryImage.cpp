@@ -562,6 +562,65 @@ void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, i
     });
 }
 
+uint8_t ResampledBinaryPixel(const BinaryResampling* pResampling, int32_t xd, int32_t yd)
+{
+    // The steps FillResampledRows takes for one pixel, in its order, with
+    // the same taps: the same pixel, bit for bit.
+    const ImageBuffer* source = pResampling->source;
+    const BilinearTap* columns = static_cast<const BilinearTap*>(pResampling->columns);
+    const int32_t W = source->width, H = source->height;
+    const int32_t Wd = pResampling->destination->width, Hd = pResampling->destination->height;
+    auto level = [](uint8_t v) -> int32_t { return v == 1 ? 255 : v; };
+    auto grey = [source, &level](int32_t x, int32_t y) -> int32_t {
+        return level(source->pixels[static_cast<int64_t>(y) * source->stride + x]);
+    };
+    auto dark = [](double v) -> uint8_t { return static_cast<uint8_t>(v) > 128 ? 1 : 0; };
+    if (yd + 1 == Hd) {
+        if (xd + 1 == Wd)
+            return grey(W - 1, H - 1) > 128 ? 1 : 0;
+        const BilinearTap& c = columns[xd];
+        const double v = grey(c.i0, H - 1) * c.g + grey(c.i1, H - 1) * c.f;
+        return dark(v / (c.f + c.g));
+    }
+    int32_t sy0, sy1;
+    double fy, gy;
+    position(yd, H, Hd, &sy0, &sy1, &fy, &gy);
+    if (xd + 1 == Wd) {
+        const double v = grey(W - 1, sy1) * fy + grey(W - 1, sy0) * gy;
+        return dark(v / (fy + gy));
+    }
+    const uint8_t* r0 = source->pixels + static_cast<int64_t>(sy0) * source->stride;
+    const uint8_t* r1 = source->pixels + static_cast<int64_t>(sy1) * source->stride;
+    const BilinearTap& c = columns[xd];
+    const uint8_t a = r0[c.i0], b = r1[c.i0], p = r0[c.i1], q = r1[c.i1];
+    if ((a | b | p | q) <= 1) {
+        if (a == p && b == q) {
+            if (a == b)
+                return a;
+            // The row's levels, which only a dark row above or below a
+            // light one needs.
+            int8_t topDark, bottomDark;
+            SettleLevels(gy, fy, &topDark, &bottomDark);
+            const int8_t settled = a ? topDark : bottomDark;
+            if (settled >= 0)
+                return static_cast<uint8_t>(settled);
+        } else if (a == b && p == q) {
+            const int8_t settled = a ? c.leftDark : c.rightDark;
+            if (settled >= 0)
+                return static_cast<uint8_t>(settled);
+        }
+        const double columnDark[4] = {0.0, gy, fy, gy + fy};
+        const double share = columnDark[a | b << 1] * c.g + columnDark[p | q << 1] * c.f;
+        if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin)
+            return share > kDarkShare ? 1 : 0;
+    }
+    const double fx = c.f, gx = c.g;
+    const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+    const double sum = w01 + w00 + w10 + w11;
+    const double v = level(b) * w01 + level(a) * w00 + level(p) * w10 + level(q) * w11;
+    return dark(v / sum);
+}
+
 void EndBinaryResampling(BinaryResampling* pResampling)
 {
     EngineFree(pResampling->columns);

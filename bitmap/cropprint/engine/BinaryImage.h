@@ -108,13 +108,13 @@ int ResampleBilinear(const ImageBuffer* source, ImageBuffer* destination);
 // destination is at least 2 x 2 pixels. BI_NO_MEMORY when its column table
 // cannot be allocated.
 int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination);
-// ResampleBinaryBilinear a window of the destination at a time, for a reader
-// that looks at a few parts of an enlarged image before it knows whether it
-// needs the rest. Begin works out the column taps (BI_NO_MEMORY when they
-// cannot be allocated, BI_FAILED for the sizes ResampleBinaryBilinear
-// refuses); Fill writes the destination pixels in [x0, x1) x [y0, y1)
-// (clamped to the destination), each as the whole resampling writes it, and
-// no other; End releases the taps.
+// ResampleBinaryBilinear a window of the destination at a time, or a pixel
+// at a time, for a reader that looks at a few parts of an enlarged image
+// before it knows whether it needs the rest. Begin works out the column
+// taps (BI_NO_MEMORY when they cannot be allocated, BI_FAILED for the
+// sizes ResampleBinaryBilinear refuses); Fill writes the destination pixels
+// in [x0, x1) x [y0, y1) (clamped to the destination), each as the whole
+// resampling writes it, and no other; End releases the taps.
 struct BinaryResampling {
     const ImageBuffer* source;
     ImageBuffer* destination;
@@ -127,6 +127,10 @@ void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32
 // [pFrom[y - y0], pTo[y - y0]) (clamped; an empty span makes nothing).
 void FillBinaryResamplingRows(const BinaryResampling* pResampling, int32_t y0, int32_t y1, const int32_t* pFrom,
                               const int32_t* pTo);
+// The destination pixel (xd, yd), inside the destination, as the whole
+// resampling writes it, worked out alone from the source: nothing is
+// written.
+uint8_t ResampledBinaryPixel(const BinaryResampling* pResampling, int32_t xd, int32_t yd);
 void EndBinaryResampling(BinaryResampling* pResampling);
 int ScaleDownNearest(const ImageBuffer* source, ImageBuffer* destination);
 // angle 90: a quarter turn counter-clockwise; 270: clockwise; 180; 0 copies.
