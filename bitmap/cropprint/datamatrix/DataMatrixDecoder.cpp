@@ -134,9 +134,9 @@ uint8_t SamplePoint(const DecoderImage* pImage, const Pixels& pixels, const Grid
 
 // Runs along the sampled line, as the line's transition value: with t runs
 // (an empty first dark run not counted), t - 1 for even t, t - 2 for odd t.
-template <class Pixels>
-int32_t LineTransitions(const Pixels& pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
+    const ImagePixels pixels{pImage};
     const double dx = x1 - x0, dy = y1 - y0;
     const double d = std::sqrt(dx * dx + dy * dy);
     if (static_cast<int32_t>(d) == 0)
@@ -169,13 +169,8 @@ int32_t TimingLineCount(const CornerQuad* pCorners, int nSide)
     return nSide == 0 ? static_cast<int32_t>(g.length * 0.125) : static_cast<int32_t>(g.length / 10.0);
 }
 
-namespace {
-
-// CountTimingTransitions on an image of pImage's size whose pixels are read
-// from pixels.
-template <class Pixels>
-int CountTimingTransitionsOn(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners,
-                             int nSide, int32_t* pProfile, int32_t* pnCount)
+int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
+                           int32_t* pProfile, int32_t* pnCount)
 {
     *pnCount = 0;
     const TimingGeometry g = TimingLine(pCorners, nSide);
@@ -190,18 +185,10 @@ int CountTimingTransitionsOn(const DecoderImage* pImage, const Pixels& pixels, c
         // Line n must lie inside the image, but the estimates use lines
         // 0 .. n - 1 alone: it is not walked.
         if (k < n)
-            pProfile[k] = LineTransitions(pixels, x0, y0, x1, y1);
+            pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
     }
     *pnCount = n;
     return DM_OK;
-}
-
-}  // namespace
-
-int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide,
-                           int32_t* pProfile, int32_t* pnCount)
-{
-    return CountTimingTransitionsOn(pImage, ImagePixels{pImage}, pCorners, nSide, pProfile, pnCount);
 }
 
 void FindHistogramPeak(const int32_t* pValues, int32_t nFirst, int32_t nLast, int32_t* pnIndex,
@@ -249,12 +236,11 @@ namespace {
 // Counts the modules along one timing edge: a first estimate over all lines,
 // then, for large symbols, one over the lines within a module and a half of
 // the edge.
-template <class Pixels>
-int CountEdgeModules(const DecoderImage* pImage, const Pixels& pixels, const CornerQuad* pCorners, int nSide,
-                     int32_t* pProfile, int32_t* pnModules)
+int CountEdgeModules(const DecoderImage* pImage, const CornerQuad* pCorners, int nSide, int32_t* pProfile,
+                     int32_t* pnModules)
 {
     int32_t n = 0;
-    int rc = CountTimingTransitionsOn(pImage, pixels, pCorners, nSide, pProfile, &n);
+    int rc = CountTimingTransitions(pImage, pCorners, nSide, pProfile, &n);
     if (rc != DM_OK)
         return rc;
     rc = EstimateModuleCount(pProfile, n, static_cast<int32_t>(n * 0.1), pnModules);
@@ -460,15 +446,14 @@ int CountDataMatrixSize(const DecoderImage* pImage, const CornerQuad* pCorners, 
     int32_t& columns = *pnColumns;
     int32_t& rows = *pnRows;
     columns = rows = 0;
-    const ImagePixels pixels{pImage};
     CropRectD made{0, 0, 0, 0};
     if (pCrop)
         FillTimingBand(pCrop, pCorners, 0, &made);
-    int rc = CountEdgeModules(pImage, pixels, pCorners, 0, profile, &columns);
+    int rc = CountEdgeModules(pImage, pCorners, 0, profile, &columns);
     if (rc == DM_OK && pCrop)
         FillTimingBand(pCrop, pCorners, 1, &made);
     if (rc == DM_OK)
-        rc = CountEdgeModules(pImage, pixels, pCorners, 1, profile, &rows);
+        rc = CountEdgeModules(pImage, pCorners, 1, profile, &rows);
     if (rc == DM_OK && !FindTableRow(rows, columns))
         rc = RecountRowsNearEdge(pCorners, columns, profile, &rows);
     buffer.reset();
