@@ -738,6 +738,9 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             pDecoded = decoded.get();
             if (!pDecoded)
                 return 2;
+            // Fields no Data Matrix reading writes keep the contract's
+            // values, not what the allocation held.
+            InitDecoderResult(pDecoded);
         }
         pDecoded->formatName[0] = '\0';
         pDecoded->text[0] = '\0';
