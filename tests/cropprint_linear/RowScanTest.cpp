@@ -249,8 +249,8 @@ TEST(RowScan, IndexedTrackMergeMatchesThePlainWalk)
         for (int32_t step : {1, 3}) {
             SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << " step " << step);
             BarTrackList indexed{}, fresh{};
-            ASSERT_TRUE(AllocTracks(&indexed, 400));
-            ASSERT_TRUE(AllocTracks(&fresh, 400));
+            ASSERT_TRUE(AllocTracks(&indexed, 400, true));
+            ASSERT_TRUE(AllocTracks(&fresh, 400, false));
             ASSERT_NE(indexed.starts, nullptr);
             std::vector<BarTrack> plainItems(400);
             BarTrackList plain{0, 400, plainItems.data(), nullptr};

@@ -8,15 +8,15 @@
 
 #include "engine/EngineAlloc.h"
 
-bool AllocTracks(BarTrackList* pList, int32_t nCapacity)
+bool AllocTracks(BarTrackList* pList, int32_t nCapacity, bool bStarts)
 {
     pList->count = 0;
     pList->capacity = nCapacity;
     pList->items = static_cast<BarTrack*>(EngineAlloc(sizeof(BarTrack) * static_cast<size_t>(nCapacity)));
-    pList->starts = pList->items
+    pList->starts = pList->items && bStarts
                         ? static_cast<BarTrackStart*>(EngineAlloc(sizeof(BarTrackStart) * static_cast<size_t>(nCapacity)))
                         : nullptr;
-    return pList->starts != nullptr;
+    return pList->items != nullptr && (!bStarts || pList->starts != nullptr);
 }
 
 void FreeTracks(BarTrackList* pList)
@@ -32,7 +32,7 @@ void FreeTracks(BarTrackList* pList)
 bool AllocTrackPair(BarTrackList* pTracks, BarTrackList* pCandidates, const ImageBuffer* pImage)
 {
     const int32_t W = pImage->width > 0 ? pImage->width : 1;
-    if (AllocTracks(pTracks, W) && AllocTracks(pCandidates, W))
+    if (AllocTracks(pTracks, W, true) && AllocTracks(pCandidates, W, false))
         return true;
     FreeTrackPair(pTracks, pCandidates);
     return false;

@@ -151,10 +151,12 @@ struct ScanContext {
     SymbolCover covers[SCAN_COVER_CAPACITY];
 };
 
-// An empty track list with room for nCapacity records and their starts;
-// false when out of memory. Records are written as they are added, so the
-// room is not cleared. FreeTracks releases it and empties the record.
-bool AllocTracks(BarTrackList* pList, int32_t nCapacity);
+// An empty track list with room for nCapacity records and, with bStarts,
+// their starts (a list that a merge joins candidates to looks its tracks up
+// by them; a list of candidates needs none); false when out of memory.
+// Records are written as they are added, so the room is not cleared.
+// FreeTracks releases it and empties the record.
+bool AllocTracks(BarTrackList* pList, int32_t nCapacity, bool bStarts);
 void FreeTracks(BarTrackList* pList);
 // A locator's tracks and new candidates, room for as many records as the
 // image is wide; false (both freed) when out of memory.

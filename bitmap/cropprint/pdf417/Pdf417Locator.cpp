@@ -912,7 +912,7 @@ int LocatePdf417Symbols(ScanContext* pContext, BarcodeResultList* pResults)
         return rc;
     // Places where patterns were followed that no symbol read covers, other
     // than those of patterns traced near upright: a symbol that stands
-    // within a few degrees of the rows and was not read here (its other
+    // within about 11 degrees of upright and was not read here (its other
     // pattern dark or lost) is no nearer to being read on a copy that turns
     // it by 45 degrees, over the same binary pixels.
     int32_t n = 0;

@@ -220,7 +220,7 @@ ScanStep InitScanContext(ScanContext* pContext, ImageBuffer* pImage, const ScanC
     const int32_t W = pImage->width > 0 ? pImage->width : 1;
     const ScanConfig& c = pContext->config;
     if (c.linear || c.qr) {
-        if (!AllocTracks(&pContext->barTracks, W) || !AllocTracks(&pContext->newBars, W)) {
+        if (!AllocTracks(&pContext->barTracks, W, true) || !AllocTracks(&pContext->newBars, W, false)) {
             RecordReader(ERRCAT_NO_MEMORY, kPointTracksNoMemory);
             FreeScanContext(pContext);
             return SCAN_NO_MEMORY;
