@@ -415,3 +415,80 @@ TEST(DataMatrixTiming, TheBandMadeHoldsEveryPixelTheCountingReads)
     }
     EngineFree(whole.pixels);
 }
+
+namespace {
+
+// The walk of one timing line as the counting defines it: from (x0, y0),
+// one pixel at a time along the unit vector to (x1, y1), each point
+// rounded half up, the runs of dark (not zero) and light pixels counted.
+int32_t WalkedLineValue(const DecoderImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const double dx = x1 - x0, dy = y1 - y0, d = std::sqrt(dx * dx + dy * dy);
+    if (static_cast<int32_t>(d) == 0)
+        return 0;
+    auto dark = [&image](int32_t x, int32_t y) { return image.pixels[static_cast<size_t>(y) * image.width + x] != 0; };
+    bool cur = dark(x0, y0);
+    int32_t runs = 1;
+    for (int32_t j = 1; j < static_cast<int32_t>(d + 1.0); ++j) {
+        const bool v = dark(static_cast<int32_t>(x0 + j * (dx / d) + 0.5), static_cast<int32_t>(y0 + j * (dy / d) + 0.5));
+        runs += v != cur;
+        cur = v;
+    }
+    const int32_t value = runs % 2 == 0 ? runs - 1 : runs - 2;
+    return value > 0 ? value : 0;
+}
+
+}  // namespace
+
+// Lines along a row or a column, walked either way, short and long, and
+// lines a pixel off it, over pixels of several dark levels: each profile
+// value is the one the point by point walk gives.
+TEST(DataMatrixTiming, LinesAlongRowsAndColumnsCountAsThePointWalk)
+{
+    constexpr int32_t W = 160, H = 150;
+    std::vector<uint8_t> px(static_cast<size_t>(W) * H);
+    uint32_t seed = 11;
+    uint8_t level = 0;
+    for (uint8_t& v : px) {
+        // Runs of a few pixels, as modules make them.
+        seed = seed * 1103515245u + 12345u;
+        constexpr uint8_t kLevels[4] = {0, 1, 2, 255};
+        if ((seed >> 20) % 3 == 0)
+            level = kLevels[(seed >> 16) % 4];
+        v = level;
+    }
+    const DecoderImage image{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
+    struct Case {
+        double x, y, w, h, tilt;   // top left, signed sizes, y (x) offset of the top (right) edge's far end
+    };
+    const Case cases[] = {
+        {10, 10, 120, 120, 0},    {140, 20, -100, 90, 0},  {15, 140, 130, -110, 0}, {145, 140, -125, -120, 0},
+        {20, 20, 10, 10, 0},      {20.4, 20.6, 80, 80, 0}, {20.5, 19.5, 99.5, 60, 0}, {30, 30, 90, 90, 0.6},
+        {30, 30, 90, 90, -1.2},   {12, 12, 17, 130, 0},    {12, 12, 130, 17, 0.4},  {40, 40, 16, 8, 0},
+    };
+    for (const Case& c : cases) {
+        // P0 top left, P1 top right, P2 bottom left, P3 bottom right.
+        const CornerQuad q{{{c.x, c.y},
+                            {c.x + c.w, c.y + c.tilt},
+                            {c.x - c.tilt, c.y + c.h},
+                            {c.x + c.w - c.tilt, c.y + c.h + c.tilt}}};
+        for (const int nSide : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "corner " << c.x << "," << c.y << " size " << c.w << " x " << c.h
+                                            << " tilt " << c.tilt << " side " << nSide);
+            std::vector<int32_t> profile(static_cast<size_t>(TimingLineCount(&q, nSide)) + 1);
+            int32_t n = 0;
+            ASSERT_EQ(CountTimingTransitions(&image, &q, nSide, profile.data(), &n), DM_OK);
+            ASSERT_GT(n, 0);
+            const GridPoint from = nSide == 0 ? q.p[0] : q.p[1], to = nSide == 0 ? q.p[1] : q.p[3];
+            const GridPoint toward = nSide == 0 ? q.p[3] : q.p[0], base = q.p[1];
+            const double len = std::hypot(toward.x - base.x, toward.y - base.y);
+            const double ux = (toward.x - base.x) / len, uy = (toward.y - base.y) / len;
+            for (int32_t k = 0; k < n; ++k) {
+                const auto round = [](double v) { return static_cast<int32_t>(v + 0.5); };
+                ASSERT_EQ(profile[k], WalkedLineValue(image, round(from.x + k * ux), round(from.y + k * uy),
+                                                      round(to.x + k * ux), round(to.y + k * uy)))
+                    << "line " << k;
+            }
+        }
+    }
+}

@@ -1,7 +1,10 @@
 #include "datamatrix/DataMatrixDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -132,10 +135,62 @@ uint8_t SamplePoint(const DecoderImage* pImage, const Pixels& pixels, const Grid
     return pixels.At(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
 }
 
+// The transition value of a line of t runs (an empty first dark run not
+// counted): t - 1 for even t, t - 2 for odd t.
+int32_t RunsTransitionValue(int32_t runs)
+{
+    const int32_t value = (runs % 2 == 0) ? runs - 1 : runs - 2;
+    return value > 0 ? value : 0;
+}
+
+// Eight bytes of a row, unaligned.
+uint64_t LoadBytes(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The high bit of each byte of v set where that byte is not zero.
+uint64_t NonZeroBytes(uint64_t v)
+{
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kHigh = 0x8080808080808080ULL;
+    return (((v & kLow7) + kLow7) | v) & kHigh;
+}
+
+// Changes between dark (not zero) and light (zero) over p[0 .. n], step
+// apart: 1 + that count is the number of runs, whichever end a walk starts
+// from.
+int32_t CountPixelChanges(const uint8_t* p, int32_t n, ptrdiff_t step)
+{
+    int32_t changes = 0;
+    int32_t i = 0;
+    if (step == 1) {
+        for (; i + 8 <= n; i += 8)
+            changes += std::popcount(NonZeroBytes(LoadBytes(p + i)) ^ NonZeroBytes(LoadBytes(p + i + 1)));
+    }
+    for (; i < n; ++i)
+        changes += (p[i * step] != 0) != (p[(i + 1) * step] != 0);
+    return changes;
+}
+
 // Runs along the sampled line, as the line's transition value: with t runs
 // (an empty first dark run not counted), t - 1 for even t, t - 2 for odd t.
 int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
+    if (x0 == x1 || y0 == y1) {
+        // Along a row or a column the unit step is exactly (+-1, 0) or
+        // (0, +-1) and the length is exact, so the general walk below
+        // reads every pixel from one end to the other, each once: the ends
+        // lie inside the image, so every point is at least 0 and rounds
+        // half up to itself.
+        const int32_t n = std::abs(x1 - x0) + std::abs(y1 - y0);
+        if (n == 0)
+            return 0;
+        const ptrdiff_t width = pImage->width;
+        const uint8_t* first = pImage->pixels + static_cast<ptrdiff_t>(std::min(y0, y1)) * width + std::min(x0, x1);
+        return RunsTransitionValue(1 + CountPixelChanges(first, n, y0 == y1 ? 1 : width));
+    }
     const ImagePixels pixels{pImage};
     const double dx = x1 - x0, dy = y1 - y0;
     const double d = std::sqrt(dx * dx + dy * dy);
@@ -155,8 +210,7 @@ int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int3
         runs += v != cur;
         cur = v;
     }
-    const int32_t value = (runs % 2 == 0) ? runs - 1 : runs - 2;
-    return value > 0 ? value : 0;
+    return RunsTransitionValue(runs);
 }
 
 }  // namespace
