@@ -778,8 +778,7 @@ TEST(DataMatrixStripes, MergeByXMatchesTheWalkOverAllStripes)
         DataMatrixStripeList indexedList{static_cast<int32_t>(stripes.size()), capacity, indexed.data()};
         const DataMatrixStripeList runList{static_cast<int32_t>(runs.size()), capacity, runs.data()};
         std::vector<int64_t> byX(capacity);
-        std::vector<int32_t> near(capacity);
-        DataMatrixMergeIndex index{capacity, byX.data(), near.data()};
+        DataMatrixMergeIndex index{capacity, byX.data()};
         MergeDataMatrixRuns(&walkedList, &runList, step);
         MergeDataMatrixRuns(&indexedList, &runList, step, &index);
         ASSERT_EQ(walkedList.count, indexedList.count) << "round " << round;

@@ -94,13 +94,19 @@ double DarkShare(const ImageBuffer* pImage, StripePoint P, StripePoint Q)
 
 DataMatrixStripe NewStripe(int32_t x, int32_t width, int32_t y)
 {
+    // Every field set once: a stripe is made for each dark run of a row.
     DataMatrixStripe s;
-    std::memset(&s, 0, sizeof(s));
     s.firstX = s.x = s.leftX = x;
     s.firstY = s.leftYFirst = s.leftYLast = y;
     s.width = width;
     s.rows = 1;
     s.matched = 1;
+    s.flags = 0;
+    s.missed = 0;
+    s.slope = 0.0;
+    s.ended = 0;
+    s.noFinderX = 0;
+    s.noFinderResults = 0;
     return s;
 }
 
@@ -315,8 +321,7 @@ int InitDataMatrixLocator(ScanContext* pContext)
         DataMatrixMergeIndex& index = pState->index;
         index.capacity = W;
         index.byX = static_cast<int64_t*>(EngineAlloc(sizeof(int64_t) * static_cast<size_t>(W)));
-        index.near = static_cast<int32_t*>(EngineAlloc(sizeof(int32_t) * static_cast<size_t>(W)));
-        if (AllocStripes(&pState->tracked, W) && AllocStripes(&pState->fresh, W) && index.byX && index.near)
+        if (AllocStripes(&pState->tracked, W) && AllocStripes(&pState->fresh, W) && index.byX)
             return 0;
     }
     RecordReader(ERRCAT_NO_MEMORY, kPointInitNoMemory);
@@ -331,7 +336,6 @@ void FreeDataMatrixLocator(ScanContext* pContext)
         EngineFree(pState->tracked.items);
         EngineFree(pState->fresh.items);
         EngineFree(pState->index.byX);
-        EngineFree(pState->index.near);
         EngineFree(pState);
     }
     pContext->locatorState[SCAN_LOCATOR_DATAMATRIX] = nullptr;
@@ -476,14 +480,12 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
         byX[t] = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(pStripes->items[t].x)) << 32) |
                  static_cast<uint32_t>(t);
     SortKeys(byX, nOld);
-    int32_t* near = pIndex->near;
     // The runs come left to right: the first stripe near a run is looked
     // for from the previous run's.
     const int64_t* k0 = byX;
     int64_t lastFrom = INT64_MIN;
     for (int32_t r = 0; r < pNew->count; ++r) {
         const DataMatrixStripe& run = pNew->items[r];
-        int32_t nNear = 0;
         const int64_t from =
             static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(run.x) - reach + 1) << 32);
         if (from < lastFrom)
@@ -492,19 +494,23 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
             while (k0 != byX + nOld && *k0 < from)
                 ++k0;
         lastFrom = from;
+        // Offered in list order, every unmatched stripe near the run is no
+        // longer ended and the first of them takes it: the one of least index.
+        int32_t first = nOld;
         for (const int64_t* k = k0; k != byX + nOld; ++k) {
             if ((*k >> 32) >= static_cast<int64_t>(run.x) + reach)
                 break;
             const int32_t t = static_cast<int32_t>(*k & 0xffffffff);
-            if (!pStripes->items[t].matched)
-                near[nNear++] = t;
+            DataMatrixStripe& s = pStripes->items[t];
+            if (!s.matched && RunIsNear(s, run, nRowStep)) {
+                s.ended = 0;
+                first = std::min(first, t);
+            }
         }
-        std::sort(near, near + nNear);
         bool bJoined = false;
-        for (int32_t i = 0; i < nNear; ++i)
-            if (RunIsNear(pStripes->items[near[i]], run, nRowStep))
-                OfferRun(pStripes->items[near[i]], run, nRowStep, &bJoined);
-        if (!bJoined && pStripes->count < pStripes->capacity)
+        if (first < nOld)
+            OfferRun(pStripes->items[first], run, nRowStep, &bJoined);
+        else if (pStripes->count < pStripes->capacity)
             pStripes->items[pStripes->count++] = run;
     }
 }

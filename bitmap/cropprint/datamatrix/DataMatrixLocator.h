@@ -51,12 +51,10 @@ struct DataMatrixStripeList {
 // The locator's state in the scan context: the tracked stripes and those
 // made from the current row.
 // Room the merge of a row's runs works in, as many entries as the stripe
-// lists hold: the stripes ordered by their latest run and the stripes near
-// one run.
+// lists hold: the stripes ordered by their latest run.
 struct DataMatrixMergeIndex {
     int32_t capacity;
     int64_t* byX;        // (x << 32) | index
-    int32_t* near;
 };
 
 struct StripePoint {
