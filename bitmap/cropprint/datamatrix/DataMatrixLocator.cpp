@@ -744,9 +744,18 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             pDecoded = decoded.get();
             if (!pDecoded)
                 return 2;
-            // Fields no Data Matrix reading writes keep the contract's
-            // values, not what the allocation held.
-            InitDecoderResult(pDecoded);
+            // The fields a Data Matrix reading may leave unwritten get the
+            // values InitDecoderResult gives them, not what the allocation
+            // held; the texts are emptied for each candidate below. (The
+            // whole record is not cleared: it is made for every row that
+            // has a candidate.)
+            pDecoded->orientation = 2;
+            pDecoded->codabarStart = pDecoded->codabarStop = 0;
+            pDecoded->fnc1Position = 0;
+            pDecoded->textCharset = 0;
+            pDecoded->moduleWidth = 0.0;
+            pDecoded->endOvershoot = 0;
+            pDecoded->symbolFirst = pDecoded->symbolEnd = pDecoded->symbolRow = 0;
         }
         pDecoded->formatName[0] = '\0';
         pDecoded->text[0] = '\0';
