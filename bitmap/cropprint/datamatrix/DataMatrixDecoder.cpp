@@ -1,7 +1,6 @@
 #include "datamatrix/DataMatrixDecoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -158,6 +157,16 @@ uint64_t NonZeroBytes(uint64_t v)
     return (((v & kLow7) + kLow7) | v) & kHigh;
 }
 
+// The number of bytes of v whose high bit is set, v having no other bit
+// set: each such byte moved down to a 1, the ones are summed into the top
+// byte by one multiplication. A bit count of the processor would serve as
+// well, but without it in the baseline instruction set the compiler calls
+// a runtime routine for every eight pixels.
+inline int32_t FlaggedBytes(uint64_t v)
+{
+    return static_cast<int32_t>(((v >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
 // Changes between dark (not zero) and light (zero) over p[0 .. n], step
 // apart: 1 + that count is the number of runs, whichever end a walk starts
 // from.
@@ -167,7 +176,7 @@ int32_t CountPixelChanges(const uint8_t* p, int32_t n, ptrdiff_t step)
     int32_t i = 0;
     if (step == 1) {
         for (; i + 8 <= n; i += 8)
-            changes += std::popcount(NonZeroBytes(LoadBytes(p + i)) ^ NonZeroBytes(LoadBytes(p + i + 1)));
+            changes += FlaggedBytes(NonZeroBytes(LoadBytes(p + i)) ^ NonZeroBytes(LoadBytes(p + i + 1)));
     }
     for (; i < n; ++i)
         changes += (p[i * step] != 0) != (p[(i + 1) * step] != 0);

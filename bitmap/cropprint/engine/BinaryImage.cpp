@@ -792,11 +792,22 @@ inline void Transpose16(__m128i r[16])
 }
 
 #if defined(KW_WIDE_REGISTERS)
-// Whether the processor works on 32 bytes at a time; asked once.
+// Whether the processor works on 32 bytes at a time, asked once when the
+// library is loaded: asked at the first turn instead, the question would
+// fault in the code of the runtime's processor check and of its guard of
+// local statics in the middle of a read, which then counts as that read's
+// memory.
+bool AskWideRegisters()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool g_bWideRegisters = AskWideRegisters();
+
 bool HasWideRegisters()
 {
-    static const bool bWide = __builtin_cpu_supports("avx2") != 0;
-    return bWide;
+    return g_bWideRegisters;
 }
 
 // Transposes, in each 16-byte half of r[0..15] apart, a 16 x 16 block of
@@ -1883,6 +1894,10 @@ bool HasImpulseNoise(const ImageBuffer* source)
         // 129, that is when the difference less one has its top bit set.
         const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i one = _mm_set1_epi8(1);
+        // The row's lone pixels, counted in the register: each lane's top
+        // bit moved down to a 1, and the lanes of each step summed into the
+        // two 64-bit halves by the sum of absolute differences from zero.
+        __m128i counted = _mm_setzero_si128();
         for (; x + 17 <= W; x += 16) {
             const __m128i v = load(row + x), l = load(row + x - 1), r = load(row + x + 1);
             const __m128i u = load(up + x), d = load(down + x);
@@ -1891,8 +1906,10 @@ bool HasImpulseNoise(const ImageBuffer* source)
             // Only one of the two differences can be non-zero, so the or
             // keeps the one that counts.
             const __m128i over = _mm_or_si128(_mm_subs_epu8(v, hi), _mm_subs_epu8(lo, v));
-            lone += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epu8(over, one))));
+            const __m128i flags = _mm_and_si128(_mm_srli_epi16(_mm_subs_epu8(over, one), 7), one);
+            counted = _mm_add_epi64(counted, _mm_sad_epu8(flags, _mm_setzero_si128()));
         }
+        lone += _mm_cvtsi128_si64(counted) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted));
 #endif
         for (; x + 1 < W; ++x) {
             const int v = row[x];
