@@ -948,8 +948,9 @@ struct EdgeLine {
 // Looks across the line from P for the first pixel of the other colour
 // within kProbeReach pixels: towards the dark side from a light point, away
 // from it from a dark one. Its offset is signed towards the dark side;
-// *pInside gets the edge's last pixel on the dark side.
-bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line, int nSense, StripePoint* pFound,
+// *pInside gets the edge's last pixel on the dark side. Made inside every
+// step of a walk: the walks of a text page probe a few million times.
+[[gnu::always_inline]] inline bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line, int nSense, StripePoint* pFound,
                  int32_t* pnOffset, StripePoint* pInside)
 {
     const int32_t W = pImage->width, H = pImage->height;
