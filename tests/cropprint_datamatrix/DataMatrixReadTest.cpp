@@ -841,20 +841,24 @@ TEST(DataMatrixStripes, SortingMergesTheNewStripesInAsTheInsertionSortWould)
 
 namespace {
 
+int32_t NextRandom(uint32_t* pSeed)
+{
+    *pSeed = *pSeed * 1103515245u + 12345u;
+    return static_cast<int32_t>((*pSeed >> 8) & 0xffff);
+}
+
 // A noisy binary image whose rows are padded with dark bytes past its width.
 struct NoisyPage {
     std::vector<uint8_t> pixels;
     ImageBuffer image{};
 
-    NoisyPage(int32_t w, int32_t stride, int32_t h, uint32_t* pSeed, uint32_t nDarkPercent)
+    NoisyPage(int32_t w, int32_t stride, int32_t h, uint32_t* pSeed, int32_t nDarkPercent)
         : pixels(static_cast<size_t>(stride) * h, 1)
     {
         image = ImageBuffer{w, stride, h, 1, 8, pixels.data()};
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                *pSeed = *pSeed * 1103515245u + 12345u;
-                pixels[static_cast<size_t>(y) * stride + x] = ((*pSeed >> 8) % 100) < nDarkPercent ? 1 : 0;
-            }
+            for (int32_t x = 0; x < w; ++x)
+                pixels[static_cast<size_t>(y) * stride + x] = NextRandom(pSeed) % 100 < nDarkPercent ? 1 : 0;
     }
 };
 
@@ -892,7 +896,7 @@ TEST(DataMatrixStripes, EdgeWalksMatchThePixelByPixelSearch)
 {
     uint32_t seed = 5;
     for (const int32_t stride : {13, 24}) {
-        for (const uint32_t share : {10u, 30u, 60u}) {
+        for (const int32_t share : {10, 30, 60}) {
             NoisyPage page(13, stride, 9, &seed, share);
             for (int32_t y = -1; y <= page.image.height; ++y)
                 for (int32_t x = 0; x < page.image.width + 3; ++x)
@@ -916,12 +920,9 @@ TEST(DataMatrixStripes, EdgeWalksMatchThePixelByPixelSearch)
 TEST(DataMatrixStripes, MeasuredLeftEdgeStaysNearTheLeftmostRun)
 {
     uint32_t seed = 9;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int32_t>((seed >> 8) & 0xffff);
-    };
+    const auto next = [&seed]() { return NextRandom(&seed); };
     for (int round = 0; round < 400; ++round) {
-        NoisyPage page(40, 40, 40, &seed, 20 + static_cast<uint32_t>(round % 5) * 15);
+        NoisyPage page(40, 40, 40, &seed, 20 + (round % 5) * 15);
         DataMatrixStripe s{};
         s.leftX = next() % 40;
         s.leftYFirst = next() % 40;
