@@ -366,12 +366,17 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
     DataMatrixLocatorState* pState = StateOf(pContext);
     DataMatrixStripeList* pTracked = &pState->tracked;
     DataMatrixStripeList* pFresh = &pState->fresh;
-    // Every dark run but the one at the row's start.
+    // Every dark run but the one at the row's start, as its x, width and
+    // row: all the merge reads of a run, and all a new stripe is made from.
     pFresh->count = 0;
     int32_t x = nRuns > 0 ? pRuns[0] : 0;
     for (int32_t i = 1; i < nRuns; ++i) {
-        if ((i & 1) == 0 && pFresh->count < pFresh->capacity)
-            pFresh->items[pFresh->count++] = NewStripe(x, pRuns[i], y);
+        if ((i & 1) == 0 && pFresh->count < pFresh->capacity) {
+            DataMatrixStripe& run = pFresh->items[pFresh->count++];
+            run.x = x;
+            run.width = pRuns[i];
+            run.firstY = y;
+        }
         x += pRuns[i];
     }
     // No stripe is matched once they are reset, so a busy row merges by x
@@ -496,7 +501,7 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
                 if (RunIsNear(pStripes->items[t], run, nRowStep))
                     OfferRun(pStripes->items[t], run, nRowStep, &bJoined);
             if (!bJoined && pStripes->count < pStripes->capacity)
-                pStripes->items[pStripes->count++] = run;
+                pStripes->items[pStripes->count++] = NewStripe(run.x, run.width, run.firstY);
         }
         return;
     }
@@ -547,7 +552,7 @@ void MergeRunsByX(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pN
         if (first < nOld)
             OfferRun(pStripes->items[first], run, nRowStep, &bJoined);
         else if (pStripes->count < pStripes->capacity)
-            pStripes->items[pStripes->count++] = run;
+            pStripes->items[pStripes->count++] = NewStripe(run.x, run.width, run.firstY);
     }
 }
 
@@ -1248,7 +1253,13 @@ inline int32_t FirstDarkIn(const uint8_t* row, int32_t lo, int32_t hi, int32_t n
     return x;
 }
 
-StripeWalk WalkStripe(StripePoint point, const ImageBuffer* pImage, int nDirection)
+// The rows are visited in the walk's direction, so a pixel found at the x
+// kept so far lies above it going up and below it going down: on equal x
+// the leftmost-topmost point moves to it only going up, the leftmost-lowest
+// only going down. (On the start row itself the point found at the kept x
+// is the start point.)
+template <int nDirection>
+StripeWalk WalkStripeTowards(StripePoint point, const ImageBuffer* pImage)
 {
     const int32_t W = pImage->width, H = pImage->height, stride = pImage->stride;
     int32_t tx = point.x;
@@ -1264,12 +1275,18 @@ StripeWalk WalkStripe(StripePoint point, const ImageBuffer* pImage, int nDirecti
             continue;
         tx = x;
         walk.last = StripePoint{x, y};
-        if (x < walk.topmost.x || (x == walk.topmost.x && y < walk.topmost.y))
+        if (nDirection == WALK_UP ? x <= walk.topmost.x : x < walk.topmost.x)
             walk.topmost = walk.last;
-        if (x < walk.lowest.x || (x == walk.lowest.x && y > walk.lowest.y))
+        if (nDirection == WALK_UP ? x < walk.lowest.x : x <= walk.lowest.x)
             walk.lowest = walk.last;
     }
     return walk;
+}
+
+StripeWalk WalkStripe(StripePoint point, const ImageBuffer* pImage, int nDirection)
+{
+    return nDirection == WALK_UP ? WalkStripeTowards<WALK_UP>(point, pImage)
+                                 : WalkStripeTowards<WALK_DOWN>(point, pImage);
 }
 
 // The walks of one measurement: the points it starts from often coincide
