@@ -955,8 +955,9 @@ struct EdgeLine {
 // from it from a dark one. Its offset is signed towards the dark side;
 // *pInside gets the edge's last pixel on the dark side. Made inside every
 // step of a walk: the walks of a text page probe a few million times.
-[[gnu::always_inline]] inline bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line, int nSense, StripePoint* pFound,
-                 int32_t* pnOffset, StripePoint* pInside)
+[[gnu::always_inline]] inline bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line,
+                                               int nSense, StripePoint* pFound, int32_t* pnOffset,
+                                               StripePoint* pInside)
 {
     const int32_t W = pImage->width, H = pImage->height;
     if (P.x < 0 || P.x >= W || P.y < 0 || P.y >= H)
@@ -1493,7 +1494,8 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     if (T.y < m.leftYFirst)
         arms[2][0] = StripePoint{m.leftX, m.leftYLast};
     // The arms' lengths, worked out once: an arm shorter than the test's
-    // minimum fails it before any walk.
+    // minimum fails it before any walk. The arms to a left edge left
+    // unmeasured count as none long: no test tries them.
     double armLen[3] = {Length(arms[0][0], arms[0][1]), 0.0, 0.0};
     if (bLeftArms)
         for (int32_t i = 1; i < 3; ++i)
