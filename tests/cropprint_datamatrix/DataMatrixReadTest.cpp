@@ -838,3 +838,102 @@ TEST(DataMatrixStripes, SortingMergesTheNewStripesInAsTheInsertionSortWould)
     }
 }
 
+
+namespace {
+
+int32_t NextRandom(uint32_t* pSeed)
+{
+    *pSeed = *pSeed * 1103515245u + 12345u;
+    return static_cast<int32_t>((*pSeed >> 8) & 0xffff);
+}
+
+// A noisy binary image whose rows are padded with dark bytes past its width.
+struct NoisyPage {
+    std::vector<uint8_t> pixels;
+    ImageBuffer image{};
+
+    NoisyPage(int32_t w, int32_t stride, int32_t h, uint32_t* pSeed, int32_t nDarkPercent)
+        : pixels(static_cast<size_t>(stride) * h, 1)
+    {
+        image = ImageBuffer{w, stride, h, 1, 8, pixels.data()};
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                pixels[static_cast<size_t>(y) * stride + x] = NextRandom(pSeed) % 100 < nDarkPercent ? 1 : 0;
+    }
+};
+
+// The walk along a stripe's edge done pixel by pixel: up to three rows from
+// the point's own, in each the first dark pixel within two of the tracking
+// x; the last found, or the leftmost with the topmost or lowest of equal x.
+StripePoint ReferenceStripeWalk(const ImageBuffer& image, StripePoint p, int nDirection, int nMode)
+{
+    StripePoint last = p, best = p;
+    int32_t tx = p.x;
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t y = p.y + nDirection * k;
+        if (y < 0 || y >= image.height)
+            continue;
+        for (int32_t x = std::max(tx - 2, 0); x <= std::min(tx + 2, image.width - 1); ++x) {
+            if (image.pixels[static_cast<size_t>(y) * image.stride + x] == 0)
+                continue;
+            tx = x;
+            last = StripePoint{x, y};
+            const bool bHigher = nMode == WALK_LEFTMOST_TOPMOST ? y < best.y : y > best.y;
+            if (x < best.x || (x == best.x && bHigher))
+                best = last;
+            break;
+        }
+    }
+    return nMode == WALK_LAST_FOUND ? last : best;
+}
+
+}  // namespace
+
+// Every start point of small noisy images, the borders included (where the
+// search window is cut short and where a row ends right after it, its
+// padding dark), walks as the pixel-by-pixel search does.
+TEST(DataMatrixStripes, EdgeWalksMatchThePixelByPixelSearch)
+{
+    uint32_t seed = 5;
+    for (const int32_t stride : {13, 24}) {
+        for (const int32_t share : {10, 30, 60}) {
+            NoisyPage page(13, stride, 9, &seed, share);
+            for (int32_t y = -1; y <= page.image.height; ++y)
+                for (int32_t x = 0; x < page.image.width + 3; ++x)
+                    for (const int direction : {WALK_UP, WALK_DOWN})
+                        for (const int mode : {WALK_LAST_FOUND, WALK_LEFTMOST_TOPMOST, WALK_LEFTMOST_LOWEST}) {
+                            const StripePoint got = WalkStripeEdge({x, y}, &page.image, direction, mode);
+                            const StripePoint want = ReferenceStripeWalk(page.image, {x, y}, direction, mode);
+                            ASSERT_TRUE(got.x == want.x && got.y == want.y)
+                                << "stride " << stride << ", share " << share << ", from " << x << "," << y
+                                << ", direction " << direction << ", mode " << mode;
+                        }
+        }
+    }
+}
+
+// The finder measures a stripe's left edge only where an arm to it could be
+// long enough to try, bounding the measured left point by a box around the
+// stripe's leftmost run: at most six pixels left of leftX and two rows
+// beyond the rows it was seen at. On noise, where the walks move the most,
+// the measured point stays inside that box.
+TEST(DataMatrixStripes, MeasuredLeftEdgeStaysNearTheLeftmostRun)
+{
+    uint32_t seed = 9;
+    const auto next = [&seed]() { return NextRandom(&seed); };
+    for (int round = 0; round < 400; ++round) {
+        NoisyPage page(40, 40, 40, &seed, 20 + (round % 5) * 15);
+        DataMatrixStripe s{};
+        s.leftX = next() % 40;
+        s.leftYFirst = next() % 40;
+        s.leftYLast = std::min(39, s.leftYFirst + next() % 8);
+        s.firstX = next() % 40;
+        s.firstY = next() % 40;
+        s.x = next() % 40;
+        s.rows = 1 + next() % (40 - s.firstY);
+        const DataMatrixStripe m = MeasureStripe(&s, &page.image);
+        ASSERT_TRUE(m.leftX >= s.leftX - 6 && m.leftX <= s.leftX) << "round " << round;
+        ASSERT_TRUE(m.leftYFirst >= s.leftYFirst - 2 && m.leftYFirst <= s.leftYLast + 2) << "round " << round;
+        ASSERT_TRUE(m.leftYLast >= s.leftYLast && m.leftYLast <= s.leftYLast + 2) << "round " << round;
+    }
+}

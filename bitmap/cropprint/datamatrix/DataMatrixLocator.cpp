@@ -1,6 +1,7 @@
 #include "datamatrix/DataMatrixLocator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -109,6 +110,24 @@ DataMatrixStripe NewStripe(int32_t x, int32_t width, int32_t y)
     s.noFinderResults = 0;
     return s;
 }
+
+// Whether a merge of nRuns runs into nStripes stripes, none of them
+// matched, looks the stripes up by x: the index has room, and there are
+// enough stripes and runs to pay.
+bool MergeCanUseIndex(int32_t nStripes, int32_t nRuns, const DataMatrixMergeIndex* pIndex)
+{
+    return pIndex && nStripes <= pIndex->capacity && nStripes >= 32 && nRuns >= 8;
+}
+
+// A stripe's key in the merge index: its x, then its place in the list.
+inline int64_t StripeKey(int32_t x, int32_t index)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(x)) << 32) | static_cast<uint32_t>(index);
+}
+
+// Joins the runs to the stripes, none of them matched, looking the stripes
+// up by x; byX holds the key of every stripe, in any order.
+void MergeRunsByX(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep, int64_t* byX);
 
 // A point of the scanned image on the upright grey page it was turned from
 // (RotateImagePacked's turns: 270 clockwise, 90 anticlockwise).
@@ -347,22 +366,37 @@ int TrackDataMatrixRow(ScanContext* pContext, const int32_t* pRuns, int32_t nRun
     DataMatrixLocatorState* pState = StateOf(pContext);
     DataMatrixStripeList* pTracked = &pState->tracked;
     DataMatrixStripeList* pFresh = &pState->fresh;
+    // Every dark run but the one at the row's start, as its x, width and
+    // row: all the merge reads of a run, and all a new stripe is made from.
+    pFresh->count = 0;
+    int32_t x = nRuns > 0 ? pRuns[0] : 0;
+    for (int32_t i = 1; i < nRuns; ++i) {
+        if ((i & 1) == 0 && pFresh->count < pFresh->capacity) {
+            DataMatrixStripe& run = pFresh->items[pFresh->count++];
+            run.x = x;
+            run.width = pRuns[i];
+            run.firstY = y;
+        }
+        x += pRuns[i];
+    }
+    // No stripe is matched once they are reset, so a busy row merges by x
+    // as MergeDataMatrixRuns would, and the stripes' keys are taken in the
+    // same pass as the reset.
+    const bool bByX = MergeCanUseIndex(pTracked->count, pFresh->count, &pState->index);
+    int64_t* byX = pState->index.byX;
     for (int32_t i = 0; i < pTracked->count; ++i) {
         DataMatrixStripe& s = pTracked->items[i];
         s.matched = 0;
         if (s.missed == 0)
             s.ended = 1;
-    }
-    // Every dark run but the one at the row's start.
-    pFresh->count = 0;
-    int32_t x = nRuns > 0 ? pRuns[0] : 0;
-    for (int32_t i = 1; i < nRuns; ++i) {
-        if ((i & 1) == 0 && pFresh->count < pFresh->capacity)
-            pFresh->items[pFresh->count++] = NewStripe(x, pRuns[i], y);
-        x += pRuns[i];
+        if (bByX)
+            byX[i] = StripeKey(s.x, i);
     }
     const int32_t nBefore = pTracked->count;
-    MergeDataMatrixRuns(pTracked, pFresh, pContext->rowStep, &pState->index);
+    if (bByX)
+        MergeRunsByX(pTracked, pFresh, pContext->rowStep, byX);
+    else
+        MergeDataMatrixRuns(pTracked, pFresh, pContext->rowStep);
     // Stripes made from the row's runs are added at the end and stay there:
     // pruning keeps them (they are matched) and the others keep their order.
     const int32_t nNew = pTracked->count - nBefore;
@@ -422,7 +456,7 @@ bool CanMergeByX(const DataMatrixStripeList* pStripes, const DataMatrixStripeLis
                  const DataMatrixMergeIndex* pIndex)
 {
     const int32_t nOld = pStripes->count;
-    if (!pIndex || nOld > pIndex->capacity || nOld < 32 || pNew->count < 8)
+    if (!MergeCanUseIndex(nOld, pNew->count, pIndex))
         return false;
     for (int32_t t = 0; t < nOld; ++t)
         if (pStripes->items[t].matched)
@@ -467,18 +501,25 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
                 if (RunIsNear(pStripes->items[t], run, nRowStep))
                     OfferRun(pStripes->items[t], run, nRowStep, &bJoined);
             if (!bJoined && pStripes->count < pStripes->capacity)
-                pStripes->items[pStripes->count++] = run;
+                pStripes->items[pStripes->count++] = NewStripe(run.x, run.width, run.firstY);
         }
         return;
     }
+    int64_t* byX = pIndex->byX;
+    for (int32_t t = 0; t < nOld; ++t)
+        byX[t] = StripeKey(pStripes->items[t].x, t);
+    MergeRunsByX(pStripes, pNew, nRowStep, byX);
+}
+
+namespace {
+
+void MergeRunsByX(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep, int64_t* byX)
+{
+    const int32_t nOld = pStripes->count;
     // Only the stripes whose x lies less than `reach` from a run's can take
     // it or be near it. A stripe keeps its x until a run joins it; once
     // joined it has not ended and is matched, so no later run changes it.
     const int32_t reach = 3 * nRowStep;
-    int64_t* byX = pIndex->byX;
-    for (int32_t t = 0; t < nOld; ++t)
-        byX[t] = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(pStripes->items[t].x)) << 32) |
-                 static_cast<uint32_t>(t);
     SortKeys(byX, nOld);
     // The runs come left to right: the first stripe near a run is looked
     // for from the previous run's.
@@ -511,9 +552,11 @@ void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeL
         if (first < nOld)
             OfferRun(pStripes->items[first], run, nRowStep, &bJoined);
         else if (pStripes->count < pStripes->capacity)
-            pStripes->items[pStripes->count++] = run;
+            pStripes->items[pStripes->count++] = NewStripe(run.x, run.width, run.firstY);
     }
 }
+
+}  // namespace
 
 void PruneDataMatrixStripes(DataMatrixStripeList* pStripes, int32_t nLimit)
 {
@@ -633,15 +676,28 @@ void CountLineRuns(const ImageBuffer* pImage, double px, double py, double qx, d
     const uint8_t* pixels = pImage->pixels;
     const size_t stride = static_cast<size_t>(pImage->stride);
     int32_t runs = 0, dark = 0;
-    bool bPrevious = false;
-    for (int32_t i = 0; i <= n; ++i, fx += stepX, fy += stepY) {
-        const bool bDark = (bInside || inside(fx, fy)) &&
-                           pixels[static_cast<size_t>(fy >> 16) * stride + static_cast<size_t>(fx >> 16)] != 0;
-        dark += bDark;
-        runs += bDark && !bPrevious;
-        bPrevious = bDark;
-        if (runs >= nStopRuns)
-            break;
+    uint32_t previous = 0;
+    // The same steps twice: a line with both ends inside (nearly every one)
+    // looks at its pixels without testing each point.
+    if (bInside) {
+        for (int32_t i = 0; i <= n; ++i, fx += stepX, fy += stepY) {
+            const uint32_t d = pixels[static_cast<size_t>(fy >> 16) * stride + static_cast<size_t>(fx >> 16)] != 0;
+            dark += static_cast<int32_t>(d);
+            runs += static_cast<int32_t>(d & ~previous);
+            previous = d;
+            if (runs >= nStopRuns)
+                break;
+        }
+    } else {
+        for (int32_t i = 0; i <= n; ++i, fx += stepX, fy += stepY) {
+            const uint32_t d = inside(fx, fy) &&
+                               pixels[static_cast<size_t>(fy >> 16) * stride + static_cast<size_t>(fx >> 16)] != 0;
+            dark += static_cast<int32_t>(d);
+            runs += static_cast<int32_t>(d & ~previous);
+            previous = d;
+            if (runs >= nStopRuns)
+                break;
+        }
     }
     *pnRuns = runs;
     *pnDark = dark;
@@ -667,6 +723,10 @@ bool ShowsTimingSide(const ImageBuffer* pImage, StripePoint P, StripePoint Q, St
             return true;
         dark += 100 * lineDark / linePixels;
         pixels += 100;
+        // The dark share only grows: once it reaches the strip's limit over
+        // every line, the side passes whatever the other lines show.
+        if (dark >= kDarkStripPercent * (reach + 1))
+            return true;
     }
     return dark >= kDarkStripPercent * (pixels / 100);
 }
@@ -893,9 +953,11 @@ struct EdgeLine {
 // Looks across the line from P for the first pixel of the other colour
 // within kProbeReach pixels: towards the dark side from a light point, away
 // from it from a dark one. Its offset is signed towards the dark side;
-// *pInside gets the edge's last pixel on the dark side.
-bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line, int nSense, StripePoint* pFound,
-                 int32_t* pnOffset, StripePoint* pInside)
+// *pInside gets the edge's last pixel on the dark side. Made inside every
+// step of a walk: the walks of a text page probe a few million times.
+[[gnu::always_inline]] inline bool ProbeAcross(const ImageBuffer* pImage, StripePoint P, const EdgeLine& line,
+                                               int nSense, StripePoint* pFound, int32_t* pnOffset,
+                                               StripePoint* pInside)
 {
     const int32_t W = pImage->width, H = pImage->height;
     if (P.x < 0 || P.x >= W || P.y < 0 || P.y >= H)
@@ -1173,30 +1235,59 @@ struct StripeWalk {
     StripePoint last, topmost, lowest;
 };
 
-StripeWalk WalkStripe(StripePoint point, const ImageBuffer* pImage, int nDirection)
+// The first dark pixel of row[lo .. hi] (at most five pixels), or a value
+// above hi. Where eight bytes from lo lie inside the row, they are read as
+// one word and the five from lo looked at: a dark pixel found beyond hi
+// counts as none.
+inline int32_t FirstDarkIn(const uint8_t* row, int32_t lo, int32_t hi, int32_t nStride)
 {
-    const int32_t W = pImage->width, H = pImage->height;
+    static_assert(std::endian::native == std::endian::little, "pixel lo + i is byte i of the word");
+    if (lo + 8 <= nStride) {
+        uint64_t word;
+        std::memcpy(&word, row + lo, sizeof(word));
+        const uint64_t window = word & 0xFFFFFFFFFFull;
+        return window ? lo + (std::countr_zero(window) >> 3) : hi + 1;
+    }
+    int32_t x = lo;
+    while (x <= hi && row[x] == 0)
+        ++x;
+    return x;
+}
+
+// The rows are visited in the walk's direction, so a pixel found at the x
+// kept so far lies above it going up and below it going down: on equal x
+// the leftmost-topmost point moves to it only going up, the leftmost-lowest
+// only going down. (On the start row itself the point found at the kept x
+// is the start point.)
+template <int nDirection>
+StripeWalk WalkStripeTowards(StripePoint point, const ImageBuffer* pImage)
+{
+    const int32_t W = pImage->width, H = pImage->height, stride = pImage->stride;
     int32_t tx = point.x;
     StripeWalk walk{point, point, point};
     for (int32_t k = 0; k < 3; ++k) {
         const int32_t y = point.y + nDirection * k;
         if (y < 0 || y >= H)
             continue;
-        const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride;
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * stride;
         const int32_t lo = tx - 2 > 0 ? tx - 2 : 0, hi = tx + 2 < W - 1 ? tx + 2 : W - 1;
-        int32_t x = lo;
-        while (x <= hi && row[x] == 0)
-            ++x;
+        const int32_t x = FirstDarkIn(row, lo, hi, stride);
         if (x > hi)
             continue;
         tx = x;
         walk.last = StripePoint{x, y};
-        if (x < walk.topmost.x || (x == walk.topmost.x && y < walk.topmost.y))
+        if (nDirection == WALK_UP ? x <= walk.topmost.x : x < walk.topmost.x)
             walk.topmost = walk.last;
-        if (x < walk.lowest.x || (x == walk.lowest.x && y > walk.lowest.y))
+        if (nDirection == WALK_UP ? x < walk.lowest.x : x <= walk.lowest.x)
             walk.lowest = walk.last;
     }
     return walk;
+}
+
+StripeWalk WalkStripe(StripePoint point, const ImageBuffer* pImage, int nDirection)
+{
+    return nDirection == WALK_UP ? WalkStripeTowards<WALK_UP>(point, pImage)
+                                 : WalkStripeTowards<WALK_DOWN>(point, pImage);
 }
 
 // The walks of one measurement: the points it starts from often coincide
@@ -1232,12 +1323,31 @@ StripePoint WalkStripeEdge(StripePoint point, const ImageBuffer* pImage, int nDi
     return nMode == WALK_LAST_FOUND ? walk.last : nMode == WALK_LEFTMOST_TOPMOST ? walk.topmost : walk.lowest;
 }
 
-DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage)
+namespace {
+
+// The stripe's top and bottom, measured into m: firstX, firstY, x, rows and
+// the bottom run's width.
+void MeasureStripeEnds(const DataMatrixStripe* pStripe, StripeWalks& walks, DataMatrixStripe* m)
 {
-    DataMatrixStripe m = *pStripe;
-    StripeWalks walks(pImage);
+    const ImageBuffer* pImage = walks.pImage;
     const StripePoint T = walks.Get({pStripe->firstX, pStripe->firstY}, WALK_UP).last;
     const StripePoint Bt = walks.Get({pStripe->x, pStripe->firstY + pStripe->rows - 1}, WALK_DOWN).last;
+    m->firstX = T.x;
+    m->firstY = T.y;
+    m->x = Bt.x;
+    m->rows = Bt.y - T.y + 1;
+    int32_t w = 0;
+    if (Bt.y >= 0 && Bt.y < pImage->height && Bt.x >= 0) {
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(Bt.y) * pImage->stride;
+        while (Bt.x + w < pImage->width && row[Bt.x + w] != 0)
+            ++w;
+    }
+    m->width = w;
+}
+
+// The stripe's left edge, measured into m: leftX, leftYFirst, leftYLast.
+void MeasureStripeLeft(const DataMatrixStripe* pStripe, StripeWalks& walks, DataMatrixStripe* m)
+{
     const StripePoint first{pStripe->leftX, pStripe->leftYFirst}, last{pStripe->leftX, pStripe->leftYLast};
     const StripePoint U2 = walks.Get(last, WALK_UP).lowest;
     const StripePoint D2 = walks.Get(last, WALK_DOWN).lowest;
@@ -1250,21 +1360,51 @@ DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffe
         const StripePoint U1 = walks.Get(first, WALK_UP).topmost;
         const StripePoint D1 = walks.Get(first, WALK_DOWN).topmost;
         left = U1.x <= D1.x ? U1 : D1;
-        m.leftYLast = D2.y;
+        m->leftYLast = D2.y;
     }
-    m.leftX = left.x;
-    m.leftYFirst = left.y;
-    m.firstX = T.x;
-    m.firstY = T.y;
-    m.x = Bt.x;
-    m.rows = Bt.y - T.y + 1;
-    int32_t w = 0;
-    if (Bt.y >= 0 && Bt.y < pImage->height && Bt.x >= 0) {
-        const uint8_t* row = pImage->pixels + static_cast<size_t>(Bt.y) * pImage->stride;
-        while (Bt.x + w < pImage->width && row[Bt.x + w] != 0)
-            ++w;
-    }
-    m.width = w;
+    m->leftX = left.x;
+    m->leftYFirst = left.y;
+}
+
+// The largest squared distance from p to a point of the box.
+int64_t FarthestInBox2(StripePoint p, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    const int64_t dx = std::max(std::abs(static_cast<int64_t>(p.x) - x0), std::abs(static_cast<int64_t>(p.x) - x1));
+    const int64_t dy = std::max(std::abs(static_cast<int64_t>(p.y) - y0), std::abs(static_cast<int64_t>(p.y) - y1));
+    return dx * dx + dy * dy;
+}
+
+// Whether an arm to or from the stripe's measured left point can be
+// nMinArm pixels long, seen from the measured top T, bottom Bt and bottom
+// run width alone. A walk along the stripe's edge ends at most two rows
+// from where it starts and, moving at most two pixels a row, at most six
+// pixels left of it; the leftmost point the measurement takes lies no
+// further right than the stripe's leftX. So every left point (and the
+// measured leftYLast) lies in the box of x leftX - 6 .. leftX and y two
+// rows beyond the rows leftX was seen at, and an arm is no longer than its
+// other end's farthest distance from that box.
+bool LeftArmsMayReach(const DataMatrixStripe* pStripe, const DataMatrixStripe& m, int32_t nMinArm)
+{
+    const int32_t x0 = pStripe->leftX - 6, x1 = pStripe->leftX;
+    const int32_t y0 = std::min(pStripe->leftYFirst, pStripe->leftYLast) - 2;
+    const int32_t y1 = std::max(pStripe->leftYFirst, pStripe->leftYLast) + 2;
+    const StripePoint T{m.firstX, m.firstY};
+    const StripePoint Bt{m.x, m.firstY + m.rows - 1};
+    const StripePoint BtRight{Bt.x + m.width - 1, Bt.y};
+    // (int)|arm| < nMinArm exactly when |arm|^2 < nMinArm^2 (whole points).
+    const int64_t limit = static_cast<int64_t>(nMinArm) * nMinArm;
+    return FarthestInBox2(T, x0, x1, y0, y1) >= limit || FarthestInBox2(Bt, x0, x1, y0, y1) >= limit ||
+           FarthestInBox2(BtRight, x0, x1, y0, y1) >= limit;
+}
+
+}  // namespace
+
+DataMatrixStripe MeasureStripe(const DataMatrixStripe* pStripe, const ImageBuffer* pImage)
+{
+    DataMatrixStripe m = *pStripe;
+    StripeWalks walks(pImage);
+    MeasureStripeEnds(pStripe, walks, &m);
+    MeasureStripeLeft(pStripe, walks, &m);
     return m;
 }
 
@@ -1328,7 +1468,15 @@ struct FinderArms {
 bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pImage, StripePoint* pA,
                           StripePoint* pB, StripePoint* pC)
 {
-    const DataMatrixStripe m = MeasureStripe(pStripe, pImage);
+    // The stripe measured as MeasureStripe does; its left edge only where an
+    // arm to it can reach the shortest length tried: a shorter arm is tried
+    // by no test below.
+    DataMatrixStripe m = *pStripe;
+    StripeWalks stripeWalks(pImage);
+    MeasureStripeEnds(pStripe, stripeWalks, &m);
+    const bool bLeftArms = LeftArmsMayReach(pStripe, m, DM_MIN_SHORT_ARM);
+    if (bLeftArms)
+        MeasureStripeLeft(pStripe, stripeWalks, &m);
     const StripePoint T{m.firstX, m.firstY};
     const StripePoint Bt{m.x, m.firstY + m.rows - 1};
     // The three arms tried: along the stripe from its bottom to its top; from
@@ -1346,10 +1494,12 @@ bool FindDataMatrixFinder(const DataMatrixStripe* pStripe, const ImageBuffer* pI
     if (T.y < m.leftYFirst)
         arms[2][0] = StripePoint{m.leftX, m.leftYLast};
     // The arms' lengths, worked out once: an arm shorter than the test's
-    // minimum fails it before any walk.
-    double armLen[3];
-    for (int32_t i = 0; i < 3; ++i)
-        armLen[i] = Length(arms[i][0], arms[i][1]);
+    // minimum fails it before any walk. The arms to a left edge left
+    // unmeasured count as none long: no test tries them.
+    double armLen[3] = {Length(arms[0][0], arms[0][1]), 0.0, 0.0};
+    if (bLeftArms)
+        for (int32_t i = 1; i < 3; ++i)
+            armLen[i] = Length(arms[i][0], arms[i][1]);
     FinderArms walks;
     for (int32_t i = 0; i < 3; ++i)
         if (static_cast<int32_t>(armLen[i]) >= DM_MIN_ARM &&

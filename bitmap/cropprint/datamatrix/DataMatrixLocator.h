@@ -129,7 +129,8 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
 bool CouldBeDataMatrix(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d);
 
 // Joins the runs of one row to the tracked stripes (a run that overlaps a
-// stripe and starts less than three row steps from its x), or adds them.
+// stripe and starts less than three row steps from its x), or adds them as
+// new stripes. Of a run only x, width and firstY (its row) are read.
 // With pIndex, a row of many runs looks up the stripes near each run
 // instead of walking all of them; the outcome is the same.
 void MergeDataMatrixRuns(DataMatrixStripeList* pStripes, const DataMatrixStripeList* pNew, int32_t nRowStep,
