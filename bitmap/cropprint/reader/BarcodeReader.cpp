@@ -884,8 +884,10 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, EngineBuffer<uint8_t>* pResa
 }
 
 // Runs the reading passes, one per threshold: a 1-bit page one pass, an
-// 8-bit page two and up to three extra ones. DETECT_OK, or the failing
-// pass's status with results->count 0.
+// 8-bit page two and up to three extra ones, then the pass against the
+// measured light where the light is uneven; an image with impulse noise is
+// read first smoothed by a median. DETECT_OK, or the failing pass's status
+// with results->count 0.
 int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
 {
     int thresholds[7];
@@ -929,7 +931,12 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
         }
     }
     // An image sprinkled with salt and pepper (a dusty scan, a worn print)
-    // is read once more with the lone pixels smoothed away by a median.
+    // is read once more with the lone pixels smoothed away by a median, and
+    // that pass comes first: the passes at fixed thresholds see every lone
+    // pixel of the symbol as a module gone wrong and spend their time on
+    // candidates that do not read, while the smoothed pass mostly reads it.
+    // What it reads is erased before the other passes, which still run and
+    // find whatever it missed.
     PassInput smoothed = lit;
     EngineBuffer<uint8_t> median;
     if (!in.bFromPacked && in.image.bytesPerPixel == 1 && HasImpulseNoise(&in.image)) {
@@ -942,8 +949,11 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
         smoothed.image.pixels = median.get();
         smoothed.image.stride = in.image.width;
         if (MedianFilter3(&in.image, &smoothed.image) == BI_OK) {
-            thresholds[nPasses] = kMedianPass;
-            points[nPasses++] = kPointExtraPass;
+            std::move_backward(thresholds, thresholds + nPasses, thresholds + nPasses + 1);
+            std::move_backward(points, points + nPasses, points + nPasses + 1);
+            thresholds[0] = kMedianPass;
+            points[0] = kPointExtraPass;
+            ++nPasses;
         }
     }
     PassBuffers buffers = TakeKeptBuffers();
