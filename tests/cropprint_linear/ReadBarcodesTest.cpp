@@ -206,6 +206,28 @@ TEST(ReadBarcodes, NoisyPageIsReadSmoothedAndAtEveryThreshold)
     EXPECT_EQ(texts, (std::vector<std::string>{"GREY", "SMOOTH"}));
 }
 
+// Grey bars (150, light at 128) on grainy paper whose grey lies about the
+// first threshold: at 194 the grain turns one pixel in five dark, mostly as
+// lone pixels. That pass also removes the dark specks, and reads the bars.
+TEST(ReadBarcodes, GreyBarsOnGrainyPaperAreReadAtTheThresholdThatCutsTheGrain)
+{
+    Page page(700, 300);
+    uint32_t state = 12345;
+    for (uint8_t& p : page.pixels)
+        p = static_cast<uint8_t>(192 + fixtures::NextRandom(state) % 20);
+    SymbolDrawing s;
+    s.zintSymbology = BARCODE_CODE128;
+    s.data = "GRAIN";
+    s.moduleWidth = 3;
+    s.height = 60;
+    s.barGrey = 150;
+    ASSERT_TRUE(fixtures::DrawSymbol(page, s, 350, 150));
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_STREQ(r[0].text, "GRAIN");
+}
+
 TEST(ReadBarcodes, SixHundredDpiPageIsReadAtThreeHundredWithBoxesScaledBack)
 {
     SymbolDrawing s;

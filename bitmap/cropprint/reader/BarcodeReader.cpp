@@ -199,6 +199,27 @@ struct PassInput {
     ScanReadState* readState;   // what the locators keep through the read's passes, or null
 };
 
+// Whether a binary image (1 dark) is speckled: one pixel in twenty or more,
+// over every fourth row, is a lone dark pixel whose four neighbours are all
+// light. Ink makes no lone pixels (a module or bar of two pixels has a dark
+// neighbour), and pepper noise or a worn print make a few in a hundred; so
+// many are the grain of the paper itself, cut by a threshold that lies
+// within the paper's grey (a scan of grey paper at 194).
+bool IsSpeckled(const ImageBuffer& bin)
+{
+    const int32_t W = bin.width, H = bin.height;
+    int64_t lone = 0, seen = 0;
+    for (int32_t y = 1; y + 1 < H; y += 4) {
+        const uint8_t* row = bin.pixels + static_cast<size_t>(y) * bin.stride;
+        const uint8_t* up = row - bin.stride;
+        const uint8_t* down = row + bin.stride;
+        for (int32_t x = 1; x + 1 < W; ++x)
+            lone += row[x] & ~(row[x - 1] | row[x + 1] | up[x] | down[x]) & 1;
+        seen += W - 2;
+    }
+    return seen > 0 && lone * 20 >= seen;
+}
+
 // The threshold code of the pass that binarises against the light measured
 // on the image, not at one level.
 constexpr int kLightPass = -1;
@@ -411,7 +432,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
         }
         std::memcpy(matrix.pixels, bin.pixels, static_cast<size_t>(W) * static_cast<size_t>(H));
     }
-    if (RemoveSpecks(&bin, 0) != 0 || (pIn->bFromPacked && RemoveSpecks(&bin, 1) != 0)) {
+    // A speckled image also loses its dark specks, as a 1-bit page does:
+    // the locators would otherwise take the grain for thousands of
+    // candidates (Data Matrix L's, QR finders) that cannot read. What a
+    // locator looks for (finder bars and rings, the solid L, bars and
+    // pattern rows) runs on beyond a 3 x 3 window and stays; the 2D decoders
+    // sample the copy above, as binarised.
+    const bool bDarkSpecks = pIn->bFromPacked || IsSpeckled(bin);
+    if (RemoveSpecks(&bin, 0) != 0 || (bDarkSpecks && RemoveSpecks(&bin, 1) != 0)) {
         return DETECT_NO_MEMORY;
     }
     // The symbols of earlier passes are erased here, once: after this only
