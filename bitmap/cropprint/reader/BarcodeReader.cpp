@@ -205,15 +205,30 @@ struct PassInput {
 // neighbour), and pepper noise or a worn print make a few in a hundred; so
 // many are the grain of the paper itself, cut by a threshold that lies
 // within the paper's grey (a scan of grey paper at 194).
+// It is asked on every pass of every page, so eight pixels are tested at a
+// time, as the bytes of one word, and summed into its top byte by one
+// multiplication.
 bool IsSpeckled(const ImageBuffer& bin)
 {
     const int32_t W = bin.width, H = bin.height;
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    const auto load = [](const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
     int64_t lone = 0, seen = 0;
     for (int32_t y = 1; y + 1 < H; y += 4) {
         const uint8_t* row = bin.pixels + static_cast<size_t>(y) * bin.stride;
         const uint8_t* up = row - bin.stride;
         const uint8_t* down = row + bin.stride;
-        for (int32_t x = 1; x + 1 < W; ++x)
+        int32_t x = 1;
+        for (; x + 9 <= W; x += 8) {
+            const uint64_t m =
+                load(row + x) & ~(load(row + x - 1) | load(row + x + 1) | load(up + x) | load(down + x)) & kOnes;
+            lone += static_cast<int64_t>((m * kOnes) >> 56);
+        }
+        for (; x + 1 < W; ++x)
             lone += row[x] & ~(row[x - 1] | row[x + 1] | up[x] | down[x]) & 1;
         seen += W - 2;
     }
