@@ -207,7 +207,7 @@ TEST(ReadBarcodes, NoisyPageIsReadSmoothedAndAtEveryThreshold)
 }
 
 // Grey bars (150, light at 128) on grainy paper whose grey lies about the
-// first threshold: at 194 the grain turns one pixel in five dark, mostly as
+// first threshold: at 194 the grain turns one pixel in ten dark, mostly as
 // lone pixels. That pass also removes the dark specks, and reads the bars.
 TEST(ReadBarcodes, GreyBarsOnGrainyPaperAreReadAtTheThresholdThatCutsTheGrain)
 {
