@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/BarcodeReader.h"
+#include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
 #include "BarcodeFixtures.h"
 #include "PageReader.h"
@@ -173,6 +174,58 @@ TEST(ReadBarcodes, GreyBarsNeedTheMatchingThresholdPass)
     ASSERT_EQ(r.Read(pale), 0);
     ASSERT_EQ(r.list.count, 1);
     EXPECT_STREQ(r[0].text, "GREY");
+}
+
+// A page with impulse noise is read smoothed by a median first; the passes
+// at fixed thresholds still follow and read what the smoothed pass (at 128)
+// cannot, and a symbol the smoothed pass read is not reported again.
+TEST(ReadBarcodes, NoisyPageIsReadSmoothedAndAtEveryThreshold)
+{
+    Page page(700, 500);
+    // Lone black pixels in a band along the top, away from the symbols.
+    for (int32_t y = 1; y < 60; y += 4)
+        for (int32_t x = 3; x < page.width; x += 10)
+            page.at(x, y) = 0;
+    SymbolDrawing s;
+    s.zintSymbology = BARCODE_CODE128;
+    s.moduleWidth = 2;
+    s.height = 60;
+    s.data = "SMOOTH";
+    ASSERT_TRUE(fixtures::DrawSymbol(page, s, 350, 170));
+    // Grey 150 is light at 128: only the pass at 194 reads these bars.
+    s.data = "GREY";
+    s.barGrey = 150;
+    ASSERT_TRUE(fixtures::DrawSymbol(page, s, 350, 370));
+    ImageBuffer grey{page.width, page.width, page.height, 1, 8, page.pixels.data()};
+    ASSERT_TRUE(HasImpulseNoise(&grey));
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 2);
+    std::vector<std::string> texts{r[0].text, r[1].text};
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"GREY", "SMOOTH"}));
+}
+
+// Grey bars (150, light at 128) on grainy paper whose grey lies about the
+// first threshold: at 194 the grain turns one pixel in ten dark, mostly as
+// lone pixels. That pass also removes the dark specks, and reads the bars.
+TEST(ReadBarcodes, GreyBarsOnGrainyPaperAreReadAtTheThresholdThatCutsTheGrain)
+{
+    Page page(700, 300);
+    uint32_t state = 12345;
+    for (uint8_t& p : page.pixels)
+        p = static_cast<uint8_t>(192 + fixtures::NextRandom(state) % 20);
+    SymbolDrawing s;
+    s.zintSymbology = BARCODE_CODE128;
+    s.data = "GRAIN";
+    s.moduleWidth = 3;
+    s.height = 60;
+    s.barGrey = 150;
+    ASSERT_TRUE(fixtures::DrawSymbol(page, s, 350, 150));
+    Reader r;
+    ASSERT_EQ(r.Read(page), 0);
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_STREQ(r[0].text, "GRAIN");
 }
 
 TEST(ReadBarcodes, SixHundredDpiPageIsReadAtThreeHundredWithBoxesScaledBack)

@@ -199,6 +199,42 @@ struct PassInput {
     ScanReadState* readState;   // what the locators keep through the read's passes, or null
 };
 
+// Whether a binary image (1 dark) is speckled: one pixel in twenty or more,
+// over every fourth row, is a lone dark pixel whose four neighbours are all
+// light. Ink makes no lone pixels (a module or bar of two pixels has a dark
+// neighbour), and pepper noise or a worn print make a few in a hundred; so
+// many are the grain of the paper itself, cut by a threshold that lies
+// within the paper's grey (a scan of grey paper at 194).
+// It is asked on every pass of every page, so eight pixels are tested at a
+// time, as the bytes of one word, and summed into its top byte by one
+// multiplication.
+bool IsSpeckled(const ImageBuffer& bin)
+{
+    const int32_t W = bin.width, H = bin.height;
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    const auto load = [](const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    int64_t lone = 0, seen = 0;
+    for (int32_t y = 1; y + 1 < H; y += 4) {
+        const uint8_t* row = bin.pixels + static_cast<size_t>(y) * bin.stride;
+        const uint8_t* up = row - bin.stride;
+        const uint8_t* down = row + bin.stride;
+        int32_t x = 1;
+        for (; x + 9 <= W; x += 8) {
+            const uint64_t m =
+                load(row + x) & ~(load(row + x - 1) | load(row + x + 1) | load(up + x) | load(down + x)) & kOnes;
+            lone += static_cast<int64_t>((m * kOnes) >> 56);
+        }
+        for (; x + 1 < W; ++x)
+            lone += row[x] & ~(row[x - 1] | row[x + 1] | up[x] | down[x]) & 1;
+        seen += W - 2;
+    }
+    return seen > 0 && lone * 20 >= seen;
+}
+
 // The threshold code of the pass that binarises against the light measured
 // on the image, not at one level.
 constexpr int kLightPass = -1;
@@ -411,7 +447,14 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
         }
         std::memcpy(matrix.pixels, bin.pixels, static_cast<size_t>(W) * static_cast<size_t>(H));
     }
-    if (RemoveSpecks(&bin, 0) != 0 || (pIn->bFromPacked && RemoveSpecks(&bin, 1) != 0)) {
+    // A speckled image also loses its dark specks, as a 1-bit page does:
+    // the locators would otherwise take the grain for thousands of
+    // candidates (Data Matrix L's, QR finders) that cannot read. What a
+    // locator looks for (finder bars and rings, the solid L, bars and
+    // pattern rows) runs on beyond a 3 x 3 window and stays; the 2D decoders
+    // sample the copy above, as binarised.
+    const bool bDarkSpecks = pIn->bFromPacked || IsSpeckled(bin);
+    if (RemoveSpecks(&bin, 0) != 0 || (bDarkSpecks && RemoveSpecks(&bin, 1) != 0)) {
         return DETECT_NO_MEMORY;
     }
     // The symbols of earlier passes are erased here, once: after this only
@@ -884,8 +927,10 @@ int ResampleTo300Dpi(PassInput* pIn, uint32_t nDpi, EngineBuffer<uint8_t>* pResa
 }
 
 // Runs the reading passes, one per threshold: a 1-bit page one pass, an
-// 8-bit page two and up to three extra ones. DETECT_OK, or the failing
-// pass's status with results->count 0.
+// 8-bit page two and up to three extra ones, then the pass against the
+// measured light where the light is uneven; an image with impulse noise is
+// read first smoothed by a median. DETECT_OK, or the failing pass's status
+// with results->count 0.
 int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResultList* results)
 {
     int thresholds[7];
@@ -929,7 +974,12 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
         }
     }
     // An image sprinkled with salt and pepper (a dusty scan, a worn print)
-    // is read once more with the lone pixels smoothed away by a median.
+    // is read once more with the lone pixels smoothed away by a median, and
+    // that pass comes first: the passes at fixed thresholds see every lone
+    // pixel of the symbol as a module gone wrong and spend their time on
+    // candidates that do not read, while the smoothed pass mostly reads it.
+    // What it reads is erased before the other passes, which still run and
+    // find whatever it missed.
     PassInput smoothed = lit;
     EngineBuffer<uint8_t> median;
     if (!in.bFromPacked && in.image.bytesPerPixel == 1 && HasImpulseNoise(&in.image)) {
@@ -942,8 +992,11 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
         smoothed.image.pixels = median.get();
         smoothed.image.stride = in.image.width;
         if (MedianFilter3(&in.image, &smoothed.image) == BI_OK) {
-            thresholds[nPasses] = kMedianPass;
-            points[nPasses++] = kPointExtraPass;
+            std::move_backward(thresholds, thresholds + nPasses, thresholds + nPasses + 1);
+            std::move_backward(points, points + nPasses, points + nPasses + 1);
+            thresholds[0] = kMedianPass;
+            points[0] = kPointExtraPass;
+            ++nPasses;
         }
     }
     PassBuffers buffers = TakeKeptBuffers();
