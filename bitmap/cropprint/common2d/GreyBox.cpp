@@ -59,7 +59,7 @@ void BinariseGreyBox(const DecoderImage* pGrey, const GreyBox& box, int32_t nThr
 }
 
 void ThresholdsMatchingBinary(const DecoderImage* pGrey, const GreyBox& box, const BinaryOnGrey& binary,
-                              int32_t* pnFrom, int32_t* pnTo)
+                              int32_t nLow, int32_t nHigh, int32_t* pnFrom, int32_t* pnTo)
 {
     // A threshold t binarises the box alike when every pixel the image
     // shows dark is below t and every light one at or above it: t above
@@ -75,7 +75,9 @@ void ThresholdsMatchingBinary(const DecoderImage* pGrey, const GreyBox& box, con
             else
                 darkestLight = std::min(darkestLight, g);
         }
-        if (darkestLight <= lightestDark)
+        // The range only narrows: once it holds none of the thresholds
+        // asked about, the rest of the box cannot change the answer.
+        if (lightestDark >= nHigh || darkestLight < nLow || darkestLight <= lightestDark)
             break;
     }
     *pnFrom = lightestDark;

@@ -58,8 +58,9 @@ struct BinaryOnGrey {
     ptrdiff_t stepY;
 };
 
-// The thresholds that binarise the box (a pixel darker than the threshold
-// dark) exactly as the binary image shows it: those above *pnFrom and up to
-// *pnTo. None when *pnTo <= *pnFrom.
+// Which of the thresholds from nLow to nHigh binarise the box (a pixel
+// darker than the threshold dark) exactly as the binary image shows it:
+// those above *pnFrom and up to *pnTo (none when *pnTo <= *pnFrom). The box
+// is read only until none of them can.
 void ThresholdsMatchingBinary(const DecoderImage* pGrey, const GreyBox& box, const BinaryOnGrey& binary,
-                              int32_t* pnFrom, int32_t* pnTo);
+                              int32_t nLow, int32_t nHigh, int32_t* pnFrom, int32_t* pnTo);

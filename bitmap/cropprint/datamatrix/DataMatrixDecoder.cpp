@@ -1851,7 +1851,8 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
     // the same corners read as they did there.
     int32_t failedFrom = 0, failedTo = 0;
     if (pFailed)
-        ThresholdsMatchingBinary(pGrey, box, *pFailed, &failedFrom, &failedTo);
+        ThresholdsMatchingBinary(pGrey, box, *pFailed, *std::min_element(thresholds, thresholds + count),
+                                 *std::max_element(thresholds, thresholds + count), &failedFrom, &failedTo);
     int32_t firstError = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && alikeAtFirst(thresholds[i])) {
