@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "common2d/GreyBox.h"
 #include "common2d/GridSampling.h"
 #include "engine/EngineAlloc.h"
 
@@ -289,4 +291,60 @@ TEST(PointOutside, PixelCentreBounds)
     EXPECT_TRUE(IsPointOutsideImage(&img, 9.01, 4));
     EXPECT_TRUE(IsPointOutsideImage(&img, -0.01, 0));
     EXPECT_TRUE(IsPointOutsideImage(&img, 0, 4.5));
+}
+
+// The thresholds that binarise a grey box as a binary image shows it are
+// exactly those that make every pixel of the box come out alike, whichever
+// way the binary image is laid over the grey one.
+TEST(GreyBox, ThresholdsMatchingABinaryImageAreThoseThatBinariseItAlike)
+{
+    // Greys scattered over the whole range, the greys nearest a threshold
+    // in the box's last rows as often as in its first.
+    constexpr int32_t W = 9, H = 16;
+    std::vector<uint8_t> grey(W * H);
+    uint32_t state = 12345;
+    for (uint8_t& g : grey) {
+        state = state * 1103515245u + 12345u;
+        g = static_cast<uint8_t>(state >> 16);
+    }
+    const DecoderImage image{grey.data(), W, H, 1, 0};
+    const GreyBox box{1, 1, 7, 14};
+    // The binary image upright, and turned by half a turn (read backwards).
+    const auto binarised = [&](int32_t t, bool bHalfTurn) {
+        std::vector<uint8_t> out(W * H);
+        for (int32_t i = 0; i < W * H; ++i)
+            out[static_cast<size_t>(bHalfTurn ? W * H - 1 - i : i)] = grey[static_cast<size_t>(i)] < t ? 1 : 0;
+        return out;
+    };
+    // Every threshold, and a few of them (the box may be read only in part).
+    const std::pair<int32_t, int32_t> asked[] = {{0, 256}, {100, 140}};
+    for (const bool bHalfTurn : {false, true}) {
+        for (const int32_t made : {0, 70, 121, 122, 256}) {
+            const std::vector<uint8_t> binary = binarised(made, bHalfTurn);
+            const std::vector<uint8_t> upright = binarised(made, false);
+            const BinaryOnGrey on = bHalfTurn ? BinaryOnGrey{binary.data() + W * H - 1, -1, -W}
+                                               : BinaryOnGrey{binary.data(), 1, W};
+            for (const auto& [low, high] : asked) {
+                int32_t from = 0, to = 0;
+                ThresholdsMatchingBinary(&image, box, on, low, high, &from, &to);
+                for (int32_t t = low; t <= high; ++t) {
+                    bool bAlike = true;
+                    for (int32_t y = box.y0; y <= box.y1; ++y)
+                        for (int32_t x = box.x0; x <= box.x1; ++x) {
+                            const size_t i = static_cast<size_t>(y * W + x);
+                            bAlike = bAlike && (grey[i] < t) == (upright[i] != 0);
+                        }
+                    EXPECT_EQ(t > from && t <= to, bAlike) << "made at " << made << ", threshold " << t
+                                                           << (bHalfTurn ? ", half turn" : "") << ", asked " << low;
+                }
+            }
+        }
+    }
+    // A binary image no threshold makes (one pixel of the box flipped):
+    // no threshold matches it.
+    std::vector<uint8_t> flipped = binarised(122, false);
+    flipped[2 * W + 3] ^= 1;
+    int32_t from = 0, to = 0;
+    ThresholdsMatchingBinary(&image, box, BinaryOnGrey{flipped.data(), 1, W}, 0, 256, &from, &to);
+    EXPECT_LE(to, from);
 }

@@ -58,6 +58,32 @@ void BinariseGreyBox(const DecoderImage* pGrey, const GreyBox& box, int32_t nThr
     }
 }
 
+void ThresholdsMatchingBinary(const DecoderImage* pGrey, const GreyBox& box, const BinaryOnGrey& binary,
+                              int32_t nLow, int32_t nHigh, int32_t* pnFrom, int32_t* pnTo)
+{
+    // A threshold t binarises the box alike when every pixel the image
+    // shows dark is below t and every light one at or above it: t above
+    // the lightest dark grey and up to the darkest light one.
+    int32_t lightestDark = -1, darkestLight = 256;
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        const uint8_t* row = pGrey->pixels + static_cast<size_t>(y) * static_cast<size_t>(pGrey->width);
+        ptrdiff_t at = y * binary.stepY + box.x0 * binary.stepX;
+        for (int32_t x = box.x0; x <= box.x1; ++x, at += binary.stepX) {
+            const int32_t g = row[x];
+            if (binary.origin[at] != 0)
+                lightestDark = std::max(lightestDark, g);
+            else
+                darkestLight = std::min(darkestLight, g);
+        }
+        // The range only narrows: once it holds none of the thresholds
+        // asked about, the rest of the box cannot change the answer.
+        if (lightestDark >= nHigh || darkestLight < nLow || darkestLight <= lightestDark)
+            break;
+    }
+    *pnFrom = lightestDark;
+    *pnTo = darkestLight;
+}
+
 int GreyThresholds(int32_t nInk, int32_t nPaper, int32_t pnThresholds[kGreyThresholdCount])
 {
     static constexpr double kFractions[kGreyThresholdCount] = {0.5, 0.38, 0.62};

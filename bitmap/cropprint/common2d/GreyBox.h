@@ -4,6 +4,7 @@
 // closes or opens, so that the pass's binary image does not read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common2d/GridSampling.h"
@@ -46,3 +47,20 @@ bool GreyInkAndPaper(const DecoderImage* pGrey, const GreyBox& box, double dInkS
 // The box binarised at the threshold into pOut (its width by its height,
 // row pitch its width, 1 for a pixel darker than the threshold).
 void BinariseGreyBox(const DecoderImage* pGrey, const GreyBox& box, int32_t nThreshold, uint8_t* pOut);
+
+// A binary image (nonzero dark) read at the grey image's coordinates: the
+// pixel that lies at (x, y) of the grey image is origin[x * stepX + y *
+// stepY]. A quarter or half turn of the grey image walks backwards or
+// across rows.
+struct BinaryOnGrey {
+    const uint8_t* origin;
+    ptrdiff_t stepX;
+    ptrdiff_t stepY;
+};
+
+// Which of the thresholds from nLow to nHigh binarise the box (a pixel
+// darker than the threshold dark) exactly as the binary image shows it:
+// those above *pnFrom and up to *pnTo (none when *pnTo <= *pnFrom). The box
+// is read only until none of them can.
+void ThresholdsMatchingBinary(const DecoderImage* pGrey, const GreyBox& box, const BinaryOnGrey& binary,
+                              int32_t nLow, int32_t nHigh, int32_t* pnFrom, int32_t* pnTo);

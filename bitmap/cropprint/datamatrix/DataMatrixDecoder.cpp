@@ -1808,8 +1808,11 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
 }
 
 int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
-                         uint8_t* pbDecoded, CornerQuad* pRead)
+                         uint8_t* pbDecoded, CornerQuad* pRead, const BinaryOnGrey* pFailed)
 {
+    // The failure the reading on pFailed left, for a threshold that
+    // binarises the box as that image shows it.
+    const int32_t failedError = g_nDecoderError;
     if (pRead)
         *pRead = *pCorners;
     *pbDecoded = 0;
@@ -1853,10 +1856,22 @@ int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
         const int32_t hi = std::clamp(std::max(thresholds[0], nThreshold), 0, 256);
         return std::all_of(histogram + lo, histogram + hi, [](int32_t n) { return n == 0; });
     };
+    // The same for the binary image the candidate failed on: its pixels at
+    // the same corners read as they did there.
+    int32_t failedFrom = 0, failedTo = 0;
+    if (pFailed)
+        ThresholdsMatchingBinary(pGrey, box, *pFailed, *std::min_element(thresholds, thresholds + count),
+                                 *std::max_element(thresholds, thresholds + count), &failedFrom, &failedTo);
     int32_t firstError = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && alikeAtFirst(thresholds[i])) {
             g_nDecoderError = firstError;
+            continue;
+        }
+        if (thresholds[i] > failedFrom && thresholds[i] <= failedTo) {
+            g_nDecoderError = failedError;
+            if (i == 0)
+                firstError = failedError;
             continue;
         }
         BinariseGreyBox(pGrey, box, thresholds[i], binary.get());

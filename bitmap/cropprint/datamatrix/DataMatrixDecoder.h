@@ -11,6 +11,8 @@
 #include "common2d/TextCharsets.h"
 #include "engine/DecoderContract.h"
 
+struct BinaryOnGrey;
+
 // Results of the decoder and its steps.
 enum : int {
     DM_OK = 0,
@@ -107,9 +109,12 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
 // darkens or lightens too far. When no threshold reads it, the grey of each
 // module's centre is read, through the corners and through the solid L
 // measured again on the grey. Same results as DecodeDataMatrix; on success
-// *pRead (when given) gets the corners of the grid that read.
+// *pRead (when given) gets the corners of the grid that read. pFailed, when
+// given, is the binary image that DecodeDataMatrix did not read the symbol
+// on at these corners: a threshold that binarises the box just as that
+// image shows it is not read again.
 int DecodeDataMatrixGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, DecoderResult* pResult,
-                         uint8_t* pbDecoded, CornerQuad* pRead = nullptr);
+                         uint8_t* pbDecoded, CornerQuad* pRead = nullptr, const BinaryOnGrey* pFailed = nullptr);
 
 // Decodes a sampled symbol (the matrix SampleDataMatrix makes: every module,
 // finder and timing edges included, 1 dark, its first row the top one) into

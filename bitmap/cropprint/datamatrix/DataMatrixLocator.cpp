@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common2d/GreyBox.h"
 #include "datamatrix/DataMatrixDecoder.h"
 #include "engine/EngineAlloc.h"
 
@@ -193,6 +194,24 @@ void RememberFailed(DataMatrixFailedCandidates* pFailed, StripePoint a, StripePo
         ++pFailed->count;
 }
 
+// The scanned image pImage as it lies on the upright grey page: false when
+// its size is not the grey page's turned.
+bool ScannedOnGreyPage(const ScanContext* pContext, const ImageBuffer* pImage, BinaryOnGrey* pOut)
+{
+    const ImageBuffer* pGrey = pContext->greyImage;
+    const ptrdiff_t W = pGrey->width, H = pGrey->height, S = pImage->stride;
+    const bool bAcross = pContext->greyTurn == 90 || pContext->greyTurn == 270;
+    if (pImage->bytesPerPixel != 1 || pImage->width != (bAcross ? H : W) || pImage->height != (bAcross ? W : H))
+        return false;
+    switch (pContext->greyTurn) {
+    case 270: *pOut = BinaryOnGrey{pImage->pixels + (H - 1), S, -1}; break;
+    case 90: *pOut = BinaryOnGrey{pImage->pixels + (W - 1) * S, -S, 1}; break;
+    case 180: *pOut = BinaryOnGrey{pImage->pixels + (H - 1) * S + (W - 1), -1, -S}; break;
+    default: *pOut = BinaryOnGrey{pImage->pixels, 1, S}; break;
+    }
+    return true;
+}
+
 // A candidate that shows a symbol's solid L but does not read on the pass's
 // binary image is read once more from the grey page, at thresholds of its
 // own: on grey paper, or with ink spread, the page-wide threshold closes or
@@ -200,9 +219,11 @@ void RememberFailed(DataMatrixFailedCandidates* pFailed, StripePoint a, StripePo
 // when the read's memory holds the corners as failed there before. On
 // success the corners a, b, c and d become those of the grid that read,
 // which the grey reading may have measured elsewhere than the candidate's
-// (the symbol is reported and erased there).
-int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, DecoderResult* pDecoded,
-                     uint8_t* pbDecoded, StripePoint* pA, StripePoint* pB, StripePoint* pC, StripePoint* pD)
+// (the symbol is reported and erased there). pFailed is the scanned image
+// the candidate did not read on.
+int DecodeOnGreyPage(const ScanContext* pContext, const ImageBuffer* pFailed, const CornerQuad* pCorners,
+                     DecoderResult* pDecoded, uint8_t* pbDecoded, StripePoint* pA, StripePoint* pB, StripePoint* pC,
+                     StripePoint* pD)
 {
     const ImageBuffer* pGrey = pContext->greyImage;
     if (!pGrey || pGrey->bytesPerPixel != 1 || pGrey->stride != pGrey->width)
@@ -217,7 +238,9 @@ int DecodeOnGreyPage(const ScanContext* pContext, const CornerQuad* pCorners, De
         return DM_NOT_DECODABLE;
     const DecoderImage grey{pGrey->pixels, pGrey->width, pGrey->height, 1, 0};
     CornerQuad read;
-    const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded, &read);
+    BinaryOnGrey failed;
+    const bool bFailed = ScannedOnGreyPage(pContext, pFailed, &failed);
+    const int rc = DecodeDataMatrixGrey(&grey, &corners, pDecoded, pbDecoded, &read, bFailed ? &failed : nullptr);
     if (rc == DM_OK) {
         *pB = OnScannedImage(pContext, read.p[0]);
         *pD = OnScannedImage(pContext, read.p[1]);
@@ -834,7 +857,7 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         bool bSolidL = false;
         int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL);
         if (rc == DM_NOT_DECODABLE && bSolidL)
-            rc = DecodeOnGreyPage(pContext, &corners, pDecoded, &bDecoded, &a, &b, &c, &d);
+            rc = DecodeOnGreyPage(pContext, pSample, &corners, pDecoded, &bDecoded, &a, &b, &c, &d);
         // A symbol that cannot be read, or whose sampling leaves the image,
         // is passed over; only a failure of the decoder itself ends the scan.
         if (rc != DM_OK && rc != DM_NOT_DECODABLE && rc != DM_LINE_OUTSIDE) {
