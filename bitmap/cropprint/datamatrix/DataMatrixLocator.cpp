@@ -309,6 +309,114 @@ bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, 
 }
 
 // ---------------------------------------------------------------------------
+// The box memory of a read
+
+namespace {
+
+constexpr int32_t kBoxMemorySlots = DM_BOX_MEMORY_SLOTS;
+
+inline uint64_t RotateLeft(uint64_t v, int n)
+{
+    return (v << n) | (v >> (64 - n));
+}
+
+// One 64-bit word into the running hash (the block step of a well-tried
+// 64-bit string hash).
+inline uint64_t MixWord(uint64_t h, uint64_t w)
+{
+    w *= 0x87c37b91114253d5ull;
+    w = RotateLeft(w, 31);
+    w *= 0x4cf5ad432745937full;
+    h ^= w;
+    return RotateLeft(h, 27) * 5 + 0x52dce729;
+}
+
+inline uint64_t PointWord(StripePoint p)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
+}
+
+}  // namespace
+
+uint64_t DataMatrixBoxKey(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d)
+{
+    // The box the decoder enlarges: whole pixels from the least to the
+    // greatest corner coordinates. Its size follows from the corners, so
+    // the rows need no marks between them.
+    const int32_t x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
+    const int32_t y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
+    uint64_t h = MixWord(MixWord(MixWord(0x9e3779b97f4a7c15ull, PointWord(a)), PointWord(b)), PointWord(c));
+    const size_t n = static_cast<size_t>(x1 - x0 + 1);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride + x0;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, row + i, 8);
+            h = MixWord(h, w);
+        }
+        if (i < n) {
+            uint64_t w = 0;
+            std::memcpy(&w, row + i, n - i);
+            h = MixWord(h, w);
+        }
+    }
+    // The final mix, so that every bit of the key depends on every pixel.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h != 0 ? h : 1;
+}
+
+namespace {
+
+DataMatrixBoxFailure* FindBoxSlot(DataMatrixBoxFailure* pSlots, uint64_t nKey)
+{
+    for (uint64_t i = nKey;; ++i) {
+        DataMatrixBoxFailure* slot = pSlots + (i & static_cast<uint64_t>(kBoxMemorySlots - 1));
+        if (slot->key == 0 || slot->key == nKey)
+            return slot;
+    }
+}
+
+}  // namespace
+
+const DataMatrixBoxFailure* FindBoxFailure(const DataMatrixBoxMemory* pMemory, uint64_t nKey)
+{
+    if (!pMemory)
+        return nullptr;
+    const DataMatrixBoxFailure* slot = FindBoxSlot(const_cast<DataMatrixBoxFailure*>(pMemory->slots), nKey);
+    return slot->key != 0 ? slot : nullptr;
+}
+
+void RememberBoxFailure(DataMatrixBoxMemory** ppMemory, uint64_t nKey, int32_t nError)
+{
+    DataMatrixBoxMemory* pMemory = *ppMemory;
+    if (!pMemory) {
+        pMemory = static_cast<DataMatrixBoxMemory*>(EngineCalloc(1, sizeof(DataMatrixBoxMemory)));
+        if (!pMemory)
+            return;
+        *ppMemory = pMemory;
+    }
+    // At most three quarters of the slots are used, so that a look-up
+    // ends soon.
+    if (4 * (pMemory->count + 1) > 3 * kBoxMemorySlots)
+        return;
+    DataMatrixBoxFailure* slot = FindBoxSlot(pMemory->slots, nKey);
+    if (slot->key == 0) {
+        *slot = DataMatrixBoxFailure{nKey, nError};
+        ++pMemory->count;
+    }
+}
+
+void FreeDataMatrixBoxMemory(DataMatrixBoxMemory* pMemory)
+{
+    EngineFree(pMemory);
+}
+
+// ---------------------------------------------------------------------------
 // Row-scan hooks
 
 int InitDataMatrixLocator(ScanContext* pContext)
@@ -769,10 +877,24 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
             return 1;
         }
+        // An L that failed before on the same pixels fails again alike: it
+        // is passed over as that failure, leaving its error value.
+        void** ppBoxMemory = pContext->readState ? &pContext->readState->failures[SCAN_LOCATOR_DATAMATRIX] : nullptr;
+        uint64_t boxKey = 0;
+        if (ppBoxMemory && *ppBoxMemory) {
+            boxKey = DataMatrixBoxKey(pSample, a, b, c, d);
+            const auto* pMemory = static_cast<const DataMatrixBoxMemory*>(*ppBoxMemory);
+            if (const DataMatrixBoxFailure* pFailure = FindBoxFailure(pMemory, boxKey)) {
+                g_nDecoderError = pFailure->error;
+                RememberFailed(pFailed, a, b, c);
+                s.flags |= STRIPE_FLAG_TRIED;
+                continue;
+            }
+        }
         const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
         uint8_t bDecoded = 0;
-        bool bSolidL = false;
-        int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL);
+        bool bSolidL = false, bBoxOnly = false;
+        int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL, &bBoxOnly);
         if (rc == DM_NOT_DECODABLE && bSolidL)
             rc = DecodeOnGreyPage(pContext, &corners, pDecoded, &bDecoded, &a, &b, &c, &d);
         // A symbol that cannot be read, or whose sampling leaves the image,
@@ -803,6 +925,16 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             }
         } else {
             RememberFailed(pFailed, triedA, triedB, triedC);
+            // Only a failure of the binary reading alone (no grey reading
+            // followed: that reads the grey page) that looked at nothing
+            // but the box is kept.
+            if (ppBoxMemory && rc != DM_OK && bBoxOnly && !bSolidL) {
+                if (boxKey == 0)
+                    boxKey = DataMatrixBoxKey(pSample, triedA, triedB, triedC, d);
+                auto* pMemory = static_cast<DataMatrixBoxMemory*>(*ppBoxMemory);
+                RememberBoxFailure(&pMemory, boxKey, g_nDecoderError);
+                *ppBoxMemory = pMemory;
+            }
         }
         s.flags |= STRIPE_FLAG_TRIED;
     }

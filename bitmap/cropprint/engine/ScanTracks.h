@@ -115,6 +115,8 @@ struct ScanLocator {
 // nothing. The reader makes and frees it.
 struct ScanReadState {
     void* locator[SCAN_LOCATOR_COUNT];
+    // Beside it, what a locator remembers of candidates that did not read.
+    void* failures[SCAN_LOCATOR_COUNT];
 };
 
 // State of one row scan.
