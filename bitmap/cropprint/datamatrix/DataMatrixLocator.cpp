@@ -315,21 +315,15 @@ namespace {
 
 constexpr int32_t kBoxMemorySlots = DM_BOX_MEMORY_SLOTS;
 
-inline uint64_t RotateLeft(uint64_t v, int n)
+// The two halves of the 128-bit product folded into one word: the mixing
+// step of a well-tried fast 64-bit hash, sixteen bytes at a time.
+inline uint64_t Mix(uint64_t a, uint64_t b)
 {
-    return (v << n) | (v >> (64 - n));
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
 }
 
-// One 64-bit word into the running hash (the block step of a well-tried
-// 64-bit string hash).
-inline uint64_t MixWord(uint64_t h, uint64_t w)
-{
-    w *= 0x87c37b91114253d5ull;
-    w = RotateLeft(w, 31);
-    w *= 0x4cf5ad432745937full;
-    h ^= w;
-    return RotateLeft(h, 27) * 5 + 0x52dce729;
-}
+constexpr uint64_t kMixA = 0xa0761d6478bd642full, kMixB = 0xe7037ed1a0b428dbull, kMixC = 0x8ebc6af09c88c6e3ull;
 
 inline uint64_t PointWord(StripePoint p)
 {
@@ -342,31 +336,30 @@ uint64_t DataMatrixBoxKey(const ImageBuffer* pImage, StripePoint a, StripePoint 
 {
     // The box the decoder enlarges: whole pixels from the least to the
     // greatest corner coordinates. Its size follows from the corners, so
-    // the rows need no marks between them.
+    // the rows need no marks between them, and a row's last bytes are
+    // taken with zeros after them.
     const int32_t x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
     const int32_t y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
-    uint64_t h = MixWord(MixWord(MixWord(0x9e3779b97f4a7c15ull, PointWord(a)), PointWord(b)), PointWord(c));
+    // The running value enters both factors, so that no pixels can make
+    // a factor zero and lose what came before, but by chance.
+    uint64_t h = Mix(PointWord(a) ^ kMixA, PointWord(b) ^ kMixB);
+    h = Mix(PointWord(c) ^ h ^ kMixA, h ^ kMixC);
     const size_t n = static_cast<size_t>(x1 - x0 + 1);
     for (int32_t y = y0; y <= y1; ++y) {
         const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride + x0;
         size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, row + i, 8);
-            h = MixWord(h, w);
+        for (; i + 16 <= n; i += 16) {
+            uint64_t w[2];
+            std::memcpy(w, row + i, 16);
+            h = Mix(w[0] ^ h ^ kMixA, w[1] ^ h ^ kMixB);
         }
         if (i < n) {
-            uint64_t w = 0;
-            std::memcpy(&w, row + i, n - i);
-            h = MixWord(h, w);
+            uint64_t w[2] = {0, 0};
+            std::memcpy(w, row + i, n - i);
+            h = Mix(w[0] ^ h ^ kMixA, w[1] ^ h ^ kMixB);
         }
     }
-    // The final mix, so that every bit of the key depends on every pixel.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
+    h = Mix(h ^ kMixC, h ^ kMixA);
     return h != 0 ? h : 1;
 }
 
