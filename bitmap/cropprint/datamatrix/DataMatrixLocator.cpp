@@ -345,19 +345,29 @@ uint64_t DataMatrixBoxKey(const ImageBuffer* pImage, StripePoint a, StripePoint 
     uint64_t h = Mix(PointWord(a) ^ kMixA, PointWord(b) ^ kMixB);
     h = Mix(PointWord(c) ^ h ^ kMixA, h ^ kMixC);
     const size_t n = static_cast<size_t>(x1 - x0 + 1);
+    // A row's last bytes, fewer than sixteen, are read as sixteen where the
+    // image goes on that far, the bytes beyond the row masked off.
+    const size_t tail = n % 16;
+    const uint64_t mask0 = tail >= 8 ? ~0ull : (1ull << (8 * tail)) - 1;
+    const uint64_t mask1 = tail > 8 ? (1ull << (8 * (tail - 8))) - 1 : 0;
+    const uint8_t* end = pImage->pixels + static_cast<size_t>(pImage->height) * pImage->stride;
     for (int32_t y = y0; y <= y1; ++y) {
         const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride + x0;
-        size_t i = 0;
-        for (; i + 16 <= n; i += 16) {
-            uint64_t w[2];
-            std::memcpy(w, row + i, 16);
+        const uint8_t* last = row + (n - tail);
+        uint64_t w[2];
+        for (; row < last; row += 16) {
+            std::memcpy(w, row, 16);
             h = Mix(w[0] ^ h ^ kMixA, w[1] ^ h ^ kMixB);
         }
-        if (i < n) {
-            uint64_t w[2] = {0, 0};
-            std::memcpy(w, row + i, n - i);
-            h = Mix(w[0] ^ h ^ kMixA, w[1] ^ h ^ kMixB);
+        if (tail == 0)
+            continue;
+        if (end - row >= 16) {
+            std::memcpy(w, row, 16);
+        } else {
+            w[0] = w[1] = 0;
+            std::memcpy(w, row, tail);
         }
+        h = Mix((w[0] & mask0) ^ h ^ kMixA, (w[1] & mask1) ^ h ^ kMixB);
     }
     h = Mix(h ^ kMixC, h ^ kMixA);
     return h != 0 ? h : 1;
