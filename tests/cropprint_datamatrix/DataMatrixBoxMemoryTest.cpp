@@ -102,36 +102,49 @@ TEST(DataMatrixBoxMemory, KeyFollowsTheCornersAndEveryPixelOfTheirBox)
     EXPECT_NE(Key(page, moved), key);
 }
 
-struct MemoryDeleter {
+struct BoxMemoryDeleter {
     void operator()(DataMatrixBoxMemory* p) const { FreeDataMatrixBoxMemory(p); }
 };
 
-TEST(DataMatrixBoxMemory, KeepsFailuresWithTheirErrorUntilThreeQuartersFull)
+TEST(DataMatrixBoxMemory, KeepsFailuresByCornersAndKeyUntilThreeQuartersFull)
 {
-    EXPECT_EQ(FindBoxFailure(nullptr, 5), nullptr);
+    const StripePoint a{20, 60}, b{20, 20}, c{60, 60};
+    const uint32_t tag = DataMatrixCornerTag(a, b, c);
+    EXPECT_NE(DataMatrixCornerTag(b, a, c), tag);
+    EXPECT_NE(DataMatrixCornerTag(a, b, StripePoint{61, 60}), tag);
+    EXPECT_FALSE(HasBoxFailureAt(nullptr, tag));
+    EXPECT_EQ(FindBoxFailure(nullptr, tag, 5), nullptr);
+
     DataMatrixBoxMemory* pMemory = nullptr;
-    RememberBoxFailure(&pMemory, 5, -40103031);
-    const std::unique_ptr<DataMatrixBoxMemory, MemoryDeleter> held(pMemory);
+    RememberBoxFailure(&pMemory, tag, 5, -40103031);
+    const std::unique_ptr<DataMatrixBoxMemory, BoxMemoryDeleter> held(pMemory);
     ASSERT_NE(pMemory, nullptr);
-    const DataMatrixBoxFailure* pFailure = FindBoxFailure(pMemory, 5);
-    ASSERT_NE(pFailure, nullptr);
-    EXPECT_EQ(pFailure->error, -40103031);
-    // Keys that share their low bits land in one run of slots.
-    EXPECT_EQ(FindBoxFailure(pMemory, 5 + DM_BOX_MEMORY_SLOTS), nullptr);
-    RememberBoxFailure(&pMemory, 5 + DM_BOX_MEMORY_SLOTS, -40103013);
-    EXPECT_EQ(FindBoxFailure(pMemory, 5 + DM_BOX_MEMORY_SLOTS)->error, -40103013);
-    EXPECT_EQ(FindBoxFailure(pMemory, 5)->error, -40103031);
-    RememberBoxFailure(&pMemory, 5, -1);   // kept once, as first failed
-    EXPECT_EQ(FindBoxFailure(pMemory, 5)->error, -40103031);
+    EXPECT_TRUE(HasBoxFailureAt(pMemory, tag));
+    EXPECT_FALSE(HasBoxFailureAt(pMemory, tag + 1));
+    ASSERT_NE(FindBoxFailure(pMemory, tag, 5), nullptr);
+    EXPECT_EQ(FindBoxFailure(pMemory, tag, 5)->error, -40103031);
+    // The same corners on other pixels.
+    EXPECT_EQ(FindBoxFailure(pMemory, tag, 6), nullptr);
+    RememberBoxFailure(&pMemory, tag, 6, -40103013);
+    EXPECT_EQ(FindBoxFailure(pMemory, tag, 6)->error, -40103013);
+    // Corners whose tag shares the slot, found past the first ones.
+    const uint32_t other = tag + DM_BOX_MEMORY_SLOTS;
+    EXPECT_FALSE(HasBoxFailureAt(pMemory, other));
+    RememberBoxFailure(&pMemory, other, 7, -40103011);
+    EXPECT_TRUE(HasBoxFailureAt(pMemory, other));
+    EXPECT_EQ(FindBoxFailure(pMemory, other, 7)->error, -40103011);
+    RememberBoxFailure(&pMemory, tag, 5, -1);   // kept once, as first failed
+    EXPECT_EQ(FindBoxFailure(pMemory, tag, 5)->error, -40103031);
+    EXPECT_EQ(pMemory->count, 3);
 
     const int32_t most = 3 * DM_BOX_MEMORY_SLOTS / 4;
     for (uint64_t k = 100; pMemory->count < most; ++k)
-        RememberBoxFailure(&pMemory, k * 0x9e3779b97f4a7c15ull | 1, -40103031);
+        RememberBoxFailure(&pMemory, static_cast<uint32_t>(k * 2654435761u), k, -40103031);
     EXPECT_EQ(pMemory->count, most);
-    RememberBoxFailure(&pMemory, 77, -40103031);
+    RememberBoxFailure(&pMemory, 77, 77, -40103031);
     EXPECT_EQ(pMemory->count, most);
-    EXPECT_EQ(FindBoxFailure(pMemory, 77), nullptr);
-    EXPECT_NE(FindBoxFailure(pMemory, 5), nullptr);
+    EXPECT_EQ(FindBoxFailure(pMemory, 77, 77), nullptr);
+    EXPECT_NE(FindBoxFailure(pMemory, tag, 5), nullptr);
 }
 
 // A damaged symbol whose solid L shows but which does not read, on a

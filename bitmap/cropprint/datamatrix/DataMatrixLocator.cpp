@@ -373,12 +373,19 @@ uint64_t DataMatrixBoxKey(const ImageBuffer* pImage, StripePoint a, StripePoint 
     return h != 0 ? h : 1;
 }
 
+uint32_t DataMatrixCornerTag(StripePoint a, StripePoint b, StripePoint c)
+{
+    return static_cast<uint32_t>(Mix(PointWord(a) ^ kMixA, PointWord(b) ^ Mix(PointWord(c) ^ kMixC, kMixB)));
+}
+
 namespace {
 
-DataMatrixBoxFailure* FindBoxSlot(DataMatrixBoxFailure* pSlots, uint64_t nKey)
+// The slot that holds the key, or the empty slot where it would go: the
+// failures of one tag lie in the run of used slots from the tag's slot on.
+DataMatrixBoxFailure* FindBoxSlot(DataMatrixBoxFailure* pSlots, uint32_t nCorners, uint64_t nKey)
 {
-    for (uint64_t i = nKey;; ++i) {
-        DataMatrixBoxFailure* slot = pSlots + (i & static_cast<uint64_t>(kBoxMemorySlots - 1));
+    for (uint32_t i = nCorners;; ++i) {
+        DataMatrixBoxFailure* slot = pSlots + (i & static_cast<uint32_t>(kBoxMemorySlots - 1));
         if (slot->key == 0 || slot->key == nKey)
             return slot;
     }
@@ -386,15 +393,29 @@ DataMatrixBoxFailure* FindBoxSlot(DataMatrixBoxFailure* pSlots, uint64_t nKey)
 
 }  // namespace
 
-const DataMatrixBoxFailure* FindBoxFailure(const DataMatrixBoxMemory* pMemory, uint64_t nKey)
+bool HasBoxFailureAt(const DataMatrixBoxMemory* pMemory, uint32_t nCorners)
+{
+    if (!pMemory)
+        return false;
+    for (uint32_t i = nCorners;; ++i) {
+        const DataMatrixBoxFailure& slot = pMemory->slots[i & static_cast<uint32_t>(kBoxMemorySlots - 1)];
+        if (slot.key == 0)
+            return false;
+        if (slot.corners == nCorners)
+            return true;
+    }
+}
+
+const DataMatrixBoxFailure* FindBoxFailure(const DataMatrixBoxMemory* pMemory, uint32_t nCorners, uint64_t nKey)
 {
     if (!pMemory)
         return nullptr;
-    const DataMatrixBoxFailure* slot = FindBoxSlot(const_cast<DataMatrixBoxFailure*>(pMemory->slots), nKey);
+    const DataMatrixBoxFailure* slot =
+        FindBoxSlot(const_cast<DataMatrixBoxFailure*>(pMemory->slots), nCorners, nKey);
     return slot->key != 0 ? slot : nullptr;
 }
 
-void RememberBoxFailure(DataMatrixBoxMemory** ppMemory, uint64_t nKey, int32_t nError)
+void RememberBoxFailure(DataMatrixBoxMemory** ppMemory, uint32_t nCorners, uint64_t nKey, int32_t nError)
 {
     DataMatrixBoxMemory* pMemory = *ppMemory;
     if (!pMemory) {
@@ -407,9 +428,9 @@ void RememberBoxFailure(DataMatrixBoxMemory** ppMemory, uint64_t nKey, int32_t n
     // ends soon.
     if (4 * (pMemory->count + 1) > 3 * kBoxMemorySlots)
         return;
-    DataMatrixBoxFailure* slot = FindBoxSlot(pMemory->slots, nKey);
+    DataMatrixBoxFailure* slot = FindBoxSlot(pMemory->slots, nCorners, nKey);
     if (slot->key == 0) {
-        *slot = DataMatrixBoxFailure{nKey, nError};
+        *slot = DataMatrixBoxFailure{nKey, nCorners, nError};
         ++pMemory->count;
     }
 }
@@ -883,11 +904,12 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
         // An L that failed before on the same pixels fails again alike: it
         // is passed over as that failure, leaving its error value.
         void** ppBoxMemory = pContext->readState ? &pContext->readState->failures[SCAN_LOCATOR_DATAMATRIX] : nullptr;
+        const uint32_t cornerTag = DataMatrixCornerTag(a, b, c);
         uint64_t boxKey = 0;
-        if (ppBoxMemory && *ppBoxMemory) {
+        const auto* pKept = ppBoxMemory ? static_cast<const DataMatrixBoxMemory*>(*ppBoxMemory) : nullptr;
+        if (HasBoxFailureAt(pKept, cornerTag)) {
             boxKey = DataMatrixBoxKey(pSample, a, b, c, d);
-            const auto* pMemory = static_cast<const DataMatrixBoxMemory*>(*ppBoxMemory);
-            if (const DataMatrixBoxFailure* pFailure = FindBoxFailure(pMemory, boxKey)) {
+            if (const DataMatrixBoxFailure* pFailure = FindBoxFailure(pKept, cornerTag, boxKey)) {
                 g_nDecoderError = pFailure->error;
                 RememberFailed(pFailed, a, b, c);
                 s.flags |= STRIPE_FLAG_TRIED;
@@ -930,12 +952,12 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             RememberFailed(pFailed, triedA, triedB, triedC);
             // Only a failure of the binary reading alone (no grey reading
             // followed: that reads the grey page) that looked at nothing
-            // but the box is kept.
-            if (ppBoxMemory && rc != DM_OK && bBoxOnly && !bSolidL) {
+            // but the box is kept, for the passes still to come.
+            if (ppBoxMemory && !pContext->readState->lastPass && rc != DM_OK && bBoxOnly && !bSolidL) {
                 if (boxKey == 0)
                     boxKey = DataMatrixBoxKey(pSample, triedA, triedB, triedC, d);
                 auto* pMemory = static_cast<DataMatrixBoxMemory*>(*ppBoxMemory);
-                RememberBoxFailure(&pMemory, boxKey, g_nDecoderError);
+                RememberBoxFailure(&pMemory, cornerTag, boxKey, g_nDecoderError);
                 *ppBoxMemory = pMemory;
             }
         }
