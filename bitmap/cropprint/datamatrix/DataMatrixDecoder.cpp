@@ -1375,8 +1375,11 @@ namespace {
 // that fit the arms. *pbSolidL tells whether the first grid showed a
 // symbol's solid L.
 int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult, int32_t* pnLength,
-                 bool* pbSolidL)
+                 bool* pbSolidL, bool* pbBoxOnly = nullptr)
 {
+    // An enlarged symbol is read from the copy of its corners' box alone;
+    // the retries at other corners read beyond it.
+    bool bBoxOnly = static_cast<int32_t>(Distance(pCorners->p[2], pCorners->p[3])) < kEnlargeBelow;
     int32_t& length = *pnLength;
     double module = 0.0;
     bool bSolidL = false;
@@ -1396,6 +1399,7 @@ int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, Decoder
     // A retry at other corners keeps the first answer when its grid runs
     // off the image.
     const auto retryAt = [&](const CornerQuad& corners) {
+        bBoxOnly = false;
         double retryModule = 0.0;
         bool bRetryL = false;
         const int src = DecodeOnce(pImage, &corners, bExactRetry, TrySizes::kAlways, pResult, &length, &retryModule,
@@ -1407,8 +1411,13 @@ int DecodeBinary(const DecoderImage* pImage, const CornerQuad* pCorners, Decoder
         retryAt(squared);
     // Last, the corners measured again along the whole arms.
     CornerQuad refined;
-    if (rc == DM_NOT_DECODABLE && bSolidL && RefinedCorners(pImage, pCorners, &refined))
-        retryAt(refined);
+    if (rc == DM_NOT_DECODABLE && bSolidL) {
+        bBoxOnly = false;   // the arms are measured up to the quiet zone
+        if (RefinedCorners(pImage, pCorners, &refined))
+            retryAt(refined);
+    }
+    if (pbBoxOnly)
+        *pbBoxOnly = bBoxOnly;
     return rc;
 }
 
@@ -1787,12 +1796,12 @@ int DecodeKeystoneOnGrey(const DecoderImage* pGrey, const CornerQuad* pCorners, 
 }  // namespace
 
 int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded, bool* pbSolidL)
+                     uint8_t* pbDecoded, bool* pbSolidL, bool* pbBoxOnly)
 {
     *pbDecoded = 0;
     int32_t length = 0;
-    bool bSolidL = false;
-    int rc = DecodeBinary(pImage, pCorners, pResult, &length, &bSolidL);
+    bool bSolidL = false, bBoxOnly = false;
+    int rc = DecodeBinary(pImage, pCorners, pResult, &length, &bSolidL, &bBoxOnly);
     if (pbSolidL)
         *pbSolidL = bSolidL;
     // A grid counted wrong can miss the solid L of a symbol seen in keystone
@@ -1800,8 +1809,12 @@ int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, Dec
     // a candidate whose arms are dark is read through its four measured
     // corners. One that showed the L is read so by DecodeDataMatrixGrey,
     // last, where the caller has a grey page.
-    if (rc == DM_NOT_DECODABLE && !bSolidL && HasDarkArms(pImage, pCorners))
+    if (rc == DM_NOT_DECODABLE && !bSolidL && HasDarkArms(pImage, pCorners)) {
+        bBoxOnly = false;   // the open sides are looked for outside the box
         rc = DecodeKeystone(pImage, pCorners, pResult, &length);
+    }
+    if (pbBoxOnly)
+        *pbBoxOnly = bBoxOnly;
     if (rc != DM_OK)
         return rc;
     return FinishDecoded(pResult, length, pbDecoded);

@@ -98,8 +98,13 @@ struct DataMatrixCodewords {
 // with the format name untouched and the text not a valid result.
 // *pbSolidL (when given) tells whether the first sampled grid showed the
 // solid L of a symbol: a candidate worth reading again.
+// *pbBoxOnly (when given) tells whether the reading looked at no pixel
+// outside the corners' bounding box (whole pixels from the truncated least
+// to the truncated greatest coordinates); for corners inside the image its
+// outcome then depends on the corners and the pixels of that box alone, and
+// comes again wherever the same box holds the same pixels.
 int DecodeDataMatrix(const DecoderImage* pImage, const CornerQuad* pCorners, DecoderResult* pResult,
-                     uint8_t* pbDecoded, bool* pbSolidL = nullptr);
+                     uint8_t* pbDecoded, bool* pbSolidL = nullptr, bool* pbBoxOnly = nullptr);
 
 // Reads the symbol whose corners are given (as for DecodeDataMatrix) from a
 // grey image (one byte per pixel, row pitch the width, 0 black): the

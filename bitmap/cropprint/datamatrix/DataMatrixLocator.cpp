@@ -351,6 +351,138 @@ bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, 
 }
 
 // ---------------------------------------------------------------------------
+// The box memory of a read
+
+namespace {
+
+constexpr int32_t kBoxMemorySlots = DM_BOX_MEMORY_SLOTS;
+
+// The two halves of the 128-bit product folded into one word: the mixing
+// step of a well-tried fast 64-bit hash, sixteen bytes at a time.
+inline uint64_t Mix(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+constexpr uint64_t kMixA = 0xa0761d6478bd642full, kMixB = 0xe7037ed1a0b428dbull, kMixC = 0x8ebc6af09c88c6e3ull;
+
+inline uint64_t PointWord(StripePoint p)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
+}
+
+}  // namespace
+
+uint64_t DataMatrixBoxKey(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d)
+{
+    // The box the decoder enlarges: whole pixels from the least to the
+    // greatest corner coordinates. Its size follows from the corners, so
+    // the rows need no marks between them, and a row's last bytes are
+    // taken with zeros after them.
+    const int32_t x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
+    const int32_t y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
+    // The running value enters both factors, so that no pixels can make
+    // a factor zero and lose what came before, but by chance.
+    uint64_t h = Mix(PointWord(a) ^ kMixA, PointWord(b) ^ kMixB);
+    h = Mix(PointWord(c) ^ h ^ kMixA, h ^ kMixC);
+    const size_t n = static_cast<size_t>(x1 - x0 + 1);
+    // A row's last bytes, fewer than sixteen, are read as sixteen where the
+    // image goes on that far, the bytes beyond the row masked off.
+    const size_t tail = n % 16;
+    const uint64_t mask0 = tail >= 8 ? ~0ull : (1ull << (8 * tail)) - 1;
+    const uint64_t mask1 = tail > 8 ? (1ull << (8 * (tail - 8))) - 1 : 0;
+    const uint8_t* end = pImage->pixels + static_cast<size_t>(pImage->height) * pImage->stride;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* row = pImage->pixels + static_cast<size_t>(y) * pImage->stride + x0;
+        const uint8_t* last = row + (n - tail);
+        uint64_t w[2];
+        for (; row < last; row += 16) {
+            std::memcpy(w, row, 16);
+            h = Mix(w[0] ^ h ^ kMixA, w[1] ^ h ^ kMixB);
+        }
+        if (tail == 0)
+            continue;
+        if (end - row >= 16) {
+            std::memcpy(w, row, 16);
+        } else {
+            w[0] = w[1] = 0;
+            std::memcpy(w, row, tail);
+        }
+        h = Mix((w[0] & mask0) ^ h ^ kMixA, (w[1] & mask1) ^ h ^ kMixB);
+    }
+    h = Mix(h ^ kMixC, h ^ kMixA);
+    return h != 0 ? h : 1;
+}
+
+uint32_t DataMatrixCornerTag(StripePoint a, StripePoint b, StripePoint c)
+{
+    return static_cast<uint32_t>(Mix(PointWord(a) ^ kMixA, PointWord(b) ^ Mix(PointWord(c) ^ kMixC, kMixB)));
+}
+
+namespace {
+
+// The slot that holds the key, or the empty slot where it would go: the
+// failures of one tag lie in the run of used slots from the tag's slot on.
+DataMatrixBoxFailure* FindBoxSlot(DataMatrixBoxFailure* pSlots, uint32_t nCorners, uint64_t nKey)
+{
+    for (uint32_t i = nCorners;; ++i) {
+        DataMatrixBoxFailure* slot = pSlots + (i & static_cast<uint32_t>(kBoxMemorySlots - 1));
+        if (slot->key == 0 || slot->key == nKey)
+            return slot;
+    }
+}
+
+}  // namespace
+
+bool HasBoxFailureAt(const DataMatrixBoxMemory* pMemory, uint32_t nCorners)
+{
+    if (!pMemory)
+        return false;
+    for (uint32_t i = nCorners;; ++i) {
+        const DataMatrixBoxFailure& slot = pMemory->slots[i & static_cast<uint32_t>(kBoxMemorySlots - 1)];
+        if (slot.key == 0)
+            return false;
+        if (slot.corners == nCorners)
+            return true;
+    }
+}
+
+const DataMatrixBoxFailure* FindBoxFailure(const DataMatrixBoxMemory* pMemory, uint32_t nCorners, uint64_t nKey)
+{
+    if (!pMemory)
+        return nullptr;
+    const DataMatrixBoxFailure* slot =
+        FindBoxSlot(const_cast<DataMatrixBoxFailure*>(pMemory->slots), nCorners, nKey);
+    return slot->key != 0 ? slot : nullptr;
+}
+
+void RememberBoxFailure(DataMatrixBoxMemory** ppMemory, uint32_t nCorners, uint64_t nKey, int32_t nError)
+{
+    DataMatrixBoxMemory* pMemory = *ppMemory;
+    if (!pMemory) {
+        pMemory = static_cast<DataMatrixBoxMemory*>(EngineCalloc(1, sizeof(DataMatrixBoxMemory)));
+        if (!pMemory)
+            return;
+        *ppMemory = pMemory;
+    }
+    // At most three quarters of the slots are used, so that a look-up
+    // ends soon.
+    if (4 * (pMemory->count + 1) > 3 * kBoxMemorySlots)
+        return;
+    DataMatrixBoxFailure* slot = FindBoxSlot(pMemory->slots, nCorners, nKey);
+    if (slot->key == 0) {
+        *slot = DataMatrixBoxFailure{nKey, nCorners, nError};
+        ++pMemory->count;
+    }
+}
+
+void FreeDataMatrixBoxMemory(DataMatrixBoxMemory* pMemory)
+{
+    EngineFree(pMemory);
+}
+
+// ---------------------------------------------------------------------------
 // Row-scan hooks
 
 int InitDataMatrixLocator(ScanContext* pContext)
@@ -852,10 +984,25 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             RecordReader(ERRCAT_PASSED_UP, kPointDecoderFailed);
             return 1;
         }
+        // An L that failed before on the same pixels fails again alike: it
+        // is passed over as that failure, leaving its error value.
+        void** ppBoxMemory = pContext->readState ? &pContext->readState->failures[SCAN_LOCATOR_DATAMATRIX] : nullptr;
+        const uint32_t cornerTag = DataMatrixCornerTag(a, b, c);
+        uint64_t boxKey = 0;
+        const auto* pKept = ppBoxMemory ? static_cast<const DataMatrixBoxMemory*>(*ppBoxMemory) : nullptr;
+        if (HasBoxFailureAt(pKept, cornerTag)) {
+            boxKey = DataMatrixBoxKey(pSample, a, b, c, d);
+            if (const DataMatrixBoxFailure* pFailure = FindBoxFailure(pKept, cornerTag, boxKey)) {
+                g_nDecoderError = pFailure->error;
+                RememberFailed(pFailed, a, b, c);
+                s.flags |= STRIPE_FLAG_TRIED;
+                continue;
+            }
+        }
         const DecoderImage image{pSample->pixels, pSample->width, pSample->height, 1, DECODER_FORMAT_BINARY};
         uint8_t bDecoded = 0;
-        bool bSolidL = false;
-        int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL);
+        bool bSolidL = false, bBoxOnly = false;
+        int rc = DecodeDataMatrix(&image, &corners, pDecoded, &bDecoded, &bSolidL, &bBoxOnly);
         if (rc == DM_NOT_DECODABLE && bSolidL)
             rc = DecodeOnGreyPage(pContext, pSample, &corners, pDecoded, &bDecoded, &a, &b, &c, &d);
         // A symbol that cannot be read, or whose sampling leaves the image,
@@ -886,6 +1033,16 @@ int LocateDataMatrix(ScanContext* pContext, DataMatrixStripeList* pStripes, Barc
             }
         } else {
             RememberFailed(pFailed, triedA, triedB, triedC);
+            // Only a failure of the binary reading alone (no grey reading
+            // followed: that reads the grey page) that looked at nothing
+            // but the box is kept, for the passes still to come.
+            if (ppBoxMemory && !pContext->readState->lastPass && rc != DM_OK && bBoxOnly && !bSolidL) {
+                if (boxKey == 0)
+                    boxKey = DataMatrixBoxKey(pSample, triedA, triedB, triedC, d);
+                auto* pMemory = static_cast<DataMatrixBoxMemory*>(*ppBoxMemory);
+                RememberBoxFailure(&pMemory, cornerTag, boxKey, g_nDecoderError);
+                *ppBoxMemory = pMemory;
+            }
         }
         s.flags |= STRIPE_FLAG_TRIED;
     }

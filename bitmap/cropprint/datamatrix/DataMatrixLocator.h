@@ -107,6 +107,44 @@ bool RememberGreyFailure(DataMatrixGreyMemory** ppMemory, const uint8_t* pPage, 
 // Takes null.
 void FreeDataMatrixGreyMemory(DataMatrixGreyMemory* pMemory);
 
+// The L's whose reading on the binary image failed while looking at no
+// pixel outside their corners' box (DecodeDataMatrix's pbBoxOnly), for a
+// whole read: the corners a, b, c and the pixels of their box on the image
+// the decoder samples, hashed into 64 bits, and the decoder's error value
+// the failure left. The passes at other thresholds binarise most of a
+// clean page alike, so the letters of its text give the same L's on the
+// same pixels again, and those fail again just so: they are not read again.
+// A found symbol is erased, which changes the pixels of every box it
+// overlaps. The slots are found by the corners alone, so that an L whose
+// corners never failed is not hashed with its box to be looked up.
+enum : int32_t { DM_BOX_MEMORY_SLOTS = 4096 };   // 64 KB; failures beyond three quarters of it are not kept
+struct DataMatrixBoxFailure {
+    uint64_t key;      // 0: an empty slot
+    uint32_t corners;  // DataMatrixCornerTag of the L
+    int32_t error;     // the decoder error value the failure left
+};
+struct DataMatrixBoxMemory {
+    int32_t count;
+    DataMatrixBoxFailure slots[DM_BOX_MEMORY_SLOTS];
+};
+
+// The key of the L a, b, c (d its fourth corner, all inside the image) on
+// the image: never 0.
+uint64_t DataMatrixBoxKey(const ImageBuffer* pImage, StripePoint a, StripePoint b, StripePoint c, StripePoint d);
+// A tag of the corners a, b, c alone.
+uint32_t DataMatrixCornerTag(StripePoint a, StripePoint b, StripePoint c);
+// Whether a failure of corners with that tag is kept (false without a
+// memory).
+bool HasBoxFailureAt(const DataMatrixBoxMemory* pMemory, uint32_t nCorners);
+// The failure kept under the corners' tag and the key, or null (also
+// without a memory).
+const DataMatrixBoxFailure* FindBoxFailure(const DataMatrixBoxMemory* pMemory, uint32_t nCorners, uint64_t nKey);
+// Keeps a failure, making the memory at the first one. A memory that cannot
+// be made, or is full, keeps nothing: those L's are read again, as without it.
+void RememberBoxFailure(DataMatrixBoxMemory** ppMemory, uint32_t nCorners, uint64_t nKey, int32_t nError);
+// Takes null.
+void FreeDataMatrixBoxMemory(DataMatrixBoxMemory* pMemory);
+
 // Row-scan hooks: state made in pContext->locatorState (failure point 91
 // when out of memory, result 1), freed, and the step of every scanned row.
 int InitDataMatrixLocator(ScanContext* pContext);

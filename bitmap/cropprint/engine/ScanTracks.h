@@ -115,6 +115,11 @@ struct ScanLocator {
 // nothing. The reader makes and frees it.
 struct ScanReadState {
     void* locator[SCAN_LOCATOR_COUNT];
+    // Beside it, what a locator remembers of candidates that did not read.
+    void* failures[SCAN_LOCATOR_COUNT];
+    // 1 while the read's last pass runs: what a locator would keep for
+    // later passes is of no use there.
+    uint8_t lastPass;
 };
 
 // State of one row scan.

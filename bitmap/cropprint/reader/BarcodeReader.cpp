@@ -1001,6 +1001,7 @@ int RunReadingPasses(const PassInput& in, int32_t nExtraThresholds, BarcodeResul
     }
     PassBuffers buffers = TakeKeptBuffers();
     for (int p = 0; p < nPasses; ++p) {
+        readState.lastPass = p == nPasses - 1;
         const int rc = thresholds[p] == kMedianPass ? ReadingPass(&smoothed, 128, results, &buffers)
                                                     : ReadingPass(&lit, thresholds[p], results, &buffers);
         if (rc != 0) {

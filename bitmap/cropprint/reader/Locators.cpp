@@ -28,4 +28,6 @@ void ReleaseScanReadState(ScanReadState* pState)
 {
     FreeDataMatrixGreyMemory(static_cast<DataMatrixGreyMemory*>(pState->locator[SCAN_LOCATOR_DATAMATRIX]));
     pState->locator[SCAN_LOCATOR_DATAMATRIX] = nullptr;
+    FreeDataMatrixBoxMemory(static_cast<DataMatrixBoxMemory*>(pState->failures[SCAN_LOCATOR_DATAMATRIX]));
+    pState->failures[SCAN_LOCATOR_DATAMATRIX] = nullptr;
 }
