@@ -492,3 +492,59 @@ TEST(DataMatrixTiming, LinesAlongRowsAndColumnsCountAsThePointWalk)
         }
     }
 }
+
+// Tilted edges at many slopes, on corners off the pixel grid (so that the
+// lines of one edge round to several steps), one line longer than a
+// thousand pixels, and steps whose points fall within a millionth of a
+// pixel of a half pixel: each profile value is the one the point by point
+// walk gives.
+TEST(DataMatrixTiming, TiltedLinesCountAsThePointWalk)
+{
+    constexpr int32_t W = 1200, H = 260;
+    std::vector<uint8_t> px(static_cast<size_t>(W) * H);
+    uint32_t seed = 5;
+    uint8_t level = 0;
+    for (uint8_t& v : px) {
+        seed = seed * 1103515245u + 12345u;
+        constexpr uint8_t kLevels[4] = {0, 1, 1, 255};
+        if ((seed >> 20) % 3 == 0)
+            level = kLevels[(seed >> 16) % 4];
+        v = level;
+    }
+    const DecoderImage image{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
+    struct Case {
+        double x, y, w, h, tilt;   // as above
+    };
+    const Case cases[] = {
+        {60, 50, 150, 150, 1},     {60, 50, 150, 150, -2.5}, {60.3, 50.7, 149.4, 151.2, 7.25},
+        {60, 50, 150, 150, -19},   {60, 60, 150, 150, 41},   {70.5, 60.5, 120, 170, -37.5},
+        {80, 50, 130, 153, -23},   // right edge steps (23, 153): a point a fifth of a millionth off a half
+        {80, 60, 130, 130, -47},   // right edge steps (47, 130)
+        {30, 50, 153, 130, 23},    // top edge steps (153, 23)
+        {40, 40, 1100, 60, 3.5},   // top edge lines longer than a thousand pixels
+    };
+    for (const Case& c : cases) {
+        const CornerQuad q{{{c.x, c.y},
+                            {c.x + c.w, c.y + c.tilt},
+                            {c.x - c.tilt, c.y + c.h},
+                            {c.x + c.w - c.tilt, c.y + c.h + c.tilt}}};
+        for (const int nSide : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "corner " << c.x << "," << c.y << " size " << c.w << " x " << c.h
+                                            << " tilt " << c.tilt << " side " << nSide);
+            std::vector<int32_t> profile(static_cast<size_t>(TimingLineCount(&q, nSide)) + 1);
+            int32_t n = 0;
+            ASSERT_EQ(CountTimingTransitions(&image, &q, nSide, profile.data(), &n), DM_OK);
+            ASSERT_GT(n, 0);
+            const GridPoint from = nSide == 0 ? q.p[0] : q.p[1], to = nSide == 0 ? q.p[1] : q.p[3];
+            const GridPoint toward = nSide == 0 ? q.p[3] : q.p[0], base = q.p[1];
+            const double len = std::hypot(toward.x - base.x, toward.y - base.y);
+            const double ux = (toward.x - base.x) / len, uy = (toward.y - base.y) / len;
+            for (int32_t k = 0; k < n; ++k) {
+                const auto round = [](double v) { return static_cast<int32_t>(v + 0.5); };
+                ASSERT_EQ(profile[k], WalkedLineValue(image, round(from.x + k * ux), round(from.y + k * uy),
+                                                      round(to.x + k * ux), round(to.y + k * uy)))
+                    << "line " << k;
+            }
+        }
+    }
+}
