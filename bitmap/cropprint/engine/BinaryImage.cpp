@@ -493,6 +493,29 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
         // The weight of a column's dark pixels along y, by which of its two
         // pixels are dark (bit 0 the upper, bit 1 the lower).
         const double columnDark[4] = {0.0, gy, fy, gy + fy};
+        // The share of the weight on dark pixels, for neighbours of 0 and 1
+        // given as column pairs (the upper pixel in bit 0), which the grey
+        // arithmetic rounds to within about 1e-13: away from the threshold
+        // by more than that, it settles the pixel (into *pOut) without the
+        // division. False when it is too close.
+        const auto shareDark = [&columnDark](const BilinearTap& c, uint32_t left, uint32_t right, uint8_t* pOut) {
+            const double share = columnDark[left] * c.g + columnDark[right] * c.f;
+            if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin) {
+                *pOut = share > kDarkShare ? 1 : 0;
+                return true;
+            }
+            return false;
+        };
+        // The pixel by the grey arithmetic of the neighbours a, b (the left
+        // column, upper and lower) and p, q (the right one).
+        const auto greyDark = [fy, gy, &level, &dark](const BilinearTap& c, uint8_t a, uint8_t b, uint8_t p,
+                                                      uint8_t q) {
+            const double fx = c.f, gx = c.g;
+            const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+            const double sum = w01 + w00 + w10 + w11;
+            const double v = level(b) * w01 + level(a) * w00 + level(p) * w10 + level(q) * w11;
+            return dark(v / sum);
+        };
         if (made.bSettled && made.sy0 == sy0 && made.sy1 == sy1 && made.topDark == topDark &&
             made.bottomDark == bottomDark && made.x0 <= x0 && inner <= made.x1) {
             if (x0 < inner)
@@ -531,19 +554,9 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
                     }
                 }
                 made.bSettled = false;
-                const double share = columnDark[left] * c.g + columnDark[right] * c.f;
-                if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin) {
-                    out[xd] = share > kDarkShare ? 1 : 0;
-                    continue;
-                }
-                const double fx = c.f, gx = c.g;
-                const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
-                const double sum = w01 + w00 + w10 + w11;
-                const double v = level(static_cast<uint8_t>(left >> 1)) * w01 +
-                                 level(static_cast<uint8_t>(left & 1)) * w00 +
-                                 level(static_cast<uint8_t>(right & 1)) * w10 +
-                                 level(static_cast<uint8_t>(right >> 1)) * w11;
-                out[xd] = dark(v / sum);
+                if (!shareDark(c, left, right, out + xd))
+                    out[xd] = greyDark(c, static_cast<uint8_t>(left & 1), static_cast<uint8_t>(left >> 1),
+                                       static_cast<uint8_t>(right & 1), static_cast<uint8_t>(right >> 1));
             }
         } else {
             made = ResampledRow{sy0, sy1, topDark, bottomDark, x0, inner, out, true};
@@ -582,23 +595,8 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
                     }
                 }
                 made.bSettled = false;
-                if ((a | b | p | q) <= 1) {
-                    // The share of the weight on dark pixels, which the grey
-                    // arithmetic below rounds to within about 1e-13: away
-                    // from the threshold by more than that, it settles the
-                    // pixel without the division.
-                    const double share = columnDark[a | b << 1] * c.g + columnDark[p | q << 1] * c.f;
-                    if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin) {
-                        out[xd] = share > kDarkShare ? 1 : 0;
-                        continue;
-                    }
-                }
-                const double fx = c.f, gx = c.g;
-                const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
-                const double sum = w01 + w00 + w10 + w11;
-                const double v = level(r1[c.i0]) * w01 + level(a) * w00 + level(r0[c.i1]) * w10 +
-                                 level(r1[c.i1]) * w11;
-                out[xd] = dark(v / sum);
+                if ((a | b | p | q) > 1 || !shareDark(c, a | b << 1, p | q << 1, out + xd))
+                    out[xd] = greyDark(c, a, b, p, q);
             }
         }
         if (x1 == Wd) {
