@@ -168,7 +168,7 @@ private:
     DecoderImage m_image{nullptr, 0, 0, 0, 0};
     ImageBuffer m_source{};
     ImageBuffer m_destination{};
-    BinaryResampling m_resampling{nullptr, nullptr, nullptr, nullptr, nullptr};
+    BinaryResampling m_resampling{nullptr, nullptr, nullptr, nullptr};
     int64_t m_filledArea = 0;
     bool m_bFilledAll = false;
 };

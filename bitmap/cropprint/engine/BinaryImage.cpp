@@ -379,7 +379,6 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     pOut->destination = destination;
     pOut->columns = nullptr;
     pOut->reaching = nullptr;
-    pOut->pairs = nullptr;
     if (!IsValidImage(source) || !IsValidImage(destination) || source->bytesPerPixel != 1 ||
         destination->bytesPerPixel != 1 || destination->width < 2 || destination->height < 2) {
         PushErrorHistory(ERRCAT_BAD_ARGUMENT, ERRMOD_GEOMETRY, kResampleBadSize);
@@ -391,10 +390,9 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     // reaching[e]: the first destination column whose right neighbour lies
     // at source column e or beyond (Wd - 1 when none does before the last).
     EngineBuffer<int32_t> reachingBuffer = AllocEngineBuffer<int32_t>(static_cast<size_t>(W) + 1);
-    EngineBuffer<uint8_t> pairBuffer = AllocEngineBuffer<uint8_t>(static_cast<size_t>(W));
     BilinearTap* columns = columnBuffer.get();
     int32_t* reaching = reachingBuffer.get();
-    if (!columns || !reaching || !pairBuffer)
+    if (!columns || !reaching)
         return BI_NO_MEMORY;
     for (int32_t xd = 0; xd < Wd; ++xd) {
         BilinearTap& c = columns[xd];
@@ -408,7 +406,6 @@ int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, B
     }
     pOut->columns = columnBuffer.release();
     pOut->reaching = reachingBuffer.release();
-    pOut->pairs = pairBuffer.release();
     return BI_OK;
 }
 
@@ -427,19 +424,6 @@ struct ResampledRow {
     bool bSettled = false;    // every pixel from a settled level
 };
 
-// The pixel pairs of two source rows over the columns i0 .. i1, each
-// a | b << 1 (a from r0, b from r1), into pairs[i0 .. i1]; false when a
-// pixel there is neither 0 nor 1.
-bool BinaryPairs(const uint8_t* r0, const uint8_t* r1, int32_t i0, int32_t i1, uint8_t* pairs)
-{
-    uint32_t any = 0;
-    for (int32_t i = i0; i <= i1; ++i) {
-        any |= r0[i] | r1[i];
-        pairs[i] = static_cast<uint8_t>(r0[i] | r1[i] << 1);
-    }
-    return any <= 1;
-}
-
 // Makes the destination rows y0 .. y1 - 1 (clamped to the destination),
 // row yd over the columns [x0, x1) that span(yd, &x0, &x1) gives (clamped;
 // an empty span makes nothing).
@@ -450,7 +434,6 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
     ImageBuffer* destination = pResampling->destination;
     const BilinearTap* columns = static_cast<const BilinearTap*>(pResampling->columns);
     const int32_t* reaching = pResampling->reaching;
-    uint8_t* pairs = pResampling->pairs;
     const int32_t W = source->width, H = source->height;
     const int32_t Wd = destination->width, Hd = destination->height;
     // A source pixel as the grey level it stands for: dark (1) is 255.
@@ -493,71 +476,10 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
         // The weight of a column's dark pixels along y, by which of its two
         // pixels are dark (bit 0 the upper, bit 1 the lower).
         const double columnDark[4] = {0.0, gy, fy, gy + fy};
-        // The share of the weight on dark pixels, for neighbours of 0 and 1
-        // given as column pairs (the upper pixel in bit 0), which the grey
-        // arithmetic rounds to within about 1e-13: away from the threshold
-        // by more than that, it settles the pixel (into *pOut) without the
-        // division. False when it is too close.
-        const auto shareDark = [&columnDark](const BilinearTap& c, uint32_t left, uint32_t right, uint8_t* pOut) {
-            const double share = columnDark[left] * c.g + columnDark[right] * c.f;
-            if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin) {
-                *pOut = share > kDarkShare ? 1 : 0;
-                return true;
-            }
-            return false;
-        };
-        // The pixel by the grey arithmetic of the neighbours a, b (the left
-        // column, upper and lower) and p, q (the right one).
-        const auto greyDark = [fy, gy, &level, &dark](const BilinearTap& c, uint8_t a, uint8_t b, uint8_t p,
-                                                      uint8_t q) {
-            const double fx = c.f, gx = c.g;
-            const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
-            const double sum = w01 + w00 + w10 + w11;
-            const double v = level(b) * w01 + level(a) * w00 + level(p) * w10 + level(q) * w11;
-            return dark(v / sum);
-        };
         if (made.bSettled && made.sy0 == sy0 && made.sy1 == sy1 && made.topDark == topDark &&
             made.bottomDark == bottomDark && made.x0 <= x0 && inner <= made.x1) {
             if (x0 < inner)
                 std::memcpy(out + x0, made.pixels + x0, static_cast<size_t>(inner - x0));
-        } else if (x0 < inner && BinaryPairs(r0, r1, columns[x0].i0, columns[inner - 1].i1, pairs)) {
-            made = ResampledRow{sy0, sy1, topDark, bottomDark, x0, inner, out, true};
-            // The steps of the loop below for neighbours that are all 0 or
-            // 1, read as pairs: a column's pair is a | b << 1 (a the upper
-            // pixel), so equal pairs are a == p && b == q, and the pairs 0
-            // and 3 are columns of one level. The arithmetic is the same.
-            const int32_t iLast = columns[inner - 1].i1;
-            const int8_t rowSettled[4] = {0, topDark, bottomDark, 1};
-            for (int32_t xd = x0; xd < inner; ++xd) {
-                const BilinearTap& c = columns[xd];
-                const uint32_t left = pairs[c.i0], right = pairs[c.i1];
-                if (left == right) {
-                    const int8_t settled = rowSettled[left];
-                    if (settled >= 0) {
-                        // The run ends where the pairs change, or past the
-                        // last column this row reads: every destination
-                        // column before inner reads no further, so both
-                        // stop at inner there.
-                        int32_t end = c.i1 + 1;
-                        while (end <= iLast && pairs[end] == left)
-                            ++end;
-                        const int32_t stop = std::min(reaching[end], inner);
-                        std::memset(out + xd, settled, static_cast<size_t>(stop - xd));
-                        xd = stop - 1;
-                        continue;
-                    }
-                } else if ((left == 0 || left == 3) && (right == 0 || right == 3)) {
-                    const int8_t settled = left ? c.leftDark : c.rightDark;
-                    if (settled >= 0) {
-                        out[xd] = static_cast<uint8_t>(settled);
-                        continue;
-                    }
-                }
-                made.bSettled = false;
-                if (!shareDark(c, left, right, out + xd))
-                    out[xd] = greyDark(c, static_cast<uint8_t>(left & 1), static_cast<uint8_t>(left >> 1),
-                                       static_cast<uint8_t>(right & 1), static_cast<uint8_t>(right >> 1));
-            }
         } else {
             made = ResampledRow{sy0, sy1, topDark, bottomDark, x0, inner, out, true};
             for (int32_t xd = x0; xd < inner; ++xd) {
@@ -595,8 +517,23 @@ void FillResampledRows(const BinaryResampling* pResampling, int32_t y0, int32_t 
                     }
                 }
                 made.bSettled = false;
-                if ((a | b | p | q) > 1 || !shareDark(c, a | b << 1, p | q << 1, out + xd))
-                    out[xd] = greyDark(c, a, b, p, q);
+                if ((a | b | p | q) <= 1) {
+                    // The share of the weight on dark pixels, which the grey
+                    // arithmetic below rounds to within about 1e-13: away
+                    // from the threshold by more than that, it settles the
+                    // pixel without the division.
+                    const double share = columnDark[a | b << 1] * c.g + columnDark[p | q << 1] * c.f;
+                    if (share >= kDarkShare + kShareMargin || share <= kDarkShare - kShareMargin) {
+                        out[xd] = share > kDarkShare ? 1 : 0;
+                        continue;
+                    }
+                }
+                const double fx = c.f, gx = c.g;
+                const double w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+                const double sum = w01 + w00 + w10 + w11;
+                const double v = level(r1[c.i0]) * w01 + level(a) * w00 + level(r0[c.i1]) * w10 +
+                                 level(r1[c.i1]) * w11;
+                out[xd] = dark(v / sum);
             }
         }
         if (x1 == Wd) {
@@ -688,10 +625,8 @@ void EndBinaryResampling(BinaryResampling* pResampling)
 {
     EngineFree(pResampling->columns);
     EngineFree(pResampling->reaching);
-    EngineFree(pResampling->pairs);
     pResampling->columns = nullptr;
     pResampling->reaching = nullptr;
-    pResampling->pairs = nullptr;
 }
 
 int ResampleBinaryBilinear(const ImageBuffer* source, ImageBuffer* destination)

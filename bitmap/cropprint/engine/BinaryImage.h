@@ -120,7 +120,6 @@ struct BinaryResampling {
     ImageBuffer* destination;
     void* columns;       // the taps of each destination column
     int32_t* reaching;   // per source column, the first destination column reaching it
-    uint8_t* pairs;      // per source column, the two rows' pixels of the row being made
 };
 int BeginBinaryResampling(const ImageBuffer* source, ImageBuffer* destination, BinaryResampling* pOut);
 void FillBinaryResampling(const BinaryResampling* pResampling, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
