@@ -438,35 +438,31 @@ int32_t WalkedLineValue(const DecoderImage& image, int32_t x0, int32_t y0, int32
     return value > 0 ? value : 0;
 }
 
-}  // namespace
-
-// Lines along a row or a column, walked either way, short and long, and
-// lines a pixel off it, over pixels of several dark levels: each profile
-// value is the one the point by point walk gives.
-TEST(DataMatrixTiming, LinesAlongRowsAndColumnsCountAsThePointWalk)
+// Pixels in runs of a few, as modules make them, of light (0) and several
+// dark levels.
+std::vector<uint8_t> ModuleRuns(int32_t nWidth, int32_t nHeight, uint32_t seed)
 {
-    constexpr int32_t W = 160, H = 150;
-    std::vector<uint8_t> px(static_cast<size_t>(W) * H);
-    uint32_t seed = 11;
+    std::vector<uint8_t> px(static_cast<size_t>(nWidth) * nHeight);
     uint8_t level = 0;
     for (uint8_t& v : px) {
-        // Runs of a few pixels, as modules make them.
         seed = seed * 1103515245u + 12345u;
         constexpr uint8_t kLevels[4] = {0, 1, 2, 255};
         if ((seed >> 20) % 3 == 0)
             level = kLevels[(seed >> 16) % 4];
         v = level;
     }
-    const DecoderImage image{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
-    struct Case {
-        double x, y, w, h, tilt;   // top left, signed sizes, y (x) offset of the top (right) edge's far end
-    };
-    const Case cases[] = {
-        {10, 10, 120, 120, 0},    {140, 20, -100, 90, 0},  {15, 140, 130, -110, 0}, {145, 140, -125, -120, 0},
-        {20, 20, 10, 10, 0},      {20.4, 20.6, 80, 80, 0}, {20.5, 19.5, 99.5, 60, 0}, {30, 30, 90, 90, 0.6},
-        {30, 30, 90, 90, -1.2},   {12, 12, 17, 130, 0},    {12, 12, 130, 17, 0.4},  {40, 40, 16, 8, 0},
-    };
-    for (const Case& c : cases) {
+    return px;
+}
+
+struct TimingCase {
+    double x, y, w, h, tilt;   // top left, signed sizes, y (x) offset of the top (right) edge's far end
+};
+
+// Every profile value of both timing edges of each case's corners is the
+// one the point by point walk gives.
+void ExpectProfilesOfThePointWalk(const DecoderImage& image, const std::vector<TimingCase>& cases)
+{
+    for (const TimingCase& c : cases) {
         // P0 top left, P1 top right, P2 bottom left, P3 bottom right.
         const CornerQuad q{{{c.x, c.y},
                             {c.x + c.w, c.y + c.tilt},
@@ -491,4 +487,43 @@ TEST(DataMatrixTiming, LinesAlongRowsAndColumnsCountAsThePointWalk)
             }
         }
     }
+}
+
+}  // namespace
+
+// Lines along a row or a column, walked either way, short and long, and
+// lines a pixel off it, over pixels of several dark levels: each profile
+// value is the one the point by point walk gives.
+TEST(DataMatrixTiming, LinesAlongRowsAndColumnsCountAsThePointWalk)
+{
+    constexpr int32_t W = 160, H = 150;
+    std::vector<uint8_t> px = ModuleRuns(W, H, 11);
+    const DecoderImage image{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
+    const std::vector<TimingCase> cases = {
+        {10, 10, 120, 120, 0},    {140, 20, -100, 90, 0},  {15, 140, 130, -110, 0}, {145, 140, -125, -120, 0},
+        {20, 20, 10, 10, 0},      {20.4, 20.6, 80, 80, 0}, {20.5, 19.5, 99.5, 60, 0}, {30, 30, 90, 90, 0.6},
+        {30, 30, 90, 90, -1.2},   {12, 12, 17, 130, 0},    {12, 12, 130, 17, 0.4},  {40, 40, 16, 8, 0},
+    };
+    ExpectProfilesOfThePointWalk(image, cases);
+}
+
+// Tilted edges at many slopes, on corners off the pixel grid (so that the
+// lines of one edge round to several steps), one line longer than a
+// thousand pixels, and steps whose points fall within a millionth of a
+// pixel of a half pixel: each profile value is the one the point by point
+// walk gives.
+TEST(DataMatrixTiming, TiltedLinesCountAsThePointWalk)
+{
+    constexpr int32_t W = 1200, H = 260;
+    std::vector<uint8_t> px = ModuleRuns(W, H, 5);
+    const DecoderImage image{px.data(), W, H, 1, DECODER_FORMAT_BINARY};
+    const std::vector<TimingCase> cases = {
+        {60, 50, 150, 150, 1},     {60, 50, 150, 150, -2.5}, {60.3, 50.7, 149.4, 151.2, 7.25},
+        {60, 50, 150, 150, -19},   {60, 60, 150, 150, 41},   {70.5, 60.5, 120, 170, -37.5},
+        {80, 50, 130, 153, -23},   // right edge steps (23, 153): a point a fifth of a millionth off a half
+        {80, 60, 130, 130, -47},   // right edge steps (47, 130)
+        {30, 50, 153, 130, 23},    // top edge steps (153, 23)
+        {40, 40, 1100, 60, 3.5},   // top edge lines longer than a thousand pixels
+    };
+    ExpectProfilesOfThePointWalk(image, cases);
 }

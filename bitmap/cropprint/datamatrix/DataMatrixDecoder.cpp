@@ -183,23 +183,46 @@ int32_t CountPixelChanges(const uint8_t* p, int32_t n, ptrdiff_t step)
     return changes;
 }
 
-// Runs along the sampled line, as the line's transition value: with t runs
-// (an empty first dark run not counted), t - 1 for even t, t - 2 for odd t.
-int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+// The points a walk along a tilted line visits, relative to its first
+// point, for the lines of one step between their rounded ends: the lines
+// of a timing edge move by whole pixels and most of them share a step, so
+// each step's points are worked out once and the other lines only read
+// pixels. A point the walk rounds from x0 + j sx (x0 a whole pixel) lies
+// at x0 + floor(j sx + 1/2) when j sx + 1/2 is not within kTieMargin of a
+// whole number: the walk's two roundings, on values below 2^21, move it by
+// less than 1e-9. A step with a point that close is not kept, and its
+// lines are walked point by point.
+class LineSteps {
+public:
+    // The transition value of the line between the ends, as the walk
+    // point by point gives it.
+    int32_t Transitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+private:
+    static constexpr int32_t kMaxPoints = 1024;
+    static constexpr int32_t kSteps = 4;
+    static constexpr int32_t kMaxExtent = 1 << 20;
+    static constexpr double kTieMargin = 1e-6;
+    struct Step {
+        int32_t dx = 0, dy = 0;
+        int32_t nPoints = 0;          // 0: none kept
+        int32_t minX = 0, minY = 0;   // the least offsets, not positive
+    };
+    const Step* Find(int32_t dx, int32_t dy) const;
+    // Works out and keeps the points of the step (dx, dy) (not both 0), or
+    // null when a point lies too close to a tie or the line is too long.
+    const Step* Make(int32_t dx, int32_t dy);
+
+    Step m_steps[kSteps];
+    int32_t m_nextSlot = 0;
+    int32_t m_width = -1;              // the image the offsets index
+    ptrdiff_t m_offsets[kSteps][kMaxPoints];
+};
+
+// The walk point by point: runs along the sampled line, as the line's
+// transition value.
+int32_t WalkLineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    if (x0 == x1 || y0 == y1) {
-        // Along a row or a column the unit step is exactly (+-1, 0) or
-        // (0, +-1) and the length is exact, so the general walk below
-        // reads every pixel from one end to the other, each once: the ends
-        // lie inside the image, so every point is at least 0 and rounds
-        // half up to itself.
-        const int32_t n = std::abs(x1 - x0) + std::abs(y1 - y0);
-        if (n == 0)
-            return 0;
-        const ptrdiff_t width = pImage->width;
-        const uint8_t* first = pImage->pixels + static_cast<ptrdiff_t>(std::min(y0, y1)) * width + std::min(x0, x1);
-        return RunsTransitionValue(1 + CountPixelChanges(first, n, y0 == y1 ? 1 : width));
-    }
     const ImagePixels pixels{pImage};
     const double dx = x1 - x0, dy = y1 - y0;
     const double d = std::sqrt(dx * dx + dy * dy);
@@ -222,6 +245,111 @@ int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int3
     return RunsTransitionValue(runs);
 }
 
+const LineSteps::Step* LineSteps::Find(int32_t dx, int32_t dy) const
+{
+    for (const Step& s : m_steps)
+        if (s.nPoints > 0 && s.dx == dx && s.dy == dy)
+            return &s;
+    return nullptr;
+}
+
+const LineSteps::Step* LineSteps::Make(int32_t dx, int32_t dy)
+{
+    // The same arithmetic as the walk point by point.
+    const double fdx = dx, fdy = dy;
+    const double d = std::sqrt(fdx * fdx + fdy * fdy);
+    const int32_t nPoints = static_cast<int32_t>(d + 1.0);
+    if (nPoints > kMaxPoints)
+        return nullptr;
+    const double sx = fdx / d, sy = fdy / d;
+    const int32_t slot = m_nextSlot;
+    Step& s = m_steps[slot];
+    s.nPoints = 0;
+    ptrdiff_t* offsets = m_offsets[slot];
+    offsets[0] = 0;
+    int32_t minX = 0, minY = 0;
+    // The nearest whole number to v + 1/2 below it, or false when v + 1/2
+    // lies within the margin of a whole number.
+    const auto settle = [](double v, int32_t* pOut) {
+        // |v| is below the line's length, so t truncates to an int32_t.
+        const double t = v + 0.5;
+        const int32_t i = static_cast<int32_t>(t);
+        const int32_t f = i - (t < i);
+        if (t - f < kTieMargin || f + 1.0 - t < kTieMargin)
+            return false;
+        *pOut = f;
+        return true;
+    };
+    double fj = 1.0;
+    for (int32_t j = 1; j < nPoints; ++j, fj += 1.0) {
+        int32_t x = 0, y = 0;
+        if (!settle(fj * sx, &x) || !settle(fj * sy, &y))
+            return nullptr;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        offsets[j] = static_cast<ptrdiff_t>(y) * m_width + x;
+    }
+    s.dx = dx;
+    s.dy = dy;
+    s.minX = minX;
+    s.minY = minY;
+    s.nPoints = nPoints;
+    m_nextSlot = (slot + 1) % kSteps;
+    return &s;
+}
+
+int32_t LineSteps::Transitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (pImage->width > kMaxExtent || pImage->height > kMaxExtent)
+        return WalkLineTransitions(pImage, x0, y0, x1, y1);
+    if (m_width != pImage->width) {
+        for (Step& s : m_steps)
+            s.nPoints = 0;
+        m_width = pImage->width;
+    }
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    const Step* s = Find(dx, dy);
+    if (!s)
+        s = Make(dx, dy);
+    // Every point the walk reads lies inside the image, so its roundings
+    // truncate values that are not negative, as floor does; the check
+    // keeps that so for any line.
+    if (!s || x0 + s->minX < 0 || y0 + s->minY < 0)
+        return WalkLineTransitions(pImage, x0, y0, x1, y1);
+    const ptrdiff_t* offsets = m_offsets[s - m_steps];
+    const uint8_t* first = pImage->pixels + static_cast<ptrdiff_t>(y0) * pImage->width + x0;
+    int32_t changes = 0;
+    uint32_t cur = first[0] != 0;
+    for (int32_t j = 1; j < s->nPoints; ++j) {
+        const uint32_t v = first[offsets[j]] != 0;
+        changes += static_cast<int32_t>(v ^ cur);
+        cur = v;
+    }
+    return RunsTransitionValue(1 + changes);
+}
+
+// Runs along the sampled line, as the line's transition value: with t runs
+// (an empty first dark run not counted), t - 1 for even t, t - 2 for odd t.
+// A tilted line is walked through *pSteps.
+int32_t LineTransitions(const DecoderImage* pImage, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        LineSteps* pSteps)
+{
+    if (x0 == x1 || y0 == y1) {
+        // Along a row or a column the unit step is exactly (+-1, 0) or
+        // (0, +-1) and the length is exact, so the general walk below
+        // reads every pixel from one end to the other, each once: the ends
+        // lie inside the image, so every point is at least 0 and rounds
+        // half up to itself.
+        const int32_t n = std::abs(x1 - x0) + std::abs(y1 - y0);
+        if (n == 0)
+            return 0;
+        const ptrdiff_t width = pImage->width;
+        const uint8_t* first = pImage->pixels + static_cast<ptrdiff_t>(std::min(y0, y1)) * width + std::min(x0, x1);
+        return RunsTransitionValue(1 + CountPixelChanges(first, n, y0 == y1 ? 1 : width));
+    }
+    return pSteps->Transitions(pImage, x0, y0, x1, y1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -240,6 +368,7 @@ int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorner
     if (!(g.length > 0))
         return Fail(DECERR_NOT_DECODABLE, DMERR_TIMING_ZERO_LENGTH, DM_NOT_DECODABLE);
     const int32_t n = TimingLineCount(pCorners, nSide);
+    LineSteps steps;
     for (int32_t k = 0; k <= n; ++k) {
         const int32_t x0 = RoundHalfUp(g.from.x + k * g.ux), y0 = RoundHalfUp(g.from.y + k * g.uy);
         const int32_t x1 = RoundHalfUp(g.to.x + k * g.ux), y1 = RoundHalfUp(g.to.y + k * g.uy);
@@ -248,7 +377,7 @@ int CountTimingTransitions(const DecoderImage* pImage, const CornerQuad* pCorner
         // Line n must lie inside the image, but the estimates use lines
         // 0 .. n - 1 alone: it is not walked.
         if (k < n)
-            pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1);
+            pProfile[k] = LineTransitions(pImage, x0, y0, x1, y1, &steps);
     }
     *pnCount = n;
     return DM_OK;
