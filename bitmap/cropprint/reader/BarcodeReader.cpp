@@ -386,6 +386,18 @@ int ScanTurned(ImageBuffer* pBin, ImageBuffer* pMatrix, int nDegrees, int32_t st
     return rc;
 }
 
+// Erases the QR symbols read from index nFirst on (their box is the
+// symbol's own square, from finder edge to finder edge).
+int EraseReadQrSymbols(ImageBuffer* pImage, const BarcodeResultList* pList, int32_t nFirst)
+{
+    for (int32_t i = nFirst; i < pList->count; ++i) {
+        const BarcodeResult& r = pList->items[i];
+        if (r.symbology == SYMBOLOGY_QR && r.text[0] != '\0' && EraseSymbol(pImage, &r.box, r.angle) != SCAN_OK)
+            return 1;
+    }
+    return 0;
+}
+
 int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, PassBuffers* pBuffers)
 {
     const uint32_t dpi = pIn->dpi;
@@ -477,6 +489,17 @@ int ReadingPass(const PassInput* pIn, int nThreshold, BarcodeResultList* pList, 
     }
     int rc = DETECT_OK;
     if (cfg.dataMatrix || ((cfg.linear || cfg.pdf417) && (mode == 0 || mode == 1))) {
+        // The other locators whiten a symbol as soon as they read it; QR
+        // symbols are read only after the scan's last row, so they are still
+        // on the image. The quarter-turned scan does not look for QR, and
+        // would take their finder rings and modules for Data Matrix
+        // candidates that cannot read: they are whitened before turning, as
+        // they are before the half-turned scan.
+        if (EraseReadQrSymbols(&bin, pList, nEarlier) != 0 ||
+            (bMatrix && EraseReadQrSymbols(&matrix, pList, nEarlier) != 0)) {
+            RecordReader(ERRCAT_STEP_FAILED, static_cast<uint32_t>(kPointQuarterTurnScan) + kTurnErase);
+            return DETECT_STEP_FAILED;
+        }
         ScanConfig tc = cfg;
         tc.qr = 0;
         tc.hanXin = 0;
