@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common2d/GreyBox.h"
+#include "engine/BinaryImage.h"
 #include "engine/EngineAlloc.h"
 
 // Rows, columns; region rows, columns, count; mapping rows, columns; data
@@ -142,29 +143,11 @@ int32_t RunsTransitionValue(int32_t runs)
     return value > 0 ? value : 0;
 }
 
-// Eight bytes of a row, unaligned.
-uint64_t LoadBytes(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // The high bit of each byte of v set where that byte is not zero.
 uint64_t NonZeroBytes(uint64_t v)
 {
     constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kHigh = 0x8080808080808080ULL;
     return (((v & kLow7) + kLow7) | v) & kHigh;
-}
-
-// The number of bytes of v whose high bit is set, v having no other bit
-// set: each such byte moved down to a 1, the ones are summed into the top
-// byte by one multiplication. A bit count of the processor would serve as
-// well, but without it in the baseline instruction set the compiler calls
-// a runtime routine for every eight pixels.
-inline int32_t FlaggedBytes(uint64_t v)
-{
-    return static_cast<int32_t>(((v >> 7) * 0x0101010101010101ULL) >> 56);
 }
 
 // Changes between dark (not zero) and light (zero) over p[0 .. n], step
@@ -176,7 +159,7 @@ int32_t CountPixelChanges(const uint8_t* p, int32_t n, ptrdiff_t step)
     int32_t i = 0;
     if (step == 1) {
         for (; i + 8 <= n; i += 8)
-            changes += FlaggedBytes(NonZeroBytes(LoadBytes(p + i)) ^ NonZeroBytes(LoadBytes(p + i + 1)));
+            changes += CountOneBytes((NonZeroBytes(LoadPixelWord(p + i)) ^ NonZeroBytes(LoadPixelWord(p + i + 1))) >> 7);
     }
     for (; i < n; ++i)
         changes += (p[i * step] != 0) != (p[(i + 1) * step] != 0);

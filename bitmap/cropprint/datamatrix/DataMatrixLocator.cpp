@@ -1421,11 +1421,8 @@ struct StripeWalk {
 // counts as none.
 inline int32_t FirstDarkIn(const uint8_t* row, int32_t lo, int32_t hi, int32_t nStride)
 {
-    static_assert(std::endian::native == std::endian::little, "pixel lo + i is byte i of the word");
     if (lo + 8 <= nStride) {
-        uint64_t word;
-        std::memcpy(&word, row + lo, sizeof(word));
-        const uint64_t window = word & 0xFFFFFFFFFFull;
+        const uint64_t window = LoadPixelWord(row + lo) & 0xFFFFFFFFFFull;
         return window ? lo + (std::countr_zero(window) >> 3) : hi + 1;
     }
     int32_t x = lo;

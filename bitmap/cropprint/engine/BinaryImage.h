@@ -4,7 +4,9 @@
 // PushErrorHistory.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/CropTypes.h"
 
@@ -25,6 +27,25 @@ struct ImageBuffer {
     int32_t bitsPerSample;   // always 8
     uint8_t* pixels;
 };
+
+// Eight pixels of a row of one byte per pixel as one word, read unaligned:
+// pixel i is byte i of the word.
+inline uint64_t LoadPixelWord(const uint8_t* p)
+{
+    static_assert(std::endian::native == std::endian::little, "pixel i is byte i of the word");
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The number of bytes of v that hold 1, every byte of v being 0 or 1: the
+// ones are summed into the top byte by one multiplication. The processor's
+// bit count would serve as well, but it is not in the baseline instruction
+// set, and without it the compiler calls a runtime routine.
+inline int32_t CountOneBytes(uint64_t v)
+{
+    return static_cast<int32_t>((v * 0x0101010101010101ULL) >> 56);
+}
 
 // counts[i] = dark pixels of column or row i; counts allocated by the function.
 struct Projection {

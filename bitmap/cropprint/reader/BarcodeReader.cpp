@@ -212,11 +212,7 @@ bool IsSpeckled(const ImageBuffer& bin)
 {
     const int32_t W = bin.width, H = bin.height;
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    const auto load = [](const uint8_t* p) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    };
+    const auto load = LoadPixelWord;
     int64_t lone = 0, seen = 0;
     for (int32_t y = 1; y + 1 < H; y += 4) {
         const uint8_t* row = bin.pixels + static_cast<size_t>(y) * bin.stride;
@@ -226,7 +222,7 @@ bool IsSpeckled(const ImageBuffer& bin)
         for (; x + 9 <= W; x += 8) {
             const uint64_t m =
                 load(row + x) & ~(load(row + x - 1) | load(row + x + 1) | load(up + x) | load(down + x)) & kOnes;
-            lone += static_cast<int64_t>((m * kOnes) >> 56);
+            lone += CountOneBytes(m);
         }
         for (; x + 1 < W; ++x)
             lone += row[x] & ~(row[x - 1] | row[x + 1] | up[x] | down[x]) & 1;
